@@ -37,6 +37,15 @@ template <class E>
     throw E(std::move(text));
 }
 
+// The first max_length characters of s with every LF and CR made a blank.
+std::string single_line(std::string_view s, int max_length);
+
+// For one of the eight root failures other than UTILS.SIMULATE_ABORT:
+// " -- failed: " and its message.  For anything else: " -- failed?: " and
+// single_line of its name and message, cut at 1,000,000 characters.
+std::string exc_message(const std::exception& e);
+std::string exc_message(std::exception_ptr occurrence);
+
 }  // namespace utils::exceptions
 
 // Declares a named failure class `cls` derived from `base` whose name() is
