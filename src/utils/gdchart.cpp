@@ -1,0 +1,60 @@
+#include "utils/gdchart.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "utils/exceptions.hpp"
+
+// This translation unit is the one that includes the chart library's header
+// without GDC_LIB: the library leaves its option variables to the program,
+// so including it here defines every one of them with the library's default.
+// The library was built with FreeType, so its font options exist too; its
+// shared object also refers to the pie-chart options, defined the same way.
+extern "C" {
+#define HAVE_LIBFREETYPE 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wwrite-strings"
+#include <gdchart.h>
+#include <gdcpie.h>
+#pragma GCC diagnostic pop
+}
+#undef ABS
+#undef MAX
+#undef MIN
+
+namespace utils::gdchart {
+
+static_assert(static_cast<int>(chart_type::GDC_3DLINE) == GDC_3DLINE);
+static_assert(static_cast<int>(chart_type::GDC_3DBAR) == GDC_3DBAR);
+static_assert(static_cast<int>(stack_type::GDC_STACK_LAYER) == GDC_STACK_LAYER);
+
+void write_graph(int width, int height, std::string_view output, chart_type type_of_graph,
+                 std::span<unsigned long> colors, int number_of_points, int number_of_data,
+                 std::span<char*> labels, std::span<float> data) {
+    const std::string file_name(output);
+    if (number_of_points < 0 || number_of_data < 0 ||
+        colors.size() < static_cast<std::size_t>(number_of_data) ||
+        labels.size() < static_cast<std::size_t>(number_of_points) ||
+        data.size() < static_cast<std::size_t>(number_of_points) *
+                          static_cast<std::size_t>(number_of_data))
+        exceptions::raise_exception<constraint_error>(file_name + ": chart arrays too short");
+    GDC_SetColor = colors.data();
+    // The library takes the size as 16-bit values.
+    if (width < 0 || width >= 32768 || height < 0 || height >= 32768)
+        exceptions::raise_exception<constraint_error>(file_name + ": chart size out of range");
+    std::FILE* file = std::fopen(file_name.c_str(), "wb");
+    if (file == nullptr)
+        exceptions::raise_exception<cannot_create_file>(file_name + ": cannot create, " +
+                                                        std::strerror(errno));
+    GDC_image_type = GDC_GIF;
+    GDC_out_graph(static_cast<short>(width), static_cast<short>(height), file,
+                  static_cast<GDC_CHART_T>(type_of_graph), number_of_points, labels.data(),
+                  number_of_data, data.data(), nullptr);
+    if (std::fclose(file) != 0)
+        exceptions::raise_exception<cannot_create_file>(file_name + ": cannot write");
+}
+
+}  // namespace utils::gdchart

@@ -1,0 +1,132 @@
+#include "utils/strings/html.hpp"
+
+#include "utils/exceptions.hpp"
+
+namespace utils::strings::html {
+
+std::string escape_html_meta_chars(std::string_view s) {
+    std::string result;
+    result.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+            case '"': result += "&quot;"; break;
+            case '&': result += "&amp;"; break;
+            case '<': result += "&lt;"; break;
+            case '>': result += "&gt;"; break;
+            default: result += c; break;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Characters that pass a URL unchanged besides letters and digits.
+bool is_url_safe(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '!': case '(': case ')': case '*': case '-': case '.': case '/': case '_': case '~':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string escape_url_meta_chars(std::string_view s) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(s.size());
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_url_safe(c)) {
+            result += ch;
+        } else {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 0x0F];
+        }
+    }
+    return result;
+}
+
+std::string break_up_readable_text(std::string_view s, int max_per_line, int max_ragged,
+                                   int max_total) {
+    if (max_per_line < 0 || max_ragged < 0 || max_total < 0)
+        exceptions::raise_exception<constraint_error>("break_up_readable_text: negative limit");
+    const auto length = static_cast<long>(s.size());
+    if (length <= max_per_line) return std::string(s);
+    if (length > max_total) {
+        // A limit below 3 leaves nothing of the text but the dots.
+        const long keep = max_total >= 3 ? max_total - 3 : 0;
+        return break_up_readable_text(s.substr(0, static_cast<std::size_t>(keep)), max_per_line,
+                                      max_ragged, max_total) +
+               "...";
+    }
+    const long first = 0;
+    const long last = length - 1;
+    long p = first + max_per_line;
+    while (p <= last) {
+        long punctuation = -1;
+        bool blank_found = false;
+        // The window never reaches before the start of the text.
+        const long low = p - max_ragged < first ? first : p - max_ragged;
+        for (long j = p; j >= low; --j) {
+            const char c = s[static_cast<std::size_t>(j)];
+            if (c == ' ') {
+                p = j + max_per_line;
+                blank_found = true;
+                break;
+            }
+            if (punctuation < 0 && (c == ',' || c == '.' || c == '_')) punctuation = j;
+        }
+        if (blank_found) continue;
+        const long k = punctuation >= 0 ? punctuation : p;
+        std::string result(s.substr(0, static_cast<std::size_t>(k + 1)));
+        result += ' ';
+        result += break_up_readable_text(s.substr(static_cast<std::size_t>(k + 1)), max_per_line,
+                                         max_ragged, max_total);
+        return result;
+    }
+    return std::string(s);
+}
+
+std::string allow_breaks_in_word(std::string_view s) {
+    std::string result;
+    result.reserve(2 * s.size());
+    const long first = 0;
+    const long last = static_cast<long>(s.size()) - 1;
+    long inserted = 0;
+    bool in_tag = false;
+    for (long i = first; i <= last; ++i) {
+        const char c = s[static_cast<std::size_t>(i)];
+        result += c;
+        // Tags are followed over the whole text, so that no break lands
+        // inside one; only the insertions keep away from both ends.
+        if (in_tag) {
+            if (c == '>') in_tag = false;
+        } else if (c == '<') {
+            in_tag = true;
+        } else if (i >= first + 8 + inserted && i <= last - 8) {
+            switch (c) {
+                case '$': case '(': case ',': case '.': case '/': case ':': case '_':
+                    result += "<wbr>";
+                    inserted += 5;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return result;
+}
+
+std::string bold_if_non_zero_image(int error_count) {
+    if (error_count < 0)
+        exceptions::raise_exception<constraint_error>("bold_if_non_zero_image: negative count");
+    if (error_count == 0) return "0";
+    return "<b>" + std::to_string(error_count) + "</b>";
+}
+
+}  // namespace utils::strings::html

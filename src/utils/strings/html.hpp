@@ -1,0 +1,32 @@
+// Text helpers for the HTML pages: escaping, wrap hints for long texts
+// without blanks, word-break hints in identifiers and bold counts.
+// All operations are pure functions of their arguments.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace utils::strings::html {
+
+// s with '"', '&', '<' and '>' replaced by their character references.
+std::string escape_html_meta_chars(std::string_view s);
+
+// s with every character outside letters, digits and ! ( ) * - . / _ ~
+// replaced by '%' and two upper-case hexadecimal digits.
+std::string escape_url_meta_chars(std::string_view s);
+
+// s with blanks inserted so that a browser can wrap it every max_per_line
+// characters or so (a blank in the last max_ragged characters of a line is
+// enough), cut to max_total - 3 characters and "..." when longer than
+// max_total.
+std::string break_up_readable_text(std::string_view s, int max_per_line, int max_ragged,
+                                   int max_total);
+
+// s with "<wbr>" after '$', '(', ',', '.', '/', ':' and '_' away from both
+// ends of the text and outside tags.
+std::string allow_breaks_in_word(std::string_view s);
+
+// "0" for 0, otherwise the count in bold: "<b>12</b>".
+std::string bold_if_non_zero_image(int error_count);
+
+}  // namespace utils::strings::html

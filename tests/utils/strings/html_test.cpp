@@ -1,0 +1,113 @@
+#include "utils/strings/html.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "utils/exceptions.hpp"
+
+namespace html = utils::strings::html;
+
+namespace {
+
+struct text_case {
+    const char* label;
+    std::string input;
+    std::string expected;
+};
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+TEST(HtmlEscape, MetaCharactersAndUrls) {
+    const text_case html_cases[] = {
+        {"plain text unchanged", "plain text 123", "plain text 123"},
+        {"lt then amp", "<&", "&lt;&amp;"},
+        {"all four", "a\"b&c<d>e", "a&quot;b&amp;c&lt;d&gt;e"},
+        {"empty", "", ""},
+        {"apostrophe kept", "it's", "it's"},
+    };
+    for (const auto& c : html_cases)
+        EXPECT_EQ(html::escape_html_meta_chars(c.input), c.expected) << c.label;
+
+    const text_case url_cases[] = {
+        {"safe characters pass", "aZ09!()*-./_~", "aZ09!()*-./_~"},
+        {"blank and controls", std::string("a b\n") + '\0', "a%20b%0A%00"},
+        {"reserved punctuation", "\"#$%&'+,:;<=>?@[\\]^`{|}", "%22%23%24%25%26%27%2B%2C%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D"},
+        {"delete and high bytes", "\x7F\xC3\xA9\xFF", "%7F%C3%A9%FF"},
+    };
+    for (const auto& c : url_cases)
+        EXPECT_EQ(html::escape_url_meta_chars(c.input), c.expected) << c.label;
+}
+
+TEST(HtmlBreakUp, ListingParameters) {
+    const std::string letters60 = repeat('a', 51) + repeat('b', 9);
+    std::string comma45 = repeat('a', 60);
+    comma45[44] = ',';
+    std::string blank40 = repeat('a', 60);
+    blank40[39] = ' ';
+    std::string rightmost = repeat('a', 60);
+    rightmost[40] = '.';
+    rightmost[45] = '_';
+    std::string too_far = repeat('a', 60);
+    too_far[30] = ',';  // before the window of 15: a hard break wins
+    std::string two_lines = repeat('x', 120);
+    two_lines[40] = ' ';  // the next line is measured from the blank
+
+    const text_case cases[] = {
+        {"short text unchanged", repeat('a', 50), repeat('a', 50)},
+        {"hard break keeps 51 characters", letters60, repeat('a', 51) + " " + repeat('b', 9)},
+        {"51 characters end in a blank", repeat('a', 51), repeat('a', 51) + " "},
+        {"break after comma", comma45, comma45.substr(0, 45) + " " + comma45.substr(45)},
+        {"blank in window needs no break", blank40, blank40},
+        {"right-most punctuation wins", rightmost, rightmost.substr(0, 46) + " " + rightmost.substr(46)},
+        {"punctuation outside window ignored", too_far, too_far.substr(0, 51) + " " + too_far.substr(51)},
+        {"line measured from blank", two_lines,
+         two_lines.substr(0, 91) + " " + two_lines.substr(91)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(html::break_up_readable_text(c.input, 50, 15, 250), c.expected) << c.label;
+}
+
+TEST(HtmlBreakUp, LongTextIsCutWithDots) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
+    const std::string result = html::break_up_readable_text(text, 50, 15, 250);
+    ASSERT_GE(result.size(), 3u);
+    EXPECT_EQ(result.substr(result.size() - 3), "...");
+    std::string without_blanks;
+    for (char c : result.substr(0, result.size() - 3))
+        if (c != ' ') without_blanks += c;
+    EXPECT_EQ(without_blanks, text.substr(0, 247));
+    // 247 characters broken every 51: four inserted blanks.
+    EXPECT_EQ(result.size(), 247u + 4u + 3u);
+}
+
+TEST(HtmlWordBreaks, InsertsAwayFromEndsAndOutsideTags) {
+    const text_case cases[] = {
+        {"shorter than 17 unchanged", "a.b.c.d.e.f.g.h", "a.b.c.d.e.f.g.h"},
+        {"break after dot", "abcdefgh.ijklmnopqrs", "abcdefgh.<wbr>ijklmnopqrs"},
+        {"first eight positions untouched", "abcdefg.hijklmnopqrs", "abcdefg.hijklmnopqrs"},
+        {"last eight positions untouched", "abcdefghijkl.nopqrst", "abcdefghijkl.nopqrst"},
+        {"ninth from the end still breaks", "abcdefghijk.mnopqrst", "abcdefghijk.<wbr>mnopqrst"},
+        {"each insertion pushes the start", "aaaaaaaa_b_c_dddddddd", "aaaaaaaa_<wbr>b_c_dddddddd"},
+        {"all break characters", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbb(cccccccc,ddddddd.eeeeeee/fffffff:ggggggg_hhhhhhhhhhh",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$<wbr>bbbbbbbb(<wbr>cccccccc,<wbr>ddddddd.<wbr>eeeeeee/<wbr>fffffff:<wbr>ggggggg_<wbr>hhhhhhhhhhh"},
+        {"tag in the middle", "package_name<i>x.y</i>.more_stuff",
+         "package_name<i>x.<wbr>y</i>.<wbr>more_stuff"},
+        // A tag that opens in the first positions is still a tag: no break
+        // goes into its attribute.
+        {"tag opening at the start", "<a href=\"dir/sub/file.html\">x</a>",
+         "<a href=\"dir/sub/file.html\">x</a>"},
+        {"after a leading tag", "<b>x</b>aaaaaaaaaa.bbbbbbbbbbbbbb", "<b>x</b>aaaaaaaaaa.<wbr>bbbbbbbbbbbbbb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(html::allow_breaks_in_word(c.input), c.expected) << c.label;
+}
+
+TEST(HtmlBold, ZeroPlainOthersBold) {
+    EXPECT_EQ(html::bold_if_non_zero_image(0), "0");
+    EXPECT_EQ(html::bold_if_non_zero_image(3), "<b>3</b>");
+    EXPECT_EQ(html::bold_if_non_zero_image(2147483647), "<b>2147483647</b>");
+    EXPECT_THROW(html::bold_if_non_zero_image(-1), utils::constraint_error);
+}
+
+}  // namespace
