@@ -1,0 +1,133 @@
+#include "compat/directories.hpp"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace compat::directories {
+
+namespace {
+
+// A name the C library can take without changing it: no embedded NUL,
+// which would silently cut the name short and name another file.
+std::string c_name(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        throw name_error(std::string(name) + ": invalid file name");
+    }
+    return std::string(name);
+}
+
+// The name whose entry is meant: trailing '/' would make the system follow
+// a symbolic link to a directory, so the entry itself is looked at.
+std::string entry_name(std::string_view name) {
+    std::string text = c_name(name);
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+bool entry_status(std::string_view name, struct stat& status) {
+    return ::lstat(entry_name(name).c_str(), &status) == 0;
+}
+
+// An open directory listing, closed at scope end.
+class listing {
+public:
+    explicit listing(const std::string& name) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            dir_ = ::fdopendir(fd);
+            if (dir_ == nullptr) ::close(fd);
+        }
+        if (dir_ == nullptr) throw directory_error(name + ": cannot open directory");
+    }
+    ~listing() { close(); }
+    listing(const listing&) = delete;
+    listing& operator=(const listing&) = delete;
+
+    // The next entry's name, or the empty name after the last one.
+    std::string next() {
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (entry == nullptr) {
+            if (errno != 0) throw directory_error("cannot read directory");
+            return {};
+        }
+        return entry->d_name;
+    }
+
+    void close() {
+        if (dir_ != nullptr) {
+            ::closedir(dir_);
+            dir_ = nullptr;
+        }
+    }
+
+private:
+    DIR* dir_ = nullptr;
+};
+
+void delete_recursively(const std::string& name) {
+    if (kind(name) != file_kind::DIRECTORY) {
+        delete_file(name);
+        return;
+    }
+    listing entries(name);
+    const std::string prefix = normalized_dir_name(name);
+    for (std::string entry = entries.next(); !entry.empty(); entry = entries.next()) {
+        if (entry == "." || entry == "..") continue;
+        delete_recursively(prefix + entry);
+    }
+    entries.close();
+    delete_directory(name);
+}
+
+}  // namespace
+
+file_kind kind(std::string_view name) {
+    struct stat status {};
+    if (!entry_status(name, status)) {
+        throw name_error("Can't determine kind of file [" + std::string(name) + "]");
+    }
+    if (S_ISDIR(status.st_mode)) return file_kind::DIRECTORY;
+    if (S_ISREG(status.st_mode)) return file_kind::ORDINARY_FILE;
+    return file_kind::SPECIAL_FILE;
+}
+
+bool exists(std::string_view name) {
+    struct stat status {};
+    return entry_status(name, status);
+}
+
+void delete_file(std::string_view name) {
+    const std::string text = entry_name(name);
+    if (!exists(text)) throw name_error(text + ": file not found");
+    if (kind(text) == file_kind::DIRECTORY) throw use_error(text + ": is a directory");
+    if (::unlink(text.c_str()) != 0) throw use_error(text + ": cannot delete");
+}
+
+void delete_directory(std::string_view name) {
+    const std::string text = entry_name(name);
+    if (!exists(text) || kind(text) != file_kind::DIRECTORY) {
+        throw name_error(text + ": no such directory");
+    }
+    if (::rmdir(text.c_str()) != 0) throw directory_error(text + ": cannot remove directory");
+    if (exists(text)) throw use_error(text + ": directory still exists");
+}
+
+void delete_tree(std::string_view directory) {
+    try {
+        delete_recursively(std::string(directory));
+    } catch (...) {
+        throw use_error("Failed to delete all items");
+    }
+}
+
+std::string normalized_dir_name(std::string_view name) {
+    std::string text(name);
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+}  // namespace compat::directories

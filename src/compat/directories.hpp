@@ -1,0 +1,46 @@
+// Directory-tree deletion and the few directory operations it rests on.
+//
+// Names are taken as given and entries are joined with '/'.  Symbolic links
+// are never followed: a link met anywhere in a tree (or given as the top
+// name) is removed itself and whatever it points at stays untouched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/exceptions.hpp"
+
+namespace compat::directories {
+
+// A name that is malformed, missing or of the wrong kind.
+UTILS_DECLARE_EXCEPTION(name_error, utils::exceptions::exception, "NAME_ERROR");
+// An operation that cannot be carried out.
+UTILS_DECLARE_EXCEPTION(use_error, utils::exceptions::exception, "USE_ERROR");
+// A directory that cannot be opened, listed, removed or made current.
+UTILS_DECLARE_EXCEPTION(directory_error, utils::exceptions::exception, "DIRECTORY_ERROR");
+
+enum class file_kind { DIRECTORY, ORDINARY_FILE, SPECIAL_FILE };
+
+// DIRECTORY for a directory, ORDINARY_FILE for a regular file, SPECIAL_FILE
+// for anything else that exists (symbolic links included, not followed);
+// name_error "Can't determine kind of file [<name>]" when nothing exists.
+file_kind kind(std::string_view name);
+
+// Whether anything of that name exists (a dangling link counts).
+bool exists(std::string_view name);
+
+// Removes one entry that is not a directory.
+void delete_file(std::string_view name);
+
+// Removes one empty directory.
+void delete_directory(std::string_view name);
+
+// Removes the directory and everything below it, depth first.  Any failure
+// ends the whole operation with use_error "Failed to delete all items"
+// (exactly that text); what was deleted before stays deleted.
+void delete_tree(std::string_view directory);
+
+// The name followed by '/' unless it already ends in '/'.
+std::string normalized_dir_name(std::string_view name);
+
+}  // namespace compat::directories
