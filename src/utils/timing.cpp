@@ -1,9 +1,9 @@
 #include "utils/timing.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "std_output/impure.hpp"
 
 namespace utils::timing {
 
@@ -52,24 +52,6 @@ std::string month_text(int month, month_style style) {
     return pad(month, 2);
 }
 
-// Writes one line on standard output, repeating interrupted and partial
-// writes.  Failures are ignored: timing lines are best effort.
-void console_line(std::string line) {
-    line += '\n';
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(1, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (n == 0) return;
-        p += n;
-        left -= std::size_t(n);
-    }
-}
-
 struct module_state {
     bool initialized = false;
     time startup{};
@@ -84,7 +66,11 @@ module_state& state() {
 
 void end_total_time_at_exit() {
     module_state& s = state();
-    if (s.total != nullptr) s.total->finish();
+    if (s.total == nullptr) return;
+    try {
+        s.total->finish();
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -164,14 +150,21 @@ time startup_time() {
 
 timer::timer(const char* message) : message_(message), start_time_(clock()) {}
 
-timer::~timer() { finish(); }
+timer::~timer() {
+    // Best effort at scope end: a console that cannot be written to must not
+    // turn the end of a scope into a failure.
+    try {
+        finish();
+    } catch (...) {
+    }
+}
 
 void timer::finish() {
     if (finalized_) return;
     finalized_ = true;
     if (timing_enabled && message_ != nullptr) {
         const std::string elapsed = duration_image(clock() - start_time_);
-        console_line(elapsed + " " + message_ + ": " + elapsed);
+        std_output::impure::put_line(elapsed + " " + message_ + ": " + elapsed);
     }
 }
 
