@@ -1,0 +1,111 @@
+#include "utils/input/files.hpp"
+
+#include "utils/local_assert.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace utils::input::files {
+
+namespace {
+
+std::string with(std::string_view name, std::string_view what) {
+    std::string text(name);
+    text += what;
+    return text;
+}
+
+}  // namespace
+
+std::size_t basic_file::read(std::span<std::byte> data) {
+    // Reads until `data` is full or the file ends, so that a read cut short
+    // by a signal or a pipe is never taken for the end of the file.
+    std::size_t count = 0;
+    while (count < data.size()) {
+        ssize_t n = ::read(fd, data.data() + count, data.size() - count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw utils::constraint_error();
+        }
+        if (n == 0) break;
+        count += static_cast<std::size_t>(n);
+    }
+    if (count < data.size()) end_of_file = true;
+    return count;
+}
+
+std::size_t basic_file::read(std::span<char> data) { return read(std::as_writable_bytes(data)); }
+
+file::file(std::string_view name) { open(*this, name); }
+
+file::~file() {
+    if (fd != -1) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+std::string file::name() const {
+    if (!file_name.empty()) return file_name;
+    return "<unknown input file name>";
+}
+
+std::int32_t file::length() const {
+    struct stat st {};
+    if (fd == -1 || ::fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > 0x7FFFFFFF)
+        utils::exceptions::raise_exception<utils::file_too_big>(with(name(), ": file too big"));
+    return static_cast<std::int32_t>(st.st_size);
+}
+
+utils::files::timestamp file::get_timestamp() const {
+    struct stat st {};
+    if (fd == -1 || ::fstat(fd, &st) != 0)
+        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot get time stamp"));
+    return static_cast<utils::files::timestamp>(st.st_mtime);
+}
+
+void file::move_index(std::int64_t by) {
+    if (::lseek(fd, static_cast<off_t>(by), SEEK_CUR) == static_cast<off_t>(-1))
+        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot seek"));
+    end_of_file = false;
+}
+
+void open(file& f, std::string_view name) {
+    std::string path(name);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) utils::exceptions::raise_exception<utils::file_not_found>(with(name, ": file not found"));
+    if (f.fd != -1) ::close(f.fd);
+    f.fd = fd;
+    f.end_of_file = false;
+    f.file_name = std::move(path);
+}
+
+void open(file& f, int /*mode*/, std::string_view name) { open(f, name); }
+
+void read_full(basic_file& f, std::span<char> data) {
+    local_assert(f.read(data) == data.size());
+}
+
+void read_full(basic_file& f, std::span<std::byte> data) {
+    local_assert(f.read(data) == data.size());
+}
+
+void set_index(file& f, std::int64_t to) {
+    if (::lseek(f.fd, static_cast<off_t>(to - 1), SEEK_SET) == static_cast<off_t>(-1))
+        utils::exceptions::raise_exception<utils::failed>(with(f.name(), ": cannot seek"));
+    f.end_of_file = false;
+}
+
+void close(basic_file& f) {
+    if (f.fd != -1) {
+        ::close(f.fd);
+        f.fd = -1;
+    }
+}
+
+}  // namespace utils::input::files

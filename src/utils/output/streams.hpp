@@ -1,0 +1,56 @@
+// Character output streams.
+//
+// A stream is anything that accepts characters one at a time: files, texts
+// built in memory, the console and the formatting filter that adds
+// indentation and line counting on top of another stream.  Every stream
+// provides `put` of one character and `flush`; everything else (strings,
+// lines, numbers) is built on the single-character put and works on any
+// stream of the class.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace utils::output::streams {
+
+class stream {
+public:
+    stream() = default;
+    stream(const stream&) = delete;
+    stream& operator=(const stream&) = delete;
+    virtual ~stream() = default;
+
+    // Puts one character.
+    virtual void put(char c) = 0;
+    // Hands buffered characters on to where they are going.
+    virtual void flush() = 0;
+
+    // Element-wise write: each byte is one character through `put`.
+    void write(std::string_view items) { put_chars(items); }
+
+    // Puts every character of `text` in order.  The effect is exactly that of
+    // calling `put` for each character; streams that buffer override it to
+    // copy whole runs at a time.
+    virtual void put_chars(std::string_view text);
+};
+
+// A reference to any stream of the class.
+using stream_ptr = stream*;
+
+inline void put(stream& s, char c) { s.put(c); }
+// Each character of `text` in order.
+inline void put(stream& s, std::string_view text) { s.put_chars(text); }
+// Each character of `text`, then LF.
+void put_line(stream& s, std::string_view text);
+// One LF.
+inline void new_line(stream& s) { s.put('\n'); }
+
+// Decimal image of a number: '-' in front of a negative value, digits
+// grouped by three with `separator` between groups unless it is NUL.
+// Built on the stack, never on the heap.
+void put(stream& s, std::int32_t x, char separator = '\0');
+void put(stream& s, std::int64_t x, char separator = '\0');
+void put(stream& s, std::uint32_t x, char separator = '\0');
+void put(stream& s, std::uint64_t x, char separator = '\0');
+
+}  // namespace utils::output::streams

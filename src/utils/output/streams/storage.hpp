@@ -1,0 +1,44 @@
+// In-memory output streams: characters collected in a growing buffer, with
+// an optional limit on their number.
+#pragma once
+
+#include "utils/exceptions.hpp"
+#include "utils/output/streams.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace utils::output::streams::storage {
+
+// Raised by every put once the limit is reached; the first such put appends
+// "..." to the collected characters.
+UTILS_DECLARE_EXCEPTION(limit_reached, utils::exceptions::exception,
+                        "UTILS.OUTPUT.STREAMS.STORAGE.LIMIT_REACHED");
+
+class stream : public streams::stream {
+public:
+    void put(char c) final;
+    void flush() override {}
+    void put_chars(std::string_view text) final;
+
+    // A copy of the characters collected so far.
+    virtual std::string contents() const { return buffer; }
+    virtual std::int32_t length() const { return static_cast<std::int32_t>(buffer.size()); }
+    virtual bool is_empty() const { return buffer.empty(); }
+    // The collected characters themselves, valid until the next put.
+    virtual std::string_view buffer_ptr() const { return buffer; }
+    virtual void set_limit(std::int32_t num_chars) { num_chars_limit = num_chars; }
+
+    std::string buffer;
+    // -1 once the limit has been reached.
+    std::int32_t num_chars_limit = 0x7FFFFFFF;
+};
+
+inline std::string contents(const stream& s) { return s.contents(); }
+inline std::int32_t length(const stream& s) { return s.length(); }
+inline bool is_empty(const stream& s) { return s.is_empty(); }
+inline std::string_view buffer_ptr(const stream& s) { return s.buffer_ptr(); }
+inline void set_limit(stream& s, std::int32_t num_chars) { s.set_limit(num_chars); }
+
+}  // namespace utils::output::streams::storage

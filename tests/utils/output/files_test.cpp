@@ -1,0 +1,207 @@
+#include "utils/output/files.hpp"
+#include "utils/output/streams/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <sstream>
+#include <string>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ofiles = utils::output::files;
+namespace ostreams = utils::output::streams;
+
+class OutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/output_files_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path dir;
+};
+
+TEST_F(OutputFiles, NamedStreamCreatesTheFileAtOnceAndTruncates) {
+    std::string p = path("a.txt");
+    {
+        std::ofstream(p) << "old contents";
+        ostreams::files::stream s(p);
+        EXPECT_EQ(fs::file_size(p), 0u);
+    }
+    EXPECT_TRUE(fs::exists(p));
+    EXPECT_EQ(fs::file_size(p), 0u);
+}
+
+TEST_F(OutputFiles, WritesOneBlockEach4096Characters) {
+    std::string p = path("b.txt");
+    {
+        ostreams::files::stream s(p);
+        for (int i = 0; i < 4095; ++i) s.put('x');
+        EXPECT_EQ(fs::file_size(p), 0u);
+        s.put('y');
+        EXPECT_EQ(fs::file_size(p), 4096u);
+        EXPECT_EQ(s.buffer_last, 0u);
+        // Strings fill the buffer the same way.
+        ostreams::put(s, std::string(8191, 'z'));
+        EXPECT_EQ(fs::file_size(p), 8192u);
+        EXPECT_EQ(s.buffer_last, 4095u);
+        ostreams::files::close(s);
+    }
+    std::string got = read(p);
+    ASSERT_EQ(got.size(), 4096u + 8191u);
+    EXPECT_EQ(got.substr(4094, 3), "xyz");
+}
+
+TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
+    std::string p = path("exists.txt");
+    std::ofstream(p) << "x";
+    ofiles::file f;
+    try {
+        ofiles::create(f, p, true);
+        FAIL() << "created over an existing file";
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(), " " + p + ":Errno 17");
+    }
+    EXPECT_EQ(read(p), "x");
+    try {
+        ostreams::files::stream s(path("no/such/dir.txt"));
+        FAIL();
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ":Errno 2");
+    }
+    try {
+        ostreams::files::stream s;
+        ostreams::files::append(s, path("no/such/dir.txt"));
+        FAIL();
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ": cannot append");
+    }
+}
+
+TEST_F(OutputFiles, AppendKeepsWhatIsThere) {
+    std::string p = path("log.txt");
+    for (const char* line : {"one", "two"}) {
+        ostreams::files::stream s;
+        ostreams::files::append(s, p);
+        ostreams::put_line(s, line);
+        ostreams::files::close(s);
+    }
+    EXPECT_EQ(read(p), "one\ntwo\n");
+}
+
+TEST_F(OutputFiles, FailedWriteNamesTheRealFileAndCloseReportsIt) {
+    // /dev/full refuses every write: the failure must surface, with the name
+    // the stream was opened under, and never pass as success.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    {
+        ostreams::files::stream s("/dev/full");
+        ostreams::put(s, "short");
+        try {
+            ostreams::files::close(s);
+            FAIL() << "lost characters passed as success";
+        } catch (const utils::program_error& e) {
+            EXPECT_EQ(e.message(), " /dev/full: cannot write");
+        }
+        EXPECT_EQ(s.f.fd, -1);
+        ostreams::files::close(s);  // harmless now
+    }
+    {
+        ofiles::file f("/dev/full");
+        EXPECT_THROW(ofiles::write(f, "x"), utils::program_error);
+    }
+    // The scope end never raises, even with characters it cannot write.
+    EXPECT_NO_THROW({
+        ostreams::files::stream s("/dev/full");
+        ostreams::put(s, "lost at scope end");
+    });
+    // Writing to a file that is not open fails too, naming the file as
+    // unknown only when it really has no name.
+    ofiles::file unopened;
+    try {
+        ofiles::write(unopened, "x");
+        FAIL();
+    } catch (const utils::program_error& e) {
+        EXPECT_EQ(e.message(), " <unknown output file name>: cannot write");
+    }
+}
+
+std::atomic<int> alarms{0};
+extern "C" void on_alarm(int) { alarms.fetch_add(1); }
+
+TEST_F(OutputFiles, InterruptedAndPartialWritesLoseNothing) {
+    // A slow reader on a pipe and a timer signal without restart make the
+    // kernel cut writes short or interrupt them; every byte must arrive once.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    struct sigaction sa {};
+    sa.sa_handler = on_alarm;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGALRM, &sa, &old), 0);
+
+    std::string expected;
+    for (int i = 0; i < 200000; ++i) expected += static_cast<char>('a' + i % 26);
+    expected += "\n";
+
+    std::string received;
+    std::thread reader([&] {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        char buf[512];
+        for (;;) {
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            received.append(buf, static_cast<std::size_t>(n));
+            ::usleep(20);
+        }
+    });
+
+    itimerval tv{{0, 200}, {0, 200}};
+    ::setitimer(ITIMER_REAL, &tv, nullptr);
+    ofiles::file f;
+    f.fd = fds[1];
+    f.file_name = "pipe";
+    for (int round = 0; round < 5; ++round) ofiles::write(f, expected);
+    itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ofiles::close(f);
+    reader.join();
+    ::close(fds[0]);
+    ::sigaction(SIGALRM, &old, nullptr);
+
+    EXPECT_GT(alarms.load(), 0);
+    ASSERT_EQ(received.size(), expected.size() * 5);
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(received.compare(expected.size() * round, expected.size(), expected), 0);
+}
+
+TEST_F(OutputFiles, TimestampOfAnOpenFile) {
+    ofiles::file f(path("t.txt"));
+    auto now = static_cast<utils::files::timestamp>(::time(nullptr));
+    EXPECT_LE(std::abs(f.get_timestamp() - now), 5);
+}
+
+}  // namespace
