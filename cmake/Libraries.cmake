@@ -1,6 +1,6 @@
 # One static library per top-level folder of src/ (programs/ excepted).
 # Sources are picked up by glob, so adding a package needs no edit here.
-set(TRINDLE_LIBRARY_ORDER std_output utils compat versions java2il be st db)
+set(TRINDLE_LIBRARY_ORDER std_output utils input_sources compat versions java2il be st db)
 
 function(trindle_add_libraries)
   set(made "")

@@ -2,7 +2,7 @@
 #include "utils/files.hpp"
 
 #include "utils/exceptions.hpp"
-#include "utils/local_assert.hpp"
+#include "utils/utils.hpp"
 #include "utils/strings.hpp"
 
 #include <cerrno>
@@ -74,7 +74,7 @@ bool is_absolute(std::string_view s) {
     std::string name = strings::to_unix(s);
     if (name.empty()) return false;
     if (has_device(name)) {
-        if (name.size() < 3 || name[2] != '/') utils::local::assertion_failed("Is_Absolute");
+        if (name.size() < 3 || name[2] != '/') utils::assert_that(false, "Is_Absolute");
         return true;
     }
     return name[0] == '/';

@@ -1,6 +1,6 @@
 #include "utils/input/files.hpp"
 
-#include "utils/local_assert.hpp"
+#include "utils/utils.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -88,11 +88,11 @@ void open(file& f, std::string_view name) {
 void open(file& f, int /*mode*/, std::string_view name) { open(f, name); }
 
 void read_full(basic_file& f, std::span<char> data) {
-    local_assert(f.read(data) == data.size());
+    utils::assert_that(f.read(data) == data.size());
 }
 
 void read_full(basic_file& f, std::span<std::byte> data) {
-    local_assert(f.read(data) == data.size());
+    utils::assert_that(f.read(data) == data.size());
 }
 
 void set_index(file& f, std::int64_t to) {

@@ -1,6 +1,6 @@
 #include "utils/input/streams/buffered.hpp"
 
-#include "utils/local_assert.hpp"
+#include "utils/utils.hpp"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ bool stream::end_of_stream_method() {
 }
 
 char stream::get_method() {
-    local_assert(!end_of_stream_method());
+    utils::assert_that(!end_of_stream_method());
     return buffer[last++];
 }
 

@@ -1,16 +1,12 @@
 #include "utils/output/streams/stand.hpp"
 
-#include "utils/output/files/stand.hpp"
+#include "std_output/impure.hpp"
 
 namespace utils::output::streams::stand {
 
-void standard_output_stream::put(char c) {
-    files::write(files::stand::std_out(), std::string_view(&c, 1));
-}
+void standard_output_stream::put(char c) { std_output::impure::put_char(c); }
 
-void standard_error_stream::put(char c) {
-    files::write(files::stand::std_err(), std::string_view(&c, 1));
-}
+void standard_error_stream::put(char c) { std_output::impure::put_char_err(c); }
 
 standard_output_stream& std_out() {
     static standard_output_stream& s = *new standard_output_stream;

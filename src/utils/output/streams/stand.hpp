@@ -1,8 +1,10 @@
 // The standard output, standard error and bit-bucket streams.
 //
-// The two console streams write each character at once (one write of one
-// byte), so nothing is ever left in a buffer; their flush does nothing.  The
-// bit bucket swallows everything.
+// The two console streams write each character at once through the console
+// writer (one write of one byte), so nothing is ever left in a buffer and
+// their flush does nothing; a failed write raises the console writer's
+// STD_OUTPUT.IMPURE.STANDARD_OUTPUT_ERROR.  The bit bucket swallows
+// everything.
 #pragma once
 
 #include "utils/output/streams.hpp"
