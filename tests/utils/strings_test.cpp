@@ -1,0 +1,162 @@
+#include "utils/exceptions.hpp"
+#include "utils/strings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace s = utils::strings;
+
+TEST(Strings, Tests) {
+    struct contains_case {
+        const char* s;
+        const char* sub;
+        bool expected;
+    };
+    const contains_case cases[] = {
+        {"abc", "", true}, {"", "", true}, {"abc", "x", false},
+        {"abc", "c", true}, {"ab", "abc", false}, {"aab", "ab", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s::contains(c.s, c.sub), c.expected) << c.s << "/" << c.sub;
+    EXPECT_TRUE(s::contains("abc", 'b'));
+    EXPECT_FALSE(s::contains("", 'b'));
+
+    EXPECT_TRUE(s::is_prefix("", "x"));
+    EXPECT_TRUE(s::is_prefix("ab", "abc"));
+    EXPECT_FALSE(s::is_prefix("abc", "ab"));
+    EXPECT_FALSE(s::is_prefix("AB", "abc"));
+    EXPECT_TRUE(s::is_suffix("x", ""));
+    EXPECT_TRUE(s::is_suffix("abc", "bc"));
+    EXPECT_FALSE(s::is_suffix("bc", "abc"));
+
+    EXPECT_TRUE(s::equal_ignoring_whitespace("a b", "ab"));
+    EXPECT_TRUE(s::equal_ignoring_whitespace(" a\t\r\n\fb ", "ab"));
+    EXPECT_FALSE(s::equal_ignoring_whitespace("a\vb", "ab"));  // VT is not whitespace
+    EXPECT_FALSE(s::equal_ignoring_whitespace("ab", "abc"));
+    EXPECT_TRUE(s::equal_ignoring_whitespace("  ", ""));
+
+    EXPECT_EQ(s::num_lines("a\nb"), 2);
+    EXPECT_EQ(s::num_lines("a\n"), 1);
+    EXPECT_EQ(s::num_lines("\n\n"), 2);
+    EXPECT_EQ(s::num_lines(""), 0);
+}
+
+TEST(Strings, ImagesForDiagnostics) {
+    struct image_case {
+        std::string input, quoted, printable;
+    };
+    const image_case cases[] = {
+        {"a\"b", "\"a\"\"b\"", "a\"b"},
+        {"\t", "\"\\9\"", "\\9"},
+        {"\xff", "\"\\255\"", "\\255"},
+        {"caf\xc3\xa9", "\"caf\\195\\169\"", "caf\\195\\169"},
+        {"", "\"\"", ""},
+        {"~ \x7f", "\"~ \\127\"", "~ \\127"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(s::quote(c.input), c.quoted);
+        EXPECT_EQ(s::printable_image(c.input), c.printable);
+    }
+}
+
+TEST(Strings, Replacing) {
+    EXPECT_EQ(s::replace_string("aab", "ab", "b"), "ab");
+    EXPECT_EQ(s::replace_string("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(s::replace_string("abcabc", "b", "bb"), "abbcabbc");  // no rescan
+    EXPECT_EQ(s::replace_string("xyz", "q", "r"), "xyz");
+    EXPECT_EQ(s::replace_string("", "q", "r"), "");
+    EXPECT_THROW(s::replace_string("abc", "", "x"), utils::constraint_error);
+    EXPECT_EQ(s::replace_char("a.b.c", '.', '/'), "a/b/c");
+    EXPECT_EQ(s::to_unix("a\\b\\c"), "a/b/c");
+    // Paths are already in local form on this platform.
+    EXPECT_EQ(s::to_local("a/b/c"), "a/b/c");
+}
+
+TEST(Strings, CuttingAndShortening) {
+    EXPECT_EQ(s::remove_prefix("abc", "xy"), "");
+    EXPECT_EQ(s::remove_prefix("ab", "abcd"), "cd");
+    EXPECT_EQ(s::remove_suffix("abc", "xy"), "a");
+    EXPECT_EQ(s::remove_suffix("abc", "abcd"), "");
+    EXPECT_EQ(s::prefix("abc", 2), "ab");
+    EXPECT_EQ(s::prefix("abc", 5), "abc");
+
+    struct shorten_case {
+        int length;
+        const char* expected;
+    };
+    const shorten_case cases[] = {
+        {10, "0123456789"}, {11, "0123456789"}, {-10, "0123456789"},
+        {8, "01234..."},    {-8, "...56789"},   {4, "0..."},
+        {3, "..."},         {2, "..."},         {0, "..."},
+        {-3, "..."},        {-4, "...9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s::shorten("0123456789", c.length), c.expected) << c.length;
+    EXPECT_EQ(s::shorten("", 0), "");
+}
+
+TEST(Strings, Capitalize) {
+    struct cap_case {
+        const char* input;
+        const char* expected;
+    };
+    const cap_case cases[] = {
+        {"HELLO_WORLD", "Hello_World"},
+        {"main.text_io", "Main.Text_Io"},
+        {"x1y", "X1y"},
+        {"_a", "_A"},
+        {"", ""},
+        {"a b", "A B"},
+        // UTF-8 letters are left alone and count as letters.
+        {"\xc3\xa9T\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s::capitalize(c.input), c.expected) << c.input;
+}
+
+TEST(Strings, WhitespaceQuotesAndComments) {
+    EXPECT_EQ(s::strip_leading_whitespace(" \t\fab "), "ab ");
+    EXPECT_EQ(s::strip_trailing_whitespace(" ab \r\n"), " ab");
+    EXPECT_EQ(s::strip_trailing_whitespace("ab\v"), "ab\v");
+    EXPECT_EQ(s::strip_quotes("\""), "");
+    EXPECT_EQ(s::strip_quotes("\"a"), "\"a");
+    EXPECT_EQ(s::strip_quotes("\"a b\""), "a b");
+    EXPECT_EQ(s::strip_quotes(""), "");
+
+    struct comment_case {
+        const char* line;
+        const char* expected;
+    };
+    const comment_case cases[] = {
+        {"x := \"a--b\"; -- note", "x := \"a--b\";"},
+        {"abc --", "abc"},
+        {"abc -", "abc -"},
+        {"-- all comment", ""},
+        {"c := '\"'; -- note", "c := '\"';"},
+        {"\"unclosed -- string", "\"unclosed -- string"},
+        {"a--b", "a"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s::strip_comment(c.line), c.expected) << c.line;
+    EXPECT_EQ(s::strip_comment_and_whitespace("   -arg value  -- why"), "-arg value");
+}
+
+TEST(Strings, AddPrefixTakesEveryLineEnd) {
+    struct prefix_case {
+        const char* input;
+        const char* expected;
+    };
+    const prefix_case cases[] = {
+        {"", ""},
+        {"a", "> a\n"},
+        {"a\n", "> a\n"},
+        {"a\r\nb", "> a\n> b\n"},
+        {"a\n\rb\rc", "> a\n> b\n> c\n"},
+        {"a\n\nb", "> a\n> \n> b\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s::add_prefix("> ", c.input), c.expected) << c.input;
+    EXPECT_EQ(s::comment_out("x\ny"), "-- x\n-- y\n");
+    EXPECT_EQ(s::first_line("ab\r\ncd"), "ab");
+}
+
+}  // namespace
