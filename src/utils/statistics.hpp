@@ -11,6 +11,9 @@
 
 namespace utils::statistics {
 
+// Module-level statistics objects are never-destroyed singletons
+// (`static auto& s = *new my_stats(...)`), so that they are alive when the
+// exit hook reports them after the static destructors have run.
 class statistics_object {
 public:
     // min_verbosity in 1..4: printed when the report's verbosity is at least

@@ -12,6 +12,8 @@
 
 namespace utils::string_lists {
 
+class argument_list;
+
 class string_list {
 public:
     // The empty list: length 0, one NUL.
@@ -28,7 +30,9 @@ public:
 
 private:
     friend string_list parse(std::string_view, char);
+    friend string_list singleton(std::string_view);
     friend class argument_list;
+    friend void init_argument_list(argument_list&, const string_list&);
     std::string chars_;
     std::vector<natural> nuls_;
 };
