@@ -39,10 +39,10 @@ inline constexpr std::size_t min_reclaimable_block_size = 2 * sizeof(void*);
 // Heads of the reuse lists of a region.
 inline constexpr std::size_t reclamation_modulus = 101;
 
-// A variable block starts with its size, owner and link; the object follows
-// at data_offset, keeping min_alignment.
+// A variable block starts with its size, alignment, owner and link; the
+// object follows at data_offset (further for a larger alignment).
 inline constexpr std::size_t var_block_data_offset =
-    (3 * sizeof(void*) + min_alignment - 1) / min_alignment * min_alignment;
+    (4 * sizeof(void*) + min_alignment - 1) / min_alignment * min_alignment;
 
 class subpool : public subpool_statistics_pools::statistics_pool,
                 public doubly_linked_lists::linkable<subpool, all_pools_tag> {
@@ -101,7 +101,7 @@ protected:
 
 private:
     void take_fixed_block();
-    void* take_var_block(std::size_t size);
+    void* take_var_block(std::size_t size, std::size_t alignment);
 };
 
 struct fixed_memory_block {
@@ -111,10 +111,10 @@ struct fixed_memory_block {
 };
 
 struct var_memory_block {
-    std::size_t size_in_bytes;
+    std::size_t size_in_bytes;  // the object's size
+    std::size_t block_alignment;
     subpool* containing_pool;
     var_memory_block* next_var_block;
-    unsigned char* data() { return reinterpret_cast<unsigned char*>(this) + var_block_data_offset; }
 };
 
 // Empties a region (dispatches clean_pool_method).
@@ -163,8 +163,8 @@ void print_subpools_statistics(int verbosity);
 
 // Start-up: the subpool report's statistics object.  Idempotent.
 void initialize();
-// For tests: the limits, switches and hook of a fresh start (live pools and
-// the free list stay).
+// For tests: the limits and switches of a fresh start (live pools, the free
+// list and the collection hook stay).
 void reset_limits(std::uint64_t allocation_limit = default_allocation_limit,
                   std::uint64_t gc_allocation_limit = default_gc_allocation_limit);
 
