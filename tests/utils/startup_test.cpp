@@ -1,0 +1,55 @@
+#include "utils/startup.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "std_output/impure.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/statistics.hpp"
+
+TEST(Startup, ClosedStandardDescriptorsAreReopenedOnDevNull) {
+    EXPECT_EXIT(
+        {
+            ::close(0);
+            ::close(1);
+            utils::startup::initialize();
+            // A file opened now never takes number 0, 1 or 2 ...
+            const int fd = ::open("/dev/null", O_RDONLY);
+            // ... and console output goes nowhere without failing.
+            std_output::impure::put_line("into the bit bucket");
+            char c;
+            const bool input_ends = ::read(0, &c, 1) == 0;
+            std::_Exit(fd > 2 && input_ends ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Startup, ClosedPipeRaisesTheConsoleFailureInsteadOfKillingTheProcess) {
+    EXPECT_EXIT(
+        {
+            utils::startup::initialize();
+            int fds[2];
+            if (::pipe(fds) != 0) std::_Exit(2);
+            ::close(fds[0]);
+            ::dup2(fds[1], 1);
+            try {
+                std_output::impure::put_line("nobody reads this");
+            } catch (const std_output::impure::standard_output_error&) {
+                std::_Exit(3);
+            }
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST(Startup, InitializeIsIdempotentAndSetsUpTheStatusTable) {
+    utils::startup::initialize();
+    utils::program_exit::update_error_status(29);
+    utils::startup::initialize();
+    EXPECT_EQ(utils::program_exit::current_status(), 29);
+    EXPECT_EQ(utils::program_exit::meaning(utils::program_exit::status_id{27}), "fatal error");
+    EXPECT_EQ(std::signal(SIGPIPE, SIG_IGN), SIG_IGN);
+    utils::statistics::normal_end();
+}
