@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "utils/sequences_pools.hpp"
+#include "utils/statistics.hpp"
 
 namespace utils::detail::container_storage {
 
@@ -34,8 +35,11 @@ inline void release(pool* owner, void* address, std::size_t size, std::size_t al
 }
 
 // The pool of a container instance, named "<Instance>-<Kind>_Pool": it
-// allocates in the pool current at the time and releases to the owner.
-inline pool& new_instance_pool(std::string_view /*name*/) { return *std::pmr::new_delete_resource(); }
+// allocates in the pool current at the time and releases to the owner;
+// a reclaiming one goes through the pools' reclaimable operations.
+inline pool& new_instance_pool(std::string_view /*name*/, bool /*reclaiming*/ = true) {
+    return *std::pmr::new_delete_resource();
+}
 // The pool current now, as recorded in a container's `my_pool`.
 inline pool* current_pool_handle() { return nullptr; }
 
@@ -62,16 +66,7 @@ inline counter& seq_elts_in_use() { return all_sequences().seq_elts_in_use; }
 inline void print_sequence_stats(std::string_view, const counter&, const counter&, const counter&,
                                  const counter&, const counter&) {}
 
-// A statistics object: registers at construction once the registry exists.
-class statistics_object {
-public:
-    explicit statistics_object(int min_verbosity) : min_verbosity_(min_verbosity) {}
-    virtual ~statistics_object() = default;
-    virtual void print_stats_method(int verbosity) = 0;
-    int min_verbosity() const { return min_verbosity_; }
-
-private:
-    int min_verbosity_;
-};
+// Statistics objects register with the system's registry.
+using statistics_object = statistics::statistics_object;
 
 }  // namespace utils::detail::container_storage
