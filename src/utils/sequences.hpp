@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -277,6 +278,18 @@ public:
     static std::string statistics_heading() {
         return std::string(name) + " statistics -- Element_Size = " +
                utils::image(static_cast<unsigned long long>(element_size), ',') + " bytes";
+    }
+
+    // Frozen sequences placed in storage that is never released (interned
+    // sequences): the bytes and alignment one of `n` elements takes, and
+    // the sequence laid out at `where` with a copy of `elements`.
+    static constexpr std::size_t frozen_alignment = alignment;
+    static constexpr std::size_t frozen_size(std::int32_t n) { return storage_size(n); }
+    static seq place_frozen(void* where, std::span<const Element> elements) {
+        const auto n = static_cast<std::int32_t>(elements.size());
+        seq_rec* rec = ::new (where) seq_rec{nullptr, n, n};
+        std::uninitialized_copy(elements.begin(), elements.end(), elements_of(rec));
+        return seq(rec);
     }
 
     // ---------------------------------------------------------------- frozen

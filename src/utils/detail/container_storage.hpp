@@ -40,6 +40,9 @@ inline void release(pool* owner, void* address, std::size_t size, std::size_t al
 inline pool& new_instance_pool(std::string_view /*name*/, bool /*reclaiming*/ = true) {
     return *std::pmr::new_delete_resource();
 }
+// A never-freed pool named `name` (the storage of interned values).
+inline pool& new_never_freed_pool(std::string_view /*name*/) { return *std::pmr::new_delete_resource(); }
+
 // The pool current now, as recorded in a container's `my_pool`.
 inline pool* current_pool_handle() { return nullptr; }
 
