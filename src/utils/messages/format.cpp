@@ -1,6 +1,7 @@
 #include "utils/messages/format.hpp"
 
 #include "utils/messages/format_expansion.hpp"
+#include "utils/output/streams.hpp"
 
 namespace utils::messages {
 
@@ -64,7 +65,21 @@ struct string_sink {
     void new_line() { text += '\n'; }
 };
 
+struct stream_sink {
+    output::streams::stream& s;
+    void put(char c) { s.put(c); }
+    void put(std::string_view text) { output::streams::put(s, text); }
+    void new_line() { output::streams::new_line(s); }
+};
+
 }  // namespace
+
+void format(output::streams::stream& s, std::string_view template_string, std::string_view arg1,
+            std::string_view arg2, std::string_view arg3, std::string_view arg4,
+            std::string_view arg5) {
+    stream_sink sink{s};
+    expand_template(sink, template_string, {arg1, arg2, arg3, arg4, arg5});
+}
 
 std::string format(std::string_view template_string, std::string_view arg1,
                    std::string_view arg2, std::string_view arg3, std::string_view arg4,

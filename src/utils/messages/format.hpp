@@ -15,6 +15,10 @@
 #include "utils/exceptions.hpp"
 #include "utils/utils.hpp"
 
+namespace utils::output::streams {
+class stream;
+}
+
 namespace utils::messages {
 
 // ------------------------------------------------------------ positions
@@ -86,6 +90,16 @@ source_position decr_column(source_position srcpos, natural by);
 // The value of every argument that is not given (62 characters).
 inline constexpr std::string_view default_message_arg =
     "This string is highly unlikely to be used as an Arg.  #$&**&^%";
+
+// Writes the expansion on the stream as it goes: text before a failing
+// escape has been written when the failure is raised, and failures of the
+// stream itself (a line limit, an in-memory limit) pass through unchanged.
+void format(output::streams::stream& s, std::string_view template_string,
+            std::string_view arg1 = default_message_arg,
+            std::string_view arg2 = default_message_arg,
+            std::string_view arg3 = default_message_arg,
+            std::string_view arg4 = default_message_arg,
+            std::string_view arg5 = default_message_arg);
 
 // The expansion of the template as a string.
 std::string format(std::string_view template_string,

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/output/streams/formatted.hpp"
+#include "utils/output/streams/storage.hpp"
+
 namespace msg = utils::messages;
 using msg::source_position;
 
@@ -74,6 +77,41 @@ TEST(FormatLanguage, ATrailingPercentReadsPastTheEndOfTheTemplate) {
             EXPECT_STREQ(e.name(), "UTILS.READ_PAST_EOF");
             EXPECT_EQ(e.message(), c.message);
         }
+    }
+}
+
+TEST(FormatLanguage, TheStreamFormWritesAsItGoes) {
+    namespace storage = utils::output::streams::storage;
+    {
+        storage::stream out;
+        msg::format(out, "%1 of %2%n", "3", "7");
+        msg::format(out, "100%%");
+        EXPECT_EQ(out.contents(), "3 of 7\n100%");
+    }
+    {
+        // Text before a failing escape has been written already.
+        storage::stream out;
+        EXPECT_THROW(msg::format(out, "before %x after", "a"), utils::program_error);
+        EXPECT_EQ(out.contents(), "before ");
+        storage::stream out2;
+        EXPECT_THROW(msg::format(out2, "[%1]%", "arg"), utils::read_past_eof);
+        EXPECT_EQ(out2.contents(), "[arg]");
+    }
+    {
+        // Failures of the target stream pass through unchanged.
+        storage::stream out;
+        out.set_limit(4);
+        EXPECT_THROW(msg::format(out, "%1%2", "ab", "cdef"), storage::limit_reached);
+        EXPECT_EQ(out.contents(), "abcd...");
+    }
+    {
+        namespace formatted = utils::output::streams::formatted;
+        storage::stream out;
+        formatted::stream f(&out);
+        formatted::indented in(f);
+        formatted::limit_lines limit(f, 1);
+        EXPECT_THROW(msg::format(f, "a%nb%nc%nd"), formatted::line_limit_exceeded);
+        EXPECT_EQ(out.contents(), "  a\n  b\n  ....\n");
     }
 }
 

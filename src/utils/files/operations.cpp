@@ -1,0 +1,283 @@
+#include "utils/files/operations.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "compat/directories.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/input/files.hpp"
+#include "utils/input/whole.hpp"
+#include "utils/output/streams.hpp"
+#include "utils/output/whole.hpp"
+#include "utils/strings.hpp"
+
+namespace utils::files {
+
+namespace {
+
+using exceptions::raise_exception;
+
+// The deepest chain of missing parents make_directory creates.
+constexpr int max_missing_parents = 100;
+
+output::streams::stream*& log_stream() {
+    static output::streams::stream*& s = *new output::streams::stream*(nullptr);
+    return s;
+}
+
+// Status of the named file, following symbolic links; false when there is
+// none (or the name cannot name a file: it holds a NUL byte).
+bool file_status(std::string_view name, struct stat& status) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    return ::stat(std::string(name).c_str(), &status) == 0;
+}
+
+// Local stand-in for the platform layer's mkdir until its body lands: the
+// same call and the same failure text.
+void make_one_directory(const std::string& dirname) {
+    const int result = ::mkdir(dirname.c_str(), 0777);
+    if (result != 0) {
+        raise_exception<failed>("mkdir " + dirname + " -- result code = " + utils::image(result));
+    }
+}
+
+void make_with_parents(const std::string& m, int& level) {
+    const std::size_t slash = m.rfind('/');
+    std::string parent;
+    if (slash != std::string::npos && slash != 0) parent = m.substr(0, slash);
+    if (!parent.empty() && !file_exists(parent)) {
+        ++level;
+        if (level > max_missing_parents) throw constraint_error();
+        put_line_command(",");
+        put_command(std::string(std::size_t(level), ' ') + "but first, Make_Directory " + parent);
+        make_with_parents(parent, level);
+    }
+    make_one_directory(m);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ command log
+
+void echo_commands_to(output::streams::stream* s) { log_stream() = s; }
+
+output::streams::stream* command_log() { return log_stream(); }
+
+void put_command(std::string_view s) {
+    if (log_stream() != nullptr) output::streams::put(*log_stream(), s);
+}
+
+void put_line_command(std::string_view s) {
+    if (log_stream() != nullptr) output::streams::put_line(*log_stream(), s);
+}
+
+// ----------------------------------------------------------------- checks
+
+bool file_exists(std::string_view name) {
+    struct stat status {};
+    return file_status(name, status);
+}
+
+bool is_directory(std::string_view name) {
+    struct stat status {};
+    return file_status(name, status) && S_ISDIR(status.st_mode);
+}
+
+void check_file_exists(std::string_view name) {
+    if (!file_exists(name)) raise_exception<file_not_found>(std::string(name) + ": file not found");
+}
+
+void check_is_directory(std::string_view name) {
+    if (!is_directory(name)) raise_exception<file_not_found>(std::string(name) + ": no such directory");
+}
+
+void check_not_file_exists(std::string_view name, bool delete_if_necessary) {
+    struct stat status {};
+    if (!file_status(name, status)) return;
+    if (delete_if_necessary) {
+        delete_tree(name);
+        return;
+    }
+    const std::string message = std::string(name) + " already exists";
+    if (S_ISDIR(status.st_mode)) raise_exception<directory_already_exists>(message);
+    if (S_ISREG(status.st_mode)) raise_exception<file_already_exists>(message);
+    raise_exception<failed>(message);
+}
+
+// ------------------------------------------------------ create and delete
+
+void make_directory(std::string_view name) {
+    put_command("Make_Directory " + std::string(name));
+    // Checked before the existence test, so that "/" (which always exists)
+    // is refused as a misuse rather than as an existing directory.
+    if (name.empty() || name == "/") {
+        raise_exception<program_error>("Make_Directory of \"" + std::string(name) + "\"");
+    }
+    check_not_file_exists(name, false);
+    const std::string n = without_last_slash(strings::to_unix(name));
+    int level = 0;
+    make_with_parents(n, level);
+    put_line_command(".");
+}
+
+void make_directory_if_nonexistent(std::string_view name) {
+    const std::string n = without_last_slash(name);
+    if (!is_directory(n)) make_directory(n);
+}
+
+void delete_file(std::string_view name) {
+    put_line_command("Delete_File " + std::string(name));
+    check_file_exists(name);
+    const int result = ::unlink(std::string(name).c_str());
+    if (result != 0) {
+        raise_exception<failed>("unlink " + std::string(name) + " -- result code = " + utils::image(result));
+    }
+}
+
+void delete_file_if_exists(std::string_view name) {
+    if (file_exists(name)) delete_file(name);
+}
+
+void delete_tree(std::string_view name) {
+    put_line_command("Delete_Tree " + std::string(name));
+    check_file_exists(name);
+    if (is_directory(name)) {
+        compat::directories::delete_tree(name);
+    } else {
+        delete_file(name);
+    }
+}
+
+void delete_tree_if_exists(std::string_view name) {
+    if (file_exists(name)) delete_tree(name);
+}
+
+// --------------------------------------------------------- move and copy
+
+namespace {
+
+void checked_rename(std::string_view old_name, std::string_view new_name,
+                    std::string_view shown_old, std::string_view shown_new) {
+    const int result = ::rename(std::string(old_name).c_str(), std::string(new_name).c_str());
+    if (result != 0) {
+        raise_exception<failed>("rename " + std::string(shown_old) + " " + std::string(shown_new) +
+                                " -- result code = " + utils::image(result));
+    }
+}
+
+}  // namespace
+
+void rename(std::string_view old_name, std::string_view new_name, bool overwrite) {
+    put_line_command("Rename " + std::string(old_name) + " " + std::string(new_name));
+    check_file_exists(old_name);
+    check_not_file_exists(new_name, overwrite);
+    checked_rename(old_name, new_name, old_name, new_name);
+}
+
+void bogus_rename(std::string_view old_name, std::string_view new_name, bool overwrite) {
+    put_line_command("Rename " + std::string(old_name) + " " + std::string(new_name));
+    check_file_exists(old_name);
+    check_not_file_exists(new_name, overwrite);
+    const std::string dir = get_dev_dir(old_name);
+    if (dir.empty()) {
+        checked_rename(old_name, new_name, old_name, new_name);
+        return;
+    }
+    within_directory_type in_dir(dir);
+    checked_rename(get_file_name(old_name), get_file_name(new_name), old_name, new_name);
+}
+
+void copy_file(std::string_view old_name, std::string_view new_name, bool overwrite) {
+    put_line_command("Copy_File " + std::string(old_name) + " " + std::string(new_name));
+    if (!overwrite) check_not_file_exists(new_name, false);
+    const std::string contents = input::whole::read_file(old_name, false);
+    output::whole::write_file(new_name, contents, false);
+}
+
+// ------------------------------------------------------ current directory
+
+void change_directory(std::string_view to) {
+    put_line_command("cd " + std::string(to));
+    if (to.find('\0') != std::string_view::npos || ::chdir(std::string(to).c_str()) != 0) {
+        raise_exception<compat::directories::directory_error>(std::string(to) +
+                                                              ": cannot change directory");
+    }
+}
+
+within_directory_type::within_directory_type(std::string_view dir_name)
+    : dir_name_(dir_name), save_(current_directory()) {
+    change_directory(dir_name_);
+}
+
+within_directory_type::~within_directory_type() {
+    // Best effort: a directory that vanished meanwhile cannot be returned to,
+    // and the end of a scope must not fail.
+    try {
+        change_directory(save_);
+    } catch (...) {
+    }
+}
+
+// ------------------------------------------------------------ time stamps
+
+timestamp get_timestamp(std::string_view file_name) {
+    struct stat status {};
+    if (!file_status(file_name, status)) return impossible_timestamp;
+    return timestamp(status.st_mtime);
+}
+
+timing::time to_time(timestamp time) {
+    using namespace std::chrono;
+    static const timing::time year_1901 = sys_days{year{1901} / 1 / 1};
+    if (time == impossible_timestamp) return year_1901;
+    const timing::time t = sys_seconds{seconds{time}};
+    if (t < year_1901) throw constraint_error();
+    return t;
+}
+
+std::string image(timestamp time) { return timing::image(to_time(time), timing::month_style::ABBREV); }
+
+// ------------------------------------------------------------ comparisons
+
+bool files_identical(std::string_view name1, std::string_view name2) {
+    return input::whole::read_file(name1, false) == input::whole::read_file(name2, false);
+}
+
+bool files_equal_ignoring_whitespace(std::string_view name1, std::string_view name2) {
+    return strings::equal_ignoring_whitespace(input::whole::read_file(name1, false),
+                                              input::whole::read_file(name2, false));
+}
+
+void compare_files(std::string_view name1, std::string_view name2) {
+    const std::string a = input::whole::read_file(name1, false);
+    const std::string b = input::whole::read_file(name2, false);
+    if (a == b) return;
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::string difference;
+    if (i == a.size() || i == b.size()) {
+        difference = "lengths differ (" + utils::image((long long)a.size()) + " and " +
+                     utils::image((long long)b.size()) + " bytes)";
+    } else {
+        difference = "first difference at byte " + utils::image((long long)i + 1);
+    }
+    raise_exception<failed>("diff " + std::string(name1) + " " + std::string(name2) + ": " + difference);
+}
+
+natural length(std::string_view file_name) {
+    input::files::file f(file_name);
+    return input::files::length(f);
+}
+
+timestamp timestamp_clock(std::string_view file_name) {
+    output::whole::write_empty_file(file_name);
+    const timestamp stamp = get_timestamp(file_name);
+    delete_file_if_exists(file_name);
+    return stamp;
+}
+
+void statistics() {}
+
+}  // namespace utils::files

@@ -1,0 +1,351 @@
+#include "utils/files/operations.hpp"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compat/directories.hpp"
+#include "utils/input/whole.hpp"
+#include "utils/output/streams/storage.hpp"
+#include "utils/output/whole.hpp"
+
+namespace files = utils::files;
+namespace whole_in = utils::input::whole;
+namespace whole_out = utils::output::whole;
+
+namespace {
+
+// Each test runs in a fresh directory of its own (ctest runs every test in
+// its own process, so changing the current directory is harmless).
+class FileOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/file_operations_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        ASSERT_EQ(::chdir(root_.c_str()), 0);
+    }
+    void TearDown() override {
+        files::echo_commands_to(nullptr);
+        (void)::chdir("/");
+        (void)std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+    static void write(const std::string& name, const std::string& contents) {
+        std::ofstream(name, std::ios::binary) << contents;
+    }
+    static std::string read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static bool present(const std::string& name) {
+        struct stat status {};
+        return ::lstat(name.c_str(), &status) == 0;
+    }
+    static void set_mtime(const std::string& name, long long seconds) {
+        const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimes(name.c_str(), times), 0);
+    }
+    std::string root_;
+};
+
+template <class E>
+void expect_failure(const std::function<void()>& action, const char* exc_name,
+                    const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "nothing raised; expected " << exc_name;
+    } catch (const E& e) {
+        EXPECT_STREQ(e.name(), exc_name);
+        if (!message.empty()) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+}
+
+TEST_F(FileOperations, ExistenceChecksFailWithTheirFixedTexts) {
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
+    write("file", "x");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+
+    EXPECT_TRUE(files::file_exists("dir"));
+    EXPECT_TRUE(files::file_exists("file"));
+    EXPECT_FALSE(files::file_exists("missing"));
+    EXPECT_TRUE(files::is_directory("dir"));
+    EXPECT_FALSE(files::is_directory("file"));
+
+    files::check_file_exists("file");
+    files::check_is_directory("dir");
+    files::check_not_file_exists("missing", false);
+    expect_failure<utils::file_not_found>([] { files::check_file_exists("missing"); },
+                                          "UTILS.FILE_NOT_FOUND", " missing: file not found");
+    expect_failure<utils::file_not_found>([] { files::check_is_directory("file"); },
+                                          "UTILS.FILE_NOT_FOUND", " file: no such directory");
+    expect_failure<utils::directory_already_exists>(
+        [] { files::check_not_file_exists("dir", false); }, "UTILS.DIRECTORY_ALREADY_EXISTS",
+        " dir already exists");
+    expect_failure<utils::file_already_exists>([] { files::check_not_file_exists("file", false); },
+                                               "UTILS.FILE_ALREADY_EXISTS", " file already exists");
+    expect_failure<utils::failed>([] { files::check_not_file_exists("fifo", false); },
+                                  "UTILS.FAILED", " fifo already exists");
+
+    ASSERT_EQ(::mkdir("dir/sub", 0755), 0);
+    write("dir/sub/f", "x");
+    files::check_not_file_exists("dir", true);
+    files::check_not_file_exists("file", true);
+    EXPECT_FALSE(present("dir"));
+    EXPECT_FALSE(present("file"));
+}
+
+TEST_F(FileOperations, MakeDirectoryRefusesTheEmptyNameAndRootBeforeLookingAtTheFileSystem) {
+    expect_failure<utils::program_error>([] { files::make_directory(""); }, "PROGRAM_ERROR", "");
+    expect_failure<utils::program_error>([] { files::make_directory("/"); }, "PROGRAM_ERROR", "");
+}
+
+TEST_F(FileOperations, MakeDirectoryCreatesMissingParentsAndEchoesThem) {
+    utils::output::streams::storage::stream log;
+    files::echo_commands_to(&log);
+    ASSERT_EQ(::mkdir("a", 0755), 0);
+
+    files::make_directory("a/b/c");
+    EXPECT_TRUE(files::is_directory("a/b/c"));
+    EXPECT_EQ(log.contents(), "Make_Directory a/b/c,\n but first, Make_Directory a/b.\n");
+
+    expect_failure<utils::directory_already_exists>([] { files::make_directory("a/b"); },
+                                                    "UTILS.DIRECTORY_ALREADY_EXISTS",
+                                                    " a/b already exists");
+    files::make_directory_if_nonexistent("a/b/");
+    files::make_directory_if_nonexistent("out/html/");
+    EXPECT_TRUE(files::is_directory("out/html"));
+    files::make_directory("back\\slashes\\");
+    EXPECT_TRUE(files::is_directory("back/slashes"));
+
+    write("plain", "x");
+    expect_failure<utils::failed>([] { files::make_directory("plain/child"); }, "UTILS.FAILED", "");
+}
+
+TEST_F(FileOperations, MakeDirectoryCreatesAHundredMissingParentsButNotOneMore) {
+    std::string hundred = "top";
+    for (int i = 0; i < 100; ++i) hundred += "/d";
+    files::make_directory(hundred);  // "top" and 99 "d" levels are the 100 missing parents
+    EXPECT_TRUE(files::is_directory(hundred));
+
+    std::string too_deep = "other";
+    for (int i = 0; i < 101; ++i) too_deep += "/d";
+    EXPECT_THROW(files::make_directory(too_deep), utils::constraint_error);
+    EXPECT_FALSE(present("other"));
+}
+
+TEST_F(FileOperations, DeletingFilesAndTrees) {
+    expect_failure<utils::file_not_found>([] { files::delete_file("missing"); },
+                                          "UTILS.FILE_NOT_FOUND", " missing: file not found");
+    files::delete_file_if_exists("missing");
+    files::delete_tree_if_exists("missing");
+
+    write("f", "x");
+    files::delete_file("f");
+    EXPECT_FALSE(present("f"));
+
+    ASSERT_EQ(::mkdir("tree", 0755), 0);
+    ASSERT_EQ(::mkdir("tree/sub", 0755), 0);
+    write("tree/sub/f", "x");
+    ASSERT_EQ(::mkdir("kept", 0755), 0);
+    write("kept/f", "x");
+    ASSERT_EQ(::symlink("../kept", "tree/link"), 0);
+    ASSERT_EQ(::symlink("kept", "top_link"), 0);
+
+    files::delete_tree("tree");
+    files::delete_tree("top_link");
+    EXPECT_FALSE(present("tree"));
+    EXPECT_FALSE(present("top_link"));
+    EXPECT_TRUE(present("kept/f"));
+
+    write("g", "x");
+    files::delete_tree("g");
+    EXPECT_FALSE(present("g"));
+}
+
+TEST_F(FileOperations, RenameReplacesATargetOnlyWhenAskedTo) {
+    write("old", "new contents");
+    ASSERT_EQ(::mkdir("target", 0755), 0);
+    write("target/inside", "x");
+
+    expect_failure<utils::directory_already_exists>([] { files::rename("old", "target", false); },
+                                                    "UTILS.DIRECTORY_ALREADY_EXISTS",
+                                                    " target already exists");
+    expect_failure<utils::file_not_found>([] { files::rename("missing", "x", true); },
+                                          "UTILS.FILE_NOT_FOUND", " missing: file not found");
+    files::rename("old", "target", true);
+    EXPECT_EQ(read("target"), "new contents");
+    EXPECT_FALSE(present("old"));
+
+    ASSERT_EQ(::mkdir("d", 0755), 0);
+    write("d/a", "A");
+    files::bogus_rename("d/a", "d/b", false);
+    EXPECT_EQ(read("d/b"), "A");
+    EXPECT_EQ(files::current_directory(), root_);
+}
+
+TEST_F(FileOperations, CopyFileKeepsEveryByteAndRefusesAnExistingTargetUnlessOverwriting) {
+    const std::string bytes("a\0b\0\0c\xff", 7);
+    write("src", bytes);
+    files::copy_file("src", "dst", false);
+    EXPECT_EQ(read("dst"), bytes);
+
+    write("other", "short");
+    expect_failure<utils::file_already_exists>([] { files::copy_file("other", "dst", false); },
+                                               "UTILS.FILE_ALREADY_EXISTS", " dst already exists");
+    files::copy_file("other", "dst", true);
+    EXPECT_EQ(read("dst"), "short");
+    EXPECT_TRUE(files::files_identical("other", "dst"));
+    EXPECT_FALSE(files::files_identical("src", "dst"));
+}
+
+TEST_F(FileOperations, OperationsEchoThemselvesToTheCommandLog) {
+    utils::output::streams::storage::stream log;
+    write("a", "x");
+    ASSERT_EQ(::mkdir("d", 0755), 0);
+    files::delete_file("a");  // nothing is echoed while no log is set
+    write("a", "x");
+    files::echo_commands_to(&log);
+    EXPECT_EQ(files::command_log(), &log);
+    files::copy_file("a", "b", false);
+    files::rename("b", "c", false);
+    files::delete_file("c");
+    files::delete_tree("d");
+    files::change_directory(".");
+    files::put_command("x");
+    files::put_line_command("y");
+    EXPECT_EQ(log.contents(),
+              "Copy_File a b\nRename b c\nDelete_File c\nDelete_Tree d\ncd .\nxy\n");
+}
+
+TEST_F(FileOperations, TimeStampImagesAreSixtyFourBitAndKeepTheMissingFileSentinel) {
+    EXPECT_EQ(files::impossible_timestamp, -2147483648LL);
+    EXPECT_EQ(files::get_timestamp("missing"), files::impossible_timestamp);
+    EXPECT_EQ(files::image(files::get_timestamp("missing")), "1901-Jan-01 00:00:00");
+
+    write("f", "x");
+    const struct {
+        long long seconds;
+        const char* image;
+    } cases[] = {
+        {0, "1970-Jan-01 00:00:00"},
+        {1'000'000'000, "2001-Sep-09 01:46:40"},
+        {2'147'483'647, "2038-Jan-19 03:14:07"},
+        {2'147'483'648, "2038-Jan-19 03:14:08"},  // past the 32-bit end
+        {4'102'444'800, "2100-Jan-01 00:00:00"},
+        {-1, "1969-Dec-31 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        set_mtime("f", c.seconds);
+        EXPECT_EQ(files::get_timestamp("f"), c.seconds);
+        EXPECT_EQ(files::image(files::get_timestamp("f")), c.image);
+    }
+    EXPECT_EQ(files::image(-2'147'483'647LL), "1901-Dec-13 20:45:53");
+    EXPECT_THROW(files::to_time(-2'208'988'801LL), utils::constraint_error);  // 1899-12-31
+    EXPECT_EQ(files::image(-2'177'452'800LL), "1901-Jan-01 00:00:00");
+}
+
+TEST_F(FileOperations, CurrentDirectorySwitchAndItsScopedGuard) {
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    expect_failure<compat::directories::directory_error>(
+        [] { files::change_directory("missing"); }, "DIRECTORY_ERROR", "");
+    try {
+        files::within_directory_type in_sub("sub");
+        EXPECT_EQ(files::current_directory(), root_ + "/sub");
+        EXPECT_EQ(in_sub.save(), root_);
+        throw std::runtime_error("leave by an exception");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(files::current_directory(), root_);
+}
+
+TEST_F(FileOperations, ComparingFiles) {
+    write("a", "one two\nthree");
+    write("b", "one  two three\n");
+    write("c", "one two\nthreX");
+    EXPECT_TRUE(files::files_equal_ignoring_whitespace("a", "b"));
+    EXPECT_FALSE(files::files_equal_ignoring_whitespace("a", "c"));
+    files::compare_files("a", "a");
+    expect_failure<utils::failed>([] { files::compare_files("a", "c"); }, "UTILS.FAILED",
+                                  " diff a c: first difference at byte 13");
+    expect_failure<utils::failed>([] { files::compare_files("a", "b"); }, "UTILS.FAILED", "");
+    EXPECT_EQ(files::length("a"), 13);
+    EXPECT_GT(files::timestamp_clock("clock"), 0);
+    EXPECT_FALSE(present("clock"));
+}
+
+TEST_F(FileOperations, WholeFileReads) {
+    write("three", "abc");
+    write("empty", "");
+    EXPECT_EQ(whole_in::read_file("three", false), "abc");
+    EXPECT_EQ(whole_in::read_file("three", true), std::string("abc\0", 4));
+    EXPECT_EQ(whole_in::read_file("empty", true), std::string(1, '\0'));
+    EXPECT_EQ(whole_in::read_file("empty", false), "");
+    expect_failure<utils::file_not_found>([] { (void)whole_in::read_file("missing"); },
+                                          "UTILS.FILE_NOT_FOUND", " missing: file not found");
+
+    set_mtime("three", 1'000'000'000);
+    const auto read = whole_in::read_file_with_timestamp("three", true);
+    EXPECT_EQ(read.contents, std::string("abc\0", 4));
+    EXPECT_EQ(read.time, 1'000'000'000);
+}
+
+TEST_F(FileOperations, WholeFileWrites) {
+    const auto stamp = whole_out::write_file("x", std::string("x\0", 2), true);
+    EXPECT_EQ(read("x"), "x");
+    EXPECT_EQ(stamp, files::get_timestamp("x"));
+    whole_out::write_file("keep_nul", std::string("x\0", 2), false);
+    EXPECT_EQ(read("keep_nul"), std::string("x\0", 2));
+    whole_out::write_file("none", "", true);
+    EXPECT_EQ(read("none"), "");
+
+    whole_out::write_empty_file("e");
+    EXPECT_TRUE(present("e"));
+    EXPECT_TRUE(whole_out::file_contents_identical("e", ""));
+    EXPECT_FALSE(whole_out::file_contents_identical("missing", ""));
+    EXPECT_FALSE(whole_out::file_contents_identical("x", "xy"));
+
+    whole_out::append_to_file("log", "one ");
+    whole_out::append_to_file("log", "two");
+    EXPECT_EQ(read("log"), "one two");
+
+    set_mtime("log", 1'000'000'000);
+    whole_out::touch_file("log");
+    EXPECT_EQ(read("log"), "one two");
+    EXPECT_NE(files::get_timestamp("log"), 1'000'000'000);
+
+    expect_failure<utils::cannot_create_file>([] { whole_out::write_file("no/such/dir/f", "x"); },
+                                              "UTILS.CANNOT_CREATE_FILE", "");
+}
+
+TEST_F(FileOperations, WritingWithABackup) {
+    write("page", "first");
+    whole_out::write_file_with_backup("page", "page.bak", ".tmp", "second");
+    EXPECT_EQ(read("page"), "second");
+    EXPECT_EQ(read("page.bak"), "first");
+    EXPECT_FALSE(present("page.tmp"));
+
+    whole_out::write_file_with_backup("page", "page.bak", ".tmp", "third");
+    EXPECT_EQ(read("page.bak"), "second");
+
+    EXPECT_EQ(whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "third", 42), 42);
+    EXPECT_EQ(read("page.bak"), "second");
+    EXPECT_NE(whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "fourth", 42), 42);
+    EXPECT_EQ(read("page"), "fourth");
+    EXPECT_EQ(read("page.bak"), "third");
+
+    whole_out::write_file_with_backup("fresh", "fresh.bak", ".tmp", "new");
+    EXPECT_EQ(read("fresh"), "new");
+    EXPECT_FALSE(present("fresh.bak"));
+}
+
+}  // namespace
