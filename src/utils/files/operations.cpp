@@ -9,6 +9,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/input/files.hpp"
 #include "utils/input/whole.hpp"
+#include "utils/os_dep.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/output/whole.hpp"
 #include "utils/strings.hpp"
@@ -34,15 +35,6 @@ bool file_status(std::string_view name, struct stat& status) {
     return ::stat(std::string(name).c_str(), &status) == 0;
 }
 
-// Local stand-in for the platform layer's mkdir until its body lands: the
-// same call and the same failure text.
-void make_one_directory(const std::string& dirname) {
-    const int result = ::mkdir(dirname.c_str(), 0777);
-    if (result != 0) {
-        raise_exception<failed>("mkdir " + dirname + " -- result code = " + utils::image(result));
-    }
-}
-
 void make_with_parents(const std::string& m, int& level) {
     const std::size_t slash = m.rfind('/');
     std::string parent;
@@ -54,7 +46,7 @@ void make_with_parents(const std::string& m, int& level) {
         put_command(std::string(std::size_t(level), ' ') + "but first, Make_Directory " + parent);
         make_with_parents(parent, level);
     }
-    make_one_directory(m);
+    os_dep::os_mkdir(m);
 }
 
 }  // namespace
