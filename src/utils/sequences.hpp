@@ -34,6 +34,7 @@
 #include "utils/detail/container_storage.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/sequences_pools.hpp"
+#include "utils/sorting.hpp"
 #include "utils/utils.hpp"
 
 namespace utils::sequences {
@@ -748,6 +749,12 @@ public:
     static void freeze_length(growable_seq& v) { v.freeze_length_hook(); }
     static Element* buffer_ptr(growable_seq& v) { return elements_of(v.buffer_); }
     static const Element* buffer_ptr(const growable_seq& v) { return elements_of(v.buffer_); }
+    // Elements 1 .. length for writing in place (a shared buffer is copied
+    // into fresh storage first).
+    static std::span<Element> writable_view(growable_seq& v) {
+        if (v.length_ > 0) v.make_writable();
+        return {elements_of(v.buffer_), static_cast<std::size_t>(v.length_)};
+    }
     static std::span<const Element> view(const growable_seq& v) {
         return {elements_of(v.buffer_), static_cast<std::size_t>(v.length_)};
     }
@@ -771,6 +778,21 @@ public:
         v.unique(eq);
     }
 };
+
+// Sorts elements 1 .. length of a builder in place by `le` ("<="), with the
+// system's quicksort (where equal elements land is part of the result).
+template <class Seqs, class LessEqual = std::less_equal<>>
+void sort_growable_seq(typename Seqs::growable_seq& v, LessEqual le = LessEqual()) {
+    std::span<typename Seqs::element> elements = Seqs::writable_view(v);
+    sorting::sort_elements(elements, le);
+}
+
+// The same for a frozen sequence (CONSTRAINT_ERROR for the null handle).
+template <class Seqs, class LessEqual = std::less_equal<>>
+void sort_seq_proc(typename Seqs::seq s, LessEqual le = LessEqual()) {
+    std::span<typename Seqs::element> elements = Seqs::view(s);
+    sorting::sort_elements(elements, le);
+}
 
 }  // namespace utils::sequences
 

@@ -43,6 +43,21 @@ inline pool& new_instance_pool(std::string_view /*name*/, bool /*reclaiming*/ = 
 // A never-freed pool named `name` (the storage of interned values).
 inline pool& new_never_freed_pool(std::string_view /*name*/) { return *std::pmr::new_delete_resource(); }
 
+// A leaky heap pool named `name` (spelling mappings keep their elements and
+// bucket arrays there for the whole run).
+inline pool& new_leaky_pool(std::string_view /*name*/) { return *std::pmr::new_delete_resource(); }
+
+// The global varying pool: allocates in the pool current at the time.
+inline pool& varying_pool() { return *std::pmr::new_delete_resource(); }
+
+// Makes a pool current for the guard's lifetime.
+class within_pool {
+public:
+    explicit within_pool(pool& /*p*/) {}
+    within_pool(const within_pool&) = delete;
+    within_pool& operator=(const within_pool&) = delete;
+};
+
 // The pool current now, as recorded in a container's `my_pool`.
 inline pool* current_pool_handle() { return nullptr; }
 
