@@ -1,0 +1,341 @@
+#include "input_sources/streams.hpp"
+
+#include "utils/utils.hpp"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+#include <exception>
+
+namespace input_sources::streams {
+
+namespace in = utils::input::streams;
+
+namespace {
+
+bool at_end(stream_input& input) { return input.pending.empty() && in::end_of_stream(*input.stream); }
+
+unsigned char next_byte(stream_input& input) {
+    if (!input.pending.empty()) {
+        auto b = static_cast<unsigned char>(input.pending.front());
+        input.pending.erase(0, 1);
+        return b;
+    }
+    return static_cast<unsigned char>(in::get(*input.stream));
+}
+
+char32_t decode_utf8(stream_input& input) {
+    unsigned char b = next_byte(input);
+    if (b < 0x80) return b;
+    int more;
+    char32_t c;
+    if ((b & 0xE0) == 0xC0) {
+        more = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        more = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        more = 3;
+        c = b & 0x07;
+    } else {
+        throw invalid_encoding();
+    }
+    for (; more > 0; --more) {
+        if (at_end(input)) throw invalid_encoding();
+        unsigned char n = next_byte(input);
+        if ((n & 0xC0) != 0x80) throw invalid_encoding();
+        c = (c << 6) | (n & 0x3F);
+    }
+    return c;
+}
+
+// Tells the byte order from the first four bytes, which stay pending.
+bom_kind detect(stream_input& input) {
+    while (input.pending.size() < 4 && !in::end_of_stream(*input.stream))
+        input.pending += in::get(*input.stream);
+    const std::string& p = input.pending;
+    auto starts = [&](std::string_view bytes) { return std::string_view(p).starts_with(bytes); };
+    using namespace std::string_view_literals;
+    if (starts("\xEF\xBB\xBF"sv)) return bom_kind::UTF8_ALL;
+    if (starts("\x00\x00\xFE\xFF"sv)) return bom_kind::UTF32_BE;
+    if (starts("\xFF\xFE\x00\x00"sv)) return bom_kind::UTF32_LE;
+    if (starts("\x00\x00\x00\x3C"sv)) return bom_kind::UCS4_BE;
+    if (starts("\x3C\x00\x00\x00"sv)) return bom_kind::UCS4_LE;
+    if (starts("\x00\x00\x3C\x00"sv)) return bom_kind::UCS4_2143;
+    if (starts("\x00\x3C\x00\x00"sv)) return bom_kind::UCS4_3412;
+    if (starts("\xFE\xFF"sv) || starts("\x00\x3C\x00\x3F"sv)) return bom_kind::UTF16_BE;
+    if (starts("\xFF\xFE"sv) || starts("\x3C\x00\x3F\x00"sv)) return bom_kind::UTF16_LE;
+    return bom_kind::UNKNOWN;
+}
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// State of one parse, handed to every callback.
+struct parse_state {
+    stream_input* input = nullptr;
+    sax_reader* reader = nullptr;
+    xmlParserCtxtPtr ctxt = nullptr;
+    std::exception_ptr failure;
+    bool transcode = false;  // UTF-32 documents reach the parser as UTF-8
+    std::string transcoded;  // converted bytes not yet handed on
+    std::string first_error;
+    int error_line = 0;
+    int error_column = 0;
+    bool has_error = false;
+
+    void fail() {
+        if (!failure) failure = std::current_exception();
+        if (ctxt != nullptr) xmlStopParser(ctxt);
+    }
+};
+
+int read_callback(void* context, char* buffer, int len) {
+    auto* st = static_cast<parse_state*>(context);
+    try {
+        stream_input& input = *st->input;
+        auto want = static_cast<std::size_t>(len);
+        std::size_t n = 0;
+        if (st->transcode) {
+            while (st->transcoded.size() < want && !at_end(input)) put_utf8(st->transcoded, next_char(input));
+            n = std::min(want, st->transcoded.size());
+            std::memcpy(buffer, st->transcoded.data(), n);
+            st->transcoded.erase(0, n);
+            return static_cast<int>(n);
+        }
+        n = std::min(want, input.pending.size());
+        std::memcpy(buffer, input.pending.data(), n);
+        input.pending.erase(0, n);
+        n += in::read(*input.stream, buffer + n, want - n);
+        return static_cast<int>(n);
+    } catch (...) {
+        st->fail();
+        return -1;
+    }
+}
+
+int close_callback(void*) { return 0; }
+
+template <class F>
+void guarded(void* context, F f) {
+    auto* st = static_cast<parse_state*>(context);
+    if (st->failure) return;
+    try {
+        f(*st->reader);
+    } catch (...) {
+        st->fail();
+    }
+}
+
+std::string qualified(const xmlChar* prefix, const xmlChar* localname) {
+    std::string name;
+    if (prefix != nullptr) {
+        name = reinterpret_cast<const char*>(prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(localname);
+    return name;
+}
+
+void on_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                      const xmlChar**, int nb_attributes, int, const xmlChar** atts) {
+    guarded(context, [&](sax_reader& r) {
+        attributes a;
+        a.qnames.reserve(static_cast<std::size_t>(nb_attributes));
+        a.values.reserve(static_cast<std::size_t>(nb_attributes));
+        // Five entries per attribute: local name, prefix, URI, value start
+        // and value end.
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar* const* at = atts + 5 * i;
+            a.qnames.push_back(qualified(at[1], at[0]));
+            a.values.emplace_back(reinterpret_cast<const char*>(at[3]), static_cast<std::size_t>(at[4] - at[3]));
+        }
+        r.start_element(qualified(prefix, localname), a);
+    });
+}
+
+void on_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*) {
+    guarded(context, [&](sax_reader& r) { r.end_element(qualified(prefix, localname)); });
+}
+
+void on_characters(void* context, const xmlChar* ch, int len) {
+    guarded(context, [&](sax_reader& r) {
+        r.characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+    });
+}
+
+void on_ignorable_whitespace(void* context, const xmlChar* ch, int len) {
+    guarded(context, [&](sax_reader& r) {
+        r.ignorable_whitespace(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+    });
+}
+
+// Keeps the first error for the failure message; nothing is printed.
+void on_error(void* context, xmlErrorPtr error) {
+    auto* st = static_cast<parse_state*>(context);
+    if (st->has_error || error == nullptr || error->level < XML_ERR_FATAL) return;
+    st->has_error = true;
+    st->first_error = error->message != nullptr ? error->message : "not well-formed";
+    while (!st->first_error.empty() && (st->first_error.back() == '\n' || st->first_error.back() == ' '))
+        st->first_error.pop_back();
+    st->error_line = error->line;
+    st->error_column = error->int2;
+}
+
+std::string document_name(stream_input& input) {
+    if (!input.system_id.empty()) return input.system_id;
+    if (!input.public_id.empty()) return input.public_id;
+    return input.stream->name();
+}
+
+}  // namespace
+
+void open(stream_input& input, in::stream* stream) {
+    if (stream == nullptr) throw utils::constraint_error();
+    input.stream = stream;
+    input.pending.clear();
+    in::end_of_stream(*stream);
+    input.bom = bom_kind::UNKNOWN;
+    input.encoding = "UTF-8";
+}
+
+char32_t next_char(stream_input& input) {
+    if (input.stream == nullptr) throw utils::constraint_error();
+    switch (input.bom) {
+        case bom_kind::UNKNOWN:
+        case bom_kind::UTF8_ALL:
+            return decode_utf8(input);
+        case bom_kind::UTF32_LE:
+        case bom_kind::UTF32_BE: {
+            char32_t bytes[4];
+            for (char32_t& b : bytes) b = next_byte(input);
+            return input.bom == bom_kind::UTF32_BE ? (bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
+                                                   : (bytes[3] << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
+        }
+        case bom_kind::UTF16_LE:
+        case bom_kind::UTF16_BE:
+            utils::assert_that(false, "");
+            return 0;
+        default:
+            throw invalid_encoding();
+    }
+}
+
+bool eof(stream_input& input) {
+    if (input.stream == nullptr) throw utils::constraint_error();
+    return at_end(input);
+}
+
+void close(stream_input& input) {
+    input.stream = nullptr;
+    input.pending.clear();
+}
+
+std::string_view attributes::get_qname(int index) const {
+    if (index < 0 || index >= get_length()) throw utils::constraint_error();
+    return qnames[static_cast<std::size_t>(index)];
+}
+
+std::string_view attributes::get_value(int index) const {
+    if (index < 0 || index >= get_length()) throw utils::constraint_error();
+    return values[static_cast<std::size_t>(index)];
+}
+
+const char* attributes::get_value(std::string_view qname) const {
+    for (std::size_t i = 0; i < qnames.size(); ++i)
+        if (qnames[i] == qname) return values[i].c_str();
+    return nullptr;
+}
+
+void sax_reader::start_element(std::string_view, const attributes&) {}
+void sax_reader::end_element(std::string_view) {}
+void sax_reader::characters(std::string_view) {}
+void sax_reader::ignorable_whitespace(std::string_view) {}
+
+void parse(stream_input& input, sax_reader& reader) {
+    if (input.stream == nullptr) throw utils::constraint_error();
+    input.bom = detect(input);
+    switch (input.bom) {
+        case bom_kind::UTF16_LE:
+        case bom_kind::UTF16_BE:
+            utils::assert_that(false, "");
+            break;
+        case bom_kind::UCS4_BE:
+        case bom_kind::UCS4_LE:
+        case bom_kind::UCS4_2143:
+        case bom_kind::UCS4_3412:
+            throw invalid_encoding();
+        case bom_kind::UTF32_LE:
+        case bom_kind::UTF32_BE:
+            input.pending.erase(0, 4);  // the byte-order mark
+            break;
+        default:
+            break;
+    }
+
+    xmlInitParser();
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    // Only element, text and error events: no entity declarations are
+    // kept, no external subset or entity is resolved.
+    sax.startElementNs = on_start_element;
+    sax.endElementNs = on_end_element;
+    sax.characters = on_characters;
+    sax.ignorableWhitespace = on_ignorable_whitespace;
+    sax.serror = on_error;
+
+    parse_state st;
+    st.input = &input;
+    st.reader = &reader;
+    st.transcode = input.bom == bom_kind::UTF32_LE || input.bom == bom_kind::UTF32_BE;
+    xmlParserCtxtPtr ctxt =
+        xmlCreateIOParserCtxt(&sax, &st, read_callback, close_callback, &st, XML_CHAR_ENCODING_NONE);
+    if (ctxt == nullptr) throw utils::storage_error();
+    st.ctxt = ctxt;
+    // Entity references are replaced by their text; since no declaration is
+    // ever kept, only the five predefined entities and character
+    // references have one.
+    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT;
+    if (st.transcode) options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(ctxt, options);
+    // No document type definition is loaded, validated or used for
+    // defaults, whatever the options allow.
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    xmlParseDocument(ctxt);
+    bool well_formed = ctxt->wellFormed != 0;
+    if (!st.has_error && !well_formed) {
+        xmlErrorPtr last = xmlCtxtGetLastError(ctxt);
+        if (last != nullptr) on_error(&st, last);
+    }
+    xmlFreeParserCtxt(ctxt);
+
+    if (st.failure) std::rethrow_exception(st.failure);
+    if (!well_formed) {
+        std::string text = document_name(input) + ":" + std::to_string(st.error_line) + ":" +
+                           std::to_string(st.error_column) + ": " +
+                           (st.first_error.empty() ? std::string("not well-formed") : st.first_error);
+        utils::exceptions::raise_exception<parse_error>(text);
+    }
+}
+
+}  // namespace input_sources::streams

@@ -1,0 +1,93 @@
+// The input source through which XML documents are parsed from our own
+// input streams, and the event interface the parser calls back.
+//
+// The parser is fed the stream's bytes; it never loads a document type
+// definition, never fetches anything from the network and never expands
+// entities defined outside the document, so a document can neither read
+// other files nor blow up in memory.  A document that is not well-formed
+// gives one PARSE_ERROR naming the file, line and column.
+#pragma once
+
+#include "utils/exceptions.hpp"
+#include "utils/input/streams.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace input_sources::streams {
+
+// Raised for a document in a UCS-4 byte order.
+UTILS_DECLARE_EXCEPTION(invalid_encoding, utils::exceptions::exception,
+                        "INPUT_SOURCES.STREAMS.INVALID_ENCODING");
+// A document that is not well-formed: " file:line:column: what".
+UTILS_DECLARE_EXCEPTION(parse_error, utils::exceptions::exception,
+                        "INPUT_SOURCES.STREAMS.PARSE_ERROR");
+
+// Byte order of a document, as told by its first four bytes.
+enum class bom_kind {
+    UTF8_ALL,
+    UTF16_LE,
+    UTF16_BE,
+    UTF32_LE,
+    UTF32_BE,
+    UCS4_BE,
+    UCS4_LE,
+    UCS4_2143,
+    UCS4_3412,
+    UNKNOWN
+};
+
+class stream_input {
+public:
+    utils::input::streams::stream* stream = nullptr;
+    bom_kind bom = bom_kind::UNKNOWN;
+    std::string encoding = "UTF-8";
+    // Both name the document in failures; the readers set them to the
+    // file name.
+    std::string public_id;
+    std::string system_id;
+    // Bytes taken from the stream to tell the byte order, not yet handed on.
+    std::string pending;
+};
+
+// Takes `stream` as the source (a null stream is a CONSTRAINT_ERROR); the
+// byte order is UNKNOWN and the encoding UTF-8 until parsing starts.
+void open(stream_input& input, utils::input::streams::stream* stream);
+// The next character by the byte order: a UTF-8 sequence when UNKNOWN or
+// UTF8_ALL (a malformed one is INVALID_ENCODING), four bytes for UTF-32,
+// a failed assertion for UTF-16, INVALID_ENCODING for UCS-4.
+char32_t next_char(stream_input& input);
+bool eof(stream_input& input);
+void close(stream_input& input);
+
+// The attributes of one element, in document order.
+class attributes {
+public:
+    int get_length() const { return static_cast<int>(qnames.size()); }
+    // CONSTRAINT_ERROR outside 0 .. get_length() - 1.
+    std::string_view get_qname(int index) const;
+    std::string_view get_value(int index) const;
+    // The value of the attribute named `qname`, or nullptr.
+    const char* get_value(std::string_view qname) const;
+
+    std::vector<std::string> qnames;
+    std::vector<std::string> values;
+};
+
+// Receives the parser's events; every one does nothing unless overridden.
+// A failure raised in a callback stops the parse and leaves `parse`.
+class sax_reader {
+public:
+    virtual ~sax_reader() = default;
+    virtual void start_element(std::string_view qname, const attributes& attrs);
+    virtual void end_element(std::string_view qname);
+    virtual void characters(std::string_view chars);
+    virtual void ignorable_whitespace(std::string_view chars);
+};
+
+// Parses the whole document of `input`'s stream without validation,
+// calling back `reader`.
+void parse(stream_input& input, sax_reader& reader);
+
+}  // namespace input_sources::streams

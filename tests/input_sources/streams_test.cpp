@@ -1,0 +1,220 @@
+#include "input_sources/streams.hpp"
+#include "utils/input/streams/files.hpp"
+#include "utils/input/streams/storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace src = input_sources::streams;
+namespace in = utils::input::streams;
+
+// Records every event as one line of text.
+class recorder : public src::sax_reader {
+public:
+    void start_element(std::string_view qname, const src::attributes& attrs) override {
+        std::string e(1, '<');
+        e += qname;
+        for (int i = 0; i < attrs.get_length(); ++i) {
+            e += ' ';
+            e += attrs.get_qname(i);
+            e += '=';
+            e += attrs.get_value(i);
+        }
+        events.push_back(e);
+    }
+    void end_element(std::string_view qname) override {
+        std::string e(1, '/');
+        e += qname;
+        events.push_back(e);
+    }
+    void characters(std::string_view chars) override { text += chars; }
+    std::vector<std::string> events;
+    std::string text;
+};
+
+void parse_text(const std::string& document, src::sax_reader& reader, const std::string& name = "doc.xml") {
+    in::storage::stream s(document);
+    src::stream_input input;
+    src::open(input, &s);
+    input.public_id = input.system_id = name;
+    src::parse(input, reader);
+    src::close(input);
+}
+
+class XmlInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/xml_input_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write_file(const std::string& name, const std::string& contents) const {
+        std::string p = (dir / name).string();
+        std::ofstream(p, std::ios::binary) << contents;
+        return p;
+    }
+    fs::path dir;
+};
+
+TEST_F(XmlInput, ElementsAndAttributesInDocumentOrderFromAFileStream) {
+    std::string doc = "<?xml version=\"1.0\"?>\n<Root>\n";
+    for (int i = 0; i < 3000; ++i)
+        doc += "  <One_Message LINE=\"" + std::to_string(i) + "\" TEXT=\"a &amp; b &lt;&#233;&gt;\"/>\n";
+    doc += "</Root>\n";
+    std::string p = write_file("msgs.xml", doc);
+    in::files::stream s(p);
+    src::stream_input input;
+    src::open(input, &s);
+    input.public_id = input.system_id = p;
+    recorder r;
+    src::parse(input, r);
+    ASSERT_EQ(r.events.size(), 2u + 2 * 3000);
+    EXPECT_EQ(r.events.front(), "<Root");
+    EXPECT_EQ(r.events[1], "<One_Message LINE=0 TEXT=a & b <\xc3\xa9>");
+    EXPECT_EQ(r.events[2 * 2999 + 1], "<One_Message LINE=2999 TEXT=a & b <\xc3\xa9>");
+    EXPECT_EQ(r.events.back(), "/Root");
+}
+
+TEST_F(XmlInput, AttributesByIndexAndByName) {
+    class by_name : public src::sax_reader {
+    public:
+        void start_element(std::string_view, const src::attributes& a) override {
+            ASSERT_EQ(a.get_length(), 2);
+            EXPECT_STREQ(a.get_value("B"), "2");
+            EXPECT_EQ(a.get_value("C"), nullptr);
+            EXPECT_EQ(a.get_qname(0), "A");
+            EXPECT_THROW(a.get_qname(2), utils::constraint_error);
+            EXPECT_THROW(a.get_value(-1), utils::constraint_error);
+            ++seen;
+        }
+        int seen = 0;
+    } r;
+    parse_text("<e A='1' B=\"2\"/>", r);
+    EXPECT_EQ(r.seen, 1);
+}
+
+TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
+    struct bad_case {
+        const char* document;
+        int line;
+    };
+    const bad_case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<a>\n  <b></a>\n", 3},
+        {"<a>\n<b x=\"1\" x=\"2\"/></a>", 2},
+        {"<a>\n\n</a>trailing", 3},
+        {"", 1},
+        {"<a>&undefined;</a>", 1},
+    };
+    for (const auto& c : cases) {
+        recorder r;
+        try {
+            parse_text(c.document, r, "dir/part-001-msgs.xml");
+            FAIL() << c.document;
+        } catch (const src::parse_error& e) {
+            EXPECT_STREQ(e.name(), "INPUT_SOURCES.STREAMS.PARSE_ERROR");
+            std::smatch m;
+            std::string msg = e.message();
+            ASSERT_TRUE(std::regex_match(msg, m, std::regex(R"( dir/part-001-msgs\.xml:(\d+):(\d+): .+)")))
+                << msg;
+            EXPECT_EQ(std::stoi(m[1]), c.line) << msg;
+            EXPECT_EQ(msg.find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST_F(XmlInput, NothingOutsideTheDocumentIsReadAndNoEntityIsExpanded) {
+    std::string secret = write_file("secret.txt", "TOP-SECRET");
+    std::string dtd = write_file("defaults.dtd", "<!ATTLIST r injected CDATA \"yes\">");
+    const std::string documents[] = {
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>",
+        "<!DOCTYPE r SYSTEM \"" + dtd + "\"><r>&x;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+        "<r>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</r>",
+    };
+    for (const auto& doc : documents) {
+        recorder r;
+        try {
+            parse_text(doc, r);
+        } catch (const src::parse_error&) {
+        }
+        EXPECT_EQ(r.text.find("TOP-SECRET"), std::string::npos);
+        EXPECT_LT(r.text.size(), 100u);
+        for (const auto& e : r.events) EXPECT_EQ(e.find("injected"), std::string::npos) << e;
+    }
+    // A document naming an external type definition still parses.
+    recorder r;
+    parse_text("<!DOCTYPE r SYSTEM \"" + dtd + "\"><r a='1'>t</r>", r);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<r a=1", "/r"}));
+    EXPECT_EQ(r.text, "t");
+}
+
+TEST_F(XmlInput, AFailureInACallbackStopsTheParseAndPropagates) {
+    class failing : public src::sax_reader {
+    public:
+        void start_element(std::string_view qname, const src::attributes&) override {
+            ++starts;
+            if (qname == "bad") throw utils::constraint_error(" bad element");
+        }
+        int starts = 0;
+    } r;
+    try {
+        parse_text("<a><bad/><c/><d/></a>", r);
+        FAIL();
+    } catch (const utils::constraint_error& e) {
+        EXPECT_EQ(e.message(), " bad element");
+    }
+    EXPECT_EQ(r.starts, 2);
+}
+
+TEST_F(XmlInput, ByteOrders) {
+    // UTF-32 with a byte-order mark is read; UTF-16 and UCS-4 are refused.
+    auto utf32be = [](const std::u32string& s) {
+        std::string out("\x00\x00\xFE\xFF", 4);
+        for (char32_t c : s)
+            for (int shift : {24, 16, 8, 0}) out += static_cast<char>((c >> shift) & 0xFF);
+        return out;
+    };
+    recorder r;
+    parse_text(utf32be(U"<?xml version=\"1.0\" encoding=\"UTF-32\"?><a v=\"\u00e9\u4e2d\"/>"), r);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<a v=\xc3\xa9\xe4\xb8\xad", "/a"}));
+
+    recorder r16;
+    try {
+        parse_text(std::string("\xFF\xFE<\0a\0/\0>\0", 10), r16);
+        FAIL();
+    } catch (const utils::program_error& e) {
+        EXPECT_EQ(e.message(), " Assertion failed.");
+    }
+    recorder r4;
+    EXPECT_THROW(parse_text(std::string("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), r4), src::invalid_encoding);
+}
+
+TEST_F(XmlInput, InputSourceOperations) {
+    src::stream_input input;
+    EXPECT_THROW(src::open(input, nullptr), utils::constraint_error);
+    in::storage::stream s("a\xc3\xa9\xff");
+    src::open(input, &s);
+    EXPECT_EQ(input.bom, src::bom_kind::UNKNOWN);
+    EXPECT_EQ(input.encoding, "UTF-8");
+    EXPECT_EQ(src::next_char(input), U'a');
+    EXPECT_EQ(src::next_char(input), U'\u00e9');
+    EXPECT_FALSE(src::eof(input));
+    EXPECT_THROW(src::next_char(input), src::invalid_encoding);
+    EXPECT_TRUE(src::eof(input));
+    input.bom = src::bom_kind::UCS4_2143;
+    EXPECT_THROW(src::next_char(input), src::invalid_encoding);
+}
+
+}  // namespace
