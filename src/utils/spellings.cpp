@@ -1,0 +1,191 @@
+#include "utils/spellings.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "std_output/impure.hpp"
+#include "utils/statistics.hpp"
+#include "utils/storage_management/basic_pools.hpp"
+#include "utils/utils.hpp"
+
+namespace utils::spellings {
+
+namespace {
+
+inline unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+// The string hash of the case-folded text, computed without making the
+// folded copy.
+hash_value folded_hash(std::string_view s) {
+    std::uint32_t h = static_cast<std::uint32_t>(s.size());
+    for (char c : s) h = rotl(h, 7) + fold(static_cast<unsigned char>(c));
+    return h ^ rotl(h, 16);
+}
+
+bool same_ignoring_case(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+class spellings_statistics : public statistics::statistics_object {
+public:
+    spellings_statistics() : statistics::statistics_object(2) {}
+    void print_stats_method(int /*verbosity*/) override { print_statistics(); }
+};
+
+struct table {
+    std::array<std::atomic<const spelling_rec*>, hash_table_size> heads{};
+    std::mutex protector;
+    hash_value next_hash_value = 0;
+    statistics_rec stats;
+    storage_management::basic_pools::leaky_pool spellings_pool{"Spellings_Pool"};
+};
+
+table& the_table() {
+    static table& t = *new table;
+    return t;
+}
+
+const spelling_rec* match_same(const spelling_rec* r, std::string_view s) {
+    for (; r != nullptr; r = r->same_hash_link) {
+        if (static_cast<std::size_t>(r->length) == s.size() && std::memcmp(r->chars(), s.data(), s.size()) == 0) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+const spelling_rec* match_lower(const spelling_rec* r, std::string_view s) {
+    for (; r != nullptr; r = r->same_hash_link) {
+        if (static_cast<std::size_t>(r->length) == s.size() && same_ignoring_case(r->chars(), s.data(), s.size())) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+const spelling_rec& proper(spelling s) {
+    if (s.rec() == nullptr) exceptions::raise_exception<constraint_error>("no_spelling");
+    return *s.rec();
+}
+
+const spelling_rec* protected_intern(table& t, std::size_t bucket, std::string_view s) {
+    std::lock_guard<std::mutex> lock(t.protector);
+    const spelling_rec* head = t.heads[bucket].load(std::memory_order_acquire);
+    if (const spelling_rec* r = match_same(head, s)) return r;  // interned meanwhile
+
+    hash_value number;
+    if (const spelling_rec* variant = match_lower(head, s)) {
+        number = variant->same_ignoring_case;
+    } else {
+        number = t.next_hash_value++;
+    }
+    if (s.size() > static_cast<std::size_t>(natural_last)) {
+        exceptions::raise_exception<constraint_error>("spelling too long");
+    }
+    void* memory = t.spellings_pool.allocate(sizeof(spelling_rec) + s.size(), alignof(spelling_rec));
+    auto* rec = new (memory) spelling_rec{static_cast<std::int32_t>(s.size()), head, number};
+    if (!s.empty()) std::memcpy(const_cast<char*>(rec->chars()), s.data(), s.size());
+    // Published only when complete: readers walk the chain without the lock.
+    t.heads[bucket].store(rec, std::memory_order_release);
+
+    const std::int64_t bytes = 12 + 4 * ((static_cast<std::int64_t>(s.size()) + 4 + 3) / 4);
+    t.stats.count += 1;
+    t.stats.char_count += static_cast<std::int64_t>(s.size());
+    t.stats.byte_count += bytes;
+    t.stats.word_count += bytes / 4;
+    return rec;
+}
+
+}  // namespace
+
+void initialize() {
+    static const bool done = [] {
+        the_table();
+        static spellings_statistics& stats = *new spellings_statistics;
+        (void)stats;
+        return true;
+    }();
+    (void)done;
+}
+
+spelling intern(std::string_view s) {
+    table& t = the_table();
+    const std::size_t bucket = folded_hash(s) & 0xFFFF;
+    if (const spelling_rec* r = match_same(t.heads[bucket].load(std::memory_order_acquire), s)) {
+        return spelling(r);
+    }
+    return spelling(protected_intern(t, bucket, s));
+}
+
+spelling lookup(std::string_view s, bool fold_case) {
+    table& t = the_table();
+    const spelling_rec* head = t.heads[folded_hash(s) & 0xFFFF].load(std::memory_order_acquire);
+    return spelling(fold_case ? match_lower(head, s) : match_same(head, s));
+}
+
+std::string to_string(spelling s) { return std::string(string_ref(s)); }
+
+std::string_view string_ref(spelling s) {
+    const spelling_rec& r = proper(s);
+    return {r.chars(), static_cast<std::size_t>(r.length)};
+}
+
+bool is_proper_spelling(spelling s) { return s.rec() != nullptr; }
+bool case_sensitive_equal(spelling s1, spelling s2) { return s1 == s2; }
+
+bool case_insensitive_equal(spelling s1, spelling s2) {
+    return proper(s1).same_ignoring_case == proper(s2).same_ignoring_case;
+}
+
+bool spellings_equal(spelling s1, spelling s2, bool fold_case) {
+    return fold_case ? case_insensitive_equal(s1, s2) : case_sensitive_equal(s1, s2);
+}
+
+hash_value hash_spelling(spelling s) { return proper(s).same_ignoring_case; }
+
+hash_value hash_spelling_chars(spelling s) { return folded_hash(string_ref(s)); }
+
+bool operator<(spelling s1, spelling s2) { return string_ref(s1) < string_ref(s2); }
+bool operator<=(spelling s1, spelling s2) { return string_ref(s1) <= string_ref(s2); }
+bool operator>(spelling s1, spelling s2) { return string_ref(s1) > string_ref(s2); }
+bool operator>=(spelling s1, spelling s2) { return string_ref(s1) >= string_ref(s2); }
+
+spelling operator&(spelling s1, std::string_view s2) {
+    std::string text(string_ref(s1));
+    text += s2;
+    return intern(text);
+}
+
+spelling operator&(std::string_view s1, spelling s2) {
+    const std::string_view right = string_ref(s2);
+    std::string text(s1);
+    text += right;
+    return intern(text);
+}
+
+statistics_rec get_statistics() {
+    table& t = the_table();
+    std::lock_guard<std::mutex> lock(t.protector);
+    return t.stats;
+}
+
+void print_statistics() {
+    namespace impure = std_output::impure;
+    const statistics_rec s = get_statistics();
+    auto img = [](std::int64_t n) { return utils::image(static_cast<long long>(n), ','); };
+    impure::put_line("Spellings statistics:");
+    impure::put_line("  Spellings_Count = " + img(s.count));
+    impure::put_line("  Spellings_Char_Count = " + img(s.char_count));
+    impure::put_line("  Spellings_Byte_Count = " + img(s.byte_count));
+    impure::put_line("  Spellings_Word_Count = " + img(s.word_count));
+}
+
+}  // namespace utils::spellings
