@@ -517,9 +517,7 @@ std::int32_t generic_basic_big_ints<P>::floor_log_base_2(big_int x) {
 
 template <class P>
 std::int32_t generic_basic_big_ints<P>::floor_log(big_int, big_int) {
-    std::fputs("TBD\n", stdout);
-    std::fflush(stdout);
-    exceptions::raise_exception<program_error>("TBD");
+    utils::tbd();
 }
 
 template <class P>
@@ -602,9 +600,9 @@ bool generic_basic_big_ints<P>::int_less_than(big_int x, big_int y) {
 }
 
 template <class P>
-char generic_basic_big_ints<P>::compare(big_int x, big_int y) {
-    if (x == y) return '=';
-    return int_less_than(x, y) ? '<' : '>';
+utils::comparison generic_basic_big_ints<P>::compare(big_int x, big_int y) {
+    if (int_equal(x, y)) return utils::comparison::EQUAL;
+    return int_less_than(x, y) ? utils::comparison::LESS : utils::comparison::GREATER;
 }
 
 template <class P>
@@ -721,14 +719,7 @@ std::string generic_basic_big_ints<P>::statistics_text() {
         std::string t = label;
         t += grouped_digits(static_cast<std::uint64_t>(c.fast), ',') + "/" +
              grouped_digits(static_cast<std::uint64_t>(c.total), ',') + " = ";
-        if (c.total == 0) {
-            t += "?";
-        } else {
-            const long pct = static_cast<long>(static_cast<double>(c.fast) * 100.0 / c.total + 0.5);
-            if (pct < 10) t += '0';
-            t += std::to_string(pct);
-            t += '%';
-        }
+        t += utils::percent(c.fast, c.total);
         return t + "\n";
     };
     std::string out = std::string(P::name) + " (Generic_Basic_Big_Ints) Statistics:\n";

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "utils/arithmetic.hpp"
+#include "utils/utils.hpp"
 #include "utils/arithmetic/unsigned_ints.hpp"
 
 namespace utils::arithmetic {
@@ -176,8 +177,7 @@ public:
     static bool int_less_than_or_equal(big_int x, big_int y) { return !int_less_than(y, x); }
     static bool int_greater_than(big_int x, big_int y) { return int_less_than(y, x); }
     static bool int_greater_than_or_equal(big_int x, big_int y) { return !int_less_than(x, y); }
-    // '<', '=' or '>'.
-    static char compare(big_int x, big_int y);
+    static utils::comparison compare(big_int x, big_int y);
     static big_int min(big_int x, big_int y) { return int_less_than(x, y) ? x : y; }
     static big_int max(big_int x, big_int y) { return int_less_than(y, x) ? x : y; }
     // Of a non-empty array; an empty one raises CONSTRAINT_ERROR.
