@@ -228,27 +228,13 @@ void check_not_no_set(number_set a, number_set b) {
     if (a == no_set || b == no_set) exceptions::raise_exception<constraint_error>("number_sets: no set given");
 }
 
-struct union_traits {
-    static std::int32_t op(std::int32_t a, std::int32_t b) { return uncached_nans_union(a, b); }
-    static std::int32_t restricted_op(std::int32_t a, std::int32_t b) { return uncached_union(a, b); }
-    static constexpr const char* op_name = "Union";
-    static constexpr std::int32_t num_cache_entries = 997;
-    static constexpr std::int32_t sample_arg1 = empty_set;
-    static constexpr std::int32_t sample_arg2 = empty_set;
-};
-struct intersect_traits {
-    static std::int32_t op(std::int32_t a, std::int32_t b) { return uncached_nans_intersect(a, b); }
-    static std::int32_t restricted_op(std::int32_t a, std::int32_t b) { return uncached_intersect(a, b); }
-    static constexpr const char* op_name = "Intersect";
-    static constexpr std::int32_t num_cache_entries = 997;
-    static constexpr std::int32_t sample_arg1 = empty_set;
-    static constexpr std::int32_t sample_arg2 = empty_set;
-};
-
 }  // namespace
 
-using memoizing_union = binary_op_cache<union_traits>;
-using memoizing_intersect = binary_op_cache<intersect_traits>;
+
+std::int32_t union_traits::op(std::int32_t a, std::int32_t b) { return uncached_nans_union(a, b); }
+std::int32_t union_traits::restricted_op(std::int32_t a, std::int32_t b) { return uncached_union(a, b); }
+std::int32_t intersect_traits::op(std::int32_t a, std::int32_t b) { return uncached_nans_intersect(a, b); }
+std::int32_t intersect_traits::restricted_op(std::int32_t a, std::int32_t b) { return uncached_intersect(a, b); }
 
 void initialize() {
     static bool done = false;

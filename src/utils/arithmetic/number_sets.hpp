@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "utils/arithmetic/basic_range_sets.hpp"
+#include "utils/arithmetic/binary_op_cache.hpp"
 #include "utils/arithmetic/saturating_big_ints.hpp"
 #include "utils/arithmetic/saturating_big_rats.hpp"
 #include "utils/output/streams.hpp"
@@ -269,6 +270,29 @@ number_set uncached_union(number_set s1, number_set s2);
 number_set uncached_intersect(number_set s1, number_set s2);
 number_set uncached_nans_union(number_set s1, number_set s2);
 number_set uncached_nans_intersect(number_set s1, number_set s2);
+
+// The memo tables in front of union and intersection.  The full operation
+// is NaN-aware; the restricted one is the plain union or intersection of
+// NaN-free words.
+struct union_traits {
+    static std::int32_t op(std::int32_t a, std::int32_t b);
+    static std::int32_t restricted_op(std::int32_t a, std::int32_t b);
+    static constexpr const char* op_name = "Union";
+    static constexpr std::int32_t num_cache_entries = 997;
+    static constexpr std::int32_t sample_arg1 = empty_set;
+    static constexpr std::int32_t sample_arg2 = empty_set;
+};
+struct intersect_traits {
+    static std::int32_t op(std::int32_t a, std::int32_t b);
+    static std::int32_t restricted_op(std::int32_t a, std::int32_t b);
+    static constexpr const char* op_name = "Intersect";
+    static constexpr std::int32_t num_cache_entries = 997;
+    static constexpr std::int32_t sample_arg1 = empty_set;
+    static constexpr std::int32_t sample_arg2 = empty_set;
+};
+
+using memoizing_union = binary_op_cache<union_traits>;
+using memoizing_intersect = binary_op_cache<intersect_traits>;
 
 // ------------------------------------------------------------ NaN
 
