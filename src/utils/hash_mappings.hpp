@@ -167,6 +167,7 @@ public:
         if (m.data == nullptr) return;
         table_element** heads = m.data->mapping();
         for (std::size_t i = 0; i <= m.data->mapping_last; ++i) {
+            chains::prefetch_ahead(heads, i, m.data->mapping_last);
             for (table_element* e = heads[i]; e != nullptr;) {
                 table_element* next = e->same_hash;
                 free_element(e);

@@ -88,6 +88,7 @@ struct hash_chains {
         fresh->number_of_elements = d->number_of_elements;
         Node** old = d->mapping();
         for (std::size_t i = 0; i <= d->mapping_last; ++i) {
+            prefetch_ahead(old, i, d->mapping_last);
             // Reverse the chain, then push its nodes from the old tail on.
             Node* reversed = nullptr;
             for (Node* n = old[i]; n != nullptr;) {
@@ -104,6 +105,13 @@ struct hash_chains {
         }
         free_data(d);
         d = fresh;
+    }
+
+    // Chains are walked in index order while their nodes lie anywhere:
+    // start fetching the heads of the chains a little ahead.
+    static void prefetch_ahead(Node* const* m, std::size_t i, std::size_t last) {
+        constexpr std::size_t distance = 16;
+        if (i + distance <= last && m[i + distance] != nullptr) __builtin_prefetch(m[i + distance]);
     }
 
     // Visits one chain from its tail to its head.
@@ -128,7 +136,10 @@ struct hash_chains {
     static void visit_all(const heap_data_rec* d, Visit&& visit) {
         if (d == nullptr) return;
         Node* const* m = d->mapping();
-        for (std::size_t i = 0; i <= d->mapping_last; ++i) visit_chain(m[i], visit);
+        for (std::size_t i = 0; i <= d->mapping_last; ++i) {
+            prefetch_ahead(m, i, d->mapping_last);
+            visit_chain(m[i], visit);
+        }
     }
 
     // Unlinks `target` from chain `chain`; false when it is not there.
