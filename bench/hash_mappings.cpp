@@ -34,13 +34,16 @@ std::vector<std::uint32_t> distinct_keys(std::size_t n) {
     return keys;
 }
 
+// Insertion into an empty mapping; taking it down again is timed apart.
 void mapping_insert(benchmark::State& state) {
     const auto keys = distinct_keys(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         ours::mapping m;
         for (std::uint32_t k : keys) ours::insert(m, k, k);
         benchmark::DoNotOptimize(m.data);
+        state.PauseTiming();
         ours::remove_all(m);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -51,6 +54,34 @@ void unordered_map_insert(benchmark::State& state) {
         theirs m;
         for (std::uint32_t k : keys) m.emplace(k, k);
         benchmark::DoNotOptimize(m.size());
+        state.PauseTiming();
+        m = theirs();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Releasing every node one by one.
+void mapping_remove_all(benchmark::State& state) {
+    const auto keys = distinct_keys(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours::mapping m;
+        for (std::uint32_t k : keys) ours::insert(m, k, k);
+        state.ResumeTiming();
+        ours::remove_all(m);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void unordered_map_clear(benchmark::State& state) {
+    const auto keys = distinct_keys(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        theirs m;
+        for (std::uint32_t k : keys) m.emplace(k, k);
+        state.ResumeTiming();
+        m.clear();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -82,6 +113,8 @@ void unordered_map_lookup(benchmark::State& state) {
 
 BENCHMARK(mapping_insert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(unordered_map_insert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(mapping_remove_all)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(unordered_map_clear)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(mapping_lookup)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(unordered_map_lookup)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -42,8 +42,8 @@ public:
     using mapping = typename tables::table;
 
     // "<Name>-Spellings_Mappings_Pool".
-    static pool& get_mapping_pool() {
-        static pool& p = detail::container_storage::new_leaky_pool(std::string(name) +
+    static storage_management::named_pool& get_mapping_pool() {
+        static storage_management::named_pool& p = detail::container_storage::new_leaky_pool(std::string(name) +
                                                                     "-Spellings_Mappings_Pool");
         return p;
     }
