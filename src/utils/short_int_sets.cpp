@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
 #include "utils/exceptions.hpp"
 #include "utils/utils.hpp"
@@ -14,38 +13,15 @@ using private_part::frozen_piece;
 
 namespace private_part {
 
-namespace {
-constexpr std::uint32_t bucket_count = 131'072;
+frozen_piece intern_chunks(std::span<const chunk> chunks) { return unique_chunk_seqs::intern_to_seq(chunks); }
 
-struct piece_table {
-    std::deque<frozen_piece> pieces;
-    std::deque<std::int32_t> same_hash;  // next id on the chain, 0 at the end
-    std::vector<std::int32_t> heads = std::vector<std::int32_t>(bucket_count, 0);
-};
-piece_table& the_table() {
-    static piece_table& t = *new piece_table();
-    return t;
-}
-std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-}  // namespace
-
-const frozen_piece* intern_chunks(std::span<const chunk> chunks) {
-    piece_table& t = the_table();
-    std::uint32_t h = static_cast<std::uint32_t>(chunks.size());
-    for (const chunk& c : chunks) h = rotl(h, 11) + hash_chunk(c);
-    h = rotl(h, 17) + h;
-    const std::uint32_t bucket = h & (bucket_count - 1);
-    for (std::int32_t id = t.heads[bucket]; id != 0; id = t.same_hash[static_cast<std::size_t>(id - 1)]) {
-        const frozen_piece& p = t.pieces[static_cast<std::size_t>(id - 1)];
-        if (std::equal(p.chunks.begin(), p.chunks.end(), chunks.begin(), chunks.end())) return &p;
-    }
-    t.pieces.push_back(frozen_piece{std::vector<chunk>(chunks.begin(), chunks.end())});
-    t.same_hash.push_back(t.heads[bucket]);
-    t.heads[bucket] = static_cast<std::int32_t>(t.pieces.size());
-    return &t.pieces.back();
+std::span<const chunk> chunks_of_piece(frozen_piece f) {
+    if (f == no_frozen_piece) return {};
+    const auto v = chunk_seqs::view(f);
+    return {v.data(), v.size()};
 }
 
-std::int32_t num_frozen_pieces() { return static_cast<std::int32_t>(the_table().pieces.size()); }
+std::int32_t num_frozen_pieces() { return unique_chunk_seqs::last_seq_id(); }
 
 namespace {
 using byte_table = std::array<std::uint8_t, 256>;
@@ -120,12 +96,12 @@ void check_value(short_int n) {
 // The chunks of s in increasing number, with non-zero masks.
 std::vector<chunk> chunks_of(const short_int_set& s) {
     std::vector<chunk> out;
-    if (s.frozen == nullptr) {
+    if (s.frozen == private_part::no_frozen_piece) {
         for (const chunk& m : s.melted)
             if (m.mask != 0) out.push_back(m);
         return out;
     }
-    const auto& f = s.frozen->chunks;
+    const auto f = private_part::chunks_of_piece(s.frozen);
     std::size_t i = 0, j = 0;
     while (i < f.size() || j < 3) {
         if (j < 3 && (i >= f.size() || s.melted[j].num <= f[i].num)) {
@@ -146,20 +122,19 @@ short_int_set from_melted(std::span<const chunk> r) {
     return s;
 }
 
-std::uint16_t frozen_mask(const frozen_piece* f, std::uint32_t num) {
-    if (f == nullptr) return 0;
-    auto it = std::lower_bound(f->chunks.begin(), f->chunks.end(), num,
-                               [](const chunk& c, std::uint32_t n) { return c.num < n; });
-    return (it != f->chunks.end() && it->num == num) ? it->mask : 0;
+std::uint16_t frozen_mask(frozen_piece f, std::uint32_t num) {
+    const auto cs = private_part::chunks_of_piece(f);
+    auto it = std::lower_bound(cs.begin(), cs.end(), num, [](const chunk& c, std::uint32_t n) { return c.num < n; });
+    return (it != cs.end() && it->num == num) ? it->mask : 0;
 }
 
 template <class Op>
 short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
     counters& c = stats();
     bump(c.num_set_ops);
-    if (s1.frozen == nullptr) bump(c.num_set_ops_left_fully_melted);
-    if (s2.frozen == nullptr) bump(c.num_set_ops_right_fully_melted);
-    if (s1.frozen == nullptr && s2.frozen == nullptr) bump(c.num_set_ops_both_fully_melted);
+    if (s1.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_left_fully_melted);
+    if (s2.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_right_fully_melted);
+    if (s1.frozen == private_part::no_frozen_piece && s2.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_both_fully_melted);
     const std::vector<chunk> a = chunks_of(s1), b = chunks_of(s2);
     // Every chunk number on either side, and those of s1's frozen piece: a
     // frozen chunk that s1's melted slots removed must stay removed if the
@@ -167,8 +142,8 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
     std::vector<std::uint32_t> nums;
     for (const chunk& x : a) nums.push_back(x.num);
     for (const chunk& x : b) nums.push_back(x.num);
-    if (s1.frozen != nullptr)
-        for (const chunk& x : s1.frozen->chunks) nums.push_back(x.num);
+    if (s1.frozen != private_part::no_frozen_piece)
+        for (const chunk& x : private_part::chunks_of_piece(s1.frozen)) nums.push_back(x.num);
     std::sort(nums.begin(), nums.end());
     nums.erase(std::unique(nums.begin(), nums.end()), nums.end());
 
@@ -184,7 +159,7 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
         if (j < b.size() && b[j].num == num) m2 = b[j++].mask;
         const auto m = static_cast<std::uint16_t>(op(m1, m2));
         if (m != 0) result.push_back({num, m});
-        const bool changed = s1.frozen == nullptr ? m != 0 : m != frozen_mask(s1.frozen, num);
+        const bool changed = s1.frozen == private_part::no_frozen_piece ? m != 0 : m != frozen_mask(s1.frozen, num);
         if (changed) {
             if (num_changes < 3)
                 changes[num_changes++] = {num, m};
@@ -196,7 +171,7 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
         bump(c.num_set_ops_needing_no_frozen_piece);
         return from_melted(result);
     }
-    if (too_many || s1.frozen == nullptr) {
+    if (too_many || s1.frozen == private_part::no_frozen_piece) {
         bump(c.num_set_ops_needing_new_frozen_piece);
         short_int_set s = from_melted(result);
         s.frozen = private_part::intern_chunks(result);
@@ -265,9 +240,9 @@ short_int_set make_short_int_set(std::span<const short_int> values) {
     return s;
 }
 
-bool is_empty_set(const short_int_set& s) { return s.frozen == nullptr && s.melted[0].mask == 0; }
+bool is_empty_set(const short_int_set& s) { return s.frozen == private_part::no_frozen_piece && s.melted[0].mask == 0; }
 bool is_singleton_set(const short_int_set& s) {
-    return s.frozen == nullptr && s.melted[1].mask == 0 && count_ones(s.melted[0].mask) == 1;
+    return s.frozen == private_part::no_frozen_piece && s.melted[1].mask == 0 && count_ones(s.melted[0].mask) == 1;
 }
 short_int the_only_element(const short_int_set& s) { return min_element(s); }
 
@@ -277,7 +252,7 @@ bool is_in(short_int n, const short_int_set& s) {
     const auto bit = static_cast<std::uint16_t>(1u << (n % 16));
     for (int k = 0; k < 3; ++k) {
         const chunk& m = s.melted[k];
-        if (s.frozen == nullptr && m.mask == 0) break;  // free slots
+        if (s.frozen == private_part::no_frozen_piece && m.mask == 0) break;  // free slots
         if (m.num == c) return (m.mask & bit) != 0;
     }
     return (frozen_mask(s.frozen, c) & bit) != 0;
@@ -328,13 +303,13 @@ std::uint32_t hash(const short_int_set& s) {
 
 bool operator==(const short_int_set& a, const short_int_set& b) {
     const bool melted_equal = std::equal(std::begin(a.melted), std::end(a.melted), std::begin(b.melted));
-    if (a.frozen == nullptr && b.frozen == nullptr) return melted_equal;
+    if (a.frozen == private_part::no_frozen_piece && b.frozen == private_part::no_frozen_piece) return melted_equal;
     if (a.frozen == b.frozen && melted_equal) return true;
     return chunks_of(a) == chunks_of(b);
 }
 
 std::int32_t num_chunks(const short_int_set& s) {
-    return 3 + (s.frozen == nullptr ? 0 : static_cast<std::int32_t>(s.frozen->chunks.size()));
+    return 3 + static_cast<std::int32_t>(private_part::chunks_of_piece(s.frozen).size());
 }
 
 short_int_set set_union(const short_int_set& a, const short_int_set& b) {
@@ -361,7 +336,7 @@ short_int_set insert(const short_int_set& s, short_int n) {
     if (is_empty_set(s)) return singleton_set(n);
     const auto c = static_cast<std::uint32_t>(n / 16);
     for (int k = 0; k < 3; ++k) {
-        if (s.frozen == nullptr && s.melted[k].mask == 0) break;
+        if (s.frozen == private_part::no_frozen_piece && s.melted[k].mask == 0) break;
         if (s.melted[k].num == c) {
             short_int_set r = s;
             r.melted[k].mask = static_cast<std::uint16_t>(r.melted[k].mask | (1u << (n % 16)));

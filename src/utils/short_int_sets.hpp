@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "utils/output/streams.hpp"
+#include "utils/sequences.hpp"
+#include "utils/unique_sequences.hpp"
 
 namespace utils::short_int_sets {
 
@@ -36,13 +38,20 @@ inline constexpr std::uint16_t empty_mask = 0;
 
 inline std::uint32_t hash_chunk(chunk c) { return c.num * 65'536u + c.mask; }
 
-// An interned chunk sequence: strictly increasing chunk numbers, non-zero
-// masks.  Interned pieces live to the end of the run and are shared.
-struct frozen_piece {
-    std::vector<chunk> chunks;
+struct chunk_hasher {
+    hash_value operator()(chunk c) const { return hash_chunk(c); }
 };
+using chunk_seqs = sequences::instance<chunk, 8, 0, "Short_Int_Set_Chunk_Seqs">;
+// Frozen pieces: interned chunk sequences with strictly increasing chunk
+// numbers and non-zero masks, shared by every set that holds them.
+using unique_chunk_seqs =
+    unique_sequences::instance<chunk_seqs, chunk_hasher, 131'072, 0, "Short_Int_Sets.Unique_Sequences">;
+using frozen_piece = chunk_seqs::seq;
+inline constexpr frozen_piece no_frozen_piece{};
+
 // The piece holding these chunks, interned on first sight.
-const frozen_piece* intern_chunks(std::span<const chunk> chunks);
+frozen_piece intern_chunks(std::span<const chunk> chunks);
+std::span<const chunk> chunks_of_piece(frozen_piece f);
 // Number of interned pieces.
 std::int32_t num_frozen_pieces();
 
@@ -56,7 +65,7 @@ const std::array<std::uint8_t, 256>& highest_one();
 }  // namespace private_part
 
 struct short_int_set {
-    const private_part::frozen_piece* frozen = nullptr;  // no_frozen_piece when null
+    private_part::frozen_piece frozen = private_part::no_frozen_piece;
     private_part::chunk melted[3] = {};
 };
 

@@ -51,7 +51,7 @@ TEST(ShortIntSets, SmallSetsStayMelted) {
 
 TEST(ShortIntSets, FrozenPieceAndMeltedOverrides) {
     const short_int_set four = of({1, 17, 33, 49});  // four chunks
-    ASSERT_NE(four.frozen, nullptr);
+    ASSERT_NE(four.frozen, si::private_part::no_frozen_piece);
     EXPECT_EQ(four.melted[0].num, 0u);
     EXPECT_EQ(four.melted[1].num, 1u);
     EXPECT_EQ(four.melted[2].num, 2u);
@@ -66,7 +66,7 @@ TEST(ShortIntSets, FrozenPieceAndMeltedOverrides) {
     EXPECT_EQ(si::hash(removed), si::hash(four));
 
     const short_int_set three = si::remove(four, 49);
-    EXPECT_EQ(three.frozen, nullptr);
+    EXPECT_EQ(three.frozen, si::private_part::no_frozen_piece);
     EXPECT_EQ(si::image(three), "{1, 17, 33}");
 }
 
@@ -74,7 +74,7 @@ TEST(ShortIntSets, FrozenPieceAndMeltedOverrides) {
 // wipes out or duplicates a chunk of the frozen piece.
 TEST(ShortIntSets, KeptFrozenPieceAlwaysHasThreeDistinctSlots) {
     short_int_set s = of({1, 17, 33, 49, 65, 81});
-    ASSERT_NE(s.frozen, nullptr);
+    ASSERT_NE(s.frozen, si::private_part::no_frozen_piece);
     s = si::insert(s, 2);   // changes chunk 0 only: the lowest unchanged chunks fill the slots
     s = si::remove(s, 81);  // chunk 5 removed while the piece is kept
     EXPECT_EQ(si::image(s), "{1, 2, 17, 33, 49, 65}");

@@ -9,16 +9,19 @@
 //   using bound;  static bool less(bound, bound);  static bool equal(bound, bound);
 //   static std::uint32_t hash(bound);  static bound minus_inf_bound();
 //   static bound plus_inf_bound();  static constexpr const char* name;
-//   static constexpr std::int32_t expected_num_sets, set_id_offset;
+//   static constexpr std::uint32_t expected_num_sets;
+//   static constexpr std::int32_t set_id_offset;
+//   static constexpr sequences::instance_name bound_seqs_name, unique_bound_seqs_name;
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "utils/exceptions.hpp"
+#include "utils/sequences.hpp"
+#include "utils/unique_sequences.hpp"
 #include "utils/utils.hpp"
 
 namespace utils::arithmetic {
@@ -27,6 +30,17 @@ template <class Traits>
 class basic_range_sets {
 public:
     using bound = typename Traits::bound;
+    struct bound_equal {
+        bool operator()(const bound& x, const bound& y) const { return Traits::equal(x, y); }
+    };
+    struct bound_hash {
+        hash_value operator()(const bound& x) const { return Traits::hash(x); }
+    };
+    using bound_seqs = sequences::instance<bound, sizeof(bound), 0, Traits::bound_seqs_name, bound_equal>;
+    // Every interned sequence, once, in a never-freed pool named after the
+    // instance; a set id is set_id_offset + its position.
+    using unique_bound_seqs = unique_sequences::instance<bound_seqs, bound_hash, Traits::expected_num_sets,
+                                                         Traits::set_id_offset, Traits::unique_bound_seqs_name>;
     using bound_seq = std::span<const bound>;
     using var_seq = std::vector<bound>;
     using set_id = std::int32_t;
@@ -54,13 +68,8 @@ public:
     // The interned sequence of an id; an id outside the table raises
     // CONSTRAINT_ERROR.  The sequence stays valid to the end of the run.
     static bound_seq get_bounds(set_id set) {
-        const table& t = the_table();
-        const std::int64_t pos = static_cast<std::int64_t>(set) - Traits::set_id_offset;
-        if (pos < 1 || pos > static_cast<std::int64_t>(t.seqs.size()))
-            exceptions::raise_exception<constraint_error>(std::string(Traits::name) + ": no set with id " +
-                                                          std::to_string(set));
-        const auto& s = t.seqs[static_cast<std::size_t>(pos - 1)];
-        return bound_seq(s.elements.data(), s.elements.size());
+        const auto v = bound_seqs::view(unique_bound_seqs::id_to_seq(set));
+        return bound_seq(v.data(), v.size());
     }
 
     static bool is_in_bounds(bound v, bound_seq b) {
@@ -211,9 +220,7 @@ public:
         bounds_difference(get_bounds(a), bound_seq(one, 2), result);
     }
 
-    static set_id last_set_id() {
-        return Traits::set_id_offset + static_cast<set_id>(the_table().seqs.size());
-    }
+    static set_id last_set_id() { return unique_bound_seqs::last_seq_id(); }
     static std::int32_t num_occurrences(set_id) { return 0; }
 
     static void validate(set_id set) { (void)get_bounds(set); }
@@ -236,54 +243,9 @@ public:
     }
 
     // Interns a sequence (copied) and returns its id.
-    static set_id intern(bound_seq elements) {
-        table& t = the_table();
-        const std::uint32_t h = seq_hash(elements);
-        const std::size_t chain = h & static_cast<std::uint32_t>(Traits::expected_num_sets - 1);
-        for (set_id id = t.heads[chain]; id != null_id;) {
-            const stored_seq& s = t.seqs[static_cast<std::size_t>(id - Traits::set_id_offset - 1)];
-            if (seq_equal(bound_seq(s.elements.data(), s.elements.size()), elements)) return id;
-            id = s.same_hash;
-        }
-        if (t.seqs.size() >= 99'999'999u)
-            exceptions::raise_exception<constraint_error>(std::string(Traits::name) + ": set table full");
-        t.seqs.push_back(stored_seq{t.heads[chain], var_seq(elements.begin(), elements.end())});
-        const set_id id = Traits::set_id_offset + static_cast<set_id>(t.seqs.size());
-        t.heads[chain] = id;
-        return id;
-    }
-
-    // The sequence hash: h := n; h := rotate_left(h, 11) + element hash for
-    // each element; result rotate_left(h, 17) + h.
-    static std::uint32_t seq_hash(bound_seq elements) {
-        std::uint32_t h = static_cast<std::uint32_t>(elements.size());
-        for (const bound& b : elements) h = rotl(h, 11) + Traits::hash(b);
-        return rotl(h, 17) + h;
-    }
-    static bool seq_equal(bound_seq a, bound_seq b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t k = 0; k < a.size(); ++k)
-            if (!Traits::equal(a[k], b[k])) return false;
-        return true;
-    }
+    static set_id intern(bound_seq elements) { return unique_bound_seqs::intern_seq(elements); }
 
 private:
-    static constexpr set_id null_id = INT32_MIN;
-    struct stored_seq {
-        set_id same_hash;
-        var_seq elements;
-    };
-    // Interned sequences live until the end of the run and never move (a
-    // deque keeps its elements in place as it grows).
-    struct table {
-        std::deque<stored_seq> seqs;
-        std::vector<set_id> heads = std::vector<set_id>(static_cast<std::size_t>(Traits::expected_num_sets), null_id);
-    };
-    static table& the_table() {
-        static table& t = *new table();
-        return t;
-    }
-    static std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
     static const bound& min(const bound& x, const bound& y) { return Traits::less(x, y) ? x : y; }
     static const bound& max(const bound& x, const bound& y) { return Traits::less(y, x) ? x : y; }
     static void check_even(bound_seq b) {

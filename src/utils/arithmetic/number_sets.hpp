@@ -100,8 +100,10 @@ struct int_range_traits {
     static big_int minus_inf_bound() { return saturating_big_ints::minus_inf; }
     static big_int plus_inf_bound() { return saturating_big_ints::more_than_inf; }
     static constexpr const char* name = "Int_Range_Sets";
-    static constexpr std::int32_t expected_num_sets = 16'384;
+    static constexpr std::uint32_t expected_num_sets = 16'384;
     static constexpr std::int32_t set_id_offset = 400'000'000;
+    static constexpr sequences::instance_name bound_seqs_name{"Int_Range_Sets.Bound_Seqs"};
+    static constexpr sequences::instance_name unique_bound_seqs_name{"Int_Range_Sets.Unique_Bound_Seqs"};
 };
 
 struct rat_range_traits {
@@ -112,8 +114,10 @@ struct rat_range_traits {
     static rat_bound minus_inf_bound();
     static rat_bound plus_inf_bound();
     static constexpr const char* name = "Rat_Range_Sets";
-    static constexpr std::int32_t expected_num_sets = 128;
+    static constexpr std::uint32_t expected_num_sets = 128;
     static constexpr std::int32_t set_id_offset = -500'000'000;
+    static constexpr sequences::instance_name bound_seqs_name{"Rat_Range_Sets.Bound_Seqs"};
+    static constexpr sequences::instance_name unique_bound_seqs_name{"Rat_Range_Sets.Unique_Bound_Seqs"};
 };
 
 using int_range_sets = basic_range_sets<int_range_traits>;
