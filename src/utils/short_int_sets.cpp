@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "utils/arithmetic/detail/statistics_objects.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/utils.hpp"
 
@@ -207,6 +208,14 @@ bool test_chunks(const short_int_set& s1, const short_int_set& s2, Test t) {
 }
 
 }  // namespace
+
+void initialize() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    private_part::unique_chunk_seqs::initialize();
+    arithmetic::detail::register_statistics(3, [](int) { return statistics_text(); });
+}
 
 counters& stats() {
     static counters& c = *new counters();

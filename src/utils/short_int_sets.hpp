@@ -64,6 +64,9 @@ const std::array<std::uint8_t, 256>& highest_one();
 
 }  // namespace private_part
 
+// Start-up: the frozen-piece table and the statistics object; idempotent.
+void initialize();
+
 struct short_int_set {
     private_part::frozen_piece frozen = private_part::no_frozen_piece;
     private_part::chunk melted[3] = {};

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "utils/arithmetic/detail/statistics_objects.hpp"
 #include "utils/arithmetic/logs.hpp"
 #include "utils/arithmetic/unique_unsigned_ints.hpp"
 
@@ -76,6 +77,15 @@ template <class P>
 typename generic_basic_big_ints<P>::statistics& generic_basic_big_ints<P>::stats() {
     static statistics& s = *new statistics();
     return s;
+}
+
+template <class P>
+void generic_basic_big_ints<P>::initialize() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    unique_unsigned_ints::initialize();
+    detail::register_statistics(3, [](int) { return statistics_text(); });
 }
 
 template <class P>
@@ -689,6 +699,11 @@ void generic_basic_big_ints<P>::dump_big_int(big_int x) {
     const std::string line = image(x, ',') + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+template <class P>
+void generic_basic_big_ints<P>::put(output::streams::stream& stream, big_int x, char separator) {
+    output::streams::put(stream, image(x, separator));
 }
 
 template <class P>

@@ -27,6 +27,7 @@
 #include "utils/arithmetic.hpp"
 #include "utils/utils.hpp"
 #include "utils/arithmetic/unsigned_ints.hpp"
+#include "utils/output/streams.hpp"
 
 namespace utils::arithmetic {
 
@@ -195,6 +196,7 @@ public:
     static image_indexes image_bounds(big_int x, std::string_view image_text);
     static big_int value(std::string_view s);
     static void dump_big_int(big_int x);
+    static void put(output::streams::stream& stream, big_int x, char separator = '\0');
     // Byte-stream form: first index, last index (32-bit little-endian) and
     // the characters of the image.  A short read raises END_ERROR.
     static void big_int_write(std::ostream& stream, big_int x);
@@ -209,6 +211,8 @@ public:
         counter_pair image, int_add, int_multiply, limited_int_exponentiate, int_divide, int_equal, basic_less_than;
     };
     static statistics& stats();
+    // Start-up: the interned magnitudes and the statistics object; idempotent.
+    static void initialize();
     static void reset_statistics();
     static std::string statistics_text();
 };

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "utils/arithmetic/binary_op_cache.hpp"
+#include "utils/arithmetic/detail/statistics_objects.hpp"
 
 namespace utils::arithmetic::number_sets {
 
@@ -256,6 +257,12 @@ void initialize() {
     rat_range_sets::intern(r3);
     (void)memoizing_union::hits();
     (void)memoizing_intersect::hits();
+    sb::initialize();
+    arithmetic::detail::register_statistics(3, [](int) { return int_range_sets::statistics_text(); });
+    arithmetic::detail::register_statistics(3, [](int) { return rat_range_sets::statistics_text(); });
+    arithmetic::detail::register_statistics(3, [](int) { return memoizing_union::statistics_text(); });
+    arithmetic::detail::register_statistics(3, [](int) { return memoizing_intersect::statistics_text(); });
+    arithmetic::detail::register_statistics(3, [](int verbosity) { return statistics_text(verbosity); });
 }
 
 // ------------------------------------------------------------ kind and flags
@@ -869,10 +876,6 @@ std::string statistics_text(int verbosity) {
     };
     section("Int_Sets", int_range_sets::last_set_id() - 400'000'000, 400'000'000);
     section("Rat_Sets", rat_range_sets::last_set_id() + 500'000'000, -500'000'000);
-    out += int_range_sets::statistics_text();
-    out += rat_range_sets::statistics_text();
-    out += memoizing_union::statistics_text();
-    out += memoizing_intersect::statistics_text();
     return out;
 }
 

@@ -19,6 +19,7 @@ inline constexpr big_int more_than_inf = basic_big_ints::more_than_inf;
 inline constexpr big_int max_finite = basic_big_ints::max_finite;
 inline constexpr big_int min_finite = basic_big_ints::min_finite;
 
+inline void initialize() { basic_big_ints::initialize(); }
 inline big_int integer_to_big_int(std::int32_t i) { return basic_big_ints::integer_to_big_int(i); }
 inline std::int32_t big_int_to_integer(big_int x) { return basic_big_ints::big_int_to_integer(x); }
 // The value as a signed 32-bit integer; a value outside that range, an

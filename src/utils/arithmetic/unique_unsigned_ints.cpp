@@ -1,5 +1,7 @@
 #include "utils/arithmetic/unique_unsigned_ints.hpp"
 
+#include "utils/arithmetic/detail/statistics_objects.hpp"
+
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -70,6 +72,7 @@ void initialize() {
     intern_normalized(t, t.max_finite);
     t.id_table.push_back(nullptr);  // +Inf
     t.id_table.push_back(nullptr);  // More_Than_Inf
+    detail::register_statistics(3, [](int verbosity) { return statistics_text(verbosity); });
 }
 
 big_int_id intern_unsigned(const unsigned_int& x) {
@@ -108,6 +111,12 @@ const unsigned_int& unsigned_max_finite() {
 }
 
 void print_stats(int verbosity) {
+    const std::string out = statistics_text(verbosity);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::string statistics_text(int verbosity) {
     initialize();
     table& t = the_table();
     std::string out = "Unique_Unsigned_Ints Statistics:\n";
@@ -137,8 +146,7 @@ void print_stats(int verbosity) {
     out += grouped(preloaded) + " preloaded, " + grouped(total - preloaded) + " not preloaded.\n";
     for (auto [len, n] : by_length) out += grouped(n) + " with " + grouped(len + 1) + " digits.\n";
     out += "end Unique_Unsigned_Ints Statistics.\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    return out;
 }
 
 }  // namespace utils::arithmetic::unique_unsigned_ints

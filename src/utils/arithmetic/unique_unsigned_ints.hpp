@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "utils/arithmetic.hpp"
 #include "utils/arithmetic/unsigned_ints.hpp"
@@ -51,5 +52,6 @@ const unsigned_ints::unsigned_int& unsigned_max_finite();
 
 // The debugging printout of the table on standard output.
 void print_stats(int verbosity);
+std::string statistics_text(int verbosity);
 
 }  // namespace utils::arithmetic::unique_unsigned_ints

@@ -487,6 +487,10 @@ std::string image(const unsigned_int& x, char separator) {
     return text.substr(pos);
 }
 
+void put(output::streams::stream& stream, const unsigned_int& x, char separator) {
+    output::streams::put(stream, image(x, separator));
+}
+
 void dump_unsigned_int(const unsigned_int& x) {
     std::string line;
     if (x.max_digit >= 0 && x.digits[static_cast<std::size_t>(x.max_digit)] == 0) line = "Has leading zeros: ";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "utils/exceptions.hpp"
+#include "utils/output/streams.hpp"
 
 namespace utils::arithmetic::unsigned_ints {
 
@@ -131,6 +132,7 @@ unsigned_int small_int_to_unsigned(std::int32_t i);
 // big integers) is image_last_index(x).
 std::string image(const unsigned_int& x, char separator = '\0');
 std::int32_t image_last_index(const unsigned_int& x);
+void put(output::streams::stream& stream, const unsigned_int& x, char separator = '\0');
 
 // Diagnostics.
 void dump_unsigned_int(const unsigned_int& x);

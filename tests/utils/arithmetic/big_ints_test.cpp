@@ -305,3 +305,15 @@ TEST(BigInts, ConversionsToPlainIntegers) {
     EXPECT_EQ(sat::logical_xor(S(1), S(1)), S(0));
     EXPECT_THROW(sat::logical_not(S(2)), utils::constraint_error);
 }
+
+TEST(BigInts, StatisticsCountTheFastPaths) {
+    sat::reset_statistics();
+    S(1) + S(2);
+    S(3) + S(4);
+    S(5) + S(6);
+    pow2(40) + S(1);
+    const std::string text = sat::statistics_text();
+    EXPECT_EQ(text.rfind("Saturating_Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0), 0u);
+    EXPECT_NE(text.find("\n  Int_Add: 3/4 = 75%\n"), std::string::npos) << text;
+    EXPECT_EQ(raw::statistics_text().rfind("Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0), 0u);
+}
