@@ -11,6 +11,16 @@
 // Indices are 1-based.  Every failed check raises CONSTRAINT_ERROR and
 // changes nothing.
 //
+// An instance is declared once per element type, for example
+//
+//     using spelling_seqs = utils::sequences::instance<spelling, 4, 8, "Spelling_Seqs">;
+//     spelling_seqs::var_seq v;
+//     spelling_seqs::append(v, s);
+//     spelling_seqs::seq frozen = spelling_seqs::freeze(v);
+//
+// with the element size shown in its statistics heading, the inline buffer
+// length of its temp_seq and its statistics name.
+//
 // Ownership: every block remembers the pool it came from and is released to
 // that pool.  A builder owns its buffer until the buffer becomes visible
 // elsewhere (frozen in place, or shared by `move`); from then on the builder
@@ -496,6 +506,11 @@ public:
     class var_seq final : public growable_seq {
     public:
         var_seq() = default;
+
+        // The pool its buffers come from: the current one.
+        static storage_management::named_pool_ptr get_var_seq_pool() {
+            return storage_management::varying_pools::debug::get_current_pool();
+        }
 
         void init_buffer(std::int32_t probable_length) override {
             if (probable_length < 0) throw constraint_error();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/fd_capture.hpp"
+#include "utils/statistics.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -283,6 +286,29 @@ TEST(Sequences, StatisticsHeading) {
     EXPECT_EQ(spelling_like::statistics_heading(),
               "Spelling_Seqs statistics -- Element_Size = 4 bytes");
     EXPECT_EQ(wide::statistics_heading(), "Wide_Seqs statistics -- Element_Size = 1,234 bytes");
+}
+
+TEST(Sequences, StatisticsReportFromVerbosityThree) {
+    using reported = utils::sequences::instance<int, 4, 8, "Reported_Seqs">;
+    using silent = utils::sequences::instance<int, 4, 8, "Silent_Seqs">;
+    silent::initialize();  // registered, but nothing happened
+    reported::var_seq v;
+    for (int i = 1; i <= 3; ++i) reported::append(v, i);
+
+    auto report = [](int verbosity) {
+        test_capture::fd_capture out(1);
+        utils::statistics::do_print_statistics("T", verbosity);
+        return out.text();
+    };
+    const std::string at3 = report(3);
+    EXPECT_NE(at3.find("Reported_Seqs statistics -- Element_Size = 4 bytes\n"
+                       "  Var_Seq_Elts_In_Use = 3 = 12 bytes.\n"
+                       "  Var_Seq_Elts_Allocated = 8 = 32 bytes.\n"
+                       "  In_Use = 3 = 12 bytes.\n"),
+              std::string::npos)
+        << at3;
+    EXPECT_EQ(at3.find("Silent_Seqs"), std::string::npos);
+    EXPECT_EQ(report(2).find("Reported_Seqs"), std::string::npos);
 }
 
 }  // namespace
