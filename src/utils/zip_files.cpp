@@ -4,18 +4,29 @@
 #include <zip.h>
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 
 #include "utils/glob_patterns.hpp"
+#include "utils/storage_management/basic_pools.hpp"
 
 namespace utils::zip_files {
 
 namespace {
 
-// The cache; its order is never seen.
-std::unordered_map<std::string, zip_file*>& cache() {
-    static auto& table = *new std::unordered_map<std::string, zip_file*>();
+// The pool of the cache's own storage; the archives themselves live on the
+// general heap until the end of the run.
+storage_management::basic_pools::leaky_pool& zip_pool() {
+    static auto& pool = *new storage_management::basic_pools::leaky_pool("Zip_Pool");
+    return pool;
+}
+
+using cache_table = std::pmr::unordered_map<std::pmr::string, zip_file*>;
+
+// The cache, keyed by the exact archive name; its order is never seen.
+cache_table& cache() {
+    static auto& table = *new cache_table(&zip_pool());
     return table;
 }
 
@@ -47,9 +58,10 @@ struct member_closer {
 }  // namespace
 
 zip_file& get_zip_file(std::string_view zip_file_name) {
-    std::string name(zip_file_name);
+    const std::pmr::string key(zip_file_name);
     auto& table = cache();
-    if (auto found = table.find(name); found != table.end()) return *found->second;
+    if (auto found = table.find(key); found != table.end()) return *found->second;
+    std::string name(zip_file_name);
     int error_code = 0;
     ::zip* info = zip_open(name.c_str(), ZIP_RDONLY, &error_code);
     if (info == nullptr) {
@@ -60,7 +72,7 @@ zip_file& get_zip_file(std::string_view zip_file_name) {
         exceptions::raise_exception<zip_file_error>(text);
     }
     auto* archive = new zip_file(name, info, file_time(name));
-    table.emplace(std::move(name), archive);
+    table.emplace(key, archive);
     return *archive;
 }
 
@@ -130,6 +142,8 @@ void zip_file::expand_wildcard(std::string_view pattern, bool, bool, bool,
             result.push_back(member_image(name_, member));
     }
 }
+
+void initialize() { (void)cache(); }
 
 void close_all() {
     auto& table = cache();

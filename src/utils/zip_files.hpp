@@ -69,6 +69,9 @@ private:
 // and nothing is cached).
 zip_file& get_zip_file(std::string_view zip_file_name);
 
+// Creates the cache and its pool "Zip_Pool".  Idempotent.
+void initialize();
+
 // Releases every cached archive (references from get_zip_file dangle).
 void close_all();
 
