@@ -26,8 +26,12 @@ function(trindle_add_libraries)
     endforeach()
   endforeach()
   if(TARGET utils)
+    # The chart library leaves its option variables to the program (the chart
+    # binding defines them).  A program that never draws a chart does not
+    # pull that binding in, so the chart library is linked only where needed;
+    # otherwise its unresolved option variables would fail the link.
     target_link_libraries(utils PUBLIC LibXml2::LibXml2 PkgConfig::LIBZIP
-                                       ${GDC_LIBRARY} ${GD_LIBRARY} m)
+                                       -Wl,--as-needed ${GDC_LIBRARY} ${GD_LIBRARY} m)
   endif()
   set(TRINDLE_LIBRARIES ${made} PARENT_SCOPE)
 endfunction()

@@ -190,7 +190,7 @@ TEST(OsDepAddressSpace, DumpMemInfoCountsReservedAndCommittedSpace) {
         dump_mem_info();
         first = out.text();
     }
-    const size_t big = 64 << 20;
+    const size_t big = size_t{1} << 30;
     void* p = reserve_virtual_memory(big);
     ASSERT_NE(p, nullptr);
     std::string second;
@@ -200,7 +200,9 @@ TEST(OsDepAddressSpace, DumpMemInfoCountsReservedAndCommittedSpace) {
         second = out.text();
     }
     free_virtual_memory(p, big);
-    EXPECT_GE(reserved_in(second), reserved_in(first) + big);
+    // Other code (the sanitizers' allocators) maps and unmaps meanwhile, so
+    // allow a little noise around the one big reservation.
+    EXPECT_GE(reserved_in(second) + (16u << 20), reserved_in(first) + big);
     EXPECT_NE(first.find(" (commit+reserve+free=total).\n"), std::string::npos) << first;
     EXPECT_NE(first.find(" incr commit.\n"), std::string::npos);
     EXPECT_NE(first.find(" READ_WRITE MEM_PRIVATE\n"), std::string::npos) << first;
