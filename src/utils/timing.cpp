@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "std_output/impure.hpp"
+#include "utils/output/streams.hpp"
+#include "utils/output/streams/stand.hpp"
 
 namespace utils::timing {
 
@@ -147,6 +149,41 @@ time startup_time() {
     initialize();
     return state().startup;
 }
+
+namespace {
+
+template <class Image>
+void timing_line(output::streams::stream& f, std::string_view msg, Image&& image_of) {
+    if (!timing_enabled) return;
+    initialize();
+    module_state& s = state();
+    const time now = clock();
+    std::string line = "--";
+    line += msg;
+    line += " Time: ";
+    line += image_of(now - s.startup);
+    line += " / ";
+    line += image_of(now - s.previous_mark);
+    line += " since start / prev";
+    std_output::impure::put_line(line);
+    output::streams::put_line(f, line);
+    f.flush();
+    s.previous_mark = now;
+}
+
+}  // namespace
+
+void mark(output::streams::stream& f, std::string_view msg) {
+    timing_line(f, msg, [](duration d) { return image(d); });
+}
+
+void fine(output::streams::stream& f, std::string_view msg) {
+    timing_line(f, msg, [](duration d) { return duration_image(d); });
+}
+
+void mark(std::string_view msg) { mark(output::streams::stand::bit_bucket(), msg); }
+
+void fine(std::string_view msg) { fine(output::streams::stand::bit_bucket(), msg); }
 
 timer::timer(const char* message) : message_(message), start_time_(clock()) {}
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace utils::output::streams {
+class stream;
+}
+
 namespace utils::timing {
 
 using time = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -56,6 +60,16 @@ extern bool timing_enabled;
 
 // The time the module started (set by initialize()).
 time startup_time();
+
+// When timing is enabled: the line
+//   "--<msg> Time: <since start-up> / <since previous mark> since start / prev"
+// on standard output and to f (f is flushed), and now becomes the previous
+// mark.  mark shows hh:mm:ss, fine seconds with decimals; the forms without
+// f write on standard output only.
+void mark(output::streams::stream& f, std::string_view msg);
+void fine(output::streams::stream& f, std::string_view msg);
+void mark(std::string_view msg);
+void fine(std::string_view msg);
 
 // Scoped timer: records the time at creation; at scope end (or at an
 // explicit finish()) writes "<elapsed> <message>: <elapsed>" on standard

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/output/streams/storage.hpp"
+
 namespace timing = utils::timing;
 using namespace std::chrono;
 using timing::month_style;
@@ -141,6 +143,33 @@ TEST(TimingState, TheTotalTimeTimerIsNamedAndReportsAtMostOnce) {
     timing::initialize();
     EXPECT_STREQ(timing::total_time_timer().message(), "Total time");
     EXPECT_EQ(&timing::total_time_timer(), &timing::total_time_timer());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimingState, MarksWriteBothTimesOnlyWhenTimingIsOn) {
+    timing::reset();
+    utils::output::streams::storage::stream log;
+    testing::internal::CaptureStdout();
+    timing::mark(log, "quiet");
+    timing::timing_enabled = true;
+    timing::mark(log, "Phase");
+    timing::fine(log, "Fine");
+    timing::mark("Console only");
+    const std::string out = testing::internal::GetCapturedStdout();
+    timing::reset();
+
+    const std::regex mark_line(R"(--Phase Time: 00:00:[0-9]{2} / 00:00:[0-9]{2} since start / prev\n)");
+    const std::regex fine_line(R"(--Fine Time: [0-9]*\.[0-9]+ / [0-9]*\.[0-9]+ since start / prev\n)");
+    const std::string written = log.contents();
+    const std::size_t split = written.find("--Fine");
+    ASSERT_NE(split, std::string::npos) << written;
+    EXPECT_TRUE(std::regex_match(written.substr(0, split), mark_line)) << written;
+    EXPECT_TRUE(std::regex_match(written.substr(split), fine_line)) << written;
+    EXPECT_EQ(out.substr(0, written.size()), written);
+    EXPECT_NE(out.find("--Console only Time: "), std::string::npos);
 }
 
 }  // namespace
