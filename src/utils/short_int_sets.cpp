@@ -409,9 +409,7 @@ void put_elements(output::streams::stream& stream, const short_int_set& s) {
 }
 void put(output::streams::stream& stream, const short_int_set& s) { output::streams::put(stream, image(s)); }
 void dump_short_int_set(const short_int_set& s) {
-    const std::string line = image(s) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    std_output::impure::put_line(image(s));
 }
 
 std::string statistics_text() {

@@ -696,9 +696,7 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::value(std
 
 template <class P>
 void generic_basic_big_ints<P>::dump_big_int(big_int x) {
-    const std::string line = image(x, ',') + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    std_output::impure::put_line(image(x, ','));
 }
 
 template <class P>

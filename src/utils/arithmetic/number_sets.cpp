@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "std_output/impure.hpp"
 #include "utils/arithmetic/binary_op_cache.hpp"
 #include "utils/arithmetic/detail/statistics_objects.hpp"
 
@@ -751,9 +752,8 @@ void dump_number_set(number_set s) {
     line += " elts/ranges:{";
     line += elements_text(s);
     if (contains_nan(s)) line += ", NaN";
-    line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    line += '}';
+    std_output::impure::put_line(line);
 }
 
 // ------------------------------------------------------------ byte-stream form

@@ -111,9 +111,7 @@ const unsigned_int& unsigned_max_finite() {
 }
 
 void print_stats(int verbosity) {
-    const std::string out = statistics_text(verbosity);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    std_output::impure::put_string(statistics_text(verbosity));
 }
 
 std::string statistics_text(int verbosity) {

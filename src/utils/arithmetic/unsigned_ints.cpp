@@ -1,8 +1,8 @@
 #include "utils/arithmetic/unsigned_ints.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "std_output/impure.hpp"
 #include "utils/arithmetic/logs.hpp"
 
 namespace utils::arithmetic::unsigned_ints {
@@ -386,6 +386,10 @@ int unsigned_order(const unsigned_int& x, const unsigned_int& y) {
     }
     return 0;
 }
+utils::comparison unsigned_compare(const unsigned_int& x, const unsigned_int& y) {
+    const int order = unsigned_order(x, y);
+    return order < 0 ? utils::comparison::LESS : (order == 0 ? utils::comparison::EQUAL : utils::comparison::GREATER);
+}
 bool unsigned_less_than(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) < 0; }
 bool unsigned_less_than_or_equal(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) <= 0; }
 bool unsigned_greater_than(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) > 0; }
@@ -495,9 +499,7 @@ void dump_unsigned_int(const unsigned_int& x) {
     std::string line;
     if (x.max_digit >= 0 && x.digits[static_cast<std::size_t>(x.max_digit)] == 0) line = "Has leading zeros: ";
     line += image(x, ',');
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    std_output::impure::put_line(line);
 }
 
 std::string p2_image(const unsigned_int& x) {

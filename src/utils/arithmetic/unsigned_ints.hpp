@@ -17,6 +17,7 @@
 
 #include "utils/exceptions.hpp"
 #include "utils/output/streams.hpp"
+#include "utils/utils.hpp"
 
 namespace utils::arithmetic::unsigned_ints {
 
@@ -89,6 +90,7 @@ unsigned_int unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y);
 
 // Order: -1, 0 or 1 as x is below, equal to or above y.
 int unsigned_order(const unsigned_int& x, const unsigned_int& y);
+utils::comparison unsigned_compare(const unsigned_int& x, const unsigned_int& y);
 bool unsigned_less_than(const unsigned_int& x, const unsigned_int& y);
 bool unsigned_less_than_or_equal(const unsigned_int& x, const unsigned_int& y);
 bool unsigned_greater_than(const unsigned_int& x, const unsigned_int& y);
