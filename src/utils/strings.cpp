@@ -33,6 +33,51 @@ char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : 
 
 }  // namespace
 
+string_ptr new_string(std::int32_t length) {
+    if (length < 0) throw utils::constraint_error();
+    namespace cs = detail::container_storage;
+    cs::pool* owner = cs::current_pool();
+    void* where = cs::allocate(owner, sizeof(heap_string) + static_cast<std::size_t>(length), alignof(heap_string));
+    return ::new (where) heap_string(owner, length);
+}
+
+string_ptr to_heap(std::string_view s) {
+    string_ptr p = new_string(static_cast<std::int32_t>(s.size()));
+    if (!s.empty()) std::memcpy(p->data(), s.data(), s.size());
+    return p;
+}
+
+access_constant_string to_heap_constant(std::string_view s) { return to_heap(s); }
+
+void dispose(string_ptr& s) {
+    if (s == nullptr) return;
+    detail::container_storage::release(s->owner_, s, sizeof(heap_string) + static_cast<std::size_t>(s->length_),
+                                       alignof(heap_string));
+    s = nullptr;
+}
+
+char_seq to_char_seq(std::string_view t) {
+    return character_seqs::to_seq(std::span<const char>(t.data(), t.size()));
+}
+
+std::string_view text(char_seq s) {
+    auto v = character_seqs::view(s);
+    return {v.data(), v.size()};
+}
+
+std::string nth(string_seq s, std::int32_t n) {
+    string_ptr p = string_seqs::nth(s, n);
+    if (p == nullptr) throw utils::constraint_error();
+    return std::string(p->view());
+}
+
+void append(string_seqs::growable_seq& v, std::string_view e) { string_seqs::append(v, to_heap(e)); }
+
+void initialize() {
+    character_seqs::initialize();
+    string_seqs::initialize();
+}
+
 bool is_whitespace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }

@@ -7,11 +7,69 @@
 // counts as part of a word.
 #pragma once
 
+#include "utils/detail/container_storage.hpp"
+#include "utils/sequences.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace utils::strings {
+
+// ----------------------------------------------------------- built texts
+
+// A string allocated in the pool current when it was made; it carries its
+// own length and is freed with that pool's region or by `dispose`.
+class heap_string {
+public:
+    std::int32_t length() const { return length_; }
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+    const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view view() const { return {data(), static_cast<std::size_t>(length_)}; }
+
+private:
+    friend heap_string* new_string(std::int32_t length);
+    friend void dispose(heap_string*& s);
+    heap_string(detail::container_storage::pool* owner, std::int32_t length) : owner_(owner), length_(length) {}
+    detail::container_storage::pool* owner_;
+    std::int32_t length_;
+};
+
+using string_ptr = heap_string*;
+using access_constant_string = const heap_string*;
+
+// A new string of `length` characters (contents not set) in the current
+// pool.
+string_ptr new_string(std::int32_t length);
+// A copy of `s` in the current pool.
+string_ptr to_heap(std::string_view s);
+access_constant_string to_heap_constant(std::string_view s);
+// Returns the string to the pool it came from; null is ignored.
+void dispose(string_ptr& s);
+// The text of a heap string (empty for null).
+inline std::string_view text(access_constant_string s) { return s != nullptr ? s->view() : std::string_view(); }
+
+// Frozen character sequences: how units hand built texts to each other.
+using character_seqs = sequences::instance<char, 1, 100, "Character_Seqs">;
+using char_seq = character_seqs::seq;
+// Frozen sequences of heap strings: lists of arguments, file names, lines.
+using string_seqs = sequences::instance<string_ptr, 8, 100, "String_Seqs">;
+using string_seq = string_seqs::seq;
+
+// A frozen character sequence holding the characters of `t`.
+char_seq to_char_seq(std::string_view t);
+// The characters of a frozen character sequence.
+std::string_view text(char_seq s);
+// A copy of the n-th string (1-based); CONSTRAINT_ERROR for a null
+// sequence, an index outside 1 .. length or a null element.
+std::string nth(string_seq s, std::int32_t n);
+// to_heap (e), appended to `v`.
+void append(string_seqs::growable_seq& v, std::string_view e);
+
+// Start-up: the statistics of the two sequence instances.  Idempotent.
+void initialize();
+
+// ------------------------------------------------------------ operations
 
 // Blank, horizontal tab, carriage return, line feed or form feed.
 bool is_whitespace(char c);

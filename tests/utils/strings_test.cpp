@@ -160,3 +160,35 @@ TEST(Strings, AddPrefixTakesEveryLineEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Strings, HeapStringsAndSequences) {
+    s::string_ptr p = s::to_heap("abc");
+    EXPECT_EQ(s::text(p), "abc");
+    EXPECT_EQ(p->length(), 3);
+    s::string_ptr n = s::new_string(5);
+    EXPECT_EQ(n->length(), 5);
+    s::dispose(n);
+    EXPECT_EQ(n, nullptr);
+    s::dispose(n);  // null is ignored
+    EXPECT_THROW(s::new_string(-1), utils::constraint_error);
+
+    s::string_seqs::temp_seq v;
+    s::append(v, "one");
+    s::append(v, "");
+    s::string_seqs::append(v, s::string_ptr{nullptr});
+    s::string_seq seq = s::string_seqs::freeze(v);
+    EXPECT_EQ(s::nth(seq, 1), "one");
+    EXPECT_EQ(s::nth(seq, 2), "");
+    EXPECT_THROW(s::nth(seq, 3), utils::constraint_error);  // null element
+    EXPECT_THROW(s::nth(seq, 0), utils::constraint_error);
+    EXPECT_THROW(s::nth(seq, 4), utils::constraint_error);
+    EXPECT_THROW(s::nth(s::string_seqs::null_seq(), 1), utils::constraint_error);
+
+    s::char_seq c = s::to_char_seq("built text");
+    EXPECT_EQ(s::text(c), "built text");
+    EXPECT_EQ(s::to_char_seq(""), s::character_seqs::empty());
+}
+
+}  // namespace

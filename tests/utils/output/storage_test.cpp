@@ -46,6 +46,24 @@ TEST(StorageStream, KeepsContentsAcrossReads) {
     EXPECT_FALSE(s.is_empty());
 }
 
+TEST(StorageStream, GrowsPastItsInlineBufferAndCopiesToTheHeap) {
+    storage::stream s;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        char c = static_cast<char>('a' + i % 26);
+        expected += c;
+        if (i % 2 == 0)
+            s.put(c);
+        else
+            streams::put(s, std::string_view(&c, 1));
+    }
+    EXPECT_EQ(s.contents(), expected);
+    EXPECT_EQ(s.length(), 1000);
+    utils::strings::string_ptr p = s.contents_on_heap();
+    EXPECT_EQ(utils::strings::text(p), expected);
+    utils::strings::dispose(p);
+}
+
 TEST(OutputStreams, NumberImages) {
     struct number_case {
         std::int64_t value;

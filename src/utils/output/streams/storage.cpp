@@ -3,12 +3,12 @@
 namespace utils::output::streams::storage {
 
 void stream::put(char c) {
-    if (num_chars_limit >= 0 && buffer.size() < static_cast<std::size_t>(num_chars_limit)) {
-        buffer += c;
+    if (num_chars_limit >= 0 && chars::length(buffer) < num_chars_limit) {
+        chars::append(buffer, c);
         return;
     }
     if (num_chars_limit != -1) {
-        buffer += "...";
+        for (char dot : {'.', '.', '.'}) chars::append(buffer, dot);
         num_chars_limit = -1;
     }
     throw limit_reached();
@@ -19,11 +19,10 @@ void stream::put_chars(std::string_view text) {
     // takes the single-character path so the marker and the failure come
     // exactly as they would one put at a time.
     if (num_chars_limit >= 0) {
-        std::size_t room = static_cast<std::size_t>(num_chars_limit) > buffer.size()
-                               ? static_cast<std::size_t>(num_chars_limit) - buffer.size()
-                               : 0;
+        std::int32_t used = chars::length(buffer);
+        std::size_t room = num_chars_limit > used ? static_cast<std::size_t>(num_chars_limit - used) : 0;
         std::size_t n = std::min(room, text.size());
-        buffer.append(text.data(), n);
+        chars::append(buffer, std::span<const char>(text.data(), n));
         text.remove_prefix(n);
     }
     if (!text.empty()) put(text.front());

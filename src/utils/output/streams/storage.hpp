@@ -4,6 +4,7 @@
 
 #include "utils/exceptions.hpp"
 #include "utils/output/streams.hpp"
+#include "utils/strings.hpp"
 
 #include <cstdint>
 #include <string>
@@ -23,19 +24,27 @@ public:
     void put_chars(std::string_view text) final;
 
     // A copy of the characters collected so far.
-    virtual std::string contents() const { return buffer; }
-    virtual std::int32_t length() const { return static_cast<std::int32_t>(buffer.size()); }
-    virtual bool is_empty() const { return buffer.empty(); }
+    virtual std::string contents() const { return std::string(buffer_ptr()); }
+    // The same in a new string in the current pool.
+    virtual utils::strings::string_ptr contents_on_heap() const { return utils::strings::to_heap(buffer_ptr()); }
+    virtual std::int32_t length() const { return chars::length(buffer); }
+    virtual bool is_empty() const { return chars::length(buffer) == 0; }
     // The collected characters themselves, valid until the next put.
-    virtual std::string_view buffer_ptr() const { return buffer; }
+    virtual std::string_view buffer_ptr() const {
+        auto v = chars::view(buffer);
+        return {v.data(), v.size()};
+    }
     virtual void set_limit(std::int32_t num_chars) { num_chars_limit = num_chars; }
 
-    std::string buffer;
+    using chars = utils::strings::character_seqs;
+    // Inline for the first 100 characters.
+    chars::temp_seq buffer;
     // -1 once the limit has been reached.
     std::int32_t num_chars_limit = 0x7FFFFFFF;
 };
 
 inline std::string contents(const stream& s) { return s.contents(); }
+inline utils::strings::string_ptr contents_on_heap(const stream& s) { return s.contents_on_heap(); }
 inline std::int32_t length(const stream& s) { return s.length(); }
 inline bool is_empty(const stream& s) { return s.is_empty(); }
 inline std::string_view buffer_ptr(const stream& s) { return s.buffer_ptr(); }
