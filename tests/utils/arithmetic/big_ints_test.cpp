@@ -24,7 +24,8 @@ std::string dec(__int128 v) {
         s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
         m /= 10;
     } while (m != 0);
-    return neg ? "-" + s : s;
+    if (neg) s.insert(s.begin(), '-');
+    return s;
 }
 
 sbig S(std::int32_t v) { return sat::integer_to_big_int(v); }
@@ -133,7 +134,7 @@ TEST(BigInts, OverflowSaturatesOrRaises) {
     EXPECT_THROW(raw::int_exponentiate(R(-3), R(5001)), ua::negative_overflow);
     EXPECT_THROW(raw::value(std::string(1300, '9')), ua::positive_overflow);
     EXPECT_EQ(sat::value(std::string(1300, '9')), sat::inf);
-    EXPECT_EQ(sat::value("-" + std::string(1300, '9')), sat::minus_inf);
+    EXPECT_EQ(sat::value(std::string(1, '-').append(1300, '9')), sat::minus_inf);
 }
 
 TEST(BigInts, InfinityRules) {
