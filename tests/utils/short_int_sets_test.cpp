@@ -82,6 +82,10 @@ TEST(ShortIntSets, KeptFrozenPieceAlwaysHasThreeDistinctSlots) {
     EXPECT_TRUE(si::is_in(2, s));
     for (int k = 0; k < 3; ++k)
         for (int l = k + 1; l < 3; ++l) EXPECT_NE(s.melted[k].num, s.melted[l].num);
+    // A later merge that keeps the frozen piece keeps the removal too.
+    const short_int_set later = si::set_union(s, si::singleton_set(3));
+    EXPECT_FALSE(si::is_in(81, later));
+    EXPECT_EQ(si::image(later), "{1..3, 17, 33, 49, 65}");
 }
 
 TEST(ShortIntSets, NothingComesAfterTheTopValue) {

@@ -395,6 +395,8 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_i
     take_apart(x.word, a);
     const bool y_odd = y != no_big_int && is_odd(y);
     const bool negative = a.negative && y_odd;
+    // 0, 1 and -1 stay small whatever the (non-negative) exponent.
+    if (is_small(x) && x.word >= -1 && x.word <= 1 && y.word > 0) return big_int{negative ? -1 : x.word * x.word};
     if (y.word < 0 || !fits_in_modular(y)) return ops::overflow(negative);
     std::uint32_t e = big_int_to_modular(y);
     unsigned_int result{1};

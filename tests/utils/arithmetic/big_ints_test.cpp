@@ -125,6 +125,14 @@ TEST(BigInts, OverflowSaturatesOrRaises) {
     EXPECT_EQ(sat::int_exponentiate(S(-3), S(5001)), sat::minus_inf);
     EXPECT_EQ(sat::int_exponentiate(S(-3), S(5000)), sat::inf);
     // A bit limit of 33 allows three digits.
+    // The sign of an overflowing power is the sign of the result, also when
+    // the square of the base is what overflows first.
+    EXPECT_EQ(sat::int_exponentiate(S(-7), S(2049)), sat::minus_inf);
+    EXPECT_THROW(raw::int_exponentiate(R(-7), R(2049)), ua::negative_overflow);
+    // 0, 1 and -1 raised to an exponent beyond 32 bits stay finite.
+    EXPECT_EQ(sat::int_exponentiate(S(1), pow2(40)), S(1));
+    EXPECT_EQ(sat::int_exponentiate(S(-1), pow2(40) + S(1)), S(-1));
+    EXPECT_EQ(sat::int_exponentiate(S(0), pow2(40)), S(0));
     EXPECT_EQ(sat::limited_int_exponentiate(S(2), S(47), 33), pow2(47));
     EXPECT_EQ(sat::limited_int_exponentiate(S(2), S(48), 33), sat::inf);
 
