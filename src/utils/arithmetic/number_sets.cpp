@@ -256,8 +256,6 @@ void initialize() {
     rat_range_sets::intern(r1);
     rat_range_sets::intern(r2);
     rat_range_sets::intern(r3);
-    (void)memoizing_union::hits();
-    (void)memoizing_intersect::hits();
     sb::initialize();
     arithmetic::detail::register_statistics(3, [](int) { return int_range_sets::statistics_text(); });
     arithmetic::detail::register_statistics(3, [](int) { return rat_range_sets::statistics_text(); });
