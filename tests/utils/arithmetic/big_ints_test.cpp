@@ -326,3 +326,39 @@ TEST(BigInts, StatisticsCountTheFastPaths) {
     EXPECT_NE(text.find("\n  Int_Add: 3/4 = 75%\n"), std::string::npos) << text;
     EXPECT_EQ(raw::statistics_text().rfind("Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0), 0u);
 }
+
+// Beyond 128 bits there is no reference type: check the identities that
+// tie the operations together on values of up to 600 decimal digits.
+TEST(BigInts, IdentitiesOnLongValues) {
+    std::mt19937_64 rng(5150);
+    auto random_value = [&]() {
+        const int digits = 1 + static_cast<int>(rng() % 600);
+        std::string text = (rng() & 1) ? "-" : "";
+        text += static_cast<char>('1' + rng() % 9);
+        for (int k = 1; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+        return text;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::string ta = random_value(), tb = random_value();
+        const sbig a = sat::value(ta), b = sat::value(tb);
+        ASSERT_EQ(sat::image(a), ta);
+        EXPECT_EQ((a + b) - b, a);
+        EXPECT_EQ(a - a, S(0));
+        for (auto mode : {ua::ROUND_TOWARD_ZERO, ua::ROUND_TOWARD_NEGATIVE_INFINITY}) {
+            const auto qr = sat::int_divide(a, b, mode);
+            EXPECT_EQ(qr.quotient * b + qr.remainder, a) << ta << " / " << tb;
+            EXPECT_TRUE(sat::int_abs(qr.remainder) < sat::int_abs(b));
+            if (qr.remainder != S(0)) {
+                const bool remainder_negative = qr.remainder < S(0);
+                EXPECT_EQ(remainder_negative, mode == ua::ROUND_TOWARD_ZERO ? a < S(0) : b < S(0));
+            }
+        }
+        const sbig product = a * b;
+        if (product != sat::inf && product != sat::minus_inf) {
+            EXPECT_EQ(sat::int_exact_quotient(product, b), a);
+            EXPECT_EQ(sat::int_remainder(product, a, ua::ROUND_TOWARD_ZERO), S(0));
+        }
+        EXPECT_EQ(a < b, sat::compare(a, b) == utils::comparison::LESS);
+        EXPECT_EQ(b < a, !(a < b) && a != b);
+    }
+}
