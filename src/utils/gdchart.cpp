@@ -57,4 +57,11 @@ void write_graph(int width, int height, std::string_view output, chart_type type
         exceptions::raise_exception<cannot_create_file>(file_name + ": cannot write");
 }
 
+void write_graph(int width, int height, spellings::spelling output, chart_type type_of_graph,
+                 std::span<unsigned long> colors, int number_of_points, int number_of_data,
+                 std::span<char*> labels, std::span<float> data) {
+    write_graph(width, height, spellings::to_string(output), type_of_graph, colors,
+                number_of_points, number_of_data, labels, data);
+}
+
 }  // namespace utils::gdchart

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/spellings.hpp"
+
 namespace utils::gdchart {
 
 // The library's chart types, in the library's order.
@@ -53,6 +55,9 @@ using array_of_data = std::vector<float>;
 // cannot be opened raises UTILS.CANNOT_CREATE_FILE.  Only chart types that
 // draw the data sets alone are served (no combination series).
 void write_graph(int width, int height, std::string_view output, chart_type type_of_graph,
+                 std::span<unsigned long> colors, int number_of_points, int number_of_data,
+                 std::span<char*> labels, std::span<float> data);
+void write_graph(int width, int height, spellings::spelling output, chart_type type_of_graph,
                  std::span<unsigned long> colors, int number_of_points, int number_of_data,
                  std::span<char*> labels, std::span<float> data);
 

@@ -76,6 +76,19 @@ zip_file& get_zip_file(std::string_view zip_file_name) {
     return *archive;
 }
 
+zip_file& get_zip_file(spellings::spelling zip_file_name) {
+    return get_zip_file(spellings::string_ref(zip_file_name));
+}
+
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul) {
+    return zip.extract_file(spellings::string_ref(sub_file_name), add_nul);
+}
+
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul,
+                         timestamp& time) {
+    return zip.extract_file(spellings::string_ref(sub_file_name), add_nul, time);
+}
+
 std::string zip_file::extract_file(std::string_view sub_file_name, bool add_nul) {
     timestamp ignored = 0;
     return extract_file(sub_file_name, add_nul, ignored);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "utils/exceptions.hpp"
+#include "utils/spellings.hpp"
 
 struct zip;
 
@@ -55,6 +56,12 @@ public:
 
 private:
     friend zip_file& get_zip_file(std::string_view zip_file_name);
+zip_file& get_zip_file(spellings::spelling zip_file_name);
+
+// The member's contents, as zip.extract_file does.
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul);
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul,
+                         timestamp& time);
     friend void close_all();
     zip_file(std::string name, ::zip* info, timestamp time)
         : name_(std::move(name)), info_(info), time_(time) {}
@@ -68,6 +75,12 @@ private:
 // reads its directory (an archive that cannot be read raises zip_file_error
 // and nothing is cached).
 zip_file& get_zip_file(std::string_view zip_file_name);
+zip_file& get_zip_file(spellings::spelling zip_file_name);
+
+// The member's contents, as zip.extract_file does.
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul);
+std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul,
+                         timestamp& time);
 
 // Creates the cache and its pool "Zip_Pool".  Idempotent.
 void initialize();

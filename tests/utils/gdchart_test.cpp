@@ -36,7 +36,8 @@ protected:
 
 TEST_F(GdchartTest, WritesGif) {
     const std::string out = (dir_ / "history.gif").string();
-    utils::gdchart::write_graph(300, 200, out, chart_type::GDC_3DBAR, colors_, 3, 2, labels_, data_);
+    utils::gdchart::write_graph(300, 200, utils::spellings::intern(out), chart_type::GDC_3DBAR,
+                                colors_, 3, 2, labels_, data_);
     std::ifstream in(out, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 6u);

@@ -97,6 +97,10 @@ TEST_F(ZipFilesTest, MissingMemberAndCaseOfNames) {
     const std::string jar = path("lib.jar");
     write_archive(jar, {{"p/A.java", "upper", ZIP_CM_STORE}, {"p/a.java", "lower", ZIP_CM_DEFLATE}});
     zf::zip_file& zip = zf::get_zip_file(jar);
+    // Interned names reach the same archive and members.
+    EXPECT_EQ(&zf::get_zip_file(utils::spellings::intern(jar)), &zip);
+    EXPECT_EQ(zf::extract_file(zip, utils::spellings::intern("p/a.java"), true),
+              std::string("lower") + '\0');
     EXPECT_EQ(zip.extract_file("p/A.java", false), "upper");
     EXPECT_EQ(zip.extract_file("p/a.java", false), "lower");
     for (const char* missing : {"P/A.java", "p/A.JAVA", "p/C.java", "A.java", ""})
