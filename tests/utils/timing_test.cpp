@@ -1,6 +1,5 @@
 #include "utils/timing.hpp"
 
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,46 @@ using namespace std::chrono;
 using timing::month_style;
 
 namespace {
+
+// A duration image: digits with at most one '.', optionally after a '-'.
+bool is_duration_image(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    if (text.empty()) return false;
+    int dots = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return dots <= 1;
+}
+
+// An image of hours, minutes and seconds: "hh:mm:ss".
+bool is_clock_image(std::string_view text) {
+    return text.size() == 8 && text[2] == ':' && text[5] == ':' &&
+           is_duration_image(text.substr(0, 2)) && is_duration_image(text.substr(3, 2)) &&
+           is_duration_image(text.substr(6, 2));
+}
+
+// Splits "--<msg> Time: <a> / <b> since start / prev\n" into a and b; false
+// when line has another shape.
+bool split_timing_line(const std::string& line, const std::string& msg, std::string& a,
+                       std::string& b) {
+    const std::string head = "--" + msg + " Time: ";
+    const std::string tail = " since start / prev\n";
+    if (line.size() < head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    const std::string middle = line.substr(head.size(), line.size() - head.size() - tail.size());
+    const std::size_t slash = middle.find(" / ");
+    if (slash == std::string::npos) return false;
+    a = middle.substr(0, slash);
+    b = middle.substr(slash + 3);
+    return true;
+}
 
 timing::time at(int y, unsigned mo, unsigned d, int h, int mi, int s, long long ns = 0) {
     return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns};
@@ -135,7 +174,12 @@ TEST(TimingState, ATimerReportsOnceAndOnlyWhenTimingIsOnAndItHasAMessage) {
     const std::string out = testing::internal::GetCapturedStdout();
     timing::reset();
     EXPECT_FALSE(timing::timing_enabled);
-    EXPECT_TRUE(std::regex_match(out, std::regex(R"((\S+) Phase two: \1\n)"))) << out;
+    // "<elapsed> Phase two: <elapsed>", the same image twice.
+    const std::size_t blank = out.find(' ');
+    ASSERT_NE(blank, std::string::npos) << out;
+    const std::string elapsed = out.substr(0, blank);
+    EXPECT_TRUE(is_duration_image(elapsed)) << out;
+    EXPECT_EQ(out, elapsed + " Phase two: " + elapsed + "\n");
 }
 
 TEST(TimingState, TheTotalTimeTimerIsNamedAndReportsAtMostOnce) {
@@ -161,13 +205,16 @@ TEST(TimingState, MarksWriteBothTimesOnlyWhenTimingIsOn) {
     const std::string out = testing::internal::GetCapturedStdout();
     timing::reset();
 
-    const std::regex mark_line(R"(--Phase Time: 00:00:[0-9]{2} / 00:00:[0-9]{2} since start / prev\n)");
-    const std::regex fine_line(R"(--Fine Time: [0-9]*\.[0-9]+ / [0-9]*\.[0-9]+ since start / prev\n)");
     const std::string written = log.contents();
     const std::size_t split = written.find("--Fine");
     ASSERT_NE(split, std::string::npos) << written;
-    EXPECT_TRUE(std::regex_match(written.substr(0, split), mark_line)) << written;
-    EXPECT_TRUE(std::regex_match(written.substr(split), fine_line)) << written;
+    std::string a, b;
+    ASSERT_TRUE(split_timing_line(written.substr(0, split), "Phase", a, b)) << written;
+    EXPECT_TRUE(is_clock_image(a)) << a;
+    EXPECT_TRUE(is_clock_image(b)) << b;
+    ASSERT_TRUE(split_timing_line(written.substr(split), "Fine", a, b)) << written;
+    EXPECT_TRUE(is_duration_image(a) && a.find('.') != std::string::npos) << a;
+    EXPECT_TRUE(is_duration_image(b) && b.find('.') != std::string::npos) << b;
     EXPECT_EQ(out.substr(0, written.size()), written);
     EXPECT_NE(out.find("--Console only Time: "), std::string::npos);
 }

@@ -1,20 +1,28 @@
 #include "versions/versions.hpp"
 
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// Whether text matches shape, where '9' in shape stands for any digit and
+// every other character for itself.
+bool has_shape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 TEST(Versions, RevisionAndDateAreCutFromTheGeneratedKeywords) {
     const std::string revision_keyword = versions::revision_keyword();
     const std::string date_keyword = versions::date_keyword();
-    ASSERT_TRUE(std::regex_match(revision_keyword, std::regex(R"(\$Revision: [1-9]\.[0-9]{4} \$)")))
-        << revision_keyword;
-    ASSERT_TRUE(std::regex_match(
-        date_keyword, std::regex(R"(\$Date: [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} \$)")))
-        << date_keyword;
+    ASSERT_TRUE(has_shape(revision_keyword, "$Revision: 9.9999 $")) << revision_keyword;
+    ASSERT_NE(revision_keyword[11], '0') << revision_keyword;
+    ASSERT_TRUE(has_shape(date_keyword, "$Date: 9999/99/99 99:99:99 $")) << date_keyword;
 
     EXPECT_EQ(versions::rcs_revision(), revision_keyword.substr(11, 6));
     EXPECT_EQ(versions::rcs_revision(false), versions::rcs_revision());
