@@ -145,6 +145,12 @@ spelling format_spelling(std::string_view template_string, std::string_view arg1
     return spellings::intern(format(template_string, arg1, arg2, arg3, arg4, arg5));
 }
 
+strings::char_seq format_char_seq(std::string_view template_string, std::string_view arg1,
+                                  std::string_view arg2, std::string_view arg3,
+                                  std::string_view arg4, std::string_view arg5) {
+    return strings::to_char_seq(format(template_string, arg1, arg2, arg3, arg4, arg5));
+}
+
 std::string srcpos_image(const message& m) { return srcpos_image(m.srcpos); }
 
 std::string full_srcpos_image(const message& m) {

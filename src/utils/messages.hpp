@@ -20,6 +20,7 @@
 #include "utils/spellings.hpp"
 #include "utils/storage_management/gc_pools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
+#include "utils/strings.hpp"
 
 namespace utils::output::streams {
 class stream;
@@ -142,6 +143,14 @@ spelling format_spelling(std::string_view template_string,
                          std::string_view arg3 = default_message_arg,
                          std::string_view arg4 = default_message_arg,
                          std::string_view arg5 = default_message_arg);
+
+// The expansion of a template as a frozen character sequence.
+strings::char_seq format_char_seq(std::string_view template_string,
+                                  std::string_view arg1 = default_message_arg,
+                                  std::string_view arg2 = default_message_arg,
+                                  std::string_view arg3 = default_message_arg,
+                                  std::string_view arg4 = default_message_arg,
+                                  std::string_view arg5 = default_message_arg);
 
 // srcpos_image of the message's position.
 std::string srcpos_image(const message& m);

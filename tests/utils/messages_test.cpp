@@ -336,6 +336,13 @@ TEST(MessagePools, CleaningEmptiesThePoolForReuse) {
     EXPECT_EQ(pool.message_count, 3);
 }
 
+TEST(Messages, FormatIntoSpellingsAndCharacterSequences) {
+    EXPECT_EQ(msg::format_spelling("%1-%2", "a", "b"), sp::intern("a-b"));
+    EXPECT_EQ(msg::format_spelling(""), sp::intern(""));
+    EXPECT_EQ(utils::strings::text(msg::format_char_seq("%1%n", "x")), "x\n");
+    EXPECT_THROW((void)msg::format_spelling("50%"), utils::read_past_eof);
+}
+
 TEST(MessagePools, PositionImagesOfMessages) {
     const message m = make(msg::info_kind(), "src/sub/a.adb", source_position(12, 5), "x");
     EXPECT_EQ(msg::srcpos_image(m), "12:5");

@@ -51,6 +51,30 @@ contents_and_time read_file_with_timestamp(std::string_view name, bool add_nul) 
     }
 }
 
+namespace {
+
+strings::string_ptr heap_copy(std::string_view name, const std::string& contents, bool add_nul) {
+    try {
+        return strings::to_heap(contents);
+    } catch (const std::bad_alloc&) {
+    } catch (const storage_error&) {
+    }
+    const std::size_t file_length = contents.size() - (add_nul ? 1 : 0);
+    exceptions::raise_exception<file_too_big>(std::string(name) + ": file too big " +
+                                              image((long long)file_length));
+}
+
+}  // namespace
+
+strings::string_ptr read_file_to_heap(std::string_view name, bool add_nul) {
+    return heap_copy(name, read_file(name, add_nul), add_nul);
+}
+
+heap_contents_and_time read_file_to_heap_with_timestamp(std::string_view name, bool add_nul) {
+    contents_and_time read = read_file_with_timestamp(name, add_nul);
+    return {heap_copy(name, read.contents, add_nul), read.time};
+}
+
 std::size_t read_whole_file(input::files::basic_file& f, std::span<char> contents) {
     return f.read(contents);
 }

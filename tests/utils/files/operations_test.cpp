@@ -297,6 +297,12 @@ TEST_F(FileOperations, WholeFileReads) {
     const auto read = whole_in::read_file_with_timestamp("three", true);
     EXPECT_EQ(read.contents, std::string("abc\0", 4));
     EXPECT_EQ(read.time, 1'000'000'000);
+
+    const auto heap = whole_in::read_file_to_heap_with_timestamp("three", true);
+    EXPECT_EQ(utils::strings::text(heap.contents), std::string("abc\0", 4));
+    EXPECT_EQ(heap.time, 1'000'000'000);
+    EXPECT_EQ(utils::strings::text(whole_in::read_file_to_heap("three")), "abc");
+    EXPECT_THROW((void)whole_in::read_file_to_heap("missing"), utils::file_not_found);
 }
 
 TEST_F(FileOperations, WholeFileWrites) {
