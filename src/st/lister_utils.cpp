@@ -1,0 +1,24 @@
+#include "st/lister_utils.hpp"
+
+#include "utils/files.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/input/whole.hpp"
+#include "utils/zip_files.hpp"
+
+namespace st::lister_utils {
+
+static_assert(empty_orig_source_file.size() == 48 && empty_orig_source_file.back() == '\0');
+
+std::string read_source_file(std::string_view fn) {
+    const utils::files::zip_location where = utils::files::check_in_zip_archive(fn);
+    if (where.is_zip) {
+        const auto slash = static_cast<std::size_t>(where.slash_loc);
+        const std::string_view archive = fn.substr(0, slash);
+        const std::string_view member = fn.substr(slash + 1);
+        return utils::zip_files::get_zip_file(archive).extract_file(member, true);
+    }
+    if (utils::files::file_exists(fn)) return utils::input::whole::read_file(fn, true);
+    return std::string(empty_orig_source_file);
+}
+
+}  // namespace st::lister_utils

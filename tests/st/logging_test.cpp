@@ -1,0 +1,128 @@
+#include "st/logging.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "st/inspection_configuration.hpp"
+#include "utils/os_dep.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace lg = st::logging;
+using status = lg::log_file_status_enum;
+
+class Logging : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("logging_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        st::inspection_configuration::reset();
+        lg::reset();
+    }
+    void TearDown() override {
+        lg::reset();
+        st::inspection_configuration::reset();
+        fs::remove_all(dir_);
+    }
+    void set_output_directory(const fs::path& d) {
+        st::inspection_configuration::inspection().output_directory =
+            utils::spellings::intern(d.string());
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir_;
+};
+
+const std::regex header_pattern(
+    "auditra .+ of .+ on .+ \\(LINUX\\)\\. Starting at "
+    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.");
+
+TEST_F(Logging, HeaderLine) {
+    const std::string h = lg::header_line();
+    EXPECT_TRUE(std::regex_match(h, header_pattern)) << h;
+    EXPECT_NE(h.find(" on " + utils::os_dep::get_host_name() + " (LINUX)"), std::string::npos) << h;
+}
+
+TEST_F(Logging, NewLogHasItsHeaderAndKeepsLinesAcrossClose) {
+    const fs::path out = dir_ / "out" / "deeper";  // made when missing
+    set_output_directory(out);
+    lg::set_log_file(true);
+    EXPECT_EQ(lg::log_file_status(), status::STARTED);
+    lg::add_to_log_file("first");
+    lg::close_log_file();
+    EXPECT_EQ(lg::log_file_status(), status::UNOPENED);
+    lg::add_to_log_file("second");  // opens for appending again
+    EXPECT_EQ(lg::log_file_status(), status::OPENED);
+    lg::close_log_file();
+
+    const std::string text = read(out / "Inspection.log");
+    const auto first_end = text.find('\n');
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header_pattern)) << text;
+    EXPECT_EQ(text.substr(first_end + 1), "first\nsecond\n");
+}
+
+TEST_F(Logging, HeaderOnlyWhenTheLogIsNew) {
+    set_output_directory(dir_);
+    std::ofstream(dir_ / "Inspection.log") << "earlier run\n";
+    // A program that did not create the log appends to it.
+    lg::add_to_log_file("child line");
+    lg::close_log_file();
+    EXPECT_EQ(read(dir_ / "Inspection.log"), "earlier run\nchild line\n");
+
+    // Creating it anew starts over with the header alone.
+    lg::set_log_file(true);
+    lg::close_log_file();
+    const std::string text = read(dir_ / "Inspection.log");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    EXPECT_TRUE(std::regex_match(text.substr(0, text.size() - 1), header_pattern)) << text;
+
+    // Opening an open log again changes nothing.
+    lg::set_log_file(false);
+    lg::add_to_log_file("x");
+    lg::set_log_file(false);
+    lg::add_to_log_file("y");
+    lg::close_log_file();
+    EXPECT_EQ(read(dir_ / "Inspection.log"), text + "x\ny\n");
+}
+
+TEST_F(Logging, LinesBeforeTheOutputDirectoryIsKnownAreKeptNotFatal) {
+    lg::set_log_file(true);  // no output directory: nothing happens
+    EXPECT_EQ(lg::log_file_status(), status::UNKNOWN);
+    EXPECT_NO_THROW(lg::add_to_log_file("too early"));
+    EXPECT_NO_THROW(lg::add_to_log_file("also early"));
+    EXPECT_NO_THROW(lg::close_log_file());
+    EXPECT_TRUE(fs::is_empty(dir_));
+
+    set_output_directory(dir_);
+    lg::set_log_file(true);
+    lg::add_to_log_file("in time");
+    lg::close_log_file();
+    const std::string text = read(dir_ / "Inspection.log");
+    const auto first_end = text.find('\n');
+    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header_pattern)) << text;
+    EXPECT_EQ(text.substr(first_end + 1), "too early\nalso early\nin time\n");
+}
+
+TEST_F(Logging, AnOutputDirectoryThatCannotHoldTheLogIsAFailure) {
+    std::ofstream(dir_ / "plain") << "a file, not a directory";
+    set_output_directory(dir_ / "plain");
+    EXPECT_ANY_THROW(lg::set_log_file(true));
+    EXPECT_ANY_THROW(lg::add_to_log_file("line"));
+    EXPECT_NO_THROW(lg::close_log_file());
+}
+
+}  // namespace
