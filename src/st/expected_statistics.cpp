@@ -10,6 +10,7 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/input/whole.hpp"
+#include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/program_exit.hpp"
@@ -240,8 +241,8 @@ void parse_expected_stats(std::string_view file_name, std::string_view contents,
         sm::varying_pools::within_pool in_tokens_pool(tokens_pool);
         expected.fill(0);
         // The lexer's messages are only counted: any error refuses the text.
-        const lex::tokens_type tokens =
-            lex::get_all_tokens(contents, [](utils::messages::source_position, std::string_view) {});
+        utils::messages::message_pool messages(utils::spellings::intern(file_name));
+        const lex::tokens_type tokens = lex::get_all_tokens(contents, &messages);
         lex::token_index i = 2;
         while (lex::token_seqs::nth(tokens, i).kind != lex::token_kind::EOF_TOKEN) {
             const lex::token_rec number = lex::token_seqs::nth(tokens, i);

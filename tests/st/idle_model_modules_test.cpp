@@ -6,6 +6,8 @@
 #include "st/syntax_trees.hpp"
 #include "st/trees.hpp"
 #include "std_output/impure.hpp"
+#include "utils/detail/container_storage.hpp"
+#include "utils/sequences.hpp"
 #include "utils/statistics.hpp"
 #include "utils/storage_management/varying_pool_internals.hpp"
 
@@ -26,6 +28,11 @@ TEST(IdleModelModules, StartUpAddsThreeStatisticsAndOneEmptyPool) {
     namespace spi = utils::storage_management::statistics_pools_impl;
     auto& family = vpi::stats_varying_pool_stats::the_statistics_pools_statistics();
     utils::statistics::initialize();
+    // The shared machinery of sequences and pools registers its own
+    // statistics at first use; have that done before counting.
+    using warm_up = utils::sequences::instance<int, 4, 8, "Warm_Up_Seqs">;
+    warm_up::initialize();
+    (void)utils::detail::container_storage::new_instance_pool("Warm_Up-Hash_Mappings_Pool");
     const auto objects_before = utils::statistics::length();
     const auto pools_before = spi::pool_count(family);
 

@@ -130,6 +130,7 @@ public:
         : text_(text), last_(text.size() - 1), report_(report) {}
 
     tokens_type run();
+    int errors() const { return errors_; }
 
 private:
     unsigned char at(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
@@ -366,10 +367,6 @@ tokens_type scanner::run() {
         ++i_;
         append(kind_at(first_single + static_cast<int>(d)), start, utils::spellings::no_spelling);
     }
-    if (errors_ > 0) {
-        utils::exceptions::raise_exception<lexical_error>(utils::image(errors_, ',') +
-                                                          " lexical errors");
-    }
     return token_seqs::freeze(tokens_);
 }
 
@@ -412,10 +409,37 @@ std::string_view token_text(const token_rec& t) {
     return utils::spellings::string_ref(v);
 }
 
-tokens_type get_all_tokens(std::string_view input_string, const error_reporter& report_error) {
+namespace {
+
+void check_end_marker(std::string_view input_string) {
     if (input_string.empty() || input_string.back() != '\0') throw utils::constraint_error();
+}
+
+[[noreturn]] void refuse(int errors) {
+    utils::exceptions::raise_exception<lexical_error>(utils::image(errors, ',') + " lexical errors");
+}
+
+}  // namespace
+
+tokens_type get_all_tokens(std::string_view input_string, const error_reporter& report_error) {
+    check_end_marker(input_string);
     scanner s(input_string, report_error);
-    return s.run();
+    const tokens_type tokens = s.run();
+    if (s.errors() > 0) refuse(s.errors());
+    return tokens;
+}
+
+tokens_type get_all_tokens(std::string_view input_string, utils::messages::message_pool* messages) {
+    if (messages == nullptr) throw utils::constraint_error();
+    check_end_marker(input_string);
+    const error_reporter give = [messages](utils::messages::source_position srcpos,
+                                           std::string_view text) {
+        messages->give_message(utils::messages::error_kind(), srcpos, text);
+    };
+    scanner s(input_string, give);
+    const tokens_type tokens = s.run();
+    if (messages->error_count > 0) refuse(messages->error_count);
+    return tokens;
 }
 
 void initialize() {

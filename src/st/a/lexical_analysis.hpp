@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "utils/exceptions.hpp"
+#include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/sequences.hpp"
 #include "utils/spellings.hpp"
@@ -137,6 +138,11 @@ inline constexpr std::string_view character_unclosed_text = "\"'\" expected.";
 // token longer than 2,047 characters raises CONSTRAINT_ERROR.  Positions
 // past column 2047 (or past the last line) are given as unknown.
 tokens_type get_all_tokens(std::string_view input_string, const error_reporter& report_error);
+
+// The same with the errors given to a message pool as error messages; the
+// text is refused when the pool counts any error at the end (a null pool is
+// a CONSTRAINT_ERROR).
+tokens_type get_all_tokens(std::string_view input_string, utils::messages::message_pool* messages);
 
 // Start-up (idempotent): the value table and the reserved-word table with
 // its pool "Reserved_Words-Spellings_Mappings_Pool".

@@ -1,4 +1,5 @@
 #include "st/a/lexical_analysis.hpp"
+#include "st/a.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,29 @@ TEST(Lexer, ErrorsAreAllCollectedThenTheTextIsRefused) {
     }
 }
 
+TEST(Lexer, ErrorsGoToAMessagePoolAsErrorMessages) {
+    utils::messages::message_pool pool(utils::spellings::intern("expect.txt"));
+    std::string text = "ok 1 ~~ 2\n\"open";
+    text.push_back('\0');
+    EXPECT_THROW(lex::get_all_tokens(text, &pool), lex::lexical_error);
+    EXPECT_EQ(pool.error_count, 2);
+    using seqs = utils::messages::message_seqs;
+    ASSERT_EQ(seqs::length(pool.messages), 2);
+    const auto first = seqs::nth(pool.messages, 1);
+    const auto second = seqs::nth(pool.messages, 2);
+    EXPECT_EQ(utils::messages::message_text(first, false), "Error: Illegal character in input.");
+    EXPECT_EQ(utils::messages::srcpos_image(first.srcpos), "1:6");
+    EXPECT_EQ(utils::messages::message_text(second, false), "Error: '\"' expected.");
+    EXPECT_EQ(utils::messages::srcpos_image(second.srcpos), "2:6");
+    EXPECT_EQ(utils::spellings::to_string(first.file_name), "expect.txt");
+
+    utils::messages::message_pool clean(utils::spellings::intern("clean.txt"));
+    const auto tokens = lex::get_all_tokens(std::string("x := 1;\0", 8), &clean);
+    EXPECT_EQ(lex::token_seqs::length(tokens), 6);
+    EXPECT_EQ(clean.error_count, 0);
+    EXPECT_THROW(lex::get_all_tokens(std::string(1, '\0'), nullptr), utils::constraint_error);
+}
+
 TEST(Lexer, LongTokensAndLongLines) {
     const std::string longest(2047, 'x');
     const outcome ok = lex_text(longest);
@@ -304,6 +328,14 @@ TEST(Lexer, ImagesAndValueTable) {
                 K::ATTRIBUTE_NAME_TOKEN, K::PRAGMA_NAME_TOKEN})
         EXPECT_EQ(values[int(k)], utils::spellings::no_spelling) << lex::image(k);
     EXPECT_EQ(lex::operator_sym("**"), utils::spellings::intern("\"**\""));
+}
+
+TEST(AdaNames, CaseOfAsciiLettersOnly) {
+    EXPECT_EQ(utils::spellings::to_string(st::a::ada_language_name()), "Ada");
+    EXPECT_TRUE(st::a::ada_names_equal("Text_IO", "TEXT_io"));
+    EXPECT_FALSE(st::a::ada_names_equal("Text_IO", "Text_I0"));
+    EXPECT_FALSE(st::a::ada_names_equal("\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(st::a::ada_names_equal("ab", "abc"));
 }
 
 }  // namespace
