@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,11 +122,23 @@ TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
             FAIL() << c.document;
         } catch (const src::parse_error& e) {
             EXPECT_STREQ(e.name(), "INPUT_SOURCES.STREAMS.PARSE_ERROR");
-            std::smatch m;
+            // " name:line:column: what"
             std::string msg = e.message();
-            ASSERT_TRUE(std::regex_match(msg, m, std::regex(R"( dir/part-001-msgs\.xml:(\d+):(\d+): .+)")))
-                << msg;
-            EXPECT_EQ(std::stoi(m[1]), c.line) << msg;
+            const std::string head = " dir/part-001-msgs.xml:";
+            ASSERT_EQ(msg.compare(0, head.size(), head), 0) << msg;
+            std::size_t at = head.size();
+            std::size_t line_end = msg.find(':', at);
+            ASSERT_NE(line_end, std::string::npos) << msg;
+            std::size_t column_end = msg.find(": ", line_end + 1);
+            ASSERT_NE(column_end, std::string::npos) << msg;
+            std::string line = msg.substr(at, line_end - at);
+            std::string column = msg.substr(line_end + 1, column_end - line_end - 1);
+            ASSERT_FALSE(line.empty());
+            ASSERT_FALSE(column.empty());
+            EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << msg;
+            EXPECT_EQ(column.find_first_not_of("0123456789"), std::string::npos) << msg;
+            EXPECT_EQ(std::stoi(line), c.line) << msg;
+            EXPECT_GT(msg.size(), column_end + 2) << msg;
             EXPECT_EQ(msg.find('\n'), std::string::npos);
         }
     }
