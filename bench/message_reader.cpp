@@ -1,0 +1,129 @@
+// Reading a large generated message directory with the message-file reader,
+// beside a bare event parse of the same files (no callbacks at all): the
+// reader's cost over the parser itself.  The data (at least 200 MB) is
+// generated at start into /tmp and removed at the end.
+//
+// Peak memory: the counter peak_rss_mb is the process's peak resident size
+// after the benchmark; the bare parse is registered first, so its figure is
+// the baseline.  Run one benchmark per process (--benchmark_filter) for
+// separate peaks.
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "be/be_messages/message_input_output.hpp"
+#include "st/inspection_configuration.hpp"
+#include "support/message_directory.hpp"
+#include "utils/storage_management.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct data_set {
+    fs::path root;
+    std::vector<fs::path> files;
+    std::uint64_t bytes = 0;
+    std::uint64_t messages = 0;
+
+    data_set() {
+        char pattern[] = "/tmp/bench_message_reader_XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::abort();
+        root = pattern;
+        test_support::inspection_description d;
+        d.directory = root / "msgs";
+        d.source_root = root / "src";
+        d.write_sources = false;
+        d.partitions = 8;
+        d.files = 800;
+        d.lines_per_file = 2000;
+        d.messages_per_file = 440;
+        d.il_lines = 2;
+        const char* scale = std::getenv("BENCH_MESSAGE_READER_FILES");
+        if (scale != nullptr) d.files = std::atoi(scale);
+        test_support::written_inspection w = test_support::write_message_directory(d);
+        files = w.message_files;
+        bytes = w.message_file_bytes;
+        messages = w.message_count;
+        std::cerr << "generated " << files.size() << " message files, " << bytes / (1024 * 1024) << " MB, " << messages
+                  << " messages in " << d.directory << "\n";
+    }
+    ~data_set() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+data_set& data() {
+    static data_set& d = *new data_set();
+    return d;
+}
+
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void bare_parse(const fs::path& file) {
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, file.c_str());
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
+    std::ifstream in(file, std::ios::binary);
+    std::unique_ptr<char[]> buffer(new char[1 << 18]);
+    for (;;) {
+        in.read(buffer.get(), 1 << 18);
+        std::streamsize n = in.gcount();
+        xmlParseChunk(ctxt, buffer.get(), static_cast<int>(n), n == 0 ? 1 : 0);
+        if (n == 0) break;
+    }
+    if (!ctxt->wellFormed) std::abort();
+    xmlFreeParserCtxt(ctxt);
+}
+
+void BM_bare_event_parse(benchmark::State& state) {
+    data_set& d = data();
+    for (auto _ : state)
+        for (const auto& f : d.files) bare_parse(f);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["messages"] = static_cast<double>(d.messages);
+}
+
+void BM_read_all_messages(benchmark::State& state) {
+    data_set& d = data();
+    utils::storage_management::initialize();
+    utils::messages::message_pool working(utils::spellings::intern("Working_Pool"));
+    for (auto _ : state) {
+        for (const auto& f : d.files) {
+            // One region per message file, as the report program does.
+            utils::storage_management::subpools::subpool region("Current_File_Pool");
+            utils::storage_management::varying_pools::within_pool in_region(region);
+            // The result is kept, as the report program keeps it.
+            auto r = be::be_messages::message_input_output::read_all_messages(f.string(), &working);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["messages"] = static_cast<double>(d.messages);
+}
+
+BENCHMARK(BM_bare_event_parse)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_read_all_messages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,288 @@
+#include "be/be_messages/message_input_output.hpp"
+
+#include <new>
+#include <string>
+
+#include "be/be_messages.hpp"
+#include "be/be_messages/message_file_format.hpp"
+#include "input_sources/streams.hpp"
+#include "st/inspection_configuration.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/input/streams/files.hpp"
+#include "utils/storage_management/gc_pools.hpp"
+#include "utils/timing.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace be::be_messages::message_input_output {
+
+namespace fmt = message_file_format;
+namespace gc = utils::storage_management::gc_pools;
+using st::languages::all_source_language;
+using utils::spellings::intern;
+using utils::spellings::no_spelling;
+
+messages_per_file::messages_per_file(spelling name) : long_file_name(name), messages(name) {}
+
+bool is_empty(const file_name_to_messages_mapping* mapping) {
+    return mapping == nullptr || file_name_to_messages_mappings::is_empty(*mapping);
+}
+
+namespace {
+
+using attribute_span = input_sources::streams::attributes;
+
+// One attribute of an element as the parser hands it over.
+struct attribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+attribute attribute_at(const attribute_span& attributes, int i) {
+    return {attributes.get_qname(i), attributes.get_value(i)};
+}
+
+class message_reader final : public input_sources::streams::sax_reader {
+public:
+    message_reader(std::string_view file_name, bool inspection_info_only, utils::messages::message_pool* pool)
+        : file_name_(file_name), inspection_info_only_(inspection_info_only), current_message_pool_(pool) {}
+
+    void set_table(all_source_language default_lang, file_name_to_messages_mapping* mapping) {
+        partition_info_.default_lang = default_lang;
+        partition_info_.all_messages = mapping;
+    }
+    inspection_info_record inspection_result() const { return partition_info_; }
+
+    void parse();
+
+    void start_element(std::string_view name, const attribute_span& attributes) override;
+    void end_element(std::string_view name) override;
+    void ignorable_whitespace(std::string_view) override {}
+
+private:
+    void dispatch_start(std::string_view name, const attribute_span& attributes);
+    void inspection_information(const attribute_span& attributes);
+    void file_group(const attribute_span& attributes);
+    void one_message(const attribute_span& attributes);
+    void generated_file(const attribute_span& attributes);
+
+    // Raises CONSTRAINT_ERROR naming the file, group and message.
+    [[noreturn]] void file_error(std::string_view what) const;
+    std::string where() const;
+    messages_per_file& entry_of(spelling name);
+
+    std::string file_name_;
+    bool inspection_info_only_;
+    utils::messages::message_pool* current_message_pool_;
+    inspection_info_record partition_info_;
+    spelling current_file_name_ = no_spelling;
+    bool inside_group_ = false;
+    std::vector<spelling> current_generated_files_;
+    // Counts the messages of the current group, to say which one failed.
+    std::int32_t message_number_ = 0;
+};
+
+std::string message_reader::where() const {
+    std::string w = file_name_;
+    if (inside_group_) {
+        w += ": " + utils::spellings::to_string(current_file_name_);
+        if (message_number_ > 0) w += ", message " + std::to_string(message_number_);
+    }
+    return w;
+}
+
+void message_reader::file_error(std::string_view what) const {
+    utils::exceptions::raise_exception<utils::constraint_error>(where() + ": " + std::string(what));
+}
+
+messages_per_file& message_reader::entry_of(spelling name) {
+    file_name_to_messages_mapping& mapping = *partition_info_.all_messages;
+    if (messages_per_file** found = file_name_to_messages_mappings::lookup_optional_ptr(mapping, name)) return **found;
+    messages_per_file* entry = new messages_per_file(name);
+    *file_name_to_messages_mappings::insert_ptr(mapping, name) = entry;
+    return *entry;
+}
+
+void message_reader::inspection_information(const attribute_span& attributes) {
+    st::inspection_configuration::config_record& c = st::inspection_configuration::inspection();
+    st::inspection_configuration::reset_for_inspection_record();
+    for (int i = 0; i < attributes.get_length(); ++i) {
+        attribute a = attribute_at(attributes, i);
+        const fmt::inspection_attribute* entry = fmt::find_inspection_attribute(a.name);
+        if (entry == nullptr) file_error("Inspection_Record: unknown attribute \"" + std::string(a.name) + "\"");
+        entry->store(*entry, c, a.value);
+    }
+}
+
+void message_reader::file_group(const attribute_span& attributes) {
+    if (inside_group_) file_error("BE_Messages inside another BE_Messages");
+    fmt::file_group_fields fields;
+    for (int i = 0; i < attributes.get_length(); ++i) {
+        attribute a = attribute_at(attributes, i);
+        const fmt::file_group_attribute* entry = fmt::find_be_messages_attribute(a.name);
+        if (entry == nullptr) file_error("BE_Messages: unknown attribute \"" + std::string(a.name) + "\"");
+        if (entry->name == "FILE_NAME") entry->store(fields, a.value);
+    }
+    if (!utils::spellings::is_proper_spelling(fields.file_name)) file_error("BE_Messages without File_Name");
+    current_file_name_ = fields.file_name;
+    inside_group_ = true;
+    message_number_ = 0;
+
+    messages_per_file& entry = entry_of(current_file_name_);
+    entry.nick_name = no_spelling;
+    entry.other_nick_name = no_spelling;
+    entry.language_name = no_spelling;
+    entry.package_name = no_spelling;
+    for (int i = 0; i < attributes.get_length(); ++i) {
+        attribute a = attribute_at(attributes, i);
+        const fmt::file_group_attribute* e = fmt::find_be_messages_attribute(a.name);
+        if (e->name == "FILE_NAME") continue;
+        e->store(fields, a.value);
+        if (e->name == "LANGUAGE_NAME" && partition_info_.default_lang == all_source_language::UNDEFINED_LANGUAGE) {
+            all_source_language lang;
+            if (!st::languages::value(a.value, lang))
+                file_error("Language_Name=\"" + std::string(a.value) + "\": not a language");
+            partition_info_.default_lang = lang;
+        }
+    }
+    entry.nick_name = fields.nick_name;
+    entry.other_nick_name = fields.other_nick_name;
+    entry.language_name = fields.language_name;
+    entry.package_name = fields.package_name;
+}
+
+void message_reader::one_message(const attribute_span& attributes) {
+    if (!inside_group_) file_error("One_Message outside any BE_Messages");
+    ++message_number_;
+    // The entries found in the first pass serve the second.
+    constexpr int cached = 64;
+    const fmt::message_attribute* entries[cached];
+    fmt::message_fields fields;
+    for (int i = 0; i < attributes.get_length(); ++i) {
+        attribute a = attribute_at(attributes, i);
+        const fmt::message_attribute* entry = fmt::find_one_message_attribute(a.name);
+        if (entry == nullptr) file_error("One_Message: unknown attribute \"" + std::string(a.name) + "\"");
+        if (i < cached) entries[i] = entry;
+        if (entry->store_message != nullptr) entry->store_message(*entry, fields, a.value);
+    }
+
+    utils::messages::message m{};
+    if (fields.has_subkind) {
+        be_message_kind kind(fields.subkind);
+        fmt::give_start_values(kind);
+        for (int i = 0; i < attributes.get_length(); ++i) {
+            attribute a = attribute_at(attributes, i);
+            const fmt::message_attribute* entry = i < cached ? entries[i] : fmt::find_one_message_attribute(a.name);
+            if (entry->store_kind == nullptr) continue;
+            if (!fmt::allows(entry->allowed, fields.subkind))
+                file_error("One_Message: " + std::string(a.name) + " is not an attribute of " +
+                           std::string(image(fields.subkind)));
+            entry->store_kind(*entry, kind, a.value);
+        }
+        // The kind lives in the caller's current pool, as long as its message.
+        m.kind = kind.copy();
+    } else if (fields.has_mkind) {
+        if (fields.mkind == "INFO") m.kind = &utils::messages::info_kind();
+        else if (fields.mkind == "WARN") m.kind = &utils::messages::warning_kind();
+        else if (fields.mkind == "ERR") m.kind = &utils::messages::error_kind();
+        else file_error("Mkind=\"" + std::string(fields.mkind) + "\": not INFO, WARN or ERR");
+    } else {
+        file_error("One_Message with neither Subkind nor Mkind");
+    }
+    m.file_name = current_file_name_;
+    m.srcpos = utils::messages::source_position(fields.line, fields.column);
+    m.message_key = fields.message_key;
+    m.primary_key = fields.primary_key;
+    m.secondary_key = fields.secondary_key;
+    m.text = fields.text;
+    current_message_pool_->append_message(m);
+}
+
+void message_reader::generated_file(const attribute_span& attributes) {
+    if (!inside_group_) file_error("Generated_File outside any BE_Messages");
+    for (int i = 0; i < attributes.get_length(); ++i) current_generated_files_.push_back(intern(attributes.get_value(i)));
+}
+
+void message_reader::start_element(std::string_view name, const attribute_span& attributes) {
+    try {
+        dispatch_start(name, attributes);
+    } catch (const utils::constraint_error& e) {
+        // Value failures raised by the attribute tables get the file and line.
+        std::string_view text = e.message();
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        if (text.starts_with(file_name_ + ":")) throw;
+        file_error(text);
+    }
+}
+
+void message_reader::dispatch_start(std::string_view name, const attribute_span& attributes) {
+    if (name == fmt::inspection_record_element) {
+        inspection_information(attributes);
+    } else if (inspection_info_only_) {
+        return;
+    } else if (name == fmt::be_messages_element) {
+        file_group(attributes);
+    } else if (name == fmt::one_message_element) {
+        one_message(attributes);
+    } else if (name == fmt::generated_file_element) {
+        generated_file(attributes);
+    }
+}
+
+void message_reader::end_element(std::string_view name) {
+    if (name != fmt::be_messages_element || inspection_info_only_) return;
+    inside_group_ = false;
+    if (!utils::spellings::is_proper_spelling(current_file_name_)) return;
+    messages_per_file& entry = entry_of(current_file_name_);
+    for (spelling g : current_generated_files_) entry.generated_files.push_back(g);
+    utils::messages::message_pool& scratch = *current_message_pool_;
+    // Every message of the group already carries the group's file name.
+    scratch.file_name = current_file_name_;
+    scratch.freeze_messages();
+    {
+        gc::pinned pin(entry.messages);
+        gc::resume_construction(entry.messages);
+        gc::do_not_collect(entry.messages);
+        entry.messages.append_file_messages(scratch);
+        gc::pause_construction(entry.messages);
+    }
+    scratch.clean_pool_method(utils::storage_management::subpools::clean_reason::OTHER_REASON);
+    current_file_name_ = no_spelling;
+    current_generated_files_.clear();
+}
+
+void message_reader::parse() {
+    utils::files::check_file_exists(file_name_);
+    utils::input::streams::files::stream file(file_name_);
+    input_sources::streams::stream_input input;
+    input_sources::streams::open(input, &file);
+    input.public_id = file_name_;
+    input.system_id = file_name_;
+    input_sources::streams::parse(input, *this);
+    input_sources::streams::close(input);
+}
+
+}  // namespace
+
+void read_inspection_info(std::string_view file_name) {
+    message_reader reader(file_name, true, nullptr);
+    reader.parse();
+}
+
+inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages) {
+    utils::timing::timer timer("Time to read xml msg file");
+    if (messages == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("no working message pool");
+    message_reader reader(file_name, false, messages);
+    auto* mapping = new file_name_to_messages_mapping();
+    reader.set_table(all_source_language::UNDEFINED_LANGUAGE, mapping);
+    gc::pinned pin(*messages);
+    gc::start_construction(*messages);
+    gc::do_not_collect(*messages);
+    struct pause {
+        utils::messages::message_pool* p;
+        ~pause() { gc::pause_construction(*p); }
+    } pause_at_end{messages};
+    reader.parse();
+    return reader.inspection_result();
+}
+
+}  // namespace be::be_messages::message_input_output

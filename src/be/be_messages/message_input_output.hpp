@@ -1,0 +1,73 @@
+// Reading message files: the inspection record into the global
+// configuration, and the messages into one message pool per source file,
+// in a mapping keyed by the source file's long name.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "st/languages.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/hash_mappings_lim.hpp"
+#include "utils/messages.hpp"
+#include "utils/spellings.hpp"
+
+namespace be::be_messages::message_input_output {
+
+using utils::spellings::spelling;
+
+// The messages of one source file.
+struct messages_per_file {
+    explicit messages_per_file(spelling name);
+
+    spelling long_file_name;
+    utils::messages::message_pool messages;
+    spelling nick_name = utils::spellings::no_spelling;
+    spelling other_nick_name = utils::spellings::no_spelling;
+    spelling language_name = utils::spellings::no_spelling;
+    spelling package_name = utils::spellings::no_spelling;
+    spelling file_exists_on_disk = utils::spellings::no_spelling;
+    spelling file_approx_num_lines = utils::spellings::no_spelling;
+    std::vector<spelling> generated_files;
+};
+
+struct hash_file_name {
+    utils::hash_value operator()(spelling s) const { return utils::spellings::hash_spelling(s); }
+};
+struct same_file_name {
+    bool operator()(spelling a, spelling b) const { return a == b; }
+};
+
+// Long file name to its messages.  Names differing only in letter case hash
+// alike, so the iteration order (by the names' case-insensitive class
+// numbers, then insertion) is the order of listings and database writes.
+// Each entry lives on the heap and is never freed: its message pool must
+// outlive whatever region the mapping's nodes are in.
+using file_name_to_messages_mappings =
+    utils::hash_mappings_lim::instance<spelling, messages_per_file*, hash_file_name, same_file_name,
+                                       "File_Name_To_Messages_Mappings">;
+using file_name_to_messages_mapping = file_name_to_messages_mappings::mapping;
+
+// True when the mapping has no storage or no element.
+bool is_empty(const file_name_to_messages_mapping* mapping);
+
+struct inspection_info_record {
+    st::languages::all_source_language default_lang = st::languages::all_source_language::UNDEFINED_LANGUAGE;
+    file_name_to_messages_mapping* all_messages = nullptr;
+};
+
+// Fills st::inspection_configuration::inspection() from the file's
+// Inspection_Record; messages are passed over.
+void read_inspection_info(std::string_view file_name);
+
+// A file that is not well-formed XML raises
+// input_sources::streams::parse_error naming the file, line and column; any
+// other violation of the format raises CONSTRAINT_ERROR naming the file and
+// the group and message where it was found.
+
+// Reads the whole file: the inspection record again, then every source
+// file's messages into a new mapping.  `messages` is the caller's working
+// pool; it is empty again when the call returns.
+inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages);
+
+}  // namespace be::be_messages::message_input_output

@@ -1,0 +1,466 @@
+#include "be/be_messages/message_input_output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "be/be_messages.hpp"
+#include "input_sources/streams.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "support/message_directory.hpp"
+#include "utils/storage_management.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace be::be_messages;
+using namespace be::be_messages::message_input_output;
+using st::languages::all_source_language;
+using test_support::attribute_list;
+using test_support::message_file_text;
+using utils::spellings::intern;
+using S = be_message_subkind;
+
+std::string text_of(utils::spellings::spelling s) {
+    return utils::spellings::is_proper_spelling(s) ? utils::spellings::to_string(s) : "<null>";
+}
+
+const messages_per_file* lookup_file(const inspection_info_record& r, utils::spellings::spelling name) {
+    messages_per_file** e = file_name_to_messages_mappings::lookup_optional_ptr(*r.all_messages, name);
+    return e == nullptr ? nullptr : *e;
+}
+
+int file_count(const inspection_info_record& r) {
+    return static_cast<int>(file_name_to_messages_mappings::count(*r.all_messages));
+}
+
+class MessageReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        utils::storage_management::initialize();
+        st::inspection_configuration::reset();
+        st::languages::reset();
+        char pattern[] = "/tmp/message_reader_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        st::inspection_configuration::reset();
+        st::languages::reset();
+    }
+
+    std::string write(std::string_view name, message_file_text& file) {
+        fs::path p = dir_ / name;
+        file.write(p);
+        return p.string();
+    }
+    std::string write_text(std::string_view name, std::string_view text) {
+        fs::path p = dir_ / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+
+    // Reads a file with a working pool of our own, in a region of our own.
+    inspection_info_record read(const std::string& path) {
+        return read_all_messages(path, &scratch_);
+    }
+
+    static std::vector<utils::messages::message> messages_of(const messages_per_file& entry) {
+        std::vector<utils::messages::message> out;
+        using seqs = utils::messages::message_seqs;
+        for (std::int32_t i = 1; i <= seqs::length(entry.messages.messages); ++i)
+            out.push_back(seqs::nth(entry.messages.messages, i));
+        return out;
+    }
+
+    static const messages_per_file& entry(const inspection_info_record& r, std::string_view file) {
+        const messages_per_file* e = lookup_file(r, intern(file));
+        EXPECT_NE(e, nullptr) << file;
+        return *e;
+    }
+
+    fs::path dir_;
+    utils::storage_management::subpools::subpool region_{"Current_File_Pool"};
+    utils::storage_management::varying_pools::within_pool in_region_{region_};
+    utils::messages::message_pool scratch_{intern("Scratch")};
+};
+
+attribute_list group(std::string_view file, std::string_view nick = "", std::string_view lang = "JAVA_LANGUAGE") {
+    attribute_list a = {{"File_Name", std::string(file)}};
+    if (!nick.empty()) a.emplace_back("Nick_Name", std::string(nick));
+    if (!lang.empty()) a.emplace_back("Language_Name", std::string(lang));
+    return a;
+}
+
+attribute_list module_message(std::int32_t line, std::string_view module = "com/acme/Widget", int primary = 1) {
+    return {{"Subkind", "MODULE_ANNOTATION"},
+            {"Line", std::to_string(line)},
+            {"Column", "1"},
+            {"Primary_Key", std::to_string(primary)},
+            {"Secondary_Key", "1"},
+            {"Module_Name", std::string(module)},
+            {"Message_Key", ""}};
+}
+
+// ------------------------------------------------------------- strictness
+
+struct bad_fixture {
+    const char* name;
+    std::function<void(message_file_text&)> build;
+    const char* message_part;
+    bool parse_error = false;
+};
+
+TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
+    auto with_message = [](attribute_list extra, attribute_list base = module_message(3)) {
+        return [extra, base](message_file_text& f) {
+            attribute_list m = base;
+            for (auto& a : extra) {
+                bool replaced = false;
+                for (auto& b : m)
+                    if (b.first == a.first) b.second = a.second, replaced = true;
+                if (!replaced) m.push_back(a);
+            }
+            f.begin_group(group("A.java")).message(m).end_group();
+        };
+    };
+    attribute_list procedure = {{"Subkind", "PROCEDURE_ANNOTATION"}, {"Line", "4"},
+                                {"Module_Name", "m"},                {"Procedure_Name", "run()V"}};
+    const bad_fixture fixtures[] = {
+        {"unknown attribute", with_message({{"Colour", "red"}}), "One_Message: unknown attribute \"Colour\""},
+        {"Mkind in mixed case",
+         [](message_file_text& f) {
+             f.begin_group(group("A.java")).message({{"Mkind", "Info"}, {"Line", "1"}, {"Text", "x"}}).end_group();
+         },
+         "Mkind=\"Info\""},
+        {"line 0", with_message({{"Line", "0"}}), "LINE=\"0\": out of range"},
+        {"line past the largest", with_message({{"Line", "2097152"}}), "LINE=\"2097152\": out of range"},
+        {"column past the largest", with_message({{"Column", "2048"}}), "COLUMN=\"2048\": out of range"},
+        {"line not a number", with_message({{"Line", "12a"}}), "LINE=\"12a\": not an integer"},
+        {"two-character window id",
+         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "ab"}}); },
+         "UNIQUE_WINDOW_ID=\"ab\": a window id has exactly 3 characters"},
+        {"Boolean spelled otherwise",
+         [](message_file_text& f) { f.inspection_record({{"Baseline", "YES"}}); }, "BASELINE=\"YES\": not a Boolean"},
+        {"negative partition count",
+         [](message_file_text& f) { f.inspection_record({{"Partition_Count", "-1"}}); },
+         "PARTITION_COUNT=\"-1\": out of range"},
+        {"unknown inspection attribute",
+         [](message_file_text& f) { f.inspection_record({{"Colour", "red"}}); },
+         "Inspection_Record: unknown attribute \"Colour\""},
+        {"check count on a subkind without counts", with_message({{"CC12", "3"}}, procedure),
+         "CC12 is not an attribute of PROCEDURE_ANNOTATION"},
+        {"procedure name on a module annotation", with_message({{"Procedure_Name", "run()V"}}),
+         "Procedure_Name is not an attribute of MODULE_ANNOTATION"},
+        {"unknown subkind", with_message({{"Subkind", "MODULE_NOTE"}}), "SUBKIND=\"MODULE_NOTE\": not a message subkind"},
+        {"unknown likelihood",
+         with_message({{"Likelihood", "CHECK_MAY_FAIL"}},
+                      {{"Subkind", "DIVIDE_BY_ZERO_CHECK"}, {"Line", "2"}, {"Assertion_Image", "d /= 0"}}),
+         "LIKELIHOOD=\"CHECK_MAY_FAIL\": not a likelihood"},
+        {"neither subkind nor mkind",
+         [](message_file_text& f) { f.begin_group(group("A.java")).message({{"Line", "1"}, {"Text", "x"}}).end_group(); },
+         "One_Message with neither Subkind nor Mkind"},
+        {"group without a file name",
+         [](message_file_text& f) { f.begin_group({{"Nick_Name", "A.java"}}).message(module_message(1)).end_group(); },
+         "BE_Messages without File_Name"},
+        {"unknown group attribute",
+         [](message_file_text& f) { f.begin_group({{"File_Name", "A.java"}, {"Owner", "x"}}).end_group(); },
+         "BE_Messages: unknown attribute \"Owner\""},
+        {"unknown language",
+         [](message_file_text& f) { f.begin_group(group("A.cob", "", "COBOL_LANGUAGE")).end_group(); },
+         "Language_Name=\"COBOL_LANGUAGE\": not a language"},
+        {"message outside any group",
+         [](message_file_text& f) { f.message(module_message(1)).begin_group(group("A.java")).end_group(); },
+         "One_Message outside any BE_Messages"},
+        {"generated file outside any group",
+         [](message_file_text& f) { f.generated_file("a.il").begin_group(group("A.java")).end_group(); },
+         "Generated_File outside any BE_Messages"},
+        {"group inside a group",
+         [](message_file_text& f) { f.begin_group(group("A.java")).begin_group(group("B.java")).end_group().end_group(); },
+         "BE_Messages inside another BE_Messages"},
+        {"not well-formed",
+         [](message_file_text& f) {
+             f.begin_group(group("A.java")).raw("    <One_Message Subkind=\"MODULE_ANNOTATION\" Line=1/>\n").end_group();
+         },
+         ":4:", true},
+    };
+    int n = 0;
+    for (const auto& fixture : fixtures) {
+        message_file_text file;
+        fixture.build(file);
+        std::string path = write("bad" + std::to_string(n++) + "-msgs.xml", file);
+        try {
+            read(path);
+            ADD_FAILURE() << fixture.name << ": read without failure";
+        } catch (const input_sources::streams::parse_error& e) {
+            EXPECT_TRUE(fixture.parse_error) << fixture.name << ": " << e.message();
+            EXPECT_NE(e.message().find(path), std::string::npos) << fixture.name << ": " << e.message();
+            EXPECT_NE(e.message().find(fixture.message_part), std::string::npos) << fixture.name << ": " << e.message();
+        } catch (const utils::constraint_error& e) {
+            EXPECT_FALSE(fixture.parse_error) << fixture.name << ": " << e.message();
+            // Every failure names the file first.
+            EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << fixture.name << ": " << e.message();
+            EXPECT_NE(e.message().find(fixture.message_part), std::string::npos) << fixture.name << ": " << e.message();
+        }
+    }
+}
+
+TEST_F(MessageReaderTest, MissingFile) {
+    EXPECT_THROW(read((dir_ / "none-msgs.xml").string()), utils::file_not_found);
+    EXPECT_THROW(read_inspection_info((dir_ / "none-msgs.xml").string()), utils::file_not_found);
+}
+
+// ------------------------------------------------------------- configuration
+
+TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
+    const auto& c = st::inspection_configuration::inspection();
+    EXPECT_EQ(c.cutoff_id, -1);
+    EXPECT_TRUE(c.race_conditions);
+
+    message_file_text first;
+    first.inspection_record({{"Database_Path", "/db"}, {"Cutoff_Id", "-7"}, {"Partition_Number", "1"},
+                             {"Partition_Count", "2"}, {"Race_Conditions", "true"}, {"Picky", "TRUE"},
+                             {"Unique_Window_Id", "w7q"}, {"Check_Count", " 1234 "}, {"OUTPUT_DIRECTORY", "/out"}});
+    read_inspection_info(write("part-001-msgs.xml", first));
+    EXPECT_EQ(text_of(c.database_path), "/db");
+    EXPECT_EQ(text_of(c.output_directory), "/out");
+    EXPECT_EQ(c.cutoff_id, -7);
+    EXPECT_EQ(c.partition_number, 1);
+    EXPECT_TRUE(st::inspection_configuration::is_partitioned_inspection());
+    EXPECT_TRUE(c.race_conditions);
+    EXPECT_EQ(c.message_quantity, st::inspection_configuration::message_quantity_enum::MAX);
+    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()), "w7q");
+    EXPECT_EQ(c.total_check_count, 1234);
+    // A record without these attributes leaves them at their start values
+    // only where no attribute exists at all.
+    EXPECT_TRUE(c.gen_error_history);
+
+    // The second record lacks most attributes: they are reset, not kept.
+    message_file_text second;
+    second.inspection_record({{"Partition_Number", "2"}, {"Partition_Count", "2"}, {"Messages", "min"},
+                              {"Picky", "FALSE"}});
+    read_inspection_info(write("part-002-msgs.xml", second));
+    EXPECT_EQ(c.database_path, utils::spellings::no_spelling);
+    EXPECT_EQ(c.cutoff_id, 0);
+    EXPECT_FALSE(c.race_conditions);
+    EXPECT_FALSE(c.degraded_mode);
+    EXPECT_FALSE(c.generate_class_list);
+    EXPECT_EQ(c.partition_number, 2);
+    EXPECT_EQ(c.total_check_count, 0);
+    // The later of MESSAGES and PICKY wins.
+    EXPECT_EQ(c.message_quantity, st::inspection_configuration::message_quantity_enum::NORMAL);
+    // The window id is never reset.
+    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()), "w7q");
+}
+
+TEST_F(MessageReaderTest, InspectionInfoPassesOverMessages) {
+    message_file_text file;
+    file.inspection_record({{"Cutoff_Id", "5"}});
+    file.begin_group(group("A.java")).message({{"Subkind", "NO_SUCH_SUBKIND"}}).end_group();
+    file.message({{"Colour", "red"}});
+    std::string path = write("msgs.xml", file);
+    read_inspection_info(path);
+    EXPECT_EQ(st::inspection_configuration::inspection().cutoff_id, 5);
+    // Reading the messages fails on the same file, after re-applying the record.
+    st::inspection_configuration::reset();
+    EXPECT_THROW(read(path), utils::constraint_error);
+    EXPECT_EQ(st::inspection_configuration::inspection().cutoff_id, 5);
+}
+
+// ------------------------------------------------------------- messages
+
+TEST_F(MessageReaderTest, FileWithoutGroups) {
+    message_file_text file;
+    file.inspection_record(test_support::inspection_record_attributes(0, 0));
+    inspection_info_record r = read(write("msgs.xml", file));
+    EXPECT_EQ(r.default_lang, all_source_language::UNDEFINED_LANGUAGE);
+    EXPECT_TRUE(is_empty(r.all_messages));
+    EXPECT_EQ(text_of(st::inspection_configuration::inspection().auditra_env_var_spelling), "/opt/analyzer");
+}
+
+TEST_F(MessageReaderTest, TwoGroupsOfOneFileMerge) {
+    message_file_text file;
+    file.begin_group(group("src/A.java", "A-first"))
+        .generated_file("a1.il")
+        .message(module_message(3, "com/acme/A", 1))
+        .end_group();
+    file.begin_group({{"File_Name", "src/B.adb"}, {"Language_Name", "ada_language"}})
+        .message(module_message(1, "B"))
+        .end_group();
+    file.begin_group(group("src/A.java", "A-second", ""))
+        .generated_file("a2.il")
+        .message(module_message(1, "com/acme/A", 1))
+        .message(module_message(3, "com/acme/A", 2))
+        .end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    // The first language named is the partition's.
+    EXPECT_EQ(r.default_lang, all_source_language::JAVA_LANGUAGE);
+    ASSERT_FALSE(is_empty(r.all_messages));
+    EXPECT_EQ(file_count(r), 2);
+
+    const messages_per_file& a = entry(r, "src/A.java");
+    EXPECT_EQ(text_of(a.long_file_name), "src/A.java");
+    EXPECT_EQ(text_of(a.nick_name), "A-second");
+    EXPECT_EQ(a.language_name, utils::spellings::no_spelling);
+    ASSERT_EQ(a.generated_files.size(), 2u);
+    EXPECT_EQ(text_of(a.generated_files[0]), "a1.il");
+    EXPECT_EQ(text_of(a.generated_files[1]), "a2.il");
+    // The first group's message, then the second group's new one (line 3 is
+    // a duplicate of the first group's message and is dropped).
+    auto ms = messages_of(a);
+    ASSERT_EQ(ms.size(), 2u);
+    EXPECT_EQ(ms[0].srcpos.line(), 3);
+    EXPECT_EQ(ms[1].srcpos.line(), 1);
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        EXPECT_EQ(text_of(ms[i].file_name), "src/A.java");
+        EXPECT_EQ(ms[i].primary_key, 2147483647);
+        EXPECT_EQ(ms[i].secondary_key, static_cast<std::int32_t>(i + 1));
+    }
+    const messages_per_file& b = entry(r, "src/B.adb");
+    EXPECT_EQ(text_of(b.language_name), "ada_language");
+    EXPECT_EQ(messages_of(b).size(), 1u);
+    // The working pool is empty again.
+    EXPECT_EQ(utils::messages::message_seqs::length(scratch_.messages), 0);
+}
+
+TEST_F(MessageReaderTest, RepeatedMessageKeptOnceAndGroupsSortedByTheirKeys) {
+    message_file_text file;
+    attribute_list dead = {{"Subkind", "DEAD_STORE_WARNING"}, {"Line", "9"},  {"Column", "4"},
+                           {"Module_Name", "m"},          {"Procedure_Name", "p()V"}, {"Text", "t@9"},
+                           {"Message_Key", "t"},          {"Primary_Key", "3"}};
+    attribute_list dead_again = dead;
+    dead_again.back().second = "1";  // keys take no part in the duplicate test
+    attribute_list early = {{"Mkind", "WARN"}, {"Line", "20"}, {"Text", "early"}, {"Primary_Key", "2"}};
+    attribute_list late = {{"Mkind", "ERR"}, {"Line", "1"}, {"Text", "late"}};
+    attribute_list info = {{"MKIND", "INFO"}, {"line", "5"}, {"TEXT", "info"}, {"Primary_Key", "2"},
+                           {"Secondary_Key", "1"}};
+    file.begin_group(group("A.java")).message(late).message(dead).message(dead_again).message(early).message(info)
+        .end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), 4u);
+    // Primary keys first (2: line 5 before line 20), then 3, then no key.
+    EXPECT_EQ(text_of(ms[0].text), "info");
+    EXPECT_EQ(text_of(ms[1].text), "early");
+    EXPECT_EQ(text_of(ms[2].text), "t@9");
+    EXPECT_EQ(text_of(ms[3].text), "late");
+    EXPECT_EQ(ms[0].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::info_kind()));
+    EXPECT_EQ(ms[1].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::warning_kind()));
+    EXPECT_EQ(ms[3].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
+    EXPECT_EQ(ms[0].srcpos.column(), utils::messages::unknown_column_number);
+    EXPECT_EQ(text_of(ms[2].message_key), "t");
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        EXPECT_EQ(ms[i].primary_key, 2147483647);
+        EXPECT_EQ(ms[i].secondary_key, static_cast<std::int32_t>(i + 1));
+    }
+}
+
+TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
+    message_file_text file;
+    file.begin_group(group("A.java"))
+        .message({{"subkind", "precondition_check"},
+                  {"Line", "7"},
+                  {"Column", "12"},
+                  {"Module_Name", "com/acme/A"},
+                  {"Procedure_Name", "f(I)V"},
+                  {"Basic_Block_Id", "bb1"},
+                  {"Likelihood", "check_will_fail"},
+                  {"Assertion_Image", "x@7 >= 0 && y"},
+                  {"Vn_Image", "v"},
+                  {"Expected", "{0..}"},
+                  {"Bad", "{-1}"},
+                  {"Precomputed_Attributes", "TFTFFFFFFFFFTFFFFF"},
+                  {"Callee_Module", "lib/G"},
+                  {"Callee", "g(I)V"},
+                  {"Callee_Assertion", "a >= 0"},
+                  {"Callee_File_Name", "lib/G.java"},
+                  {"Callee_Precondition_Index", "2"},
+                  {"Callee_Line", "40"},
+                  {"Callee_Soft", "T"},
+                  {"Il_Line", "ignored"},
+                  {"Readable_Text", "ignored too"},
+                  {"Message_Key", "x >= 0 && y could be in {-1}-lib/G.gS"}},
+                 2)
+        .message({{"Subkind", "END_MODULE_ANNOTATION"}, {"Line", "99"}, {"Module_Name", "com/acme/A"},
+                  {"CC12", "3"}, {"cc29", "4"}})
+        .message({{"Subkind", "PRECONDITION_ANNOTATION"}, {"Line", "8"}, {"Procedure_Name", "f(I)V"},
+                  {"Text", "x >= 0"}})
+        .end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), 3u);
+    const be_message_kind& check = be_kind(ms[0]);
+    EXPECT_EQ(check.subkind(), S::PRECONDITION_CHECK);
+    EXPECT_EQ(ms[0].srcpos, utils::messages::source_position(7, 12));
+    EXPECT_EQ(check.likelihood(), error_likelihood_enum::CHECK_WILL_FAIL);
+    EXPECT_EQ(text_of(check.assertion_image()), "x@7 >= 0 && y");
+    EXPECT_EQ(check.precomputed_attributes().boolean_attributes, 0b1000000000101u);
+    EXPECT_EQ(text_of(check.il_image()), "");  // the empty text, not null
+    EXPECT_EQ(check.callee_srcpos().line(), 40);
+    EXPECT_EQ(check.callee_srcpos().column(), utils::messages::unknown_column_number);
+    EXPECT_EQ(check.callee_precondition_index(), 2);
+    EXPECT_TRUE(check.soft_check());
+    // The key stored in the file is the one the key rules give.
+    EXPECT_EQ(ms[0].message_key, check.create_message_key(ms[0]));
+    EXPECT_EQ(ms[0].text, utils::spellings::no_spelling);
+
+    // In line order: 7, 8, 99.
+    const be_message_kind& end = be_kind(ms[2]);
+    EXPECT_EQ(end.check_counts()[S::PRECONDITION_CHECK], 3);
+    EXPECT_EQ(end.check_counts()[S::TAG_CHECK], 4);
+    EXPECT_EQ(total_count_of_checks(end.check_counts()), 7);
+    const be_message_kind& pre = be_kind(ms[1]);
+    EXPECT_EQ(pre.index(), 1);
+    EXPECT_FALSE(pre.soft());
+    EXPECT_EQ(pre.module_name, utils::spellings::no_spelling);
+}
+
+// A generated inspection with every subkind reads back completely, with the
+// keys the key rules give; moving every line keeps every key.
+TEST_F(MessageReaderTest, GeneratedInspectionReadsBackWithStableKeys) {
+    auto keys_of = [&](std::int32_t shift) {
+        test_support::inspection_description d;
+        d.directory = dir_ / ("msgs" + std::to_string(shift));
+        d.source_root = dir_ / "src";
+        d.files = 4;
+        d.messages_per_file = 88;
+        d.lines_per_file = 200;
+        d.line_shift = shift;
+        d.partitions = 2;
+        d.jar_every = 2;
+        test_support::written_inspection w = test_support::write_message_directory(d);
+        std::multiset<std::string> keys;
+        std::set<int> subkinds;
+        std::uint64_t count = 0;
+        for (const auto& f : w.message_files) {
+            inspection_info_record r = read(f.string());
+            EXPECT_NE(r.default_lang, all_source_language::UNDEFINED_LANGUAGE);
+            for (const std::string& name : w.source_file_names) {
+                const messages_per_file* e = lookup_file(r, intern(name));
+                if (e == nullptr) continue;
+                for (const auto& m : messages_of(*e)) {
+                    const be_message_kind& k = be_kind(m);
+                    subkinds.insert(pos(k.subkind()));
+                    EXPECT_EQ(m.message_key, k.create_message_key(m)) << image(k.subkind());
+                    keys.insert(text_of(m.message_key) + "|" + std::string(image(k.subkind())));
+                    ++count;
+                }
+            }
+        }
+        EXPECT_EQ(count, w.message_count);
+        EXPECT_EQ(subkinds.size(), 44u);
+        EXPECT_TRUE(fs::exists(dir_ / "src" / "lib" / "classes.jar"));
+        return keys;
+    };
+    EXPECT_EQ(keys_of(0), keys_of(25));
+}
+
+}  // namespace
