@@ -5,6 +5,7 @@
 //                     [--files N] [--lines N] [--messages N] [--partitions N]
 //                     [--languages java,ada] [--seed N] [--shift N]
 //                     [--jar-every N] [--il-lines N] [--no-sources]
+//                     [--record NAME=VALUE]...   (an empty VALUE leaves NAME out)
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ namespace {
 int usage() {
     std::cerr << "usage: generate_messages --out DIR [--sources DIR] [--source-prefix TEXT] [--files N]\n"
                  "         [--lines N] [--messages N] [--partitions N] [--languages java,ada] [--seed N]\n"
-                 "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources]\n";
+                 "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources] [--record NAME=VALUE]...\n";
     return 2;
 }
 
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
             have_sources = true;
         } else if (arg == "--source-prefix") {
             d.source_prefix = v;
+        } else if (arg == "--record") {
+            std::string_view item = v;
+            auto eq = item.find('=');
+            if (eq == std::string_view::npos || eq == 0) return usage();
+            d.record_overrides.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
         } else if (arg == "--languages") {
             d.languages.clear();
             std::string_view list = v;

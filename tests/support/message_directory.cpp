@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -202,7 +203,6 @@ std::uint64_t message_file_text::write(const std::filesystem::path& path) {
 attribute_list inspection_record_attributes(std::int32_t number, std::int32_t count) {
     return {
         {"Output_Directory", "/work/inspection/out"},
-        {"Message_Patterns_File", ""},
         {"Database_Path", "/work/inspection/db"},
         {"Library_File_Name", "/work/inspection/project.lib"},
         {"Original_Library_File", "/work/inspection/project.lib"},
@@ -336,7 +336,18 @@ written_inspection write_message_directory(const inspection_description& d) {
 
     for (std::int32_t part = 1; part <= partitions; ++part) {
         message_file_text file;
-        file.inspection_record(inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions));
+        attribute_list record = inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions);
+        for (const auto& [name, value] : d.record_overrides) {
+            auto same = [&name](const auto& a) {
+                return a.first.size() == name.size() &&
+                       std::equal(a.first.begin(), a.first.end(), name.begin(), [](char x, char y) {
+                           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+                       });
+            };
+            std::erase_if(record, same);
+            if (!value.empty()) record.emplace_back(name, value);
+        }
+        file.inspection_record(record);
         for (std::int32_t f = part - 1; f < d.files; f += partitions) {
             const all_source_language lang = d.languages[static_cast<std::size_t>(f) % d.languages.size()];
             const bool java = lang == all_source_language::JAVA_LANGUAGE;
@@ -389,6 +400,9 @@ written_inspection write_message_directory(const inspection_description& d) {
                 spec.line = 1 + (i * 7 + rng.below(3)) % lines + d.line_shift;
                 if (spec.line > 2097150) spec.line = 2097150;
                 spec.column = 1 + rng.below(60);
+                // A module starts on the first line and ends on the last.
+                if (spec.subkind == be_message_subkind::MODULE_ANNOTATION) spec.line = 1 + d.line_shift;
+                if (spec.subkind == be_message_subkind::END_MODULE_ANNOTATION) spec.line = lines + d.line_shift;
                 spec.module = module;
                 std::int32_t proc = i / 8;
                 spec.procedure = java ? "method" + std::to_string(proc) + "(ILjava/lang/String;)V"

@@ -82,6 +82,9 @@ struct inspection_description {
     std::int32_t jar_every = 0;   // every n-th Java file lies in lib/classes.jar (0: none)
     bool write_sources = true;
     std::int32_t il_lines = 1;    // Il_Line children per check
+    // Inspection-record attributes replaced (or, with an empty value, left
+    // out), by name, letter case ignored.
+    attribute_list record_overrides;
 };
 
 struct written_inspection {
