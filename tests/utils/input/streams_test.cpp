@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +130,24 @@ TEST_F(InputStreams, ElementReadFillsUntilTheEnd) {
     EXPECT_EQ(in::read(s, buf, 3), 3u);
     EXPECT_EQ(std::string(buf, 3), "abc");
     EXPECT_EQ(in::read(s, buf, 3), 2u);
+}
+
+TEST_F(InputStreams, AReadCutShortIsNotTakenForTheEndOfTheFile) {
+    // Through a pipe the data comes in pieces; only the writer's close ends
+    // the input.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        (void)!::write(fds[1], "first\n", 6);
+        ::usleep(50000);
+        (void)!::write(fds[1], "second\n", 7);
+        ::close(fds[1]);
+    });
+    in::files::stream s;
+    s.f.fd = fds[0];
+    std::vector<std::string> expected = {"first", "second"};
+    EXPECT_EQ(all_lines(s), expected);
+    writer.join();
 }
 
 TEST_F(InputStreams, InputFiles) {
