@@ -1,6 +1,7 @@
 #include "utils/messages/format.hpp"
 
 #include "utils/messages/format_expansion.hpp"
+#include "utils/input/streams/storage.hpp"
 #include "utils/output/streams.hpp"
 
 namespace utils::messages {
@@ -50,10 +51,8 @@ source_position decr_column(source_position srcpos, natural by) {
 }
 
 std::string template_stream_name(std::string_view template_string) {
-    std::string name = "<Storage stream containing \"";
-    name += template_string.substr(0, 40);
-    name += "\">";
-    return name;
+    // The name of the in-memory input stream the template is read from.
+    return input::streams::storage::stream(template_string).name();
 }
 
 namespace {
