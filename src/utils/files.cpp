@@ -97,6 +97,11 @@ void initialize() {
     initialized = true;
 }
 
+void reset_initial_directory() {
+    the_initial_directory().clear();
+    initialized = false;
+}
+
 std::string initial_directory() {
     initialize();
     return the_initial_directory();

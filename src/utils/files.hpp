@@ -91,5 +91,7 @@ std::string exe_name(std::string_view base_name);
 // Records the current directory as the initial directory; only the first
 // call does anything.
 void initialize();
+// For tests: the next initialize reads the current directory again.
+void reset_initial_directory();
 
 }  // namespace utils::files

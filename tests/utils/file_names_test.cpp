@@ -149,7 +149,11 @@ TEST(FileNames, InitialDirectoryStaysWhatItWasAtStart) {
     auto old = std::filesystem::current_path();
     std::filesystem::current_path("/");
     EXPECT_EQ(files::initial_directory(), start);
+    files::reset_initial_directory();
+    files::initialize();
+    EXPECT_EQ(files::initial_directory(), "/");
     std::filesystem::current_path(old);
+    files::reset_initial_directory();
 }
 
 }  // namespace
