@@ -3,6 +3,9 @@
 // reader's cost over the parser itself.  The data (at least 200 MB) is
 // generated at start into /tmp and removed at the end.
 //
+// A third benchmark parses through the input-source adapter with callbacks
+// that do nothing, to tell the adapter's share from the reader's own.
+//
 // Peak memory: the counter peak_rss_mb is the process's peak resident size
 // after the benchmark; the bare parse is registered first, so its figure is
 // the baseline.  Run one benchmark per process (--benchmark_filter) for
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
+#include "input_sources/streams.hpp"
+#include "utils/input/streams/files.hpp"
 #include "st/inspection_configuration.hpp"
 #include "support/message_directory.hpp"
 #include "utils/storage_management.hpp"
@@ -46,7 +51,7 @@ struct data_set {
         d.source_root = root / "src";
         d.write_sources = false;
         d.partitions = 8;
-        d.files = 800;
+        d.files = 1400;
         d.lines_per_file = 2000;
         d.messages_per_file = 440;
         d.il_lines = 2;
@@ -102,6 +107,25 @@ void BM_bare_event_parse(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(d.messages);
 }
 
+// The same files through the input-source adapter with callbacks that do
+// nothing: what the reader pays for the adapter alone.
+void BM_adapter_event_parse(benchmark::State& state) {
+    data_set& d = data();
+    struct nothing : input_sources::streams::sax_reader {};
+    for (auto _ : state) {
+        for (const auto& f : d.files) {
+            utils::input::streams::files::stream file(f.string());
+            input_sources::streams::stream_input input;
+            input_sources::streams::open(input, &file);
+            nothing reader;
+            input_sources::streams::parse(input, reader);
+            input_sources::streams::close(input);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+
 void BM_read_all_messages(benchmark::State& state) {
     data_set& d = data();
     utils::storage_management::initialize();
@@ -122,6 +146,7 @@ void BM_read_all_messages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_bare_event_parse)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_adapter_event_parse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_read_all_messages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -16,17 +16,7 @@
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams.hpp"
-#if __has_include("utils/short_int_sets.hpp")
 #include "utils/short_int_sets.hpp"
-#else
-// Local stand-in until the short integer sets are on main: the field is
-// only ever the empty set.
-namespace utils::short_int_sets {
-struct short_int_set {
-    friend bool operator==(const short_int_set&, const short_int_set&) = default;
-};
-}  // namespace utils::short_int_sets
-#endif
 #include "utils/spellings.hpp"
 
 namespace be::be_messages {
