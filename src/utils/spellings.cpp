@@ -15,16 +15,64 @@ namespace utils::spellings {
 
 namespace {
 
-inline unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+// ASCII letters to lower case; every other byte as it is.
+constexpr std::array<unsigned char, 256> fold_table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return t;
+}();
+
+inline unsigned char fold(unsigned char c) { return fold_table[c]; }
 
 inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-// The string hash of the case-folded text, computed without making the
-// folded copy.
-hash_value folded_hash(std::string_view s) {
+// The string hash of the case-folded text (as the root module's string hash
+// computes it), without making the folded copy.
+hash_value folded_string_hash(std::string_view s) {
     std::uint32_t h = static_cast<std::uint32_t>(s.size());
     for (char c : s) h = rotl(h, 7) + fold(static_cast<unsigned char>(c));
     return h ^ rotl(h, 16);
+}
+
+// Folds the ASCII capitals among eight bytes at once.
+inline std::uint64_t fold8(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101ull;
+    const std::uint64_t low7 = w & (0x7F * ones);
+    const std::uint64_t at_least_a = low7 + (0x80 - 'A') * ones;  // high bit: byte >= 'A'
+    const std::uint64_t above_z = low7 + (0x80 - 'Z' - 1) * ones;  // high bit: byte > 'Z'
+    const std::uint64_t capitals = at_least_a & ~above_z & ~w & (0x80 * ones);
+    return w | (capitals >> 2);
+}
+
+// The hash that picks a name's chain: case variants hash alike.  Which
+// chain a name lies on is never visible, so it is taken eight bytes at a
+// time rather than byte by byte.
+hash_value folded_hash(std::string_view s) {
+    constexpr std::uint64_t k = 0x9E37'79B9'7F4A'7C15ull;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t h = (n + 1) * k;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ fold8(w)) * k;
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        // The last few bytes: one overlapping load when the text is long
+        // enough, the bytes one by one otherwise.
+        std::uint64_t w = 0;
+        if (n >= 8) {
+            std::memcpy(&w, p + n - 8, 8);
+            w >>= 8 * (8 - (n - i));
+        } else {
+            for (std::size_t j = n; j > i; --j) w = (w << 8) | static_cast<unsigned char>(p[j - 1]);
+        }
+        h = (h ^ fold8(w)) * k;
+        h ^= h >> 29;
+    }
+    return static_cast<hash_value>(h ^ (h >> 32));
 }
 
 bool same_ignoring_case(const char* a, const char* b, std::size_t n) {
@@ -53,18 +101,22 @@ table& the_table() {
     return t;
 }
 
-const spelling_rec* match_same(const spelling_rec* r, std::string_view s) {
+// Exact match on a chain; `h` is the folded hash of `s`, compared first to
+// skip most records without touching their characters.
+const spelling_rec* match_same(const spelling_rec* r, std::string_view s, hash_value h) {
     for (; r != nullptr; r = r->same_hash_link) {
-        if (static_cast<std::size_t>(r->length) == s.size() && std::memcmp(r->chars(), s.data(), s.size()) == 0) {
+        if (r->folded_hash == h && static_cast<std::size_t>(r->length) == s.size() &&
+            std::memcmp(r->chars(), s.data(), s.size()) == 0) {
             return r;
         }
     }
     return nullptr;
 }
 
-const spelling_rec* match_lower(const spelling_rec* r, std::string_view s) {
+const spelling_rec* match_lower(const spelling_rec* r, std::string_view s, hash_value h) {
     for (; r != nullptr; r = r->same_hash_link) {
-        if (static_cast<std::size_t>(r->length) == s.size() && same_ignoring_case(r->chars(), s.data(), s.size())) {
+        if (r->folded_hash == h && static_cast<std::size_t>(r->length) == s.size() &&
+            same_ignoring_case(r->chars(), s.data(), s.size())) {
             return r;
         }
     }
@@ -76,22 +128,24 @@ const spelling_rec& proper(spelling s) {
     return *s.rec();
 }
 
-const spelling_rec* protected_intern(table& t, std::size_t bucket, std::string_view s) {
+const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s) {
+    const std::size_t bucket = h & 0xFFFF;
     std::lock_guard<std::mutex> lock(t.protector);
     const spelling_rec* head = t.heads[bucket].load(std::memory_order_acquire);
-    if (const spelling_rec* r = match_same(head, s)) return r;  // interned meanwhile
-
-    hash_value number;
-    if (const spelling_rec* variant = match_lower(head, s)) {
-        number = variant->same_ignoring_case;
-    } else {
-        number = t.next_hash_value++;
+    // One walk: the exact text (interned meanwhile by another caller) or
+    // the first case variant, whose class the new record joins.
+    const spelling_rec* variant = nullptr;
+    for (const spelling_rec* r = head; r != nullptr; r = r->same_hash_link) {
+        if (r->folded_hash != h || static_cast<std::size_t>(r->length) != s.size()) continue;
+        if (std::memcmp(r->chars(), s.data(), s.size()) == 0) return r;
+        if (variant == nullptr && same_ignoring_case(r->chars(), s.data(), s.size())) variant = r;
     }
+    const hash_value number = variant != nullptr ? variant->same_ignoring_case : t.next_hash_value++;
     if (s.size() > static_cast<std::size_t>(natural_last)) {
         exceptions::raise_exception<constraint_error>("spelling too long");
     }
     void* memory = t.spellings_pool.allocate(sizeof(spelling_rec) + s.size(), alignof(spelling_rec));
-    auto* rec = new (memory) spelling_rec{static_cast<std::int32_t>(s.size()), head, number};
+    auto* rec = new (memory) spelling_rec{static_cast<std::int32_t>(s.size()), h, head, number};
     if (!s.empty()) std::memcpy(const_cast<char*>(rec->chars()), s.data(), s.size());
     // Published only when complete: readers walk the chain without the lock.
     t.heads[bucket].store(rec, std::memory_order_release);
@@ -118,17 +172,18 @@ void initialize() {
 
 spelling intern(std::string_view s) {
     table& t = the_table();
-    const std::size_t bucket = folded_hash(s) & 0xFFFF;
-    if (const spelling_rec* r = match_same(t.heads[bucket].load(std::memory_order_acquire), s)) {
+    const hash_value h = folded_hash(s);
+    if (const spelling_rec* r = match_same(t.heads[h & 0xFFFF].load(std::memory_order_acquire), s, h)) {
         return spelling(r);
     }
-    return spelling(protected_intern(t, bucket, s));
+    return spelling(protected_intern(t, h, s));
 }
 
 spelling lookup(std::string_view s, bool fold_case) {
     table& t = the_table();
-    const spelling_rec* head = t.heads[folded_hash(s) & 0xFFFF].load(std::memory_order_acquire);
-    return spelling(fold_case ? match_lower(head, s) : match_same(head, s));
+    const hash_value h = folded_hash(s);
+    const spelling_rec* head = t.heads[h & 0xFFFF].load(std::memory_order_acquire);
+    return spelling(fold_case ? match_lower(head, s, h) : match_same(head, s, h));
 }
 
 std::string to_string(spelling s) { return std::string(string_ref(s)); }
@@ -151,7 +206,7 @@ bool spellings_equal(spelling s1, spelling s2, bool fold_case) {
 
 hash_value hash_spelling(spelling s) { return proper(s).same_ignoring_case; }
 
-hash_value hash_spelling_chars(spelling s) { return folded_hash(string_ref(s)); }
+hash_value hash_spelling_chars(spelling s) { return folded_string_hash(string_ref(s)); }
 
 bool operator<(spelling s1, spelling s2) { return string_ref(s1) < string_ref(s2); }
 bool operator<=(spelling s1, spelling s2) { return string_ref(s1) <= string_ref(s2); }

@@ -21,6 +21,7 @@ using hash_value = std::uint32_t;
 // One interned text; never changed once published.
 struct spelling_rec {
     std::int32_t length;                 // number of characters
+    hash_value folded_hash;              // chain hash of the case-folded text
     const spelling_rec* same_hash_link;  // next record on the same chain
     hash_value same_ignoring_case;       // the case-insensitive class number
     // The characters follow the record, exactly as passed to intern.

@@ -63,6 +63,12 @@ TEST(Spellings, OnlyAsciiLettersFold) {
         {"\xC9t\xC9", "\xE9t\xE9", false},       // Latin-1 bytes are left alone too
         {"a[b", "a{b", false},                  // '[' and '{' differ by 32 but are not letters
         {"a@b", "a`b", false},
+        {"\xC1\xDA", "\xE1\xFA", false},    // 'A' and 'Z' with the high bit set
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", "abcdefghijklmnopqrstuvwxyz_0123456789", true},
+        {"Exactly8", "EXACTLY8", true},
+        {"Nine_Char", "nINE_cHAR", true},
+        {"Seventeen_Chars_X", "seventeen_chars_x", true},
+        {"Seventeen_Chars_X", "seventeen_chars_y", false},
     };
     for (const case_& c : cases) {
         EXPECT_EQ(sp::hash_spelling(intern(c.x)) == sp::hash_spelling(intern(c.y)), c.same_class) << c.x;
