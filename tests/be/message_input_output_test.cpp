@@ -423,6 +423,22 @@ TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
     EXPECT_EQ(pre.module_name, utils::spellings::no_spelling);
 }
 
+// A read that fails inside a group leaves that group's messages in the
+// working pool; they never join a later file's group of the same name.
+TEST_F(MessageReaderTest, MessagesOfAFailedReadDoNotJoinTheNextFile) {
+    message_file_text bad;
+    bad.begin_group(group("A.java")).message(module_message(7, "stale/Module")).message({{"Colour", "red"}}).end_group();
+    EXPECT_THROW(read(write("bad-msgs.xml", bad)), utils::constraint_error);
+    EXPECT_EQ(utils::messages::message_seqs::length(scratch_.messages), 1);
+
+    message_file_text good;
+    good.begin_group(group("A.java")).message(module_message(2, "fresh/Module")).end_group();
+    inspection_info_record r = read(write("good-msgs.xml", good));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), 1u);
+    EXPECT_EQ(text_of(be_kind(ms[0]).module_name), "fresh/Module");
+}
+
 // A generated inspection with every subkind reads back completely, with the
 // keys the key rules give; moving every line keeps every key.
 TEST_F(MessageReaderTest, GeneratedInspectionReadsBackWithStableKeys) {

@@ -271,6 +271,10 @@ void read_inspection_info(std::string_view file_name) {
 inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages) {
     utils::timing::timer timer("Time to read xml msg file");
     if (messages == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("no working message pool");
+    // Messages left in the working pool by a read that failed belong to
+    // another file: they must not join a group of the same name here.
+    if (utils::messages::message_seqs::length(messages->messages) > 0)
+        messages->clean_pool_method(utils::storage_management::subpools::clean_reason::OTHER_REASON);
     message_reader reader(file_name, false, messages);
     auto* mapping = new file_name_to_messages_mapping();
     reader.set_table(all_source_language::UNDEFINED_LANGUAGE, mapping);
