@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "utils/doubly_linked_lists.hpp"
 #include "utils/spellings.hpp"
@@ -116,6 +119,16 @@ struct var_memory_block {
     subpool* containing_pool;
     var_memory_block* next_var_block;
 };
+
+// Makes a T in a region.  The region is freed without running destructors,
+// so only trivially destructible types may be made this way; a type that
+// owns memory elsewhere would leak it.
+template <class T, class... Args>
+T* make_in_region(subpool& pool, Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>,
+                  "a region is freed without running destructors");
+    return new (pool.allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+}
 
 // Empties a region (dispatches clean_pool_method).
 void clean_subpool(subpool& pool, clean_reason reason);

@@ -212,6 +212,19 @@ TEST_F(Subpools, PoolLineShowsSerialStatisticsProtectionBlocksAndUnusedBytes) {
     EXPECT_NE(out.text().find("(0 freed) \"reading a.xml\" PROT_READ_WRITE ("), std::string::npos) << out.text();
 }
 
+TEST_F(Subpools, ObjectsMadeInARegionLiveThereUntilItIsEmptied) {
+    struct point {
+        int x, y;
+    };
+    sp::subpool pool("Points_Pool");
+    point* p = sp::make_in_region<point>(pool, 3, 4);
+    EXPECT_EQ(p->x + p->y, 7);
+    EXPECT_EQ(sp::pool_of_addr(p), &pool);
+    EXPECT_EQ(at(p) % alignof(point), 0u);
+    sp::clean_subpool(pool, sp::clean_reason::OTHER_REASON);
+    EXPECT_EQ(sp::pool_of_addr(p), nullptr);
+}
+
 TEST_F(Subpools, SerialNumbersCountUpFromOne) {
     sp::subpool a("First_Numbered");
     sp::subpool b("Second_Numbered");
