@@ -70,8 +70,9 @@ struct data_set {
     }
 };
 
+// Destroyed at exit, which removes the generated files.
 data_set& data() {
-    static data_set& d = *new data_set();
+    static data_set d;
     return d;
 }
 
