@@ -389,6 +389,8 @@ void initialize() {
         var_memory_block_pool();
         static subpools_statistics& stats = *new subpools_statistics;
         (void)stats;
+        // Made at start-up, so it is subpool number 1.
+        default_subpools::default_pool();
         return true;
     }();
     (void)done;
@@ -403,6 +405,10 @@ void reset_limits(std::uint64_t allocation_limit, std::uint64_t gc_allocation_li
 }
 
 }  // namespace utils::storage_management::subpools
+
+namespace utils::storage_management::default_subpools {
+subpools::subpool& default_pool();
+}  // namespace utils::storage_management::default_subpools
 
 namespace utils::storage_management::default_subpools {
 
