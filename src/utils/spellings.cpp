@@ -123,23 +123,46 @@ const spelling_rec* match_lower(const spelling_rec* r, std::string_view s, hash_
     return nullptr;
 }
 
+// What a walk of part of a chain found: the exact text, else the first case
+// variant.
+struct chain_match {
+    const spelling_rec* exact = nullptr;
+    const spelling_rec* variant = nullptr;
+};
+
+// Walks the chain from `from` up to, not including, `to`.
+chain_match walk(const spelling_rec* from, const spelling_rec* to, std::string_view s, hash_value h) {
+    chain_match m;
+    for (const spelling_rec* r = from; r != to; r = r->same_hash_link) {
+        if (r->folded_hash != h || static_cast<std::size_t>(r->length) != s.size()) continue;
+        if (std::memcmp(r->chars(), s.data(), s.size()) == 0) {
+            m.exact = r;
+            return m;
+        }
+        if (m.variant == nullptr && same_ignoring_case(r->chars(), s.data(), s.size())) m.variant = r;
+    }
+    return m;
+}
+
 const spelling_rec& proper(spelling s) {
     if (s.rec() == nullptr) exceptions::raise_exception<constraint_error>("no_spelling");
     return *s.rec();
 }
 
-const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s) {
+// Inserts `s` under the lock.  `seen` is the chain head the lock-free walk
+// started from and `variant` what it found; chains only grow at the head,
+// so only records pushed since then need a look.
+const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s, const spelling_rec* seen,
+                                     const spelling_rec* variant) {
     const std::size_t bucket = h & 0xFFFF;
     std::lock_guard<std::mutex> lock(t.protector);
     const spelling_rec* head = t.heads[bucket].load(std::memory_order_acquire);
-    // One walk: the exact text (interned meanwhile by another caller) or
-    // the first case variant, whose class the new record joins.
-    const spelling_rec* variant = nullptr;
-    for (const spelling_rec* r = head; r != nullptr; r = r->same_hash_link) {
-        if (r->folded_hash != h || static_cast<std::size_t>(r->length) != s.size()) continue;
-        if (std::memcmp(r->chars(), s.data(), s.size()) == 0) return r;
-        if (variant == nullptr && same_ignoring_case(r->chars(), s.data(), s.size())) variant = r;
+    if (head != seen) {
+        const chain_match newer = walk(head, seen, s, h);
+        if (newer.exact != nullptr) return newer.exact;  // interned meanwhile
+        if (newer.variant != nullptr) variant = newer.variant;
     }
+    // A case variant's class is joined; a new class takes the next number.
     const hash_value number = variant != nullptr ? variant->same_ignoring_case : t.next_hash_value++;
     if (s.size() > static_cast<std::size_t>(natural_last)) {
         exceptions::raise_exception<constraint_error>("spelling too long");
@@ -173,10 +196,10 @@ void initialize() {
 spelling intern(std::string_view s) {
     table& t = the_table();
     const hash_value h = folded_hash(s);
-    if (const spelling_rec* r = match_same(t.heads[h & 0xFFFF].load(std::memory_order_acquire), s, h)) {
-        return spelling(r);
-    }
-    return spelling(protected_intern(t, h, s));
+    const spelling_rec* head = t.heads[h & 0xFFFF].load(std::memory_order_acquire);
+    const chain_match m = walk(head, nullptr, s, h);
+    if (m.exact != nullptr) return spelling(m.exact);
+    return spelling(protected_intern(t, h, s, head, m.variant));
 }
 
 spelling lookup(std::string_view s, bool fold_case) {
