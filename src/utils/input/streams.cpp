@@ -6,6 +6,12 @@ namespace utils::input::streams {
 
 void stream::take_plain_run(std::string&) {}
 
+std::size_t stream::read_block_method(char* items, std::size_t length) {
+    std::size_t n = 0;
+    while (n < length && !end_of_stream_method()) items[n++] = get_method();
+    return n;
+}
+
 char raw_get(stream& s) {
     if (s.end_of_stream_method())
         utils::exceptions::raise_exception<utils::read_past_eof>(s.name() + ": read past EOF");
@@ -50,9 +56,13 @@ std::string get_line(stream& s) {
 }
 
 std::size_t read(stream& s, char* items, std::size_t length) {
+    if (length == 0) return 0;
     std::size_t n = 0;
-    while (n < length && !end_of_stream(s)) items[n++] = get(s);
-    return n;
+    if (s.look_ahead) {
+        s.look_ahead = false;
+        items[n++] = s.look_ahead_char;
+    }
+    return n + s.read_block_method(items + n, length - n);
 }
 
 }  // namespace utils::input::streams

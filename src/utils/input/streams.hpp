@@ -26,6 +26,13 @@ public:
     // lines are taken a run at a time; the default takes nothing.
     virtual void take_plain_run(std::string& line);
 
+    // Copies the next characters into `items`, up to `length` of them, and
+    // returns how many; fewer than `length` only at the end of the stream.
+    // The look-ahead character is not consulted.  The default takes them
+    // one at a time through get_method; streams that hold their characters
+    // in a buffer override it to copy whole runs.
+    virtual std::size_t read_block_method(char* items, std::size_t length);
+
     char char_to_ignore = '#';  // not consulted here
     bool look_ahead = false;
     char look_ahead_char = '\0';
@@ -41,8 +48,9 @@ bool end_of_stream(stream& s);
 // The next line without its terminator; a last line may lack one.  Raises
 // UTILS.READ_PAST_EOF when the stream is already at its end.
 std::string get_line(stream& s);
-// Fills `items` from get until it is full or the stream ends; returns the
-// number of characters filled.
+// Fills `items` as from get until it is full or the stream ends; returns
+// the number of characters filled.  Characters are copied a block at a time
+// where the stream can.
 std::size_t read(stream& s, char* items, std::size_t length);
 inline void prevent_warning(stream&) {}
 

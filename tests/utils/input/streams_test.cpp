@@ -132,6 +132,52 @@ TEST_F(InputStreams, ElementReadFillsUntilTheEnd) {
     EXPECT_EQ(in::read(s, buf, 3), 2u);
 }
 
+TEST_F(InputStreams, BlockReadsAcrossBufferBoundariesGiveEveryCharacterOnce) {
+    // Sizes around the 4096-character buffer and several buffers long;
+    // request sizes below, at and above it, so copies straddle refills and
+    // large requests bypass the buffer.
+    for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 3u * 4096u + 7u, 40000u}) {
+        std::string contents(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) contents[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+        std::string p = write_file("block.bin", contents);
+        for (std::size_t request : {1u, 7u, 4000u, 4096u, 5000u, 9000u}) {
+            in::files::stream file(p);
+            in::storage::stream mem(contents);
+            for (in::stream* s : {static_cast<in::stream*>(&file), static_cast<in::stream*>(&mem)}) {
+                std::string got;
+                std::vector<char> buf(request);
+                for (;;) {
+                    std::size_t n = in::read(*s, buf.data(), request);
+                    got.append(buf.data(), n);
+                    if (n < request) break;
+                }
+                EXPECT_EQ(got, contents) << size << " by " << request << " from " << s->name();
+                EXPECT_TRUE(in::end_of_stream(*s));
+                EXPECT_EQ(in::read(*s, buf.data(), request), 0u);
+            }
+        }
+    }
+}
+
+TEST_F(InputStreams, BlockReadAfterLinesTakesTheLookAheadFirst) {
+    // A line ended by CR alone leaves the next character as look-ahead.
+    std::string tail = std::string(5000, 'y') + "z";
+    std::string contents = "head\rX" + tail;
+    std::string p = write_file("mixed.txt", contents);
+    in::files::stream file(p);
+    in::storage::stream mem(contents);
+    for (in::stream* s : {static_cast<in::stream*>(&file), static_cast<in::stream*>(&mem)}) {
+        EXPECT_EQ(in::get_line(*s), "head");
+        ASSERT_TRUE(s->look_ahead);
+        std::vector<char> buf(10000);
+        std::size_t n = in::read(*s, buf.data(), 3);
+        EXPECT_EQ(std::string(buf.data(), n), "Xyy");
+        n = in::read(*s, buf.data(), buf.size());
+        EXPECT_EQ(std::string(buf.data(), n), tail.substr(2));
+        EXPECT_TRUE(in::end_of_stream(*s));
+    }
+}
+
 TEST_F(InputStreams, AReadCutShortIsNotTakenForTheEndOfTheFile) {
     // Through a pipe the data comes in pieces; only the writer's close ends
     // the input.

@@ -25,6 +25,7 @@ public:
     bool end_of_stream_method() override;
     char get_method() override;
     void take_plain_run(std::string& line) override;
+    std::size_t read_block_method(char* items, std::size_t length) override;
 
     const std::size_t buffer_length;
     std::unique_ptr<char[]> buffer;

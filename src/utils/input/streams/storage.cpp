@@ -19,4 +19,11 @@ void stream::take_plain_run(std::string& line) {
     last += n;
 }
 
+std::size_t stream::read_block_method(char* items, std::size_t length) {
+    std::size_t size = std::min(length, contents.size() - std::min(last, contents.size()));
+    contents.copy(items, size, last);
+    last += size;
+    return size;
+}
+
 }  // namespace utils::input::streams::storage

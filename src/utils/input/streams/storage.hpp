@@ -17,6 +17,7 @@ public:
     // "<Storage stream containing "...">" with the first 40 characters.
     std::string name() const override;
     void take_plain_run(std::string& line) override;
+    std::size_t read_block_method(char* items, std::size_t length) override;
 
     std::string_view contents;
     std::size_t last = 0;  // characters handed out
