@@ -101,6 +101,9 @@ struct parse_state {
     int error_line = 0;
     int error_column = 0;
     bool has_error = false;
+    // Reused by every element, so a start costs no allocation once warm.
+    attributes attrs;
+    std::string element_name;
 
     void fail() {
         if (!failure) failure = std::current_exception();
@@ -145,35 +148,40 @@ void guarded(void* context, F f) {
     }
 }
 
-std::string qualified(const xmlChar* prefix, const xmlChar* localname) {
-    std::string name;
-    if (prefix != nullptr) {
-        name = reinterpret_cast<const char*>(prefix);
-        name += ':';
-    }
-    name += reinterpret_cast<const char*>(localname);
-    return name;
+std::string_view as_view(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// The qualified name: the local name itself when there is no prefix, else
+// "prefix:local" built in `storage`.
+std::string_view qualified(const xmlChar* prefix, const xmlChar* localname, std::string& storage) {
+    if (prefix == nullptr) return as_view(localname);
+    storage.assign(as_view(prefix));
+    storage += ':';
+    storage += as_view(localname);
+    return storage;
 }
 
 void on_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
                       const xmlChar**, int nb_attributes, int, const xmlChar** atts) {
     guarded(context, [&](sax_reader& r) {
-        attributes a;
-        a.qnames.reserve(static_cast<std::size_t>(nb_attributes));
-        a.values.reserve(static_cast<std::size_t>(nb_attributes));
+        auto* st = static_cast<parse_state*>(context);
+        attributes& a = st->attrs;
+        a.clear();
         // Five entries per attribute: local name, prefix, URI, value start
         // and value end.
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* const* at = atts + 5 * i;
-            a.qnames.push_back(qualified(at[1], at[0]));
-            a.values.emplace_back(reinterpret_cast<const char*>(at[3]), static_cast<std::size_t>(at[4] - at[3]));
+            std::string_view value(reinterpret_cast<const char*>(at[3]), static_cast<std::size_t>(at[4] - at[3]));
+            if (at[1] == nullptr) a.add(as_view(at[0]), value);
+            else a.add(qualified(at[1], at[0], a.name_storage()), value);
         }
-        r.start_element(qualified(prefix, localname), a);
+        r.start_element(qualified(prefix, localname, st->element_name), a);
     });
 }
 
 void on_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*) {
-    guarded(context, [&](sax_reader& r) { r.end_element(qualified(prefix, localname)); });
+    guarded(context, [&](sax_reader& r) {
+        r.end_element(qualified(prefix, localname, static_cast<parse_state*>(context)->element_name));
+    });
 }
 
 void on_characters(void* context, const xmlChar* ch, int len) {
@@ -249,19 +257,30 @@ void close(stream_input& input) {
     input.pending.clear();
 }
 
+void attributes::clear() {
+    entries_.clear();
+    built_in_use_ = 0;
+    terminated_values_.clear();
+}
+
+std::string& attributes::name_storage() {
+    if (built_in_use_ == built_names_.size()) built_names_.emplace_back();
+    return built_names_[built_in_use_++];
+}
+
 std::string_view attributes::get_qname(int index) const {
     if (index < 0 || index >= get_length()) throw utils::constraint_error();
-    return qnames[static_cast<std::size_t>(index)];
+    return entries_[static_cast<std::size_t>(index)].qname;
 }
 
 std::string_view attributes::get_value(int index) const {
     if (index < 0 || index >= get_length()) throw utils::constraint_error();
-    return values[static_cast<std::size_t>(index)];
+    return entries_[static_cast<std::size_t>(index)].value;
 }
 
 const char* attributes::get_value(std::string_view qname) const {
-    for (std::size_t i = 0; i < qnames.size(); ++i)
-        if (qnames[i] == qname) return values[i].c_str();
+    for (const entry& e : entries_)
+        if (e.qname == qname) return terminated_values_.emplace_back(e.value).c_str();
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/input/streams.hpp"
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,18 +62,38 @@ char32_t next_char(stream_input& input);
 bool eof(stream_input& input);
 void close(stream_input& input);
 
-// The attributes of one element, in document order.
+// The attributes of one element, in document order.  The names and values
+// are views of the parser's own buffers, valid only while the callback that
+// received them runs: a reader that keeps one copies it.
 class attributes {
 public:
-    int get_length() const { return static_cast<int>(qnames.size()); }
+    int get_length() const { return static_cast<int>(entries_.size()); }
     // CONSTRAINT_ERROR outside 0 .. get_length() - 1.
     std::string_view get_qname(int index) const;
     std::string_view get_value(int index) const;
-    // The value of the attribute named `qname`, or nullptr.
+    // The value of the attribute named `qname` as a NUL-terminated text
+    // (valid as long as the views), or nullptr.
     const char* get_value(std::string_view qname) const;
 
-    std::vector<std::string> qnames;
-    std::vector<std::string> values;
+    // Filling, by the parser: clear, then one add per attribute.  `qname`
+    // and `value` must stay valid until the next clear.
+    void clear();
+    void add(std::string_view qname, std::string_view value) { entries_.push_back({qname, value}); }
+    // Storage for a name that must be built ("prefix:local"); stable until
+    // the next clear.
+    std::string& name_storage();
+
+private:
+    struct entry {
+        std::string_view qname;
+        std::string_view value;
+    };
+    std::vector<entry> entries_;
+    // Built names and the NUL-terminated copies handed out by name; deques
+    // so that a new one never moves the others.
+    std::deque<std::string> built_names_;
+    std::size_t built_in_use_ = 0;
+    mutable std::deque<std::string> terminated_values_;
 };
 
 // Receives the parser's events; every one does nothing unless overridden.

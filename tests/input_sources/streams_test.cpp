@@ -103,6 +103,30 @@ TEST_F(XmlInput, AttributesByIndexAndByName) {
     EXPECT_EQ(r.seen, 1);
 }
 
+TEST_F(XmlInput, PrefixedNamesAreQualifiedAndEachKeepsItsOwnText) {
+    // Several built names in one element, and values asked by name held
+    // side by side: none may overwrite another.
+    class prefixed : public src::sax_reader {
+    public:
+        void start_element(std::string_view qname, const src::attributes& a) override {
+            recorded.start_element(qname, a);
+            if (qname != "p:e") return;
+            const char* first = a.get_value("p:a");
+            const char* second = a.get_value("q:b");
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_STREQ(first, "1");
+            EXPECT_STREQ(second, "two");
+            EXPECT_STREQ(a.get_value("c"), "3");
+        }
+        void end_element(std::string_view qname) override { recorded.end_element(qname); }
+        recorder recorded;
+    } r;
+    parse_text("<r xmlns:p='u' xmlns:q='v'><p:e p:a='1' q:b='two' c='3'><q:f p:x='y'/></p:e><e p:a='4'/></r>", r);
+    EXPECT_EQ(r.recorded.events, (std::vector<std::string>{"<r", "<p:e p:a=1 q:b=two c=3", "<q:f p:x=y", "/q:f", "/p:e",
+                                                           "<e p:a=4", "/e", "/r"}));
+}
+
 TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
     struct bad_case {
         const char* document;
