@@ -178,7 +178,10 @@ void message_reader::one_message(const attribute_span& attributes) {
                            std::string(image(fields.subkind)));
             entry->store_kind(*entry, kind, a.value);
         }
-        // The kind lives in the caller's current pool, as long as its message.
+        // The kind lives in the working pool beside its message: the group's
+        // end copies both into the file's pool and empties the working
+        // pool, so its blocks serve the next group while still warm.
+        utils::storage_management::varying_pools::within_pool in_working_pool(*current_message_pool_);
         m.kind = kind.copy();
     } else if (fields.has_mkind) {
         if (fields.mkind == "INFO") m.kind = &utils::messages::info_kind();
