@@ -273,6 +273,10 @@ void* reserve_virtual_memory(std::size_t size) {
 void* commit_virtual_memory(void* address, std::size_t size) {
     if (address == nullptr) return nullptr;
     if (::mprotect(address, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    // Committed memory is about to be written: its pages are made present
+    // in one call rather than by one fault each.  Where the system cannot,
+    // the pages come by faults as before.
+    (void)::madvise(address, size, MADV_POPULATE_WRITE);
     return address;
 }
 

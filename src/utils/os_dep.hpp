@@ -103,7 +103,8 @@ std::size_t page_size_in_storage_elements();  // 4096
 // Reserves size bytes without access; null on failure.  The size is
 // remembered for free_virtual_memory.
 void* reserve_virtual_memory(std::size_t size);
-// Makes the range readable and writable; null on failure, else address.
+// Makes the range readable and writable, its pages present where the system
+// allows; null on failure, else address.
 void* commit_virtual_memory(void* address, std::size_t size);
 // Releases the whole reservation starting at address (size is not needed);
 // failure (an address that starts no reservation) raises PROGRAM_ERROR.
