@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -45,13 +44,26 @@ protected:
     fs::path dir_;
 };
 
-const std::regex header_pattern(
-    "auditra .+ of .+ on .+ \\(LINUX\\)\\. Starting at "
-    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.");
+// "auditra <rev> of <stamp> on <host> (LINUX). Starting at YYYY-MM-DD hh:mm:ss."
+bool is_header(const std::string& h) {
+    const std::string middle = " (LINUX). Starting at ";
+    const std::size_t m = h.find(middle);
+    if (h.rfind("auditra ", 0) != 0 || m == std::string::npos) return false;
+    const std::size_t of = h.find(" of ", 8);
+    if (of == std::string::npos || of == 8 || h.find(" on ", of + 4) == std::string::npos) return false;
+    const std::string when = h.substr(m + middle.size());
+    const std::string shape = "dddd-dd-dd dd:dd:dd.";
+    if (when.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? (when[i] >= '0' && when[i] <= '9') : when[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
 
 TEST_F(Logging, HeaderLine) {
     const std::string h = lg::header_line();
-    EXPECT_TRUE(std::regex_match(h, header_pattern)) << h;
+    EXPECT_TRUE(is_header(h)) << h;
     EXPECT_NE(h.find(" on " + utils::os_dep::get_host_name() + " (LINUX)"), std::string::npos) << h;
 }
 
@@ -70,7 +82,7 @@ TEST_F(Logging, NewLogHasItsHeaderAndKeepsLinesAcrossClose) {
     const std::string text = read(out / "Inspection.log");
     const auto first_end = text.find('\n');
     ASSERT_NE(first_end, std::string::npos);
-    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header_pattern)) << text;
+    EXPECT_TRUE(is_header(text.substr(0, first_end))) << text;
     EXPECT_EQ(text.substr(first_end + 1), "first\nsecond\n");
 }
 
@@ -88,7 +100,7 @@ TEST_F(Logging, HeaderOnlyWhenTheLogIsNew) {
     const std::string text = read(dir_ / "Inspection.log");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1);
-    EXPECT_TRUE(std::regex_match(text.substr(0, text.size() - 1), header_pattern)) << text;
+    EXPECT_TRUE(is_header(text.substr(0, text.size() - 1))) << text;
 
     // Opening an open log again changes nothing.
     lg::set_log_file(false);
@@ -113,7 +125,7 @@ TEST_F(Logging, LinesBeforeTheOutputDirectoryIsKnownAreKeptNotFatal) {
     lg::close_log_file();
     const std::string text = read(dir_ / "Inspection.log");
     const auto first_end = text.find('\n');
-    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header_pattern)) << text;
+    EXPECT_TRUE(is_header(text.substr(0, first_end))) << text;
     EXPECT_EQ(text.substr(first_end + 1), "too early\nalso early\nin time\n");
 }
 

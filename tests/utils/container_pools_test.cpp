@@ -98,7 +98,7 @@ TEST(ContainerPools, SpellingMappingsKeepToTheirOwnPool) {
     within_pool in_region(region);
     const auto region_before = stats_of(region);
     names::mapping m;
-    for (int i = 0; i < 20; ++i) names::insert(m, utils::spellings::intern("n" + std::to_string(i)), i);
+    for (int i = 0; i < 20; ++i) names::insert(m, utils::spellings::intern(std::string("n").append(std::to_string(i))), i);
     EXPECT_EQ(stats_of(region).allocations, region_before.allocations);
     EXPECT_GE(stats_of(own).allocations, 20 + 3);  // elements and bucket arrays
     EXPECT_EQ(m.my_pool, &own);
