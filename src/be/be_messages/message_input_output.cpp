@@ -1,5 +1,7 @@
 #include "be/be_messages/message_input_output.hpp"
 
+#include <array>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -41,6 +43,38 @@ attribute attribute_at(const attribute_span& attributes, int i) {
     return {attributes.get_qname(i), attributes.get_value(i)};
 }
 
+// The table entry of each attribute name met, by the name's exact text:
+// the same few names come back on every element, so most are found here
+// without the case-folding search of the tables.  A slot is picked by where
+// the name's text lies (the parser keeps one copy of each name) and is used
+// only when its text is equal, so a name anywhere is found correctly.
+template <class Entry>
+class attribute_name_cache {
+public:
+    const Entry* find(std::string_view name, const Entry* (*search)(std::string_view)) {
+        slot& s = slots_[slot_of(name)];
+        if (s.entry != nullptr && s.name == name) return s.entry;
+        const Entry* entry = search(name);
+        if (entry != nullptr) {
+            s.name.assign(name);
+            s.entry = entry;
+        }
+        return entry;
+    }
+
+private:
+    static constexpr std::size_t slot_count = 256;
+    static std::size_t slot_of(std::string_view name) {
+        auto at = reinterpret_cast<std::uintptr_t>(name.data());
+        return ((at >> 3) ^ (at >> 11) ^ name.size()) % slot_count;
+    }
+    struct slot {
+        std::string name;
+        const Entry* entry = nullptr;
+    };
+    std::array<slot, slot_count> slots_;
+};
+
 class message_reader final : public input_sources::streams::sax_reader {
 public:
     message_reader(std::string_view file_name, bool inspection_info_only, utils::messages::message_pool* pool)
@@ -79,6 +113,7 @@ private:
     std::vector<spelling> current_generated_files_;
     // Counts the messages of the current group, to say which one failed.
     std::int32_t message_number_ = 0;
+    attribute_name_cache<fmt::message_attribute> message_names_;
 };
 
 std::string message_reader::where() const {
@@ -159,7 +194,7 @@ void message_reader::one_message(const attribute_span& attributes) {
     fmt::message_fields fields;
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
-        const fmt::message_attribute* entry = fmt::find_one_message_attribute(a.name);
+        const fmt::message_attribute* entry = message_names_.find(a.name, fmt::find_one_message_attribute);
         if (entry == nullptr) file_error("One_Message: unknown attribute \"" + std::string(a.name) + "\"");
         if (i < cached) entries[i] = entry;
         if (entry->store_message != nullptr) entry->store_message(*entry, fields, a.value);
@@ -171,7 +206,8 @@ void message_reader::one_message(const attribute_span& attributes) {
         fmt::give_start_values(kind);
         for (int i = 0; i < attributes.get_length(); ++i) {
             attribute a = attribute_at(attributes, i);
-            const fmt::message_attribute* entry = i < cached ? entries[i] : fmt::find_one_message_attribute(a.name);
+            const fmt::message_attribute* entry =
+                i < cached ? entries[i] : message_names_.find(a.name, fmt::find_one_message_attribute);
             if (entry->store_kind == nullptr) continue;
             if (!fmt::allows(entry->allowed, fields.subkind))
                 file_error("One_Message: " + std::string(a.name) + " is not an attribute of " +
