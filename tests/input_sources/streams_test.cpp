@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,18 +54,10 @@ void parse_text(const std::string& document, src::sax_reader& reader, const std:
 
 class XmlInput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/xml_input_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string write_file(const std::string& name, const std::string& contents) const {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << contents;
-        return p;
+        return scratch.write_file(name, contents);
     }
-    fs::path dir;
+    test_support::scratch_directory scratch{"xml_input"};
 };
 
 TEST_F(XmlInput, ElementsAndAttributesInDocumentOrderFromAFileStream) {

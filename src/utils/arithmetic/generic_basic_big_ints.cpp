@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "utils/arithmetic/detail/statistics_objects.hpp"
+#include "utils/arithmetic/detail/stream_words.hpp"
 #include "utils/arithmetic/logs.hpp"
 #include "utils/arithmetic/unique_unsigned_ints.hpp"
 
@@ -55,21 +56,9 @@ std::string grouped_digits(std::uint64_t magnitude, char separator) {
     return std::string(buf + pos, static_cast<std::size_t>(40 - pos));
 }
 
-void write_i32(std::ostream& s, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-    s.write(b, 4);
-}
+void write_i32(std::ostream& s, std::int32_t v) { detail::write_i32(s, v); }
 
-std::int32_t read_i32(std::istream& s) {
-    unsigned char b[4];
-    s.read(reinterpret_cast<char*>(b), 4);
-    if (s.gcount() != 4) exceptions::raise_exception<end_error>("big_int_read: stream ends inside an integer");
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
-}
+std::int32_t read_i32(std::istream& s) { return detail::read_i32(s, "big_int_read"); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "std_output/impure.hpp"
 #include "utils/arithmetic/binary_op_cache.hpp"
 #include "utils/arithmetic/detail/statistics_objects.hpp"
+#include "utils/arithmetic/detail/stream_words.hpp"
 
 namespace utils::arithmetic::number_sets {
 
@@ -763,21 +764,9 @@ constexpr std::int32_t rat_marker = 0x3E3E3E3E;
 constexpr std::int32_t open_flag = 0x2C2C2C2C;
 constexpr std::int32_t closed_flag = 0x1C1C1C1C;
 
-void write_i32(std::ostream& s, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-    s.write(b, 4);
-}
+void write_i32(std::ostream& s, std::int32_t v) { arithmetic::detail::write_i32(s, v); }
 
-std::int32_t read_i32(std::istream& s) {
-    unsigned char b[4];
-    s.read(reinterpret_cast<char*>(b), 4);
-    if (s.gcount() != 4) exceptions::raise_exception<end_error>("number_set_read: stream ends inside an integer");
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
-}
+std::int32_t read_i32(std::istream& s) { return arithmetic::detail::read_i32(s, "number_set_read"); }
 
 void write_text(std::ostream& s, const std::string& text) {
     write_i32(s, 1);

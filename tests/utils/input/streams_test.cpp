@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,18 +52,10 @@ std::vector<std::string> all_lines(in::stream& s) {
 
 class InputStreams : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/input_streams_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string write_file(const std::string& name, const std::string& contents) const {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << contents;
-        return p;
+        return scratch.write_file(name, contents);
     }
-    fs::path dir;
+    test_support::scratch_directory scratch{"input_streams"};
 };
 
 TEST_F(InputStreams, GetLineOverEveryLineEndFromMemoryAndFromFile) {
@@ -199,10 +193,10 @@ TEST_F(InputStreams, AReadCutShortIsNotTakenForTheEndOfTheFile) {
 TEST_F(InputStreams, InputFiles) {
     namespace files = utils::input::files;
     try {
-        files::file f((dir / "missing").string());
+        files::file f(scratch.file("missing"));
         FAIL();
     } catch (const utils::file_not_found& e) {
-        EXPECT_EQ(e.message(), " " + (dir / "missing").string() + ": file not found");
+        EXPECT_EQ(e.message(), " " + scratch.file("missing") + ": file not found");
     }
     std::string p = write_file("data.bin", "0123456789");
     files::file f(p);
