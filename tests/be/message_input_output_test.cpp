@@ -480,3 +480,23 @@ TEST_F(MessageReaderTest, GeneratedInspectionReadsBackWithStableKeys) {
 }
 
 }  // namespace
+
+// The bundled example reads cleanly and keeps covering every subkind; its
+// sources lie where the message file says (one inside the archive).
+TEST_F(MessageReaderTest, BundledExampleReadsWithEverySubkind) {
+    const fs::path top = fs::path(TRINDLE_TEST_DATA_DIR).parent_path().parent_path();
+    inspection_info_record r = read((top / "examples" / "msgs" / "msgs.xml").string());
+    const char* const sources[] = {"examples/src/ada/parser1.adb", "examples/src/ada/router3.adb",
+                                   "examples/src/com/acme/Widget0.java",
+                                   "examples/src/lib/classes.jar/com/acme/Buffer2.java"};
+    std::set<int> subkinds;
+    for (const char* name : sources) {
+        const messages_per_file* e = lookup_file(r, intern(name));
+        ASSERT_NE(e, nullptr) << name;
+        for (const auto& m : messages_of(*e)) subkinds.insert(pos(be_kind(m).subkind()));
+        const std::string path = name;
+        const std::size_t jar = path.find(".jar/");
+        EXPECT_TRUE(fs::exists(top / (jar == std::string::npos ? path : path.substr(0, jar + 4)))) << name;
+    }
+    EXPECT_EQ(subkinds.size(), 44u);
+}
