@@ -423,6 +423,56 @@ TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
     EXPECT_EQ(pre.module_name, utils::spellings::no_spelling);
 }
 
+// Attribute names are matched ignoring letter case however many spellings
+// a file uses, and a name close to a known one is still refused after many
+// known ones were read.
+TEST_F(MessageReaderTest, AttributeNamesInManySpellings) {
+    // The i-th spelling of a name: letter k upper case when bit k of i is set.
+    auto spelled = [](std::string_view name, int i) {
+        std::string out(name);
+        int bit = 0;
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'a' && c <= 'z' && ((i >> bit++) & 1)) c = static_cast<char>(c - 'a' + 'A');
+        }
+        return out;
+    };
+    constexpr int count = 300;
+    auto module = [](int i) {
+        std::string name = std::to_string(i);
+        name.insert(name.begin(), 'm');
+        return name;
+    };
+    message_file_text file;
+    file.begin_group(group("A.java"));
+    for (int i = 0; i < count; ++i) {
+        file.message({{spelled("Subkind", i), "MODULE_ANNOTATION"},
+                      {spelled("Line", i), std::to_string(i + 1)},
+                      {spelled("Module_Name", i), module(i)},
+                      {spelled("Primary_Key", i), std::to_string(i + 1)}});
+    }
+    file.end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(ms[i].srcpos.line(), i + 1);
+        EXPECT_EQ(text_of(be_kind(ms[i]).module_name), module(i));
+    }
+
+    message_file_text bad;
+    bad.begin_group(group("B.java"));
+    for (int i = 0; i < 20; ++i) bad.message(module_message(i + 1, "m", i + 1));
+    bad.message({{"Subkind", "MODULE_ANNOTATION"}, {"Lines", "3"}});
+    bad.end_group();
+    try {
+        read(write("bad-msgs.xml", bad));
+        FAIL();
+    } catch (const utils::constraint_error& e) {
+        EXPECT_NE(std::string(e.message()).find("unknown attribute \"Lines\""), std::string::npos) << e.message();
+    }
+}
+
 // A read that fails inside a group leaves that group's messages in the
 // working pool; they never join a later file's group of the same name.
 TEST_F(MessageReaderTest, MessagesOfAFailedReadDoNotJoinTheNextFile) {

@@ -45,34 +45,43 @@ attribute attribute_at(const attribute_span& attributes, int i) {
 
 // The table entry of each attribute name met, by the name's exact text:
 // the same few names come back on every element, so most are found here
-// without the case-folding search of the tables.  A slot is picked by where
-// the name's text lies (the parser keeps one copy of each name) and is used
-// only when its text is equal, so a name anywhere is found correctly.
+// without the case-folding search of the tables.  The search starts at a
+// slot picked by where the name's text lies (the parser keeps one copy of
+// each name) and goes on to the next slots until the text is equal or a
+// slot is empty, so a name anywhere is found correctly.  Only the first
+// names met are kept, which bounds the table for odd spellings.
 template <class Entry>
 class attribute_name_cache {
 public:
     const Entry* find(std::string_view name, const Entry* (*search)(std::string_view)) {
-        slot& s = slots_[slot_of(name)];
-        if (s.entry != nullptr && s.name == name) return s.entry;
+        std::size_t i = first_slot(name);
+        for (;;) {
+            slot& s = slots_[i];
+            if (s.entry == nullptr) break;
+            if (s.name == name) return s.entry;
+            i = (i + 1) % slot_count;
+        }
         const Entry* entry = search(name);
-        if (entry != nullptr) {
-            s.name.assign(name);
-            s.entry = entry;
+        if (entry != nullptr && kept_ < slot_count / 2) {
+            slots_[i].name.assign(name);
+            slots_[i].entry = entry;
+            ++kept_;
         }
         return entry;
     }
 
 private:
     static constexpr std::size_t slot_count = 256;
-    static std::size_t slot_of(std::string_view name) {
-        auto at = reinterpret_cast<std::uintptr_t>(name.data());
-        return ((at >> 3) ^ (at >> 11) ^ name.size()) % slot_count;
+    static std::size_t first_slot(std::string_view name) {
+        auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data()));
+        return static_cast<std::size_t>((at * 0x9E3779B97F4A7C15ull) >> 56);
     }
     struct slot {
         std::string name;
         const Entry* entry = nullptr;
     };
     std::array<slot, slot_count> slots_;
+    std::size_t kept_ = 0;
 };
 
 class message_reader final : public input_sources::streams::sax_reader {
