@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace input_sources::streams {
 
@@ -111,8 +112,9 @@ struct parse_state {
     }
 };
 
-int read_callback(void* context, char* buffer, int len) {
-    auto* st = static_cast<parse_state*>(context);
+// Fills `buffer` with the document's next bytes, as the parser takes them;
+// returns how many (0 at the end), or -1 after a failure, which is kept.
+int next_bytes(parse_state* st, char* buffer, int len) {
     try {
         stream_input& input = *st->input;
         auto want = static_cast<std::size_t>(len);
@@ -134,8 +136,6 @@ int read_callback(void* context, char* buffer, int len) {
         return -1;
     }
 }
-
-int close_callback(void*) { return 0; }
 
 template <class F>
 void guarded(void* context, F f) {
@@ -326,8 +326,14 @@ void parse(stream_input& input, sax_reader& reader) {
     st.input = &input;
     st.reader = &reader;
     st.transcode = input.bom == bom_kind::UTF32_LE || input.bom == bom_kind::UTF32_BE;
-    xmlParserCtxtPtr ctxt =
-        xmlCreateIOParserCtxt(&sax, &st, read_callback, close_callback, &st, XML_CHAR_ENCODING_NONE);
+    // The parser is handed the document a large block at a time, which a
+    // file stream reads straight from the file.  The first bytes go with
+    // the context, which tells their byte order from them.
+    constexpr int block_length = 1 << 16;
+    std::unique_ptr<char[]> block(new char[block_length]);
+    int first = next_bytes(&st, block.get(), 4);
+    if (first < 0) std::rethrow_exception(st.failure);
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &st, block.get(), first, nullptr);
     if (ctxt == nullptr) throw utils::storage_error();
     st.ctxt = ctxt;
     // Entity references are replaced by their text; since no declaration is
@@ -340,7 +346,12 @@ void parse(stream_input& input, sax_reader& reader) {
     // defaults, whatever the options allow.
     ctxt->loadsubset = 0;
     ctxt->validate = 0;
-    xmlParseDocument(ctxt);
+    for (;;) {
+        int n = next_bytes(&st, block.get(), block_length);
+        if (n < 0) break;
+        xmlParseChunk(ctxt, block.get(), n, n == 0 ? 1 : 0);
+        if (n == 0 || st.failure || ctxt->instate == XML_PARSER_EOF) break;
+    }
     bool well_formed = ctxt->wellFormed != 0;
     if (!st.has_error && !well_formed) {
         xmlErrorPtr last = xmlCtxtGetLastError(ctxt);

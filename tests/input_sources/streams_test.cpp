@@ -162,6 +162,59 @@ TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
     }
 }
 
+TEST_F(XmlInput, ManyBlockFileStreamsKeepLinesFailuresAndTheUtf8Mark) {
+    // Far larger than the blocks the parser is handed: an error deep in the
+    // file names its own line, and a failure raised there stops the parse.
+    const int lines = 20000;
+    std::string body;
+    for (int i = 0; i < lines; ++i) body += "  <m n=\"" + std::to_string(i) + "\">t</m>\n";
+    auto parse_file = [&](const std::string& doc, src::sax_reader& reader) {
+        std::string p = write_file("big.xml", doc);
+        in::files::stream s(p);
+        src::stream_input input;
+        src::open(input, &s);
+        input.public_id = input.system_id = "big.xml";
+        src::parse(input, reader);
+    };
+
+    recorder bad;
+    try {
+        parse_file("<r>\n" + body + "  <m>\n</r>\n", bad);
+        FAIL();
+    } catch (const src::parse_error& e) {
+        std::string at = " big.xml:" + std::to_string(lines + 3) + ":";
+        EXPECT_EQ(std::string(e.message()).compare(0, at.size(), at), 0) << e.message();
+    }
+    EXPECT_EQ(bad.events.size(), 1u + 2 * lines + 1);
+
+    class stop_at : public src::sax_reader {
+    public:
+        void start_element(std::string_view, const src::attributes& a) override {
+            if (a.get_length() == 1 && a.get_value(0) == "15000") throw utils::constraint_error(" stop");
+            ++starts;
+        }
+        int starts = 0;
+    } stopper;
+    EXPECT_THROW(parse_file("<r>\n" + body + "</r>\n", stopper), utils::constraint_error);
+    EXPECT_EQ(stopper.starts, 1 + 15000);
+
+    // A UTF-8 byte-order mark is passed over.
+    recorder marked;
+    parse_file("\xEF\xBB\xBF<r>\n" + body + "</r>\n", marked);
+    ASSERT_EQ(marked.events.size(), 2u + 2 * lines);
+    EXPECT_EQ(marked.events[2 * lines - 1], "<m n=" + std::to_string(lines - 1));
+}
+
+TEST_F(XmlInput, DocumentsShorterThanTheByteOrderProbe) {
+    for (const char* doc : {"<", "<a", "<a>"}) {
+        recorder r;
+        EXPECT_THROW(parse_text(doc, r), src::parse_error) << doc;
+    }
+    recorder r;
+    parse_text("<a/>", r);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<a", "/a"}));
+}
+
 TEST_F(XmlInput, NothingOutsideTheDocumentIsReadAndNoEntityIsExpanded) {
     std::string secret = write_file("secret.txt", "TOP-SECRET");
     std::string dtd = write_file("defaults.dtd", "<!ATTLIST r injected CDATA \"yes\">");
