@@ -268,15 +268,7 @@ std::string& attributes::name_storage() {
     return built_names_[built_in_use_++];
 }
 
-std::string_view attributes::get_qname(int index) const {
-    if (index < 0 || index >= get_length()) throw utils::constraint_error();
-    return entries_[static_cast<std::size_t>(index)].qname;
-}
-
-std::string_view attributes::get_value(int index) const {
-    if (index < 0 || index >= get_length()) throw utils::constraint_error();
-    return entries_[static_cast<std::size_t>(index)].value;
-}
+void attributes::out_of_range() { throw utils::constraint_error(); }
 
 const char* attributes::get_value(std::string_view qname) const {
     for (const entry& e : entries_)

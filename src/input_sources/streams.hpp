@@ -69,8 +69,8 @@ class attributes {
 public:
     int get_length() const { return static_cast<int>(entries_.size()); }
     // CONSTRAINT_ERROR outside 0 .. get_length() - 1.
-    std::string_view get_qname(int index) const;
-    std::string_view get_value(int index) const;
+    std::string_view get_qname(int index) const { return at(index).qname; }
+    std::string_view get_value(int index) const { return at(index).value; }
     // The value of the attribute named `qname` as a NUL-terminated text
     // (valid as long as the views), or nullptr.
     const char* get_value(std::string_view qname) const;
@@ -88,6 +88,12 @@ private:
         std::string_view qname;
         std::string_view value;
     };
+    const entry& at(int index) const {
+        if (index < 0 || index >= get_length()) out_of_range();
+        return entries_[static_cast<std::size_t>(index)];
+    }
+    [[noreturn]] static void out_of_range();
+
     std::vector<entry> entries_;
     // Built names and the NUL-terminated copies handed out by name; deques
     // so that a new one never moves the others.
