@@ -163,33 +163,12 @@ public:
     }
 
     // Returns every node and the bucket array to their pools.
-    static void remove_all(mapping& m) {
-        if (m.data == nullptr) return;
-        table_element** heads = m.data->mapping();
-        for (std::size_t i = 0; i <= m.data->mapping_last; ++i) {
-            chains::prefetch_ahead(heads, i, m.data->mapping_last);
-            for (table_element* e = heads[i]; e != nullptr;) {
-                table_element* next = e->same_hash;
-                free_element(e);
-                e = next;
-            }
-        }
-        chains::free_data(m.data);
-        ++m.change_count;
-    }
+    static void remove_all(mapping& m) { chains::remove_all(m, [](table_element* e) { free_element(e); }); }
     // Returns the bucket array (not the nodes, which go with their region).
-    static void free_mapping(mapping& m) {
-        chains::free_data(m.data);
-        m.my_pool = nullptr;
-    }
+    static void free_mapping(mapping& m) { chains::free_mapping(m); }
     // Forgets everything without releasing (the storage goes with its region).
     static void reinit(mapping& m) { m.data = nullptr; }
-    static void move(mapping& from, mapping& to) {
-        if (&from == &to) return;
-        to.data = from.data;
-        to.my_pool = from.my_pool;
-        from.data = nullptr;
-    }
+    static void move(mapping& from, mapping& to) { chains::move(from, to); }
 
     // ---------------------------------------------------------------- state
 

@@ -143,30 +143,10 @@ public:
     static void remove(mapping& m, const Key& key) { exclude(m, key); }
 
     // Destroys every value and returns every node and the bucket array.
-    static void remove_all(mapping& m) {
-        if (m.data == nullptr) return;
-        table_element** heads = m.data->mapping();
-        for (std::size_t i = 0; i <= m.data->mapping_last; ++i) {
-            for (table_element* e = heads[i]; e != nullptr;) {
-                table_element* next = e->same_hash;
-                free_element(e);
-                e = next;
-            }
-        }
-        chains::free_data(m.data);
-        ++m.change_count;
-    }
-    static void free_mapping(mapping& m) {
-        chains::free_data(m.data);
-        m.my_pool = nullptr;
-    }
+    static void remove_all(mapping& m) { chains::remove_all(m, [](table_element* e) { free_element(e); }); }
+    static void free_mapping(mapping& m) { chains::free_mapping(m); }
     static void reinit(mapping& m) { m.data = nullptr; }
-    static void move(mapping& from, mapping& to) {
-        if (&from == &to) return;
-        to.data = from.data;
-        to.my_pool = from.my_pool;
-        from.data = nullptr;
-    }
+    static void move(mapping& from, mapping& to) { chains::move(from, to); }
 
     static hash_value count(const mapping& m) { return m.data ? m.data->number_of_elements : 0; }
     static bool is_empty(const mapping& m) { return count(m) == 0; }

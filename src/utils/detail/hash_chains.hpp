@@ -107,6 +107,40 @@ struct hash_chains {
         d = fresh;
     }
 
+    // Operations on a whole mapping `m` (a record with `data`, `my_pool` and
+    // `change_count`), shared by the mapping generics.
+
+    // Hands every node to `free_node`, chain by chain, then returns the
+    // bucket array.
+    template <class Mapping, class FreeNode>
+    static void remove_all(Mapping& m, FreeNode free_node) {
+        if (m.data == nullptr) return;
+        Node** heads = m.data->mapping();
+        for (std::size_t i = 0; i <= m.data->mapping_last; ++i) {
+            prefetch_ahead(heads, i, m.data->mapping_last);
+            for (Node* e = heads[i]; e != nullptr;) {
+                Node* next = link(*e);
+                free_node(e);
+                e = next;
+            }
+        }
+        free_data(m.data);
+        ++m.change_count;
+    }
+    // Returns the bucket array (not the nodes, which go with their region).
+    template <class Mapping>
+    static void free_mapping(Mapping& m) {
+        free_data(m.data);
+        m.my_pool = nullptr;
+    }
+    template <class Mapping>
+    static void move(Mapping& from, Mapping& to) {
+        if (&from == &to) return;
+        to.data = from.data;
+        to.my_pool = from.my_pool;
+        from.data = nullptr;
+    }
+
     // Chains are walked in index order while their nodes lie anywhere:
     // start fetching the heads of the chains a little ahead.
     static void prefetch_ahead(Node* const* m, std::size_t i, std::size_t last) {
