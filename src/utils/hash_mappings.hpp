@@ -89,6 +89,20 @@ public:
     static void insert(mapping& m, const Key& key, const Value& value) {
         (void)insert_ptr(m, key, value);
     }
+    // Adds (key, value) unless an equal key is present, hashing the key
+    // once; true when it was added.  The node is linked exactly as insert
+    // links it, so the iteration order is the same.
+    static bool insert_if_absent(mapping& m, const Key& key, const Value& value) {
+        const hash_value h = Hash{}(key);
+        if (m.data != nullptr) {
+            Equal eq;
+            for (table_element* e = m.data->mapping()[chains::chain_of(h, m.data)]; e != nullptr;
+                 e = e->same_hash)
+                if (eq(e->key, key)) return false;
+        }
+        link_in(m, new_element(key, value), h);
+        return true;
+    }
     // Replaces the value of a present key, else inserts.
     static void include(mapping& m, const Key& key, const Value& value) {
         if (Value* v = lookup_optional_ptr(m, key)) {
@@ -208,7 +222,9 @@ private:
                                            alignof(table_element));
     }
 
-    static void link_in(mapping& m, table_element* e) {
+    static void link_in(mapping& m, table_element* e) { link_in(m, e, Hash{}(e->key)); }
+    // `h` is Hash{}(e->key).
+    static void link_in(mapping& m, table_element* e, hash_value h) {
         try {
             if (m.data == nullptr) {
                 m.data = chains::new_data(get_mapping_pool(), initial_mapping_last);
@@ -224,7 +240,7 @@ private:
         }
         ++m.data->number_of_elements;
         ++m.change_count;
-        chains::push(m.data, hash(e->key, m.data), e);
+        chains::push(m.data, chains::chain_of(h, m.data), e);
     }
 
     // The head of the lowest-numbered non-empty chain: CONSTRAINT_ERROR

@@ -23,8 +23,10 @@ public:
     // Adds without checking (the key must be absent).
     static void insert(set& s, const Key& key) { mappings::insert(s, key, empty_value{}); }
     // Adds when absent.
-    static void include(set& s, const Key& key) {
-        if (!mappings::is_present(s, key)) mappings::insert(s, key, empty_value{});
+    static void include(set& s, const Key& key) { (void)insert_if_absent(s, key); }
+    // Adds when absent, looking the key up once; true when it was added.
+    static bool insert_if_absent(set& s, const Key& key) {
+        return mappings::insert_if_absent(s, key, empty_value{});
     }
     static void exclude(set& s, const Key& key) { mappings::exclude(s, key); }
     static void remove(set& s, const Key& key) { mappings::exclude(s, key); }

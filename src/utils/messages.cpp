@@ -193,8 +193,7 @@ void message_pool::append_note(std::string_view template_string, natural count,
 void message_pool::append_message(const message& m) {
     within_pool in_pool(*this);
     const bool is_error = checked_kind(m).is_error();
-    if (message_sets::is_present(already_seen, m)) return;
-    message_sets::insert(already_seen, m);
+    if (!message_sets::insert_if_absent(already_seen, m)) return;
     ++message_count;
     if (is_error) {
         ++error_count;

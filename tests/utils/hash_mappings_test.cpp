@@ -216,6 +216,25 @@ TEST(HashMappings, IterationOrderAfterGrowthMatchesTheModel) {
     }
 }
 
+// Adding only absent keys in one step builds the same mapping, through
+// every growth, as looking first and inserting after.
+TEST(HashMappings, InsertIfAbsentMatchesLookThenInsert) {
+    scattered::mapping once;
+    scattered::mapping twice;
+    unsigned seed = 777;
+    auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 300; };
+    for (int i = 1; i <= 600; ++i) {
+        const int key = next();
+        const bool absent = !scattered::is_present(twice, key);
+        if (absent) scattered::insert(twice, key, i);
+        ASSERT_EQ(scattered::insert_if_absent(once, key, i), absent) << i;
+    }
+    EXPECT_EQ(scattered::count(once), scattered::count(twice));
+    EXPECT_EQ(scattered::chain_count(once), scattered::chain_count(twice));
+    EXPECT_EQ(once.change_count, twice.change_count);
+    EXPECT_EQ(visit_order<scattered>(once), visit_order<scattered>(twice));
+}
+
 // ------------------------------------------------------------------- sets
 
 std::vector<int> members(const int_sets::set& s) {
@@ -241,7 +260,8 @@ TEST(HashSets, IncludeAndInsertRules) {
     int_sets::exclude(s, 4);
     int_sets::exclude(s, 4);
     EXPECT_TRUE(int_sets::is_empty(s));
-    int_sets::include(s, 9);
+    EXPECT_TRUE(int_sets::insert_if_absent(s, 9));
+    EXPECT_FALSE(int_sets::insert_if_absent(s, 9));
     EXPECT_EQ(int_sets::the_only_element(s), 9);
     int k = 0;
     int_sets::remove_one(s, k);
