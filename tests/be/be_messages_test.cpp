@@ -100,6 +100,26 @@ TEST_F(BeMessagesTest, LiteralNamesParseIgnoringCase) {
     EXPECT_TRUE(value("check_cannot_fail", l));
     EXPECT_EQ(l, error_likelihood_enum::CHECK_CANNOT_FAIL);
     EXPECT_FALSE(value("CHECK_FAILS", l));
+    // Every severity and likelihood, in mixed case, finds itself.
+    auto mixed = [](std::string_view image) {
+        std::string text(image);
+        for (std::size_t i = 0; i < text.size(); i += 2)
+            text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        return text;
+    };
+    for (int n = 0; n < 6; ++n) {
+        const auto want = static_cast<message_severity_level>(n);
+        message_severity_level got{};
+        ASSERT_TRUE(value(mixed(image(want)), got)) << image(want);
+        EXPECT_EQ(got, want);
+    }
+    for (int n = 0; n < 3; ++n) {
+        const auto want = static_cast<error_likelihood_enum>(n);
+        error_likelihood_enum got{};
+        ASSERT_TRUE(value(mixed(image(want)), got)) << image(want);
+        EXPECT_EQ(got, want);
+    }
+    EXPECT_FALSE(value("MEDIUMX", level));
     EXPECT_THROW(subkind_from_pos(44), utils::constraint_error);
     EXPECT_THROW(subkind_from_pos(-1), utils::constraint_error);
 }
