@@ -135,49 +135,15 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::size_t hash_ignoring_case(std::string_view s) {
-    std::size_t h = 14695981039346656037u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(upper(c))) * 1099511628211u;
-    return h;
-}
-
-// The positions of a table of literals, found by a case-ignoring hash with
-// open addressing; where two literals are equal ignoring case the first
-// one is found, as a scan in order would find it.
-template <std::size_t N>
-struct literal_index {
-    static constexpr std::size_t slot_count = [] {
-        std::size_t n = 8;
-        while (n < 4 * N) n *= 2;
-        return n;
-    }();
-    std::array<int, slot_count> slots{};  // position + 1; 0 is a free slot
-
-    explicit literal_index(const std::array<std::string_view, N>& names) {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::size_t k = hash_ignoring_case(names[i]) & (slot_count - 1);
-            bool present = false;
-            for (; slots[k] != 0; k = (k + 1) & (slot_count - 1))
-                if (equal_ignoring_case(names[std::size_t(slots[k] - 1)], names[i])) present = true;
-            if (!present) slots[k] = static_cast<int>(i) + 1;
+template <class E, std::size_t N>
+bool find_literal(const std::array<std::string_view, N>& names, std::string_view name, E& result) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (equal_ignoring_case(names[i], name)) {
+            result = static_cast<E>(i);
+            return true;
         }
     }
-    int find(const std::array<std::string_view, N>& names, std::string_view name) const {
-        for (std::size_t k = hash_ignoring_case(name) & (slot_count - 1); slots[k] != 0;
-             k = (k + 1) & (slot_count - 1))
-            if (equal_ignoring_case(names[std::size_t(slots[k] - 1)], name)) return slots[k] - 1;
-        return -1;
-    }
-};
-
-// `index` is the index of `names`.
-template <class E, std::size_t N>
-bool find_literal(const std::array<std::string_view, N>& names, const literal_index<N>& index,
-                  std::string_view name, E& result) {
-    const int i = index.find(names, name);
-    if (i < 0) return false;
-    result = static_cast<E>(i);
-    return true;
+    return false;
 }
 
 template <std::size_t N>
@@ -249,18 +215,9 @@ V payload_for(be_message_subkind s) {
 std::string_view image(be_message_subkind s) { return literal_image(subkind_names, static_cast<std::size_t>(s)); }
 std::string_view image(message_severity_level l) { return literal_image(severity_names, static_cast<std::size_t>(l)); }
 std::string_view image(error_likelihood_enum l) { return literal_image(likelihood_names, static_cast<std::size_t>(l)); }
-bool value(std::string_view name, be_message_subkind& result) {
-    static const auto& index = *new literal_index<subkind_count>(subkind_names);
-    return find_literal(subkind_names, index, name, result);
-}
-bool value(std::string_view name, message_severity_level& result) {
-    static const auto& index = *new literal_index<severity_names.size()>(severity_names);
-    return find_literal(severity_names, index, name, result);
-}
-bool value(std::string_view name, error_likelihood_enum& result) {
-    static const auto& index = *new literal_index<likelihood_names.size()>(likelihood_names);
-    return find_literal(likelihood_names, index, name, result);
-}
+bool value(std::string_view name, be_message_subkind& result) { return find_literal(subkind_names, name, result); }
+bool value(std::string_view name, message_severity_level& result) { return find_literal(severity_names, name, result); }
+bool value(std::string_view name, error_likelihood_enum& result) { return find_literal(likelihood_names, name, result); }
 
 be_message_subkind subkind_from_pos(int n) {
     if (n < 0 || n >= subkind_count)
