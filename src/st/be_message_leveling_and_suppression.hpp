@@ -1,6 +1,6 @@
 // The level that the message-pattern rules give an analyzer message.  The
 // rules themselves are installed later through `set_level_hook`; until then
-// the designed default applies: INFORMATIONAL for informational subkinds,
+// the default applies: INFORMATIONAL for informational subkinds,
 // LOW for every other.
 #pragma once
 

@@ -163,8 +163,8 @@ public:
     }
     static hash_value chain_count(const mapping& m) { return m.data ? m.data->chains() : 0; }
 
-    // Visits every (key, value) in the designed order; `callback` takes
-    // (const Key&, Value&).
+    // Visits every (key, value): chains in increasing index order, each in
+    // the order its nodes were linked; `callback` takes (const Key&, Value&).
     template <class Callback>
     static void iterate(const mapping& m, Callback&& callback) {
         chains::visit_all(m.data, [&callback](table_element& e) { callback(e.key, e.value); });

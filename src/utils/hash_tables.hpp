@@ -139,7 +139,8 @@ public:
     }
     static hash_value chain_count(const table& t) { return t.data ? t.data->chains() : 0; }
 
-    // Visits every element in the designed order.
+    // Visits every element: chains in increasing index order, each in the
+    // order its nodes were linked.
     template <class Callback>
     static void iterate(const table& t, Callback&& callback) {
         chains::visit_all(t.data, [&callback](Element& e) { callback(e); });

@@ -127,7 +127,8 @@ public:
     static bool is_empty(const table& t) { return count(t) == 0; }
     static hash_value chain_count(const table& t) { return t.data ? t.data->chains() : 0; }
 
-    // Visits every stored element in the designed order.
+    // Visits every stored element: chains in increasing index order, each
+    // in the order its nodes were linked.
     template <class Callback>
     static void iterate(const table& t, Callback&& callback) {
         chains::visit_all(t.data, [&callback](Element& e) { callback(e); });

@@ -157,7 +157,7 @@ std::string srcpos_image(const message& m);
 // The simple file name, ':', the position and ": " ("a.adb:12:5: ").
 std::string full_srcpos_image(const message& m);
 
-// The designed caps of one pool.
+// The caps of one pool: messages kept, and errors kept.
 inline constexpr natural max_messages_per_pool = 500'000;
 inline constexpr natural max_errors_per_pool = 500'000;
 
@@ -198,7 +198,7 @@ public:
     message_sets::set already_seen;
     bool frozen = false;
 
-    // The caps; the designed values unless a test lowers them.
+    // The caps; the two constants above unless a test lowers them.
     natural message_limit = max_messages_per_pool;
     natural error_limit = max_errors_per_pool;
 

@@ -5,7 +5,7 @@
 namespace utils::startup {
 
 // A write to a closed pipe fails with an error instead of ending the
-// process, so console and file writers raise their designed failures.
+// process, so console and file writers raise their write failures.
 void ignore_broken_pipe_signal();
 
 // Reopens each of descriptors 0, 1 and 2 that is closed on /dev/null, so

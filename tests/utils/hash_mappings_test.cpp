@@ -155,7 +155,7 @@ TEST(HashMappings, OneChainIteratesInInsertionOrder) {
     EXPECT_EQ(one_chain::bucket_length(m, 0), 30u);
 }
 
-// A small model of the designed order: each chain is kept as the list of
+// A small model of the visiting order: each chain is kept as the list of
 // its nodes in the order they were linked onto it; growth relinks the old
 // chains in index order, each in that order.
 class order_model {

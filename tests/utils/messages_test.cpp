@@ -216,7 +216,7 @@ TEST(MessagePools, ANonErrorDroppedAfterAnErrorReachedTheCapStillGetsTheNote) {
     EXPECT_EQ(contents(pool).back().srcpos, source_position(1, 1));
 }
 
-TEST(MessagePools, TheDesignedLimitsHoldHalfAMillionMessages) {
+TEST(MessagePools, PoolLimitsAreHalfAMillionMessagesAndHalfAMillionErrors) {
     message_pool pool(sp::intern("big.adb"));
     EXPECT_EQ(pool.message_limit, 500'000);
     EXPECT_EQ(pool.error_limit, 500'000);

@@ -63,7 +63,7 @@ TEST(SpellingTables, GrowthSteps) {
     }
 }
 
-TEST(SpellingTables, AllElementsFollowTheDesignedOrder) {
+TEST(SpellingTables, AllElementsFollowChainIndexThenLinkOrder) {
     // Class numbers are handed out in interning order; intern the keys in a
     // scrambled order first so chains mix.
     std::vector<std::string> texts;

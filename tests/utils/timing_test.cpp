@@ -56,7 +56,7 @@ timing::time at(int y, unsigned mo, unsigned d, int h, int mi, int s, long long 
     return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns};
 }
 
-TEST(TimingImages, DurationImagesKeepTheirDesignedWidths) {
+TEST(TimingImages, DurationImagesTruncateToAFixedWidth) {
     const struct {
         long long nanoseconds;
         const char* expected;
