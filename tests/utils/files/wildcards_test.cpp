@@ -14,6 +14,7 @@
 
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
+#include "utils/files/processes.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "utils/glob_patterns.hpp"
@@ -208,22 +209,25 @@ TEST_F(ProcessTest, RedirectionRoundTrips) {
     touch(at("in.txt"), "line from file\n");
     touch(at("out.txt"), "old contents\n");
     // stdin to stdout, truncating
-    EXPECT_EQ(uf::run_process(command("cat"), at("in.txt"), at("out.txt")), 0);
+    EXPECT_EQ(uf::run_process(command("cat"),
+                              {.stdin_name = at("in.txt"), .stdout_name = at("out.txt")}), 0);
     EXPECT_EQ(read_all(at("out.txt")), "line from file\n");
     // appending, and onto a file that does not exist yet
-    EXPECT_EQ(uf::run_process(command("sh\n-c\necho more"), "", at("out.txt"), true), 0);
+    EXPECT_EQ(uf::run_process(command("sh\n-c\necho more"),
+                              {.stdout_name = at("out.txt"), .append_stdout = true}), 0);
     EXPECT_EQ(read_all(at("out.txt")), "line from file\nmore\n");
-    EXPECT_EQ(uf::run_process(command("sh\n-c\necho new"), "", at("new.txt"), true), 0);
+    EXPECT_EQ(uf::run_process(command("sh\n-c\necho new"),
+                              {.stdout_name = at("new.txt"), .append_stdout = true}), 0);
     EXPECT_EQ(read_all(at("new.txt")), "new\n");
     // standard error alone
-    EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"), "", at("o.txt"), false,
-                              at("e.txt"), false),
+    EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"),
+                              {.stdout_name = at("o.txt"), .stderr_name = at("e.txt")}),
               0);
     EXPECT_EQ(read_all(at("o.txt")), "o\n");
     EXPECT_EQ(read_all(at("e.txt")), "e\n");
     // both into one file
-    EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"), "", "", false, "", false,
-                              at("both.txt"), false),
+    EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"),
+                              {.stdouterr_name = at("both.txt")}),
               0);
     EXPECT_EQ(read_all(at("both.txt")), "o\ne\n");
     // After the run, standard error is its own again and not a copy of
@@ -238,7 +242,8 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
     const std::string marker = at("marker");
     const auto child = command("sh\n-c\ntouch '" + marker + "'");
     try {
-        uf::run_process(child, "", at("out.txt"), false, at("missing/err.txt"), false);
+        uf::run_process(child,
+                        {.stdout_name = at("out.txt"), .stderr_name = at("missing/err.txt")});
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + at("missing/err.txt") +
@@ -246,13 +251,14 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
     }
     EXPECT_FALSE(fs::exists(marker));
     try {
-        uf::run_process(child, at("missing.txt"));
+        uf::run_process(child, {.stdin_name = at("missing.txt")});
         FAIL() << "no exception";
     } catch (const utils::file_not_found& e) {
         EXPECT_EQ(e.message(), " " + at("missing.txt") + ": cannot open");
     }
-    EXPECT_THROW(uf::run_process(child, "", "", false, "", false, at("missing/x"), true),
-                 utils::cannot_create_file);
+    EXPECT_THROW(
+        uf::run_process(child, {.stdouterr_name = at("missing/x"), .append_stdouterr = true}),
+        utils::cannot_create_file);
     EXPECT_FALSE(fs::exists(marker));
     try {
         uf::os_open_append(at("missing/x"));
@@ -267,10 +273,17 @@ TEST_F(ProcessTest, CommandLogAndOtherForms) {
     uf::echo_commands_to(&log);
     touch(at("in.txt"), "x\n");
     EXPECT_EQ(uf::run_process(command("true")), 0);
-    EXPECT_EQ(uf::run_process(command("cat\n-"), at("in.txt"), at("o"), false, at("e"), true,
-                              at("b"), true),
+    EXPECT_EQ(uf::run_process(command("cat\n-"), {.stdin_name = at("in.txt"),
+                                                  .stdout_name = at("o"),
+                                                  .stderr_name = at("e"),
+                                                  .append_stderr = true,
+                                                  .stdouterr_name = at("b"),
+                                                  .append_stdouterr = true}),
               0);
-    EXPECT_EQ(uf::run_process(command("true"), "", at("o"), true, at("e"), false, at("b"), false), 0);
+    EXPECT_EQ(uf::run_process(command("true"), {.stdout_name = at("o"),
+                                                .append_stdout = true,
+                                                .stderr_name = at("e"),
+                                                .stdouterr_name = at("b")}), 0);
     uf::echo_commands_to(nullptr);
     EXPECT_EQ(log.contents(), "true\n"
                               "cat - < " + at("in.txt") + " > " + at("o") + " >>& " + at("e") +
@@ -281,8 +294,8 @@ TEST_F(ProcessTest, CommandLogAndOtherForms) {
     EXPECT_EQ(read_all(at("lines.txt")), "x\nerr\n");
     uf::run_program("sh", "  -c   true ");
     EXPECT_THROW(uf::run_program("false", ""), utils::command_failed);
-    const uf::process_handle child = uf::run_process_no_wait(command("sh\n-c\necho later"), "",
-                                                             at("later.txt"));
+    const uf::process_handle child = uf::run_process_no_wait(command("sh\n-c\necho later"),
+                                                             {.stdout_name = at("later.txt")});
     utils::os_dep::os_await_process_termination(child, "no wait");
     EXPECT_EQ(read_all(at("later.txt")), "later\n");
 }
