@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 
 namespace impure = std_output::impure;
 

@@ -1,5 +1,7 @@
 #include "utils/hash_mappings.hpp"
 #include "utils/hash_sets.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,29 @@ TEST(HashSets, OperandsMayBeTheSameSet) {
     EXPECT_TRUE(int_sets::equal(s, s));
     int_sets::set_difference(s, s);
     EXPECT_TRUE(int_sets::is_empty(s));
+}
+
+// Values wide enough that a node is reused through a region's free list.
+struct wide {
+    long a, b, c;
+};
+using wide_map = utils::hash_mappings::instance<int, wide, identity_hash, int_equal, "Pool_Test_Map">;
+
+TEST(ContainerPools, MappingNodesGoBackToTheRegionThatOwnsThem) {
+    utils::storage_management::subpools::subpool region("Map_Region");
+    wide_map::mapping m;
+    wide* first = nullptr;
+    {
+        utils::storage_management::varying_pools::within_pool in_region(region);
+        first = wide_map::insert_ptr(m, 1, wide{1, 2, 3});
+    }
+    wide_map::exclude(m, 1);  // Initial_Pool is current now
+    {
+        utils::storage_management::varying_pools::within_pool in_region(region);
+        // The freed node sits in the region's free list and is handed out again.
+        EXPECT_EQ(wide_map::insert_ptr(m, 2, wide{4, 5, 6}), first);
+    }
+    EXPECT_EQ(wide_map::lookup(m, 2).c, 6);
 }
 
 }  // namespace

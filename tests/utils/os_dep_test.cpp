@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 
 using namespace utils::os_dep;
 using utils::string_lists::parse;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/program_exit/errors.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 
 namespace {
 

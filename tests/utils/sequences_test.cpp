@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
+#include "utils/sequences_pools.hpp"
 #include "utils/statistics.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -309,6 +312,50 @@ TEST(Sequences, StatisticsReportFromVerbosityThree) {
         << at3;
     EXPECT_EQ(at3.find("Silent_Seqs"), std::string::npos);
     EXPECT_EQ(report(2).find("Reported_Seqs"), std::string::npos);
+}
+
+// Where a sequence's buffer is allocated and where its release goes.
+namespace sm = utils::storage_management;
+using pool_ints = utils::sequences::instance<int, 4, 8, "Pool_Test_Int_Seqs">;
+
+TEST(ContainerPools, VarSeqGrowsInTheCurrentPoolAndReleasesToTheOwner) {
+    sm::subpools::subpool region("Seq_Region");
+    pool_ints::var_seq v;
+    const int* in_region = nullptr;
+    {
+        sm::varying_pools::within_pool in(region);
+        for (int i = 1; i <= 8; ++i) pool_ints::append(v, i);  // capacity 8, in the region
+        in_region = pool_ints::buffer_ptr(v);
+    }
+    const auto initial_before = sm::varying_pool_internals::initial_pool().get_memory_stats();
+    pool_ints::append(v, 9);  // grows in Initial_Pool; the old buffer goes back to the region
+    EXPECT_EQ(sm::varying_pool_internals::initial_pool().get_memory_stats().allocations,
+              initial_before.allocations + 1);
+    EXPECT_EQ(sm::varying_pool_internals::initial_pool().get_memory_stats().deallocations,
+              initial_before.deallocations);
+    {
+        sm::varying_pools::within_pool in(region);
+        pool_ints::var_seq w;
+        pool_ints::init_buffer(w, 8);  // the region hands the released buffer out again
+        EXPECT_EQ(pool_ints::buffer_ptr(w), in_region);
+    }
+    EXPECT_EQ(pool_ints::elements(v), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    pool_ints::free_seq(v);
+}
+
+TEST(ContainerPools, TempSeqSpillsToTheTemporaryPoolAndReturnsItsBuffer) {
+    auto& temp_pool = utils::sequences_pools::temp_seq_pool();
+    const auto before = temp_pool.get_memory_stats();
+    {
+        pool_ints::temp_seq t;
+        for (int i = 1; i <= 8; ++i) pool_ints::append(t, i);
+        EXPECT_EQ(temp_pool.get_memory_stats().allocations, before.allocations);  // inline
+        pool_ints::append(t, 9);
+        EXPECT_EQ(temp_pool.get_memory_stats().allocations, before.allocations + 1);
+        EXPECT_GT(temp_pool.get_memory_stats().bytes_in_use, before.bytes_in_use);
+    }
+    EXPECT_EQ(temp_pool.get_memory_stats().bytes_in_use, before.bytes_in_use);
+    EXPECT_EQ(temp_pool.get_memory_stats().deallocations, before.deallocations + 1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/utils.hpp"
 
 namespace {

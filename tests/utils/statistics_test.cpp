@@ -7,7 +7,7 @@
 
 #include "std_output/impure.hpp"
 #include "utils/debugging.hpp"
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/tasks.hpp"
 
 namespace st = utils::statistics;

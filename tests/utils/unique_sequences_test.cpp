@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
 #include <memory_resource>
 #include <vector>
 
@@ -109,6 +112,21 @@ TEST(UniqueSequences, StatisticsByLength) {
     EXPECT_NE(text.find("    1: 1 "), std::string::npos);
     EXPECT_NE(text.find("    2: 2 "), std::string::npos);
     EXPECT_EQ(text.find("    0: "), std::string::npos);
+}
+
+using pool_ints = utils::sequences::instance<int, 4, 8, "Pool_Test_Int_Seqs">;
+
+TEST(ContainerPools, UniqueSequencesLiveInTheirGlobalPool) {
+    struct h {
+        utils::hash_value operator()(int b) const { return static_cast<utils::hash_value>(b); }
+    };
+    using unique = utils::unique_sequences::instance<pool_ints, h, 64, 0, "Pool_Test_Unique">;
+    utils::storage_management::subpools::subpool region("Caller_Region");
+    utils::storage_management::varying_pools::within_pool in_region(region);
+    const auto region_before = region.get_memory_stats();
+    for (int i = 0; i < 50; ++i) (void)unique::intern_seq(i, i + 1);
+    EXPECT_EQ(region.get_memory_stats().allocations, region_before.allocations);
+    EXPECT_EQ(unique::last_seq_id(), 50);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 
 using namespace utils;
 

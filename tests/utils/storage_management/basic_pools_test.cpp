@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/debugging.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/storage_management.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/fd_capture.hpp"
+#include "support/fd_capture.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/config.hpp"
 #include "utils/utils.hpp"

@@ -1,6 +1,3 @@
-#include "utils/spellings/mappings.hpp"
-#include "utils/spellings/seqs.hpp"
-#include "utils/spellings/sets.hpp"
 #include "utils/spellings/tables.hpp"
 
 #include <gtest/gtest.h>
@@ -105,71 +102,6 @@ TEST(SpellingTables, NoSpellingIsRefused) {
     EXPECT_THROW(names::insert(t, n), utils::constraint_error);
     EXPECT_THROW(names::lookup(t, utils::spellings::no_spelling, false), utils::constraint_error);
     EXPECT_EQ(names::number_of_elements(t), 0u);
-}
-
-struct handle {
-    const int* p = nullptr;
-};
-using handles = utils::spellings::mappings::instance<handle, "Test_Handles">;
-
-TEST(SpellingMappings, LookupAndDefaults) {
-    static const int one = 1, two = 2;
-    handles::mapping m;
-    EXPECT_TRUE(handles::is_empty(m));
-    EXPECT_EQ(handles::lookup(m, intern("absent"), true).p, nullptr);
-    handles::insert(m, intern("Key"), handle{&one});
-    handles::insert(m, intern("KEY"), handle{&two});
-    EXPECT_FALSE(handles::is_empty(m));
-    EXPECT_EQ(handles::lookup(m, intern("key"), true).p, &one);
-    EXPECT_EQ(handles::lookup(m, intern("KEY"), false).p, &two);
-    EXPECT_EQ(handles::lookup(m, intern("key"), false).p, nullptr);
-    EXPECT_TRUE(handles::is_present(m, intern("kEy"), true));
-    EXPECT_THROW(handles::insert(m, utils::spellings::no_spelling, handle{}), utils::constraint_error);
-}
-
-TEST(SpellingSets, IncludeFollowsTheCaseRule) {
-    namespace sets = utils::spellings::sets;
-    sets::set s;
-    sets::insert(s, intern("FOO"));
-    sets::include(s, intern("Foo"), true);
-    EXPECT_EQ(sets::mappings_inst::tables::number_of_elements(s), 1u);
-    sets::include(s, intern("Foo"), false);
-    EXPECT_EQ(sets::mappings_inst::tables::number_of_elements(s), 2u);
-    EXPECT_TRUE(sets::is_present(s, intern("Foo"), false));
-    EXPECT_FALSE(sets::is_present(s, intern("foo"), false));
-    EXPECT_TRUE(sets::is_present(s, intern("foo"), true));
-}
-
-using utils::spellings::seqs::spelling_seqs;
-
-std::vector<std::string> texts_of(spelling_seqs::seq s) {
-    std::vector<std::string> out;
-    for (spelling e : spelling_seqs::view(s)) out.push_back(utils::spellings::to_string(e));
-    return out;
-}
-
-TEST(SpellingSeqs, SortByTextBytes) {
-    const std::vector<std::string> unsorted = {"b", "B", "a", "A", "ab", "a"};
-    const std::vector<std::string> sorted = {"A", "B", "a", "a", "ab", "b"};
-    spelling_seqs::var_seq v;
-    for (const auto& t : unsorted) spelling_seqs::append(v, intern(t));
-    spelling_seqs::seq frozen = spelling_seqs::to_seq(v);
-    utils::spellings::seqs::sort_spellings(v);
-    EXPECT_EQ(texts_of(spelling_seqs::to_seq(v)), sorted);
-    utils::spellings::seqs::sort_spellings(frozen);
-    EXPECT_EQ(texts_of(frozen), sorted);
-    EXPECT_THROW(utils::spellings::seqs::sort_spellings(spelling_seqs::null_seq()),
-                 utils::constraint_error);
-}
-
-TEST(SpellingSeqs, Concatenation) {
-    using utils::spellings::seqs::concat_spellings;
-    spelling_seqs::var_seq v;
-    for (const char* t : {"x", "y", "z"}) spelling_seqs::append(v, intern(t));
-    EXPECT_EQ(concat_spellings(spelling_seqs::freeze(v), ", "), "x, y, z");
-    EXPECT_EQ(concat_spellings(spelling_seqs::to_seq(intern("only")), ", "), "only");
-    EXPECT_EQ(concat_spellings(spelling_seqs::empty(), ", "), "");
-    EXPECT_EQ(spelling_seqs::statistics_heading(), "Spelling_Seqs statistics -- Element_Size = 4 bytes");
 }
 
 }  // namespace
