@@ -534,7 +534,7 @@ TEST_F(MessageReaderTest, GeneratedInspectionReadsBackWithStableKeys) {
 // The bundled example reads cleanly and keeps covering every subkind; its
 // sources lie where the message file says (one inside the archive).
 TEST_F(MessageReaderTest, BundledExampleReadsWithEverySubkind) {
-    const fs::path top = fs::path(TRINDLE_TEST_DATA_DIR).parent_path().parent_path();
+    const fs::path top = TRINDLE_SOURCE_DIR;
     inspection_info_record r = read((top / "examples" / "msgs" / "msgs.xml").string());
     const char* const sources[] = {"examples/src/ada/parser1.adb", "examples/src/ada/router3.adb",
                                    "examples/src/com/acme/Widget0.java",
