@@ -120,7 +120,10 @@ struct message_equal {
     bool operator()(const message& a, const message& b) const { return a == b; }
 };
 
-using message_seqs = sequences::instance<message, 28, 8, "Message_Seqs", message_equal>;
+// The element size the statistics heading reports (a fixed text of the
+// report, not this platform's sizeof).
+inline constexpr std::size_t message_element_size = 28;
+using message_seqs = sequences::instance<message, message_element_size, 8, "Message_Seqs", message_equal>;
 using message_sets = hash_sets::instance<message, message_hash, message_equal, "Message_Sets">;
 
 // Sorts elements 1 .. length in place under less_or_equal (not stable).

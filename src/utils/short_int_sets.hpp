@@ -41,7 +41,9 @@ inline std::uint32_t hash_chunk(chunk c) { return c.num * 65'536u + c.mask; }
 struct chunk_hasher {
     hash_value operator()(chunk c) const { return hash_chunk(c); }
 };
-using chunk_seqs = sequences::instance<chunk, 8, 0, "Short_Int_Set_Chunk_Seqs">;
+// The element size the statistics heading reports.
+inline constexpr std::size_t chunk_element_size = 8;
+using chunk_seqs = sequences::instance<chunk, chunk_element_size, 0, "Short_Int_Set_Chunk_Seqs">;
 // Frozen pieces: interned chunk sequences with strictly increasing chunk
 // numbers and non-zero masks, shared by every set that holds them.
 using unique_chunk_seqs =

@@ -49,11 +49,15 @@ void dispose(string_ptr& s);
 // The text of a heap string (empty for null).
 inline std::string_view text(access_constant_string s) { return s != nullptr ? s->view() : std::string_view(); }
 
+// Element sizes the statistics headings of the two instances below report
+// (fixed texts of the report, not this platform's sizeof).
+inline constexpr std::size_t character_element_size = 1;
+inline constexpr std::size_t string_element_size = 8;
 // Frozen character sequences: how units hand built texts to each other.
-using character_seqs = sequences::instance<char, 1, 100, "Character_Seqs">;
+using character_seqs = sequences::instance<char, character_element_size, 100, "Character_Seqs">;
 using char_seq = character_seqs::seq;
 // Frozen sequences of heap strings: lists of arguments, file names, lines.
-using string_seqs = sequences::instance<string_ptr, 8, 100, "String_Seqs">;
+using string_seqs = sequences::instance<string_ptr, string_element_size, 100, "String_Seqs">;
 using string_seq = string_seqs::seq;
 
 // A frozen character sequence holding the characters of `t`.

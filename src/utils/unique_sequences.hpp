@@ -60,8 +60,11 @@ public:
     static constexpr std::int32_t seq_id_offset = SeqIdOffset;
     static constexpr std::string_view name = Name.view();
 
-    // The sequence-of-sequences instance of the id table.
-    using seq_seqs = sequences::instance<seq, 4, 0, "Seq_Seqs">;
+    // The sequence-of-sequences instance of the id table, and the element
+    // size its statistics heading reports (a fixed text of the report, not
+    // this platform's sizeof).
+    static constexpr std::size_t seq_element_size = 4;
+    using seq_seqs = sequences::instance<seq, seq_element_size, 0, "Seq_Seqs">;
 
     // An interned sequence with its chain link; `the_seq_rec` (and the
     // elements after it) is what clients receive as a frozen sequence.

@@ -9,7 +9,10 @@
 
 namespace utils::spellings::seqs {
 
-using spelling_seqs = sequences::instance<spelling, 4, 8, "Spelling_Seqs">;
+// The element size the statistics heading reports (a fixed text of the
+// report, not this platform's sizeof).
+inline constexpr std::size_t spelling_element_size = 4;
+using spelling_seqs = sequences::instance<spelling, spelling_element_size, 8, "Spelling_Seqs">;
 
 // Sorts elements 1 .. length in place by "<=" on spellings (byte order of
 // the texts, upper case before lower case).
