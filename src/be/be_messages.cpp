@@ -10,6 +10,8 @@
 
 namespace be::be_messages {
 
+using enum be_message_subkind;
+
 namespace {
 
 using utils::spellings::no_spelling;
@@ -192,16 +194,18 @@ std::string_view phrase_for(be_message_subkind s, st::languages::source_language
 // The payload a subkind carries.
 template <class V>
 V payload_for(be_message_subkind s) {
-    switch (pos(s)) {
-        case 2: return payloads::end_module{};
-        case 7: case 8: return payloads::pre_annotation{};
-        case 10: case 35: return payloads::unknown_call{};
-        case 11: return payloads::suspicious_precondition{};
-        case 32: case 33: case 34: return payloads::race{};
-        case 38: return payloads::potential_dead_store{};
-        case 39: case 42: return payloads::dead_block{};
-        case 40: return payloads::dead_edge{};
-        case 43: return payloads::local_lock{};
+    switch (s) {
+        case END_MODULE_ANNOTATION: return payloads::end_module{};
+        case PRECONDITION_ANNOTATION: case PRESUMPTION_ANNOTATION: return payloads::pre_annotation{};
+        case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING: return payloads::unknown_call{};
+        case SUSPICIOUS_PRECONDITION_WARNING: return payloads::suspicious_precondition{};
+        case UNLOCKED_REENTRANT_UPDATE_ERROR:
+        case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
+        case MISMATCHED_LOCKED_UPDATE_ERROR: return payloads::race{};
+        case POTENTIALLY_DEAD_STORE_WARNING: return payloads::potential_dead_store{};
+        case DEAD_BLOCK_WARNING: case DEAD_BLOCK_CONTINUATION_WARNING: return payloads::dead_block{};
+        case DEAD_EDGE_WARNING: return payloads::dead_edge{};
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT: return payloads::local_lock{};
         default:
             if (is_check_kind(s)) return payloads::check{};
             return payloads::none{};
@@ -227,11 +231,11 @@ be_message_subkind subkind_from_pos(int n) {
 
 std::int32_t& check_count_array::operator[](be_message_subkind s) {
     if (!is_check_kind(s)) utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
-    return counts[static_cast<std::size_t>(pos(s) - 12)];
+    return counts[static_cast<std::size_t>(pos(s) - pos(PRECONDITION_CHECK))];
 }
 std::int32_t check_count_array::operator[](be_message_subkind s) const {
     if (!is_check_kind(s)) utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
-    return counts[static_cast<std::size_t>(pos(s) - 12)];
+    return counts[static_cast<std::size_t>(pos(s) - pos(PRECONDITION_CHECK))];
 }
 
 namespace {
@@ -250,11 +254,11 @@ be_message_kind::be_message_kind(be_message_subkind subkind)
     : subkind_(subkind_from_pos(pos(subkind))), payload_(payload_for<payload_type>(subkind)) {}
 
 spelling& be_message_kind::procedure_name() {
-    if (pos(subkind_) == 0 || pos(subkind_) == 2) no_such_field("procedure_name");
+    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION) no_such_field("procedure_name");
     return procedure_name_;
 }
 const spelling& be_message_kind::procedure_name() const {
-    if (pos(subkind_) == 0 || pos(subkind_) == 2) no_such_field("procedure_name");
+    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION) no_such_field("procedure_name");
     return procedure_name_;
 }
 
@@ -289,22 +293,33 @@ const be_message_kind& be_kind(const utils::messages::message& m) {
 // ---------------------------------------------------------------- predicates
 
 bool is_error(be_message_subkind s) { return is_error_subkind(s); }
-bool is_annotation(be_message_subkind s) { return in(s, 0, 9) || pos(s) == 41; }
-bool is_method_annotation(be_message_subkind s) { return in(s, 4, 9) || pos(s) == 41; }
+bool is_annotation(be_message_subkind s) {
+    return is_annotation_subkind(s) || s == LOCALLY_UNUSED_STORE_ANNOTATION;
+}
+bool is_method_annotation(be_message_subkind s) {
+    return is_method_annotation_subkind(s) || s == LOCALLY_UNUSED_STORE_ANNOTATION;
+}
 bool is_stored_in_db_method_annotation(be_message_subkind s) {
-    switch (pos(s)) {
-        case 1: case 3: case 7: case 8: case 9: case 41: return true;
+    switch (s) {
+        case PROCEDURE_ANNOTATION:
+        case END_PROCEDURE_ANNOTATION:
+        case PRECONDITION_ANNOTATION:
+        case PRESUMPTION_ANNOTATION:
+        case POSTCONDITION_ANNOTATION:
+        case LOCALLY_UNUSED_STORE_ANNOTATION: return true;
         default: return false;
     }
 }
 bool is_warning(be_message_subkind s) {
-    return pos(s) == 10 || pos(s) == 11 || in(s, 32, 40) || pos(s) == 42 || pos(s) == 43;
+    return s == NON_ANALYZED_CALL_WARNING || s == SUSPICIOUS_PRECONDITION_WARNING ||
+           in(s, UNLOCKED_REENTRANT_UPDATE_ERROR, DEAD_EDGE_WARNING) || s == DEAD_BLOCK_CONTINUATION_WARNING ||
+           s == LOCAL_LOCK_OF_GLOBAL_OBJECT;
 }
 bool is_warning_or_check(be_message_subkind s) { return is_check_kind(s) || is_warning(s); }
-bool is_informational(be_message_subkind s) { return pos(s) == 10 || pos(s) == 35 || pos(s) == 42; }
-be_message_subkind canonicalize(be_message_subkind s) {
-    return is_assign_stm_check(s) ? be_message_subkind::NUMERIC_OVERFLOW_CHECK : s;
+bool is_informational(be_message_subkind s) {
+    return s == NON_ANALYZED_CALL_WARNING || s == UNKNOWN_CALL_WARNING || s == DEAD_BLOCK_CONTINUATION_WARNING;
 }
+be_message_subkind canonicalize(be_message_subkind s) { return is_assign_stm_check(s) ? NUMERIC_OVERFLOW_CHECK : s; }
 std::int64_t total_count_of_checks(const check_count_array& checks) {
     std::int64_t sum = 0;
     for (std::int32_t c : checks.counts) sum += c;
@@ -385,26 +400,37 @@ std::string strip_line_number_from_key(std::string_view key) {
 
 spelling be_message_kind::create_message_key(const utils::messages::message& m) const {
     std::string key;
-    switch (pos(subkind_)) {
-        case 0: case 1: case 2: case 3: case 11: case 30: case 31: case 38:
+    if (is_method_annotation(subkind_)) return utils::spellings::intern(text(m.text, "text"));
+    switch (subkind_) {
+        case MODULE_ANNOTATION:
+        case PROCEDURE_ANNOTATION:
+        case END_MODULE_ANNOTATION:
+        case END_PROCEDURE_ANNOTATION:
+        case SUSPICIOUS_PRECONDITION_WARNING:
+        case PROCEDURE_DOES_NOT_RETURN_ERROR:
+        case CHECK_FAILS_ON_EVERY_CALL_ERROR:
+        case POTENTIALLY_DEAD_STORE_WARNING:
             return empty_spelling();
-        case 4: case 5: case 6: case 7: case 8: case 9: case 41:
-            key = text(m.text, "text");
-            break;
-        case 10: key = text(unknown_callee(), "unknown_callee") + "--call too_complex"; break;
-        case 35: key = text(unknown_callee(), "unknown_callee") + "--call unknown"; break;
-        case 32: case 33: case 34:
+        case NON_ANALYZED_CALL_WARNING: key = text(unknown_callee(), "unknown_callee") + "--call too_complex"; break;
+        case UNKNOWN_CALL_WARNING: key = text(unknown_callee(), "unknown_callee") + "--call unknown"; break;
+        case UNLOCKED_REENTRANT_UPDATE_ERROR:
+        case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
+        case MISMATCHED_LOCKED_UPDATE_ERROR:
             key = text(obj_in_trouble_name(), "obj_in_trouble_name") + text(updater_name(), "updater_name");
             break;
-        case 36: case 37: key = strip_line_number_from_key(text(m.text, "text")); break;
-        case 39: case 42: key = " bb:" + text(dead_bb(), "dead_bb"); break;
-        case 40: key = " bb:" + text(from_bb(), "from_bb") + " => " + text(only_live_edge(), "only_live_edge"); break;
-        case 43: key = text(updated_obj(), "updated_obj"); break;
+        case DEAD_STORE_WARNING:
+        case DEAD_OUTPARAM_STORE_WARNING: key = strip_line_number_from_key(text(m.text, "text")); break;
+        case DEAD_BLOCK_WARNING:
+        case DEAD_BLOCK_CONTINUATION_WARNING: key = " bb:" + text(dead_bb(), "dead_bb"); break;
+        case DEAD_EDGE_WARNING:
+            key = " bb:" + text(from_bb(), "from_bb") + " => " + text(only_live_edge(), "only_live_edge");
+            break;
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT: key = text(updated_obj(), "updated_obj"); break;
         default: {  // the checks
             spelling source = st::inspection_configuration::inspection().old_style_keys ? vn_image() : assertion_image();
             key = strip_line_number_from_key(text(source, "assertion_image")) + " could be in " + text(bad(), "bad");
-            if (pos(subkind_) == 12) {
-                key += "-" + be_messages::procedure_name(callee(), false, false, text(callee_module(), "callee_module"));
+            if (subkind_ == PRECONDITION_CHECK) {
+                key += "-" + be_messages::procedure_name(callee(), text(callee_module(), "callee_module"), {.include_module = true});
                 if (soft_check()) key += "S";
             }
         }
@@ -441,25 +467,25 @@ void put_readable_message_kind(utils::output::streams::stream& s, const be_messa
     utils::output::streams::put(s, readable_message_kind(kind, include_precond_index));
 }
 
-std::string procedure_name(spelling ident, bool include_profile, bool for_html_display,
-                           std::string_view module_name) {
+std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
     std::string s = dotted(text(ident, "procedure name"));
     if (s.starts_with("_tmp") && s.ends_with(')')) {
         std::size_t open = s.find('(');
         if (open != std::string::npos) return s.substr(open + 1, s.size() - 1 - (open + 1));
     }
     if (s.starts_with(lit_prefix)) return s.substr(lit_prefix.size());
-    return java2il::jutils::method_identifier_to_java(strip_internal_names(s), include_profile, for_html_display,
-                                                      module_name);
+    return java2il::jutils::method_identifier_to_java(strip_internal_names(s), options.include_profile,
+                                                      options.for_html_display,
+                                                      options.include_module ? module_name : std::string_view());
 }
 
 std::string procedure_name(const be_message_kind& kind, st::languages::source_language /*language*/,
-                           bool include_module, bool include_profile, bool for_html_display) {
+                           procedure_name_options options) {
     be_message_subkind s = kind.subkind();
     if (s == be_message_subkind::MODULE_ANNOTATION || s == be_message_subkind::END_MODULE_ANNOTATION)
-        return include_module ? module_text(kind.module_name) : std::string();
-    std::string module = include_module ? module_text(kind.module_name) : std::string();
-    return procedure_name(kind.procedure_name(), include_profile, for_html_display, module);
+        return options.include_module ? module_text(kind.module_name) : std::string();
+    const std::string module = options.include_module ? module_text(kind.module_name) : std::string();
+    return procedure_name(kind.procedure_name(), module, options);
 }
 
 namespace {
@@ -566,42 +592,44 @@ std::string readable_text(const utils::messages::message& m) {
     const be_message_kind* k = as_be_kind(m);
     if (k == nullptr) return utils::messages::message_text(m, false);
     const be_message_kind& kind = *k;
-    switch (pos(kind.subkind())) {
-        case 0: case 2: return ": " + module_text(kind.module_name);
-        case 1: case 3:
-            return " " + procedure_name(kind, st::languages::current_language(), false, true, false);
-        case 4: case 5: case 6: case 7: case 8: case 9: case 41: case 30: case 31:
+    if (is_method_annotation(kind.subkind())) return text(m.text, "text");
+    switch (kind.subkind()) {
+        case MODULE_ANNOTATION: case END_MODULE_ANNOTATION: return ": " + module_text(kind.module_name);
+        case PROCEDURE_ANNOTATION: case END_PROCEDURE_ANNOTATION:
+            return " " + procedure_name(kind, st::languages::current_language(), {.include_profile = true});
+        case PROCEDURE_DOES_NOT_RETURN_ERROR:
+        case CHECK_FAILS_ON_EVERY_CALL_ERROR:
             return text(m.text, "text");
-        case 10: case 35:
-            return "call on " + procedure_name(kind.unknown_callee(), true, false,
-                                               text(kind.unknown_callee_module(), "unknown_callee_module"));
-        case 11:
+        case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING:
+            return "call on " + procedure_name(kind.unknown_callee(), text(kind.unknown_callee_module(), "unknown_callee_module"),
+                                               {.include_module = true, .include_profile = true});
+        case SUSPICIOUS_PRECONDITION_WARNING:
             return "The precondition for " + text(kind.suspicious_vn_image(), "suspicious_vn_image") +
                    " is not a contiguous range of values";
-        case 12:
-            return procedure_name(kind.callee(), false, false, text(kind.callee_module(), "callee_module")) + ": " +
+        case PRECONDITION_CHECK:
+            return procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"), {.include_module = true}) + ": " +
                    text(kind.callee_assertion(), "callee_assertion");
-        case 32:
+        case UNLOCKED_REENTRANT_UPDATE_ERROR:
             return "Usage of " + text(kind.obj_in_trouble_name()) + " via reentrant " +
                    readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + " " + text(kind.updater_name()) +
                    "; unlocked usages found";
-        case 33:
+        case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
             return "Usage of shared object " + text(kind.obj_in_trouble_name()) + " via " +
                    text(kind.updater_name()) + "; unlocked usages found";
-        case 34:
+        case MISMATCHED_LOCKED_UPDATE_ERROR:
             return "Usage of shared object " + text(kind.obj_in_trouble_name()) + " via " +
                    text(kind.updater_name()) + "; mismatched locking found";
-        case 36: return "Unused assignment into " + text(m.text, "text");
-        case 37: return "Unused assignment to out-parameter " + text(m.text, "text");
-        case 38: return "Unused assignment to " + text(m.text, "text");
-        case 39:
+        case DEAD_STORE_WARNING: return "Unused assignment into " + text(m.text, "text");
+        case DEAD_OUTPARAM_STORE_WARNING: return "Unused assignment to out-parameter " + text(m.text, "text");
+        case POTENTIALLY_DEAD_STORE_WARNING: return "Unused assignment to " + text(m.text, "text");
+        case DEAD_BLOCK_WARNING:
             return null_or_empty(m.text) ? std::string("Dead code begins here") : "Dead code here because " + text(m.text);
-        case 40: return "Test predetermined because " + text(m.text, "text");
-        case 42:
+        case DEAD_EDGE_WARNING: return "Test predetermined because " + text(m.text, "text");
+        case DEAD_BLOCK_CONTINUATION_WARNING:
             return null_or_empty(m.text) ? std::string("Dead code continues")
                                          : "Dead code continues because " + text(m.text);
-        case 43: return "global " + text(kind.updated_obj(), "updated_obj") + " has a local lock";
-        default: return text(kind.assertion_image(), "assertion_image");  // 13..29
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT: return "global " + text(kind.updated_obj(), "updated_obj") + " has a local lock";
+        default: return text(kind.assertion_image(), "assertion_image");  // the other checks
     }
 }
 
@@ -615,7 +643,7 @@ void put_readable_text(utils::output::streams::stream& s, const utils::messages:
 
 std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m, bool ignore_key) {
     using st::languages::current_language;
-    const int n = pos(kind.subkind());
+    const be_message_subkind s = kind.subkind();
     const std::string kind_phrase = readable_message_kind(kind, false);
     auto sev = [&] {
         return "\n    severity: " +
@@ -626,34 +654,42 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
     };
     auto proc = [&] {
         return "\n    " + readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + ": " +
-               procedure_name(kind, current_language(), false, true, false);
+               procedure_name(kind, current_language(), {.include_profile = true});
     };
     auto line = [](std::string_view label, const std::string& value) {
         return "\n    " + std::string(label) + ": " + value;
     };
 
     std::string out;
-    switch (n) {
-        case 0: case 2: out = kind_phrase + ": " + module_text(kind.module_name); break;
-        case 1: case 3:
-            out = kind_phrase + ": " + procedure_name(kind, current_language(), true, true, false);
+    switch (s) {
+        case MODULE_ANNOTATION: case END_MODULE_ANNOTATION: out = kind_phrase + ": " + module_text(kind.module_name); break;
+        case PROCEDURE_ANNOTATION: case END_PROCEDURE_ANNOTATION:
+            out = kind_phrase + ": " + procedure_name(kind, current_language(), {.include_module = true, .include_profile = true});
             break;
-        case 4: case 5: case 6: case 8: case 9: case 41: case 7: {
-            std::string proc_name = procedure_name(kind, current_language(), false, true, false);
+        case INPUT_ANNOTATION:
+        case OUTPUT_ANNOTATION:
+        case NEW_OBJ_ANNOTATION:
+        case PRESUMPTION_ANNOTATION:
+        case POSTCONDITION_ANNOTATION:
+        case LOCALLY_UNUSED_STORE_ANNOTATION:
+        case PRECONDITION_ANNOTATION: {
+            std::string proc_name = procedure_name(kind, current_language(), {.include_profile = true});
             out = kind_phrase;
-            if (n == 7) out += "[" + std::to_string(diffable_output() ? 9 : kind.index()) + "] ";
+            if (s == PRECONDITION_ANNOTATION) out += "[" + std::to_string(diffable_output() ? 9 : kind.index()) + "] ";
             out += "(" + proc_name + "): " + text(m.text, "text");
             break;
         }
-        case 30: case 31: out = "?" + kind_phrase + ": " + text(m.text, "text"); break;
-        case 32: case 33: case 34:
+        case PROCEDURE_DOES_NOT_RETURN_ERROR: case CHECK_FAILS_ON_EVERY_CALL_ERROR: out = "?" + kind_phrase + ": " + text(m.text, "text"); break;
+        case UNLOCKED_REENTRANT_UPDATE_ERROR:
+        case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
+        case MISMATCHED_LOCKED_UPDATE_ERROR:
             out = "?" + kind_phrase + ": " + text(m.text, "text") + sev() + mod() + proc();
             break;
-        case 43:
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT:
             out = "?" + kind_phrase + "\n    Object_Being_Updated: " + text(kind.updated_obj(), "updated_obj") + sev();
             break;
         default:
-            if (is_check_kind(kind.subkind())) {
+            if (is_check_kind(s)) {
                 switch (kind.likelihood()) {
                     case error_likelihood_enum::CHECK_WILL_FAIL: out = "?!"; break;
                     case error_likelihood_enum::CHECK_MIGHT_FAIL: out = "?"; break;
@@ -670,28 +706,29 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                     if (kind.precomputed_attributes().get(
                             static_cast<st::message_attributes::precomputed_message_attribute_kind>(k)))
                         out += flag_labels[static_cast<std::size_t>(k)];
-                if (n == 12) {
-                    out += line("callee", procedure_name(kind.callee(), true, false,
-                                                         text(kind.callee_module(), "callee_module")));
+                if (s == PRECONDITION_CHECK) {
+                    out += line("callee", procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
+                                                         {.include_module = true, .include_profile = true}));
                     out += line("callee assertion", text(kind.callee_assertion(), "callee_assertion"));
                     out += line("callee file", utils::files::get_file_name(text(kind.callee_file_name(), "callee_file_name")));
                     out += "\n    callee precondition index: [" + std::to_string(kind.callee_precondition_index()) + "]";
                     out += line("callee srcpos", utils::messages::srcpos_image(kind.callee_srcpos()));
                 }
-            } else {  // the warnings 10, 11, 35..40, 42
+            } else {  // the warnings
                 out = "Warning: " + kind_phrase + "\n    " + readable_text(m) + sev() + mod() + proc();
-                switch (n) {
-                    case 10: case 35:
+                switch (s) {
+                    case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING:
                         out += line("unanalyzed callee",
-                                    procedure_name(kind.unknown_callee(), true, false,
-                                                   text(kind.unknown_callee_module(), "unknown_callee_module")));
+                                    procedure_name(kind.unknown_callee(), text(kind.unknown_callee_module(), "unknown_callee_module"),
+                                                   {.include_module = true, .include_profile = true}));
                         break;
-                    case 11:
+                    case SUSPICIOUS_PRECONDITION_WARNING:
                         out += "\n    suspicious precondition index: [" +
                                std::to_string(kind.suspicious_precondition_index()) + "]";
                         break;
-                    case 39: case 42: out += line("dead bb", text(kind.dead_bb(), "dead_bb")); break;
-                    case 40:
+                    case DEAD_BLOCK_WARNING: case DEAD_BLOCK_CONTINUATION_WARNING:
+                        out += line("dead bb", text(kind.dead_bb(), "dead_bb")); break;
+                    case DEAD_EDGE_WARNING:
                         out += line("from bb", text(kind.from_bb(), "from_bb"));
                         out += line("live edge", text(kind.only_live_edge(), "only_live_edge"));
                         out += line("tested vn", text(kind.tested_vn(), "tested_vn"));
@@ -701,7 +738,7 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                 }
             }
     }
-    if (n >= 10 && n <= 40 && !ignore_key && utils::spellings::is_proper_spelling(m.message_key))
+    if (is_warning_or_error_subkind(s) && !ignore_key && utils::spellings::is_proper_spelling(m.message_key))
         out += "\nkey: " + text(m.message_key);
     return out;
 }

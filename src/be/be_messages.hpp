@@ -76,18 +76,57 @@ enum class error_likelihood_enum : std::uint8_t { CHECK_WILL_FAIL, CHECK_MIGHT_F
 
 // Numbers of the subkinds and the named ranges of them.
 constexpr int pos(be_message_subkind s) { return static_cast<int>(s); }
-constexpr bool in(be_message_subkind s, int first, int last) { return pos(s) >= first && pos(s) <= last; }
-constexpr bool is_annotation_subkind(be_message_subkind s) { return in(s, 0, 9); }
-constexpr bool is_method_annotation_subkind(be_message_subkind s) { return in(s, 4, 9); }
-constexpr bool is_pre_post_annotation_subkind(be_message_subkind s) { return in(s, 7, 9); }
-constexpr bool is_warning_or_error_subkind(be_message_subkind s) { return in(s, 10, 40); }
-constexpr bool is_check_kind(be_message_subkind s) { return in(s, 12, 29); }
-constexpr bool is_local_check(be_message_subkind s) { return in(s, 13, 29); }
-constexpr bool is_assign_stm_check(be_message_subkind s) { return in(s, 19, 21); }
-constexpr bool is_error_subkind(be_message_subkind s) { return in(s, 12, 34); }
-constexpr bool is_race_condition_subkind(be_message_subkind s) { return in(s, 32, 34); }
-constexpr bool is_dead_store_subkind(be_message_subkind s) { return in(s, 36, 38); }
-constexpr bool is_dead_control_flow_subkind(be_message_subkind s) { return in(s, 39, 40); }
+// first <= s <= last in the order of the enumeration.
+constexpr bool in(be_message_subkind s, be_message_subkind first, be_message_subkind last) {
+    return s >= first && s <= last;
+}
+constexpr bool is_annotation_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, MODULE_ANNOTATION, POSTCONDITION_ANNOTATION);
+}
+constexpr bool is_method_annotation_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, INPUT_ANNOTATION, POSTCONDITION_ANNOTATION);
+}
+constexpr bool is_pre_post_annotation_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, PRECONDITION_ANNOTATION, POSTCONDITION_ANNOTATION);
+}
+constexpr bool is_warning_or_error_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, NON_ANALYZED_CALL_WARNING, DEAD_EDGE_WARNING);
+}
+constexpr bool is_check_kind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, PRECONDITION_CHECK, TAG_CHECK);
+}
+constexpr bool is_local_check(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, INVALID_CHECK, TAG_CHECK);
+}
+constexpr bool is_assign_stm_check(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, USER_ASSIGN_STM_CHECK, POST_ASSIGN_STM_CHECK);
+}
+constexpr bool is_error_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, PRECONDITION_CHECK, MISMATCHED_LOCKED_UPDATE_ERROR);
+}
+constexpr bool is_race_condition_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR);
+}
+constexpr bool is_dead_store_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, DEAD_STORE_WARNING, POTENTIALLY_DEAD_STORE_WARNING);
+}
+constexpr bool is_dead_control_flow_subkind(be_message_subkind s) {
+    using enum be_message_subkind;
+    return in(s, DEAD_BLOCK_WARNING, DEAD_EDGE_WARNING);
+}
+// The run-time checks, PRECONDITION_CHECK .. TAG_CHECK.
+inline constexpr int check_subkind_count =
+    pos(be_message_subkind::TAG_CHECK) - pos(be_message_subkind::PRECONDITION_CHECK) + 1;
 
 inline constexpr std::int32_t max_precondition_index = 2147483647;
 
@@ -102,9 +141,9 @@ bool value(std::string_view name, error_likelihood_enum& result);
 // The subkind numbered n; CONSTRAINT_ERROR outside 0..43.
 be_message_subkind subkind_from_pos(int n);
 
-// Counts per run-time check (subkinds 12..29), zero-filled.
+// Counts per run-time check (PRECONDITION_CHECK .. TAG_CHECK), zero-filled.
 struct check_count_array {
-    std::array<std::int32_t, 18> counts{};
+    std::array<std::int32_t, check_subkind_count> counts{};
     std::int32_t& operator[](be_message_subkind s);
     std::int32_t operator[](be_message_subkind s) const;
     friend bool operator==(const check_count_array&, const check_count_array&) = default;
@@ -131,11 +170,11 @@ using utils::spellings::no_spelling;
 struct none {
     friend bool operator==(const none&, const none&) = default;
 };
-struct end_module {  // 2
+struct end_module {  // END_MODULE_ANNOTATION
     check_count_array check_counts{};
     friend bool operator==(const end_module&, const end_module&) = default;
 };
-struct pre_annotation {  // 7, 8
+struct pre_annotation {  // PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION
     std::int32_t index = 1;
     utils::short_int_sets::short_int_set related_lines{};
     bool soft = false;
@@ -144,18 +183,18 @@ struct pre_annotation {  // 7, 8
                a.related_lines == b.related_lines;
     }
 };
-struct unknown_call {  // 10, 35
+struct unknown_call {  // NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING
     spelling unknown_callee_module = no_spelling;
     spelling unknown_callee = no_spelling;
     friend bool operator==(const unknown_call&, const unknown_call&) = default;
 };
-struct suspicious_precondition {  // 11
+struct suspicious_precondition {  // SUSPICIOUS_PRECONDITION_WARNING
     std::int32_t suspicious_precondition_index = 1;
     spelling suspicious_vn_image = no_spelling;
     precomputed_record precond_precomputed_attributes{};
     friend bool operator==(const suspicious_precondition&, const suspicious_precondition&) = default;
 };
-struct check {  // 12..29; the callee fields belong to 12 only
+struct check {  // the checks; the callee fields belong to PRECONDITION_CHECK only
     spelling basic_block_id = no_spelling;
     error_likelihood_enum likelihood = error_likelihood_enum::CHECK_MIGHT_FAIL;
     spelling assertion_image = no_spelling;
@@ -174,30 +213,30 @@ struct check {  // 12..29; the callee fields belong to 12 only
     bool soft_check = false;
     friend bool operator==(const check&, const check&) = default;
 };
-struct race {  // 32..34
+struct race {  // the race-condition errors
     spelling obj_in_trouble_name = no_spelling;
     spelling updater_name = no_spelling;
     friend bool operator==(const race&, const race&) = default;
 };
-struct potential_dead_store {  // 38
+struct potential_dead_store {  // POTENTIALLY_DEAD_STORE_WARNING
     spelling store_module = no_spelling;
     spelling store_callee = no_spelling;
     spelling store_file_name = no_spelling;
     source_position store_srcpos = utils::messages::null_source_position;
     friend bool operator==(const potential_dead_store&, const potential_dead_store&) = default;
 };
-struct dead_block {  // 39, 42
+struct dead_block {  // DEAD_BLOCK_WARNING, DEAD_BLOCK_CONTINUATION_WARNING
     spelling dead_bb = no_spelling;
     friend bool operator==(const dead_block&, const dead_block&) = default;
 };
-struct dead_edge {  // 40
+struct dead_edge {  // DEAD_EDGE_WARNING
     spelling from_bb = no_spelling;
     spelling only_live_edge = no_spelling;
     spelling tested_vn = no_spelling;
     spelling tested_vn_values = no_spelling;
     friend bool operator==(const dead_edge&, const dead_edge&) = default;
 };
-struct local_lock {  // 43
+struct local_lock {  // LOCAL_LOCK_OF_GLOBAL_OBJECT
     spelling updated_obj = no_spelling;
     spelling call_il_image = no_spelling;
     friend bool operator==(const local_lock&, const local_lock&) = default;
@@ -211,6 +250,8 @@ struct local_lock {  // 43
     const type& field() const { return checked<payloads::group>(allowed, #field).field; }
 
 class be_message_kind final : public utils::messages::message_kind {
+    using enum be_message_subkind;
+
 public:
     explicit be_message_kind(be_message_subkind subkind);
 
@@ -221,15 +262,15 @@ public:
     spelling& procedure_name();
     const spelling& procedure_name() const;
 
-    BE_MESSAGES_FIELD(check_count_array, check_counts, end_module, pos(subkind_) == 2)
-    BE_MESSAGES_FIELD(std::int32_t, index, pre_annotation, in(subkind_, 7, 8))
-    BE_MESSAGES_FIELD(utils::short_int_sets::short_int_set, related_lines, pre_annotation, in(subkind_, 7, 8))
-    BE_MESSAGES_FIELD(bool, soft, pre_annotation, pos(subkind_) == 7)
-    BE_MESSAGES_FIELD(spelling, unknown_callee_module, unknown_call, pos(subkind_) == 10 || pos(subkind_) == 35)
-    BE_MESSAGES_FIELD(spelling, unknown_callee, unknown_call, pos(subkind_) == 10 || pos(subkind_) == 35)
-    BE_MESSAGES_FIELD(std::int32_t, suspicious_precondition_index, suspicious_precondition, pos(subkind_) == 11)
-    BE_MESSAGES_FIELD(spelling, suspicious_vn_image, suspicious_precondition, pos(subkind_) == 11)
-    BE_MESSAGES_FIELD(precomputed_record, precond_precomputed_attributes, suspicious_precondition, pos(subkind_) == 11)
+    BE_MESSAGES_FIELD(check_count_array, check_counts, end_module, subkind_ == END_MODULE_ANNOTATION)
+    BE_MESSAGES_FIELD(std::int32_t, index, pre_annotation, in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
+    BE_MESSAGES_FIELD(utils::short_int_sets::short_int_set, related_lines, pre_annotation, in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
+    BE_MESSAGES_FIELD(bool, soft, pre_annotation, subkind_ == PRECONDITION_ANNOTATION)
+    BE_MESSAGES_FIELD(spelling, unknown_callee_module, unknown_call, subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
+    BE_MESSAGES_FIELD(spelling, unknown_callee, unknown_call, subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
+    BE_MESSAGES_FIELD(std::int32_t, suspicious_precondition_index, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
+    BE_MESSAGES_FIELD(spelling, suspicious_vn_image, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
+    BE_MESSAGES_FIELD(precomputed_record, precond_precomputed_attributes, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
     BE_MESSAGES_FIELD(spelling, basic_block_id, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(error_likelihood_enum, likelihood, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(spelling, assertion_image, check, is_check_kind(subkind_))
@@ -239,26 +280,26 @@ public:
     BE_MESSAGES_FIELD(spelling, exception_id, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(spelling, expected, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(spelling, bad, check, is_check_kind(subkind_))
-    BE_MESSAGES_FIELD(spelling, callee_module, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(spelling, callee, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(spelling, callee_file_name, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(source_position, callee_srcpos, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(spelling, callee_assertion, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(std::int32_t, callee_precondition_index, check, pos(subkind_) == 12)
-    BE_MESSAGES_FIELD(bool, soft_check, check, pos(subkind_) == 12)
+    BE_MESSAGES_FIELD(spelling, callee_module, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(spelling, callee, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(spelling, callee_file_name, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(source_position, callee_srcpos, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(spelling, callee_assertion, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(std::int32_t, callee_precondition_index, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(bool, soft_check, check, subkind_ == PRECONDITION_CHECK)
     BE_MESSAGES_FIELD(spelling, obj_in_trouble_name, race, is_race_condition_subkind(subkind_))
     BE_MESSAGES_FIELD(spelling, updater_name, race, is_race_condition_subkind(subkind_))
-    BE_MESSAGES_FIELD(spelling, store_module, potential_dead_store, pos(subkind_) == 38)
-    BE_MESSAGES_FIELD(spelling, store_callee, potential_dead_store, pos(subkind_) == 38)
-    BE_MESSAGES_FIELD(spelling, store_file_name, potential_dead_store, pos(subkind_) == 38)
-    BE_MESSAGES_FIELD(source_position, store_srcpos, potential_dead_store, pos(subkind_) == 38)
-    BE_MESSAGES_FIELD(spelling, dead_bb, dead_block, pos(subkind_) == 39 || pos(subkind_) == 42)
-    BE_MESSAGES_FIELD(spelling, from_bb, dead_edge, pos(subkind_) == 40)
-    BE_MESSAGES_FIELD(spelling, only_live_edge, dead_edge, pos(subkind_) == 40)
-    BE_MESSAGES_FIELD(spelling, tested_vn, dead_edge, pos(subkind_) == 40)
-    BE_MESSAGES_FIELD(spelling, tested_vn_values, dead_edge, pos(subkind_) == 40)
-    BE_MESSAGES_FIELD(spelling, updated_obj, local_lock, pos(subkind_) == 43)
-    BE_MESSAGES_FIELD(spelling, call_il_image, local_lock, pos(subkind_) == 43)
+    BE_MESSAGES_FIELD(spelling, store_module, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, store_callee, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, store_file_name, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(source_position, store_srcpos, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, dead_bb, dead_block, subkind_ == DEAD_BLOCK_WARNING || subkind_ == DEAD_BLOCK_CONTINUATION_WARNING)
+    BE_MESSAGES_FIELD(spelling, from_bb, dead_edge, subkind_ == DEAD_EDGE_WARNING)
+    BE_MESSAGES_FIELD(spelling, only_live_edge, dead_edge, subkind_ == DEAD_EDGE_WARNING)
+    BE_MESSAGES_FIELD(spelling, tested_vn, dead_edge, subkind_ == DEAD_EDGE_WARNING)
+    BE_MESSAGES_FIELD(spelling, tested_vn_values, dead_edge, subkind_ == DEAD_EDGE_WARNING)
+    BE_MESSAGES_FIELD(spelling, updated_obj, local_lock, subkind_ == LOCAL_LOCK_OF_GLOBAL_OBJECT)
+    BE_MESSAGES_FIELD(spelling, call_il_image, local_lock, subkind_ == LOCAL_LOCK_OF_GLOBAL_OBJECT)
 
     // The message kind's three operations.
     bool is_error() const override;
@@ -343,10 +384,17 @@ void put_readable_message_kind(utils::output::streams::stream& s, const be_messa
 std::string readable_message_kind(const be_message_kind& kind, bool include_precond_index);
 std::string readable_text(const utils::messages::message& m);
 void put_readable_text(utils::output::streams::stream& s, const utils::messages::message& m);
-std::string procedure_name(spelling ident, bool include_profile, bool for_html_display,
-                           std::string_view module_name);
+// How a procedure's name is shown: after its module's name (the kind's
+// module, or module_name for an identifier), with its parameter types, and
+// in the form for HTML display.
+struct procedure_name_options {
+    bool include_module = false;
+    bool include_profile = false;
+    bool for_html_display = false;
+};
+std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options = {});
 std::string procedure_name(const be_message_kind& kind, st::languages::source_language language,
-                           bool include_module, bool include_profile, bool for_html_display);
+                           procedure_name_options options = {});
 std::string strip_internal_names(std::string_view s);
 // What the verbose writer prints for a message of this kind.
 std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m, bool ignore_key);

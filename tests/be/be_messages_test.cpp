@@ -412,15 +412,16 @@ TEST_F(BeMessagesTest, ProcedureDisplayNames) {
         {"get()I", false, true, "p.Q", "p.Q:get"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(procedure_name(intern(c.ident), c.profile, c.html, c.module), c.expected) << c.ident;
-    EXPECT_THROW(procedure_name(utils::spellings::no_spelling, true, false, ""), utils::constraint_error);
+        EXPECT_EQ(procedure_name(intern(c.ident), c.module,
+                                 {.include_module = true, .include_profile = c.profile, .for_html_display = c.html}), c.expected) << c.ident;
+    EXPECT_THROW(procedure_name(utils::spellings::no_spelling, "", {.include_profile = true}), utils::constraint_error);
 
     be_message_kind k = in_widget(S::END_PROCEDURE_ANNOTATION);
-    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, true, false, false), "com.acme.Widget.resize");
-    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, false, true, true), "resize(int,int)");
+    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_module = true}), "com.acme.Widget.resize");
+    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_profile = true, .for_html_display = true}), "resize(int,int)");
     be_message_kind m = in_widget(S::MODULE_ANNOTATION);
-    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, true, true, false), "com.acme.Widget");
-    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, false, true, false), "");
+    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, {.include_module = true, .include_profile = true}), "com.acme.Widget");
+    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, {.include_profile = true}), "");
 }
 
 TEST_F(BeMessagesTest, InternalNamesAreStripped) {

@@ -17,7 +17,6 @@ namespace test_support {
 
 namespace fmt = be::be_messages::message_file_format;
 using be::be_messages::be_message_subkind;
-using be::be_messages::pos;
 using st::languages::all_source_language;
 
 std::string xml_escape(std::string_view text) {
@@ -134,19 +133,25 @@ std::string kind_value(const fmt::message_attribute& a, const message_spec& spec
 
 std::string message_text(const message_spec& spec) {
     const std::string v = std::to_string(spec.variant);
-    switch (pos(spec.subkind)) {
-        case 4: return "input_" + v;
-        case 5: return "output_" + v;
-        case 6: return "new Node";
-        case 7: case 8: return "index_" + v + " in 0..99";
-        case 9: return "result_" + v + " >= 0";
-        case 41: return "tmp_" + v;
-        case 30: return "loops forever";
-        case 31: return "division by zero on every call";
-        case 32: case 33: case 34: return "object " + v;
-        case 36: case 37: case 38: return "local_" + v + "@" + std::to_string(spec.line);
-        case 39: case 42: return spec.variant % 2 ? "" : "cond_" + v + " is always false";
-        case 40: return "flag_" + v + " is always true";
+    using enum be_message_subkind;
+    switch (spec.subkind) {
+        case INPUT_ANNOTATION: return "input_" + v;
+        case OUTPUT_ANNOTATION: return "output_" + v;
+        case NEW_OBJ_ANNOTATION: return "new Node";
+        case PRECONDITION_ANNOTATION: case PRESUMPTION_ANNOTATION: return "index_" + v + " in 0..99";
+        case POSTCONDITION_ANNOTATION: return "result_" + v + " >= 0";
+        case LOCALLY_UNUSED_STORE_ANNOTATION: return "tmp_" + v;
+        case PROCEDURE_DOES_NOT_RETURN_ERROR: return "loops forever";
+        case CHECK_FAILS_ON_EVERY_CALL_ERROR: return "division by zero on every call";
+        case UNLOCKED_REENTRANT_UPDATE_ERROR:
+        case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
+        case MISMATCHED_LOCKED_UPDATE_ERROR: return "object " + v;
+        case DEAD_STORE_WARNING:
+        case DEAD_OUTPARAM_STORE_WARNING:
+        case POTENTIALLY_DEAD_STORE_WARNING: return "local_" + v + "@" + std::to_string(spec.line);
+        case DEAD_BLOCK_WARNING:
+        case DEAD_BLOCK_CONTINUATION_WARNING: return spec.variant % 2 ? "" : "cond_" + v + " is always false";
+        case DEAD_EDGE_WARNING: return "flag_" + v + " is always true";
         default: return "";
     }
 }

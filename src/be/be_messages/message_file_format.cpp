@@ -11,6 +11,8 @@
 
 namespace be::be_messages::message_file_format {
 
+using enum be_message_subkind;
+
 namespace {
 
 using st::inspection_configuration::config_record;
@@ -164,7 +166,7 @@ const std::array<file_group_attribute, 5> be_messages_table = {{
 using ma = message_attribute;
 constexpr std::int64_t max_line = 2097151;
 constexpr std::int64_t max_index = 2147483647;
-constexpr subkind_mask checks = subkinds(12, 29);
+constexpr subkind_mask checks = subkinds(PRECONDITION_CHECK, TAG_CHECK);
 
 #define MSG_TEXT(NAME, field)                                                                       \
     ma { NAME, value_form::TEXT, 0, 0, all_subkinds,                                                 \
@@ -181,7 +183,7 @@ constexpr subkind_mask checks = subkinds(12, 29);
          [](const ma& self, be_message_kind& k, std::string_view v) {                               \
              k.field() = integer_value(self.name, v, self.min, self.max); } }
 #define CHECK_COUNT(NN)                                                                             \
-    ma { "CC" #NN, value_form::INTEGER, 0, max_index, subkinds_of({2}), nullptr,                    \
+    ma { "CC" #NN, value_form::INTEGER, 0, max_index, subkinds_of({END_MODULE_ANNOTATION}), nullptr,                    \
          [](const ma& self, be_message_kind& k, std::string_view v) {                               \
              k.check_counts()[be_message_subkind(NN)] = integer_value(self.name, v, self.min, self.max); } }
 
@@ -210,9 +212,9 @@ const std::array<message_attribute, 60> one_message_table = {{
     CHECK_COUNT(12), CHECK_COUNT(13), CHECK_COUNT(14), CHECK_COUNT(15), CHECK_COUNT(16), CHECK_COUNT(17),
     CHECK_COUNT(18), CHECK_COUNT(19), CHECK_COUNT(20), CHECK_COUNT(21), CHECK_COUNT(22), CHECK_COUNT(23),
     CHECK_COUNT(24), CHECK_COUNT(25), CHECK_COUNT(26), CHECK_COUNT(27), CHECK_COUNT(28), CHECK_COUNT(29),
-    KIND_TEXT("PROCEDURE_NAME", procedure_name, all_subkinds & ~subkinds_of({0, 2})),
-    KIND_INDEX("PRECONDITION_INDEX", index, subkinds_of({7, 8})),
-    ma{"SOFT", value_form::T_FLAG, 0, 0, subkinds_of({7}), nullptr,
+    KIND_TEXT("PROCEDURE_NAME", procedure_name, all_subkinds & ~subkinds_of({MODULE_ANNOTATION, END_MODULE_ANNOTATION})),
+    KIND_INDEX("PRECONDITION_INDEX", index, subkinds_of({PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION})),
+    ma{"SOFT", value_form::T_FLAG, 0, 0, subkinds_of({PRECONDITION_ANNOTATION}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) { k.soft() = v == "T"; }},
     KIND_TEXT("BASIC_BLOCK_ID", basic_block_id, checks),
     ma{"LIKELIHOOD", value_form::ENUMERATION, 0, 0, checks, nullptr,
@@ -229,34 +231,34 @@ const std::array<message_attribute, 60> one_message_table = {{
        [](const ma&, be_message_kind& k, std::string_view v) {
            k.precomputed_attributes() = retrieve_precomputed_attributes_from_string(v);
        }},
-    KIND_TEXT("CALLEE_MODULE", callee_module, subkinds_of({12})),
-    KIND_TEXT("CALLEE", callee, subkinds_of({12})),
-    KIND_TEXT("CALLEE_ASSERTION", callee_assertion, subkinds_of({12})),
-    KIND_TEXT("CALLEE_FILE_NAME", callee_file_name, subkinds_of({12})),
-    KIND_INDEX("CALLEE_PRECONDITION_INDEX", callee_precondition_index, subkinds_of({12})),
-    ma{"CALLEE_LINE", value_form::INTEGER, 1, max_line, subkinds_of({12}), nullptr,
+    KIND_TEXT("CALLEE_MODULE", callee_module, subkinds_of({PRECONDITION_CHECK})),
+    KIND_TEXT("CALLEE", callee, subkinds_of({PRECONDITION_CHECK})),
+    KIND_TEXT("CALLEE_ASSERTION", callee_assertion, subkinds_of({PRECONDITION_CHECK})),
+    KIND_TEXT("CALLEE_FILE_NAME", callee_file_name, subkinds_of({PRECONDITION_CHECK})),
+    KIND_INDEX("CALLEE_PRECONDITION_INDEX", callee_precondition_index, subkinds_of({PRECONDITION_CHECK})),
+    ma{"CALLEE_LINE", value_form::INTEGER, 1, max_line, subkinds_of({PRECONDITION_CHECK}), nullptr,
        [](const ma& self, be_message_kind& k, std::string_view v) {
            auto line = integer_value(self.name, v, self.min, self.max);
            k.callee_srcpos() = utils::messages::source_position(line, k.callee_srcpos().column());
        }},
-    ma{"CALLEE_SOFT", value_form::T_FLAG, 0, 0, subkinds_of({12}), nullptr,
+    ma{"CALLEE_SOFT", value_form::T_FLAG, 0, 0, subkinds_of({PRECONDITION_CHECK}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) { k.soft_check() = v == "T"; }},
-    KIND_INDEX("SUSPICIOUS_PRECONDITION_INDEX", suspicious_precondition_index, subkinds_of({11})),
-    KIND_TEXT("SUSPICIOUS_VN_IMAGE", suspicious_vn_image, subkinds_of({11})),
-    ma{"PRECOND_PRECOMPUTED_ATTRIBUTES", value_form::FLAGS, 0, 0, subkinds_of({11}), nullptr,
+    KIND_INDEX("SUSPICIOUS_PRECONDITION_INDEX", suspicious_precondition_index, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
+    KIND_TEXT("SUSPICIOUS_VN_IMAGE", suspicious_vn_image, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
+    ma{"PRECOND_PRECOMPUTED_ATTRIBUTES", value_form::FLAGS, 0, 0, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) {
            k.precond_precomputed_attributes() = retrieve_precomputed_attributes_from_string(v);
        }},
-    KIND_TEXT("UNKNOWN_CALLEE_MODULE", unknown_callee_module, subkinds_of({10, 35})),
-    KIND_TEXT("UNKNOWN_CALLEE", unknown_callee, subkinds_of({10, 35})),
-    KIND_TEXT("OBJ_IN_TROUBLE_NAME", obj_in_trouble_name, subkinds(32, 34)),
-    KIND_TEXT("UPDATER_NAME", updater_name, subkinds(32, 34)),
-    KIND_TEXT("DEAD_BB", dead_bb, subkinds_of({39, 42})),
-    KIND_TEXT("FROM_BB", from_bb, subkinds_of({40})),
-    KIND_TEXT("ONLY_LIVE_EDGE", only_live_edge, subkinds_of({40})),
-    KIND_TEXT("TESTED_VN", tested_vn, subkinds_of({40})),
-    KIND_TEXT("TESTED_VN_VALUES", tested_vn_values, subkinds_of({40})),
-    KIND_TEXT("UPDATED_OBJ", updated_obj, subkinds_of({43})),
+    KIND_TEXT("UNKNOWN_CALLEE_MODULE", unknown_callee_module, subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
+    KIND_TEXT("UNKNOWN_CALLEE", unknown_callee, subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
+    KIND_TEXT("OBJ_IN_TROUBLE_NAME", obj_in_trouble_name, subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
+    KIND_TEXT("UPDATER_NAME", updater_name, subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
+    KIND_TEXT("DEAD_BB", dead_bb, subkinds_of({DEAD_BLOCK_WARNING, DEAD_BLOCK_CONTINUATION_WARNING})),
+    KIND_TEXT("FROM_BB", from_bb, subkinds_of({DEAD_EDGE_WARNING})),
+    KIND_TEXT("ONLY_LIVE_EDGE", only_live_edge, subkinds_of({DEAD_EDGE_WARNING})),
+    KIND_TEXT("TESTED_VN", tested_vn, subkinds_of({DEAD_EDGE_WARNING})),
+    KIND_TEXT("TESTED_VN_VALUES", tested_vn_values, subkinds_of({DEAD_EDGE_WARNING})),
+    KIND_TEXT("UPDATED_OBJ", updated_obj, subkinds_of({LOCAL_LOCK_OF_GLOBAL_OBJECT})),
 }};
 
 #undef MSG_TEXT

@@ -95,14 +95,15 @@ struct message_fields {
 // Subkinds as a bit mask (bit n = subkind n).
 using subkind_mask = std::uint64_t;
 inline constexpr subkind_mask all_subkinds = (subkind_mask{1} << subkind_count) - 1;
-constexpr subkind_mask subkinds(int first, int last) {
+// first .. last in the order of the enumeration.
+constexpr subkind_mask subkinds(be_message_subkind first, be_message_subkind last) {
     subkind_mask m = 0;
-    for (int i = first; i <= last; ++i) m |= subkind_mask{1} << i;
+    for (int i = pos(first); i <= pos(last); ++i) m |= subkind_mask{1} << i;
     return m;
 }
-constexpr subkind_mask subkinds_of(std::initializer_list<int> list) {
+constexpr subkind_mask subkinds_of(std::initializer_list<be_message_subkind> list) {
     subkind_mask m = 0;
-    for (int i : list) m |= subkind_mask{1} << i;
+    for (be_message_subkind s : list) m |= subkind_mask{1} << pos(s);
     return m;
 }
 constexpr bool allows(subkind_mask m, be_message_subkind s) { return (m >> pos(s)) & 1u; }
