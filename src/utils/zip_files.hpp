@@ -56,12 +56,6 @@ public:
 
 private:
     friend zip_file& get_zip_file(std::string_view zip_file_name);
-zip_file& get_zip_file(spellings::spelling zip_file_name);
-
-// The member's contents, as zip.extract_file does.
-std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul);
-std::string extract_file(zip_file& zip, spellings::spelling sub_file_name, bool add_nul,
-                         timestamp& time);
     friend void close_all();
     zip_file(std::string name, ::zip* info, timestamp time)
         : name_(std::move(name)), info_(info), time_(time) {}
