@@ -5,8 +5,13 @@
 // (names differing in case are different archives).  Members are looked up
 // with exact case and extracted whole into memory.  Stored and deflated
 // members are read; members compressed with the legacy shrink, reduce or
-// implode methods (or any other method the reader lacks) are refused as
-// unreadable.
+// implode methods (or any other method the reader lacks) and encrypted
+// members are refused as unreadable.
+//
+// A member's recorded size is not trusted: memory grows with the bytes
+// actually read, a recorded size that the compressed data cannot produce is
+// refused before anything is read, and no member larger than
+// max_member_size is returned.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,10 @@ UTILS_DECLARE_EXCEPTION(unreadable_member, zip_file_error, "UTILS.ZIP_FILES.UNRE
 // Modification time of the archive file, in seconds.
 using timestamp = std::int64_t;
 
+// The largest member extracted (256 MiB); a larger one is refused with
+// zip_file_error.
+inline constexpr std::uint64_t max_member_size = std::uint64_t{256} << 20;
+
 class zip_file {
 public:
     zip_file(const zip_file&) = delete;
@@ -37,7 +46,8 @@ public:
 
     // The whole contents of the member, followed by one NUL when add_nul.
     // A missing member raises UTILS.FILE_NOT_FOUND; an unreadable one
-    // unreadable_member; damaged data zip_file_error.
+    // unreadable_member; damaged data, or a member larger than
+    // max_member_size, zip_file_error.
     virtual std::string extract_file(std::string_view sub_file_name, bool add_nul);
     // The same; time receives the archive's time stamp (also when the
     // extraction fails).
@@ -57,12 +67,15 @@ public:
 private:
     friend zip_file& get_zip_file(std::string_view zip_file_name);
     friend void close_all();
-    zip_file(std::string name, ::zip* info, timestamp time)
-        : name_(std::move(name)), info_(info), time_(time) {}
+    zip_file(std::string name, ::zip* info, timestamp time, std::uint64_t bytes)
+        : name_(std::move(name)), info_(info), time_(time), bytes_(bytes) {}
 
     std::string name_;
     ::zip* info_;
     timestamp time_;
+    // Length of the archive file when it was opened: no member's compressed
+    // data can be longer.
+    std::uint64_t bytes_;
 };
 
 // The cached archive of that exact name; the first request opens it and
