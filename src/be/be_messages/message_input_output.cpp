@@ -172,6 +172,9 @@ void message_reader::file_group(const attribute_span& attributes) {
     message_number_ = 0;
 
     messages_per_file& entry = entry_of(current_file_name_);
+    // A note the working pool writes when a cap is passed is about the
+    // group's file, so it moves into the file's pool with the messages.
+    current_message_pool_->file_name = current_file_name_;
     entry.nick_name = no_spelling;
     entry.other_nick_name = no_spelling;
     entry.language_name = no_spelling;
@@ -283,8 +286,8 @@ void message_reader::end_element(std::string_view name) {
     messages_per_file& entry = entry_of(current_file_name_);
     for (spelling g : current_generated_files_) entry.generated_files.push_back(g);
     utils::messages::message_pool& scratch = *current_message_pool_;
-    // Every message of the group already carries the group's file name.
-    scratch.file_name = current_file_name_;
+    // Every message of the group, notes included, carries the group's file
+    // name already.
     scratch.freeze_messages();
     {
         gc::pinned pin(entry.messages);

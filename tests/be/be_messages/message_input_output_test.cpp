@@ -363,6 +363,26 @@ TEST_F(MessageReaderTest, RepeatedMessageKeptOnceAndGroupsSortedByTheirKeys) {
     }
 }
 
+// A group with more messages than the working pool takes: the pool's note
+// says so, and the note moves into the file's pool with the kept messages.
+TEST_F(MessageReaderTest, AGroupPastTheWorkingPoolsCapKeepsItsNote) {
+    scratch_.message_limit = 3;
+    message_file_text file;
+    file.begin_group(group("B.java")).message(module_message(1, "com/acme/B")).end_group();
+    file.begin_group(group("A.java"));
+    for (int line = 1; line <= 5; ++line) file.message(module_message(line, "com/acme/A"));
+    file.end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), 3u);
+    EXPECT_EQ(ms[0].srcpos.line(), 1);
+    EXPECT_EQ(ms[1].srcpos.line(), 2);
+    EXPECT_EQ(text_of(ms[2].text), "Too many messages (3).");
+    EXPECT_EQ(ms[2].srcpos.line(), 3);
+    EXPECT_EQ(text_of(ms[2].file_name), "A.java");
+    EXPECT_EQ(ms[2].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
+}
+
 TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
     message_file_text file;
     file.begin_group(group("A.java"))
