@@ -190,10 +190,15 @@ void message_pool::append_note(std::string_view template_string, natural count,
     message_seqs::append(messages, note);
 }
 
-void message_pool::append_message(const message& m) {
-    within_pool in_pool(*this);
+void message_pool::append_message(const message& m) { append_message_seen_by(m, *this); }
+
+void message_pool::append_message_seen_by(const message& m, message_pool& seen) {
     const bool is_error = checked_kind(m).is_error();
-    if (!message_sets::insert_if_absent(already_seen, m)) return;
+    {
+        within_pool in_seen(seen);
+        if (!message_sets::insert_if_absent(seen.already_seen, m)) return;
+    }
+    within_pool in_pool(*this);
     ++message_count;
     if (is_error) {
         ++error_count;
@@ -258,18 +263,70 @@ void message_pool::append_messages(message_pool& from) {
 void message_pool::append_file_messages(message_pool& from) {
     within_pool in_pool(*this);
     from.check_pinned();
+    offer_file_messages(from, true);
+}
+
+void message_pool::offer_file_messages(message_pool& from, bool copy_kinds) {
     const std::int32_t n = message_seqs::length(from.messages);
     for (std::int32_t i = 1; i <= n; ++i) {
         const message element = message_seqs::nth(from.messages, i);
         if (!spellings::case_insensitive_equal(element.file_name, file_name)) continue;
+        message offered = element;
+        if (copy_kinds) {
+            offered = copy_message(element);
+        } else {
+            offered.primary_key = no_message_seq_index;
+            offered.secondary_key = no_message_seq_index;
+        }
         const std::int32_t before = message_seqs::length(messages);
-        append_message(copy_message(element));
+        append_message(offered);
         if (message_seqs::length(messages) > before) {
             message* last = message_seqs::ptr_top(messages);
             last->primary_key = no_message_seq_index;
             last->secondary_key = message_seqs::length(messages);
         }
     }
+}
+
+bool message_pool::passed_no_cap() const {
+    return message_count <= message_limit - 1 && error_count <= error_limit;
+}
+
+void message_pool::take_file_messages(message_pool& from, bool seen_here) {
+    within_pool in_pool(*this);
+    from.check_pinned();
+    const std::int32_t n = message_seqs::length(from.messages);
+    const message* elements = message_seqs::buffer_ptr(from.messages);
+    if (seen_here) {
+        // This pool's set holds the distinct messages of `from` and nothing
+        // else, and nothing has been counted here yet.
+        if (message_count != 0 || message_seqs::length(messages) != 0) {
+            exceptions::raise_exception<program_error>("take_file_messages: the pool was not empty");
+        }
+        bool all_this_file = true;
+        for (std::int32_t i = 0; i < n && all_this_file; ++i) {
+            all_this_file = spellings::case_insensitive_equal(elements[i].file_name, file_name);
+        }
+        // Offered one by one, every message would be kept: none was dropped
+        // or replaced in `from`, and all of them fit under the caps here.
+        if (all_this_file && from.passed_no_cap() && n <= message_limit - 1 && from.error_count <= error_limit) {
+            messages.init_buffer(n);
+            for (std::int32_t i = 0; i < n; ++i) {
+                message kept = elements[i];
+                kept.primary_key = no_message_seq_index;
+                kept.secondary_key = i + 1;
+                message_seqs::append(messages, kept);
+            }
+            message_count = n;
+            error_count = from.error_count;
+            return;
+        }
+        // Offered one by one after all: the set starts again empty (its
+        // nodes stay in the region until it is cleaned).
+        message_sets::reinit(already_seen);
+    }
+    messages.init_buffer(message_seqs::length(messages) + n);
+    offer_file_messages(from, false);
 }
 
 void initialize() {

@@ -194,6 +194,19 @@ public:
     // (compared ignoring case).
     virtual void append_file_messages(message_pool& from);
 
+    // As append_message, but duplicates are looked for, and m is entered,
+    // in the set of `seen` (whose region holds the set's nodes) instead of
+    // this pool's own; the counts, caps and messages are this pool's.
+    void append_message_seen_by(const message& m, message_pool& seen);
+    // As append_file_messages: the same messages kept, in the same order,
+    // numbered alike, under the same caps; but their kind objects are kept
+    // as they are, so they must be shared or live in this pool's region.
+    // The list is sized for all of `from` at once.  With `seen_here`, the
+    // messages of `from` were offered with append_message_seen_by(m, *this)
+    // while this pool was empty: then, unless a cap or another file's
+    // message gets in the way, they are taken without a second search.
+    void take_file_messages(message_pool& from, bool seen_here);
+
     spelling file_name;
     message_seqs::var_seq messages;
     natural message_count = 0;  // distinct messages offered
@@ -206,6 +219,10 @@ public:
     natural error_limit = max_errors_per_pool;
 
 private:
+    // No message of this pool was dropped or replaced by a note.
+    bool passed_no_cap() const;
+    // The loop of append_file_messages, copying each kind or keeping it.
+    void offer_file_messages(message_pool& from, bool copy_kinds);
     void append_note(std::string_view template_string, natural count, source_position srcpos);
     bool messages_note_written_ = false;
 };

@@ -319,6 +319,124 @@ TEST(MessagePools, AppendFileMessagesCopiesOnlyThatFileIgnoringCase) {
     }
 }
 
+// A group of messages moved into a file's pool the quick way (kinds kept,
+// duplicates found in the file's own set while it is empty) ends exactly as
+// when the group is offered to a working pool and copied over one by one:
+// same messages, order, numbering, notes, counts and duplicate set.
+TEST(MessagePools, TakingAGroupEndsAsCopyingItOneByOne) {
+    const tagged_kind t1(1), t1_again(1), t2(2), t_error(3, true);
+    struct offer_spec {
+        const msg::message_kind* kind;
+        const char* file;
+        int line;
+        const char* text;
+        msg::message_seq_index primary = none;
+        msg::message_seq_index secondary = none;
+    };
+    using group = std::vector<offer_spec>;
+    const group first = {{&t2, "A.adb", 9, "b", 2, 1},
+                         {&msg::info_kind(), "A.adb", 3, "a", 1, 2},
+                         {&t1, "A.adb", 3, "c", 2, 2},
+                         {&t1_again, "A.adb", 3, "c", 1, 1},  // a duplicate with other keys
+                         {&msg::error_kind(), "A.adb", 1, "e"},
+                         {&t_error, "A.adb", 2, "te"}};
+    const group second = {{&t1, "A.adb", 3, "c"},  // also in the first group
+                          {&t2, "A.adb", 4, "new", 1, 1},
+                          {&t2, "A.adb", 4, "new", 1, 2},
+                          {&msg::warning_kind(), "A.adb", 8, "w"}};
+    const group info_run = {{&msg::info_kind(), "A.adb", 1, "i1"}, {&msg::info_kind(), "A.adb", 2, "i2"},
+                            {&msg::info_kind(), "A.adb", 3, "i3"}, {&msg::info_kind(), "A.adb", 4, "i4"},
+                            {&msg::info_kind(), "A.adb", 5, "i5"}, {&msg::error_kind(), "A.adb", 6, "e6"},
+                            {&msg::error_kind(), "A.adb", 7, "e7"}, {&msg::error_kind(), "A.adb", 8, "e8"}};
+    const group other_files = {{&t1, "a.ADB", 2, "case variant"},
+                               {&t1, "b.adb", 1, "other file"},
+                               {&t2, "A.adb", 1, "own"}};
+    struct scenario {
+        const char* name;
+        std::vector<group> groups;
+        utils::natural work_messages = msg::max_messages_per_pool;
+        utils::natural work_errors = msg::max_errors_per_pool;
+        utils::natural file_messages = msg::max_messages_per_pool;
+        utils::natural file_errors = msg::max_errors_per_pool;
+    };
+    const scenario scenarios[] = {
+        {"one group", {first}},
+        {"a group whose file pool holds messages", {first, second}},
+        {"the same group twice", {first, first}},
+        {"empty groups", {{}, first, {}}},
+        {"working pool passes its message cap", {info_run}, 4},
+        {"working pool passes its error cap", {info_run}, msg::max_messages_per_pool, 2},
+        {"file pool would pass its message cap", {info_run}, msg::max_messages_per_pool,
+         msg::max_errors_per_pool, 3},
+        {"file pool would pass its error cap", {info_run, second}, msg::max_messages_per_pool,
+         msg::max_errors_per_pool, msg::max_messages_per_pool, 2},
+        {"messages of other files", {other_files, other_files}},
+    };
+    for (const scenario& sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        message_pool copied(sp::intern("A.adb")), taken(sp::intern("A.adb"));
+        for (message_pool* file : {&copied, &taken}) {
+            file->message_limit = sc.file_messages;
+            file->error_limit = sc.file_errors;
+        }
+        std::vector<message> offered;
+        for (const group& g : sc.groups) {
+            // Named after the group's file, so that their notes belong to it.
+            message_pool work_copied(sp::intern("A.adb")), work_taken(sp::intern("A.adb"));
+            for (message_pool* work : {&work_copied, &work_taken}) {
+                work->message_limit = sc.work_messages;
+                work->error_limit = sc.work_errors;
+            }
+            const bool seen_here = message_seqs::length(taken.messages) == 0 && taken.message_count == 0;
+            for (const offer_spec& o : g) {
+                const message m = make(*o.kind, o.file, source_position(o.line, 1), o.text, o.primary, o.secondary);
+                offered.push_back(m);
+                work_copied.append_message(m);
+                if (seen_here) work_taken.append_message_seen_by(m, taken);
+                else work_taken.append_message(m);
+            }
+            work_copied.freeze_messages();
+            work_taken.freeze_messages();
+            copied.append_file_messages(work_copied);
+            taken.take_file_messages(work_taken, seen_here);
+        }
+        auto same = [&] {
+            const std::vector<message> a = contents(copied), b = contents(taken);
+            ASSERT_EQ(texts(copied), texts(taken));
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_TRUE(a[i] == b[i]) << i;
+                EXPECT_EQ(a[i].primary_key, b[i].primary_key) << i;
+                EXPECT_EQ(a[i].secondary_key, b[i].secondary_key) << i;
+            }
+            EXPECT_EQ(copied.message_count, taken.message_count);
+            EXPECT_EQ(copied.error_count, taken.error_count);
+        };
+        same();
+        // The kinds were kept, not copied.
+        for (const message& m : contents(taken)) {
+            const bool shared = m.kind == &msg::info_kind() || m.kind == &msg::warning_kind() ||
+                                m.kind == &msg::error_kind();
+            EXPECT_TRUE(shared || m.kind == &t1 || m.kind == &t2 || m.kind == &t_error);
+        }
+        // Both remember the same messages as seen: offering everything again
+        // changes both alike.
+        copied.error_limit = taken.error_limit = msg::max_errors_per_pool;
+        copied.message_limit = taken.message_limit = msg::max_messages_per_pool;
+        for (const message& m : offered) {
+            copied.append_message(m);
+            taken.append_message(m);
+        }
+        same();
+    }
+}
+
+TEST(MessagePools, TakingIntoAPoolThatIsNotEmptyIsRefusedWhenSeenThere) {
+    message_pool work(sp::intern("work")), file(sp::intern("f.adb"));
+    file.append_message(make(msg::info_kind(), "f.adb", source_position(1, 1), "already"));
+    work.append_message_seen_by(make(msg::info_kind(), "f.adb", source_position(2, 1), "new"), file);
+    EXPECT_THROW(file.take_file_messages(work, true), utils::program_error);
+}
+
 TEST(MessagePools, CleaningEmptiesThePoolForReuse) {
     message_pool pool(sp::intern("f.adb"));
     pool.message_limit = 2;

@@ -119,6 +119,12 @@ private:
     inspection_info_record partition_info_;
     spelling current_file_name_ = no_spelling;
     bool inside_group_ = false;
+    // The entry of the current group's file: its pool holds the kinds of
+    // the group's messages from the start.
+    messages_per_file* current_entry_ = nullptr;
+    // Whether the group's duplicates are looked for in the file's own set:
+    // so when the file's pool was empty at the group's start.
+    bool seen_in_file_pool_ = false;
     std::vector<spelling> current_generated_files_;
     // Counts the messages of the current group, to say which one failed.
     std::int32_t message_number_ = 0;
@@ -172,6 +178,13 @@ void message_reader::file_group(const attribute_span& attributes) {
     message_number_ = 0;
 
     messages_per_file& entry = entry_of(current_file_name_);
+    current_entry_ = &entry;
+    // The file's pool takes the group's kinds and, while it is empty, the
+    // group's duplicate search; it is never collected.
+    gc::do_not_collect(entry.messages);
+    seen_in_file_pool_ = utils::messages::message_seqs::length(entry.messages.messages) == 0 &&
+                         entry.messages.message_count == 0 &&
+                         utils::messages::message_seqs::length(current_message_pool_->messages) == 0;
     // A note the working pool writes when a cap is passed is about the
     // group's file, so it moves into the file's pool with the messages.
     current_message_pool_->file_name = current_file_name_;
@@ -226,10 +239,8 @@ void message_reader::one_message(const attribute_span& attributes) {
                            std::string(image(fields.subkind)));
             entry->store_kind(*entry, kind, a.value);
         }
-        // The kind lives in the working pool beside its message: the group's
-        // end copies both into the file's pool and empties the working
-        // pool, so its blocks serve the next group while still warm.
-        utils::storage_management::varying_pools::within_pool in_working_pool(*current_message_pool_);
+        // Made once, in the file's pool, where the message ends up.
+        utils::storage_management::varying_pools::within_pool in_file_pool(current_entry_->messages);
         m.kind = kind.copy();
     } else if (fields.has_mkind) {
         if (fields.mkind == "INFO") m.kind = &utils::messages::info_kind();
@@ -245,7 +256,8 @@ void message_reader::one_message(const attribute_span& attributes) {
     m.primary_key = fields.primary_key;
     m.secondary_key = fields.secondary_key;
     m.text = fields.text;
-    current_message_pool_->append_message(m);
+    if (seen_in_file_pool_) current_message_pool_->append_message_seen_by(m, current_entry_->messages);
+    else current_message_pool_->append_message(m);
 }
 
 void message_reader::generated_file(const attribute_span& attributes) {
@@ -283,7 +295,7 @@ void message_reader::end_element(std::string_view name) {
     if (name != fmt::be_messages_element || inspection_info_only_) return;
     inside_group_ = false;
     if (!utils::spellings::is_proper_spelling(current_file_name_)) return;
-    messages_per_file& entry = entry_of(current_file_name_);
+    messages_per_file& entry = *current_entry_;
     for (spelling g : current_generated_files_) entry.generated_files.push_back(g);
     utils::messages::message_pool& scratch = *current_message_pool_;
     // Every message of the group, notes included, carries the group's file
@@ -293,11 +305,14 @@ void message_reader::end_element(std::string_view name) {
         gc::pinned pin(entry.messages);
         gc::resume_construction(entry.messages);
         gc::do_not_collect(entry.messages);
-        entry.messages.append_file_messages(scratch);
+        // The kinds already live in the file's pool.
+        entry.messages.take_file_messages(scratch, seen_in_file_pool_);
         gc::pause_construction(entry.messages);
     }
     scratch.clean_pool_method(utils::storage_management::subpools::clean_reason::OTHER_REASON);
     current_file_name_ = no_spelling;
+    current_entry_ = nullptr;
+    seen_in_file_pool_ = false;
     current_generated_files_.clear();
 }
 

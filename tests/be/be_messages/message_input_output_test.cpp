@@ -363,6 +363,48 @@ TEST_F(MessageReaderTest, RepeatedMessageKeptOnceAndGroupsSortedByTheirKeys) {
     }
 }
 
+// Groups of one file, also with another file's group between them: each
+// group is sorted by its own keys, its repeated messages dropped, then
+// appended after the earlier groups' messages without those already there.
+TEST_F(MessageReaderTest, GroupsOfOneFileKeepTheirOrderAndDropEveryDuplicate) {
+    auto info = [](int line, std::string_view text, int primary, int secondary = 1) {
+        return attribute_list{{"Mkind", "INFO"},
+                              {"Line", std::to_string(line)},
+                              {"Text", std::string(text)},
+                              {"Primary_Key", std::to_string(primary)},
+                              {"Secondary_Key", std::to_string(secondary)}};
+    };
+    message_file_text file;
+    file.begin_group(group("A.java"))
+        .message(info(5, "a5", 2))
+        .message(module_message(9, "com/acme/A", 3))
+        .message(info(7, "a7", 1))
+        .message(info(5, "a5", 1))  // repeated in its group, other keys
+        .end_group();
+    file.begin_group(group("B.java")).message(info(5, "a5", 1)).end_group();
+    file.begin_group(group("A.java"))
+        .message(info(1, "a1", 2))
+        .message(module_message(9, "com/acme/A", 1))  // in the first group
+        .message(info(3, "a3", 1, 2))
+        .message(info(3, "a3b", 1, 1))
+        .message(info(1, "a1", 1))  // repeated in its group
+        .end_group();
+    file.begin_group(group("A.java")).message(info(7, "a7", 1)).message(info(2, "a2", 1)).end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    std::vector<std::string> texts;
+    for (const auto& m : ms)
+        texts.push_back(utils::spellings::is_proper_spelling(m.text) ? text_of(m.text)
+                                                                     : "module " + text_of(be_kind(m).module_name));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a7", "a5", "module com/acme/A", "a3b", "a3", "a1", "a2"}));
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        EXPECT_EQ(ms[i].primary_key, 2147483647);
+        EXPECT_EQ(ms[i].secondary_key, static_cast<std::int32_t>(i + 1));
+    }
+    EXPECT_EQ(entry(r, "A.java").messages.message_count, 7);
+    EXPECT_EQ(messages_of(entry(r, "B.java")).size(), 1u);
+}
+
 // A group with more messages than the working pool takes: the pool's note
 // says so, and the note moves into the file's pool with the kept messages.
 TEST_F(MessageReaderTest, AGroupPastTheWorkingPoolsCapKeepsItsNote) {
@@ -381,6 +423,34 @@ TEST_F(MessageReaderTest, AGroupPastTheWorkingPoolsCapKeepsItsNote) {
     EXPECT_EQ(ms[2].srcpos.line(), 3);
     EXPECT_EQ(text_of(ms[2].file_name), "A.java");
     EXPECT_EQ(ms[2].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
+}
+
+// Over many files, every message's kind lies in its own file's pool, and
+// each file's pool holds exactly its own messages.
+TEST_F(MessageReaderTest, EveryKindLivesInItsOwnFilesPool) {
+    test_support::inspection_description d;
+    d.directory = dir_ / "msgs";
+    d.source_root = dir_ / "src";
+    d.write_sources = false;
+    d.files = 40;
+    d.messages_per_file = 50;
+    d.lines_per_file = 100;
+    test_support::written_inspection w = test_support::write_message_directory(d);
+    ASSERT_EQ(w.message_files.size(), 1u);
+    inspection_info_record r = read(w.message_files[0].string());
+    EXPECT_EQ(file_count(r), 40);
+    std::uint64_t count = 0;
+    for (const std::string& name : w.source_file_names) {
+        const messages_per_file& e = entry(r, name);
+        for (const auto& m : messages_of(e)) {
+            EXPECT_EQ(m.file_name, e.long_file_name);
+            if (as_be_kind(m) != nullptr)
+                EXPECT_EQ(utils::storage_management::subpools::pool_of_addr(m.kind), &e.messages) << name;
+            ++count;
+        }
+        EXPECT_EQ(e.messages.message_count, utils::messages::message_seqs::length(e.messages.messages));
+    }
+    EXPECT_EQ(count, w.message_count);
 }
 
 TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
