@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -102,6 +103,8 @@ struct parse_state {
     int error_line = 0;
     int error_column = 0;
     bool has_error = false;
+    // A byte other than white space has reached the parser.
+    bool content_seen = false;
     // Reused by every element, so a start costs no allocation once warm.
     attributes attrs;
     std::string element_name;
@@ -206,12 +209,54 @@ void on_error(void* context, xmlErrorPtr error) {
         st->first_error.pop_back();
     st->error_line = error->line;
     st->error_column = error->int2;
+    // The parser says "Extra content at the end of the document" whenever
+    // the input ends before the root element has been closed.
+    if (error->code == XML_ERR_DOCUMENT_END && st->ctxt != nullptr && st->ctxt->instate != XML_PARSER_EPILOG)
+        st->first_error = st->content_seen ? "premature end of document" : "empty file";
 }
 
 std::string document_name(stream_input& input) {
     if (!input.system_id.empty()) return input.system_id;
     if (!input.public_id.empty()) return input.public_id;
     return input.stream->name();
+}
+
+// " name:line:column: what", the text of every PARSE_ERROR.
+[[noreturn]] void raise_parse_error(stream_input& input, int line, int column, std::string_view what) {
+    utils::exceptions::raise_exception<parse_error>(document_name(input) + ":" + std::to_string(line) + ":" +
+                                                    std::to_string(column) + ": " + std::string(what));
+}
+
+// A document type declaration is refused as soon as the parser has read
+// its name and external identifier, before anything it declares or names
+// is read: none of the documents read has one, and its entities would
+// change the text of the document silently.  The position is that of
+// "<!DOCTYPE" when it is still in the parser's buffer.
+void on_document_type(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* st = static_cast<parse_state*>(context);
+    if (st->failure) return;
+    try {
+        xmlParserInputPtr in = st->ctxt->input;
+        int line = in->line;
+        int column = in->col;
+        std::string_view read(reinterpret_cast<const char*>(in->base), static_cast<std::size_t>(in->cur - in->base));
+        std::size_t start = read.rfind("<!DOCTYPE");
+        if (start != std::string_view::npos) {
+            std::string_view after = read.substr(start);
+            line -= static_cast<int>(std::count(after.begin(), after.end(), '\n'));
+            std::size_t line_start = read.rfind('\n', start);
+            column = static_cast<int>(start - (line_start == std::string_view::npos ? 0 : line_start + 1)) + 1;
+        }
+        raise_parse_error(*st->input, line, column, "document type declarations are not allowed");
+    } catch (...) {
+        st->fail();
+    }
+}
+
+bool all_white_space(const char* bytes, int length) {
+    for (int i = 0; i < length; ++i)
+        if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') return false;
+    return true;
 }
 
 }  // namespace
@@ -306,12 +351,15 @@ void parse(stream_input& input, sax_reader& reader) {
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
-    // Only element, text and error events: no entity declarations are
-    // kept, no external subset or entity is resolved.
+    // Only element, text and error events, and the start of a document
+    // type declaration, which is refused: no entity declarations are kept,
+    // no external subset or entity is resolved.
     sax.startElementNs = on_start_element;
     sax.endElementNs = on_end_element;
     sax.characters = on_characters;
     sax.ignorableWhitespace = on_ignorable_whitespace;
+    sax.internalSubset = on_document_type;
+    sax.externalSubset = on_document_type;
     sax.serror = on_error;
 
     parse_state st;
@@ -325,6 +373,7 @@ void parse(stream_input& input, sax_reader& reader) {
     std::unique_ptr<char[]> block(new char[block_length]);
     int first = next_bytes(&st, block.get(), 4);
     if (first < 0) std::rethrow_exception(st.failure);
+    st.content_seen = !all_white_space(block.get(), first);
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &st, block.get(), first, nullptr);
     if (ctxt == nullptr) throw utils::storage_error();
     st.ctxt = ctxt;
@@ -341,6 +390,7 @@ void parse(stream_input& input, sax_reader& reader) {
     for (;;) {
         int n = next_bytes(&st, block.get(), block_length);
         if (n < 0) break;
+        if (!st.content_seen) st.content_seen = !all_white_space(block.get(), n);
         xmlParseChunk(ctxt, block.get(), n, n == 0 ? 1 : 0);
         if (n == 0 || st.failure || ctxt->instate == XML_PARSER_EOF) break;
     }
@@ -352,12 +402,9 @@ void parse(stream_input& input, sax_reader& reader) {
     xmlFreeParserCtxt(ctxt);
 
     if (st.failure) std::rethrow_exception(st.failure);
-    if (!well_formed) {
-        std::string text = document_name(input) + ":" + std::to_string(st.error_line) + ":" +
-                           std::to_string(st.error_column) + ": " +
-                           (st.first_error.empty() ? std::string("not well-formed") : st.first_error);
-        utils::exceptions::raise_exception<parse_error>(text);
-    }
+    if (!well_formed)
+        raise_parse_error(input, st.error_line, st.error_column,
+                          st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
 }
 
 }  // namespace input_sources::streams

@@ -5,7 +5,11 @@
 // definition, never fetches anything from the network and never expands
 // entities defined outside the document, so a document can neither read
 // other files nor blow up in memory.  A document that is not well-formed
-// gives one PARSE_ERROR naming the file, line and column.
+// gives one PARSE_ERROR naming the file, line and column; so does a
+// document type declaration, which none of the documents read may have
+// ("document type declarations are not allowed").  A document that ends
+// before its root element is closed is reported as an "empty file" when
+// it holds nothing but white space, else as a "premature end of document".
 #pragma once
 
 #include "utils/exceptions.hpp"
@@ -114,7 +118,8 @@ public:
 };
 
 // Parses the whole document of `input`'s stream without validation,
-// calling back `reader`.
+// calling back `reader`; a document type declaration stops the parse with
+// a PARSE_ERROR before anything it declares or names is read.
 void parse(stream_input& input, sax_reader& reader);
 
 }  // namespace input_sources::streams

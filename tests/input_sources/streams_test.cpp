@@ -6,8 +6,14 @@
 
 #include "support/scratch_directory.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -125,13 +131,19 @@ TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
     struct bad_case {
         const char* document;
         int line;
+        const char* what = nullptr;  // the end of the message, when fixed here
     };
     const bad_case cases[] = {
         {"<?xml version=\"1.0\"?>\n<a>\n  <b></a>\n", 3},
         {"<a>\n<b x=\"1\" x=\"2\"/></a>", 2},
-        {"<a>\n\n</a>trailing", 3},
-        {"", 1},
+        {"<a>\n\n</a>trailing", 3, "Extra content at the end of the document"},
         {"<a>&undefined;</a>", 1},
+        // The input ends before the root element is closed.
+        {"", 1, "empty file"},
+        {" \r\n\t\n", 3, "empty file"},
+        {"<?xml version=\"1.0\"?>\n<!-- no root -->\n", 3, "premature end of document"},
+        {"<?xml version=\"1.0\"?>\n<a>\n  <b x=\"1\"/>\n", 3, "premature end of document"},
+        {"<a>text", 1, "premature end of document"},
     };
     for (const auto& c : cases) {
         recorder r;
@@ -157,6 +169,9 @@ TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
             EXPECT_EQ(column.find_first_not_of("0123456789"), std::string::npos) << msg;
             EXPECT_EQ(std::stoi(line), c.line) << msg;
             EXPECT_GT(msg.size(), column_end + 2) << msg;
+            if (c.what != nullptr) {
+                EXPECT_EQ(msg.substr(column_end + 2), c.what);
+            }
             EXPECT_EQ(msg.find('\n'), std::string::npos);
         }
     }
@@ -215,31 +230,75 @@ TEST_F(XmlInput, DocumentsShorterThanTheByteOrderProbe) {
     EXPECT_EQ(r.events, (std::vector<std::string>{"<a", "/a"}));
 }
 
-TEST_F(XmlInput, NothingOutsideTheDocumentIsReadAndNoEntityIsExpanded) {
-    std::string secret = write_file("secret.txt", "TOP-SECRET");
-    std::string dtd = write_file("defaults.dtd", "<!ATTLIST r injected CDATA \"yes\">");
-    const std::string documents[] = {
-        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>",
-        "<!DOCTYPE r SYSTEM \"" + dtd + "\"><r>&x;</r>",
+// Runs `parse` on another thread while watching the FIFO `fifo`.  A reader
+// that opened the FIFO would wait there for a writer; whenever the FIFO's
+// writing end can be opened (which needs a reader) the open is counted and
+// the writing end closed again, which ends such a reader's wait.
+template <class F>
+int fifo_opens_during(const std::string& fifo, F parse) {
+    auto count_open = [&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return 0;
+        ::close(fd);
+        return 1;
+    };
+    auto done = std::async(std::launch::async, parse);
+    int opens = 0;
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) opens += count_open();
+    opens += count_open();
+    done.get();
+    return opens;
+}
+
+TEST_F(XmlInput, DocumentTypeDeclarationsAreRefusedBeforeAnythingTheyNameIsRead) {
+    const std::string fifo = scratch.file("entity-target");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The watch sees a reader that opens the FIFO.
+    ASSERT_EQ(fifo_opens_during(fifo, [&] { std::ifstream(fifo).get(); }), 1);
+    const std::string laughs =
         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-        "<r>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</r>",
+        "<r>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</r>";
+    struct doctype_case {
+        const char* name;
+        std::string document;
+        int line;
+        int column;
     };
-    for (const auto& doc : documents) {
+    const doctype_case cases[] = {
+        {"external subset with an internal entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"" + fifo + "\" [<!ENTITY co \"ACME\">]>\n<r a=\"a&co;b\"/>\n",
+         2, 1},
+        {"internal entity only", "<!DOCTYPE r [<!ENTITY co \"ACME\">]><r a=\"a&co;b\"/>", 1, 1},
+        {"SYSTEM entity", "\n\n  <!DOCTYPE r [\n<!ENTITY x SYSTEM \"file://" + fifo + "\">\n]>\n<r>&x;</r>", 3, 3},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + fifo + "\"> %p;]><r/>", 1, 1},
+        {"external subset only", "<!DOCTYPE r SYSTEM \"" + fifo + "\"><r/>", 1, 1},
+        {"public external subset", "<!-- c --><!DOCTYPE r PUBLIC \"-//A//B//EN\" \"" + fifo + "\"><r/>", 1, 11},
+        {"declaration over several lines", "<!DOCTYPE\n r\n SYSTEM\n \"" + fifo + "\"\n><r/>", 1, 1},
+        {"nested internal entities", laughs, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write_file("doctype.xml", c.document);
         recorder r;
-        try {
-            parse_text(doc, r);
-        } catch (const src::parse_error&) {
-        }
-        EXPECT_EQ(r.text.find("TOP-SECRET"), std::string::npos);
-        EXPECT_LT(r.text.size(), 100u);
-        for (const auto& e : r.events) EXPECT_EQ(e.find("injected"), std::string::npos) << e;
+        std::string failure;
+        int opens = fifo_opens_during(fifo, [&] {
+            in::files::stream s(path);
+            src::stream_input input;
+            src::open(input, &s);
+            input.public_id = input.system_id = path;
+            try {
+                src::parse(input, r);
+            } catch (const src::parse_error& e) {
+                failure = e.message();
+            }
+        });
+        EXPECT_EQ(opens, 0) << c.name;
+        EXPECT_EQ(failure, " " + path + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) +
+                               ": document type declarations are not allowed")
+            << c.name;
+        EXPECT_TRUE(r.events.empty()) << c.name;
+        EXPECT_TRUE(r.text.empty()) << c.name;
     }
-    // A document naming an external type definition still parses.
-    recorder r;
-    parse_text("<!DOCTYPE r SYSTEM \"" + dtd + "\"><r a='1'>t</r>", r);
-    EXPECT_EQ(r.events, (std::vector<std::string>{"<r a=1", "/r"}));
-    EXPECT_EQ(r.text, "t");
 }
 
 TEST_F(XmlInput, AFailureInACallbackStopsTheParseAndPropagates) {
