@@ -1,5 +1,6 @@
 #include "be/be_messages/message_file_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -121,8 +122,11 @@ const std::array<inspection_attribute, 41> inspection_table = {{
        }},
     ia{"UNIQUE_WINDOW_ID", value_form::WINDOW_ID, 0, 0,
        [](const ia& self, config_record& c, std::string_view v) {
-           if (v.size() != st::inspection_configuration::window_id_length)
-               bad_value(self.name, v, "a window id has exactly 3 characters");
+           // Three ASCII characters: a byte count alone would let two
+           // characters pass when one of them takes two bytes.
+           bool ascii = std::all_of(v.begin(), v.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+           if (v.size() != st::inspection_configuration::window_id_length || !ascii)
+               bad_value(self.name, v, "a window id has exactly 3 ASCII characters");
            for (std::size_t i = 0; i < v.size(); ++i) c.unique_window_id_buffer[i] = v[i];
        }},
     COUNT_FIELD("CHECK_COUNT", total_check_count),

@@ -35,7 +35,7 @@ enum class value_form : std::uint8_t {
     ENUMERATION,  // a literal name, letter case ignored (exact text for MKIND)
     FLAGS,        // 18 characters T/F
     T_FLAG,       // "T" is True, anything else False
-    WINDOW_ID,    // exactly three characters
+    WINDOW_ID,    // exactly three ASCII characters
     ANY,          // accepted and passed over
 };
 

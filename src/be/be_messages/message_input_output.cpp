@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 
 #include "be/be_messages.hpp"
@@ -84,6 +85,28 @@ private:
     std::size_t kept_ = 0;
 };
 
+// The table entries an element's attributes have named so far.  Names are
+// matched ignoring letter case, so two names that differ only in case are
+// one attribute given twice.
+template <class Entry>
+class entries_named {
+public:
+    explicit entries_named(std::span<const Entry> table) : table_(table) {
+        if (table.size() > 64) utils::exceptions::raise_exception<utils::program_error>("attribute table too large");
+    }
+    // False when `entry` was named before.
+    bool add(const Entry* entry) {
+        const std::uint64_t bit = std::uint64_t{1} << (entry - table_.data());
+        const bool fresh = (named_ & bit) == 0;
+        named_ |= bit;
+        return fresh;
+    }
+
+private:
+    std::span<const Entry> table_;
+    std::uint64_t named_ = 0;
+};
+
 class message_reader final : public input_sources::streams::sax_reader {
 public:
     message_reader(std::string_view file_name, bool inspection_info_only, utils::messages::message_pool* pool)
@@ -110,6 +133,11 @@ private:
 
     // Raises CONSTRAINT_ERROR naming the file, group and message.
     [[noreturn]] void file_error(std::string_view what) const;
+    // The failure for attribute `later`, whose name matches the same table
+    // entry as an earlier attribute of the element.
+    template <class Entry>
+    [[noreturn]] void given_twice(std::string_view element, const attribute_span& attributes, int later,
+                                  const Entry* (*search)(std::string_view)) const;
     std::string where() const;
     messages_per_file& entry_of(spelling name);
 
@@ -144,6 +172,17 @@ void message_reader::file_error(std::string_view what) const {
     utils::exceptions::raise_exception<utils::constraint_error>(where() + ": " + std::string(what));
 }
 
+template <class Entry>
+void message_reader::given_twice(std::string_view element, const attribute_span& attributes, int later,
+                                 const Entry* (*search)(std::string_view)) const {
+    std::string_view name = attributes.get_qname(later);
+    const Entry* entry = search(name);
+    int first = 0;
+    while (first < later && search(attributes.get_qname(first)) != entry) ++first;
+    file_error(std::string(element) + ": attribute given twice: \"" + std::string(attributes.get_qname(first)) +
+               "\" and \"" + std::string(name) + "\"");
+}
+
 messages_per_file& message_reader::entry_of(spelling name) {
     file_name_to_messages_mapping& mapping = *partition_info_.all_messages;
     if (messages_per_file** found = file_name_to_messages_mappings::lookup_optional_ptr(mapping, name)) return **found;
@@ -155,10 +194,12 @@ messages_per_file& message_reader::entry_of(spelling name) {
 void message_reader::inspection_information(const attribute_span& attributes) {
     st::inspection_configuration::config_record& c = st::inspection_configuration::inspection();
     st::inspection_configuration::reset_for_inspection_record();
+    entries_named<fmt::inspection_attribute> named(fmt::inspection_record_attributes());
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::inspection_attribute* entry = fmt::find_inspection_attribute(a.name);
         if (entry == nullptr) file_error("Inspection_Record: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry)) given_twice("Inspection_Record", attributes, i, fmt::find_inspection_attribute);
         entry->store(*entry, c, a.value);
     }
 }
@@ -166,13 +207,16 @@ void message_reader::inspection_information(const attribute_span& attributes) {
 void message_reader::file_group(const attribute_span& attributes) {
     if (inside_group_) file_error("BE_Messages inside another BE_Messages");
     fmt::file_group_fields fields;
+    entries_named<fmt::file_group_attribute> named(fmt::be_messages_attributes());
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::file_group_attribute* entry = fmt::find_be_messages_attribute(a.name);
         if (entry == nullptr) file_error("BE_Messages: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry)) given_twice("BE_Messages", attributes, i, fmt::find_be_messages_attribute);
         if (entry->name == "FILE_NAME") entry->store(fields, a.value);
     }
     if (!utils::spellings::is_proper_spelling(fields.file_name)) file_error("BE_Messages without File_Name");
+    if (utils::spellings::string_ref(fields.file_name).empty()) file_error("BE_Messages with an empty File_Name");
     current_file_name_ = fields.file_name;
     inside_group_ = true;
     message_number_ = 0;
@@ -217,10 +261,12 @@ void message_reader::one_message(const attribute_span& attributes) {
     constexpr int cached = 64;
     const fmt::message_attribute* entries[cached];
     fmt::message_fields fields;
+    entries_named<fmt::message_attribute> named(fmt::one_message_attributes());
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::message_attribute* entry = message_names_.find(a.name, fmt::find_one_message_attribute);
         if (entry == nullptr) file_error("One_Message: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry)) given_twice("One_Message", attributes, i, fmt::find_one_message_attribute);
         if (i < cached) entries[i] = entry;
         if (entry->store_message != nullptr) entry->store_message(*entry, fields, a.value);
     }
@@ -316,6 +362,17 @@ void message_reader::end_element(std::string_view name) {
     current_generated_files_.clear();
 }
 
+// Raises the failure being handled again, of the same kind, with the file
+// name in front of its message unless the message already starts with it.
+template <class E>
+[[noreturn]] void raise_naming_file(const E& e, const std::string& file_name) {
+    std::string_view text = e.message();
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.starts_with(file_name)) throw;
+    if (text.empty()) utils::exceptions::raise_exception<E>(file_name);
+    utils::exceptions::raise_exception<E>(file_name + ": " + std::string(text));
+}
+
 void message_reader::parse() {
     utils::files::check_file_exists(file_name_);
     utils::input::streams::files::stream file(file_name_);
@@ -323,7 +380,17 @@ void message_reader::parse() {
     input_sources::streams::open(input, &file);
     input.public_id = file_name_;
     input.system_id = file_name_;
-    input_sources::streams::parse(input, *this);
+    // The input source's failures for a byte order it does not read name
+    // no document.
+    try {
+        input_sources::streams::parse(input, *this);
+    } catch (const utils::program_error& e) {
+        raise_naming_file(e, file_name_);
+    } catch (const input_sources::streams::invalid_encoding& e) {
+        raise_naming_file(e, file_name_);
+    } catch (const utils::read_past_eof& e) {
+        raise_naming_file(e, file_name_);
+    }
     input_sources::streams::close(input);
 }
 

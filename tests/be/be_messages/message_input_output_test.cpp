@@ -64,7 +64,7 @@ protected:
     }
     std::string write_text(std::string_view name, std::string_view text) {
         fs::path p = dir_ / name;
-        std::ofstream(p) << text;
+        std::ofstream(p, std::ios::binary) << text;
         return p.string();
     }
 
@@ -116,7 +116,9 @@ struct bad_fixture {
     const char* name;
     std::function<void(message_file_text&)> build;
     const char* message_part;
-    bool parse_error = false;
+    const char* failure = "CONSTRAINT_ERROR";
+    // Makes the file's bytes from the text built, when they differ.
+    std::function<std::string(const std::string&)> edit = nullptr;
 };
 
 TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
@@ -134,6 +136,20 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
     };
     attribute_list procedure = {{"Subkind", "PROCEDURE_ANNOTATION"}, {"Line", "4"},
                                 {"Module_Name", "m"},                {"Procedure_Name", "run()V"}};
+    auto one_group = [](message_file_text& f) { f.begin_group(group("A.java")).message(module_message(3)).end_group(); };
+    const char* const parse_error = "INPUT_SOURCES.STREAMS.PARSE_ERROR";
+    // The document as UTF-16, UCS-4 or UTF-32 (each starting "<?xml").
+    auto wide = [](int width, bool big_endian, std::string mark) {
+        return [=](const std::string& text) {
+            std::string out = mark;
+            for (char c : text) {
+                std::string unit(static_cast<std::size_t>(width), '\0');
+                unit[big_endian ? width - 1 : 0] = c;
+                out += unit;
+            }
+            return out;
+        };
+    };
     const bad_fixture fixtures[] = {
         {"unknown attribute", with_message({{"Colour", "red"}}), "One_Message: unknown attribute \"Colour\""},
         {"Mkind in mixed case",
@@ -147,7 +163,23 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
         {"line not a number", with_message({{"Line", "12a"}}), "LINE=\"12a\": not an integer"},
         {"two-character window id",
          [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "ab"}}); },
-         "UNIQUE_WINDOW_ID=\"ab\": a window id has exactly 3 characters"},
+         "UNIQUE_WINDOW_ID=\"ab\": a window id has exactly 3 ASCII characters"},
+        {"window id of two characters in three bytes",
+         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9"}}); },
+         "UNIQUE_WINDOW_ID=\"w\xc3\xa9\": a window id has exactly 3 ASCII characters"},
+        {"window id of three characters not all ASCII",
+         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9\xc3\xa9"}}); },
+         "UNIQUE_WINDOW_ID=\"w\xc3\xa9\xc3\xa9\": a window id has exactly 3 ASCII characters"},
+        {"message attribute given twice in another letter case", with_message({{"LINE", "9"}}),
+         "One_Message: attribute given twice: \"Line\" and \"LINE\""},
+        {"passed-over message attribute given twice", with_message({{"Readable_Text", "a"}, {"readable_text", "b"}}),
+         "One_Message: attribute given twice: \"Readable_Text\" and \"readable_text\""},
+        {"group attribute given twice in another letter case",
+         [](message_file_text& f) { f.begin_group({{"File_Name", "A.java"}, {"FILE_NAME", "B.java"}}).end_group(); },
+         "BE_Messages: attribute given twice: \"File_Name\" and \"FILE_NAME\""},
+        {"inspection attribute given twice in another letter case",
+         [](message_file_text& f) { f.inspection_record({{"Baseline", "TRUE"}, {"Cutoff_Id", "1"}, {"BASELINE", "FALSE"}}); },
+         "Inspection_Record: attribute given twice: \"Baseline\" and \"BASELINE\""},
         {"Boolean spelled otherwise",
          [](message_file_text& f) { f.inspection_record({{"Baseline", "YES"}}); }, "BASELINE=\"YES\": not a Boolean"},
         {"negative partition count",
@@ -171,6 +203,9 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
         {"group without a file name",
          [](message_file_text& f) { f.begin_group({{"Nick_Name", "A.java"}}).message(module_message(1)).end_group(); },
          "BE_Messages without File_Name"},
+        {"group with an empty file name",
+         [](message_file_text& f) { f.begin_group({{"File_Name", ""}}).message(module_message(1)).end_group(); },
+         "BE_Messages with an empty File_Name"},
         {"unknown group attribute",
          [](message_file_text& f) { f.begin_group({{"File_Name", "A.java"}, {"Owner", "x"}}).end_group(); },
          "BE_Messages: unknown attribute \"Owner\""},
@@ -190,24 +225,34 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
          [](message_file_text& f) {
              f.begin_group(group("A.java")).raw("    <One_Message Subkind=\"MODULE_ANNOTATION\" Line=1/>\n").end_group();
          },
-         ":4:", true},
+         ":4:", parse_error},
+        {"document type with an internal entity", one_group,
+         ":2:1: document type declarations are not allowed", parse_error,
+         [](const std::string& text) {
+             return text.substr(0, text.find('\n') + 1) + "<!DOCTYPE All_Messages [<!ENTITY co \"ACME\">]>\n" +
+                    text.substr(text.find('\n') + 1);
+         }},
+        {"empty file", one_group, ":1:1: empty file", parse_error, [](const std::string&) { return std::string(); }},
+        {"file cut after a message", one_group, ": premature end of document", parse_error,
+         [](const std::string& text) { return text.substr(0, text.find("  </BE_Messages>")); }},
+        {"UTF-16", one_group, ": Assertion failed.", "PROGRAM_ERROR", wide(2, false, "\xFF\xFE")},
+        {"UCS-4", one_group, "", "INPUT_SOURCES.STREAMS.INVALID_ENCODING", wide(4, true, "")},
+        {"UTF-32 of an odd length", one_group, ": read past EOF", "UTILS.READ_PAST_EOF",
+         [&](const std::string& text) { return wide(4, true, std::string("\0\0\xFE\xFF", 4))(text) + "x"; }},
     };
     int n = 0;
     for (const auto& fixture : fixtures) {
         message_file_text file;
         fixture.build(file);
-        std::string path = write("bad" + std::to_string(n++) + "-msgs.xml", file);
+        std::string name = "bad" + std::to_string(n++) + "-msgs.xml";
+        std::string path = fixture.edit ? write_text(name, fixture.edit(file.finish())) : write(name, file);
         try {
             read(path);
             ADD_FAILURE() << fixture.name << ": read without failure";
-        } catch (const input_sources::streams::parse_error& e) {
-            EXPECT_TRUE(fixture.parse_error) << fixture.name << ": " << e.message();
-            EXPECT_NE(e.message().find(path), std::string::npos) << fixture.name << ": " << e.message();
-            EXPECT_NE(e.message().find(fixture.message_part), std::string::npos) << fixture.name << ": " << e.message();
-        } catch (const utils::constraint_error& e) {
-            EXPECT_FALSE(fixture.parse_error) << fixture.name << ": " << e.message();
+        } catch (const utils::exceptions::exception& e) {
+            EXPECT_STREQ(e.name(), fixture.failure) << fixture.name << ": " << e.message();
             // Every failure names the file first.
-            EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << fixture.name << ": " << e.message();
+            EXPECT_EQ(e.message().rfind(" " + path, 0), 0u) << fixture.name << ": " << e.message();
             EXPECT_NE(e.message().find(fixture.message_part), std::string::npos) << fixture.name << ": " << e.message();
         }
     }
