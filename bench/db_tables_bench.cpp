@@ -1,6 +1,7 @@
 // Adding 100,000 messages of 2,000 source files to the history database's
 // tables (locator, message identity and occurrence for each), beside the
-// same inserts into std::unordered_map / std::unordered_set in the same run.
+// same inserts into std::unordered_map / std::unordered_set in the same run
+// (id mappings and the occurrence sets of each message included).
 // The ratio of the two times is the cost of the tables' fixed bucket order.
 #include "db/xml/database.hpp"
 
@@ -92,7 +93,9 @@ void BM_DatabaseTables(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * file_count * messages_per_file);
 }
 
-// The same three inserts per message into the standard containers.
+// The same inserts per message into the standard containers: locator,
+// message with its id mapping, occurrence with its id mapping, and the
+// message's set of occurrences.
 struct locator_key {
     db::spelling module, proc;
     bool operator==(const locator_key&) const = default;
@@ -123,6 +126,9 @@ void BM_StandardContainers(benchmark::State& state) {
         std::unordered_map<locator_key, db::message_locator_id_type, locator_hash> locators;
         std::unordered_set<db::message_record, message_hash> messages;
         std::unordered_map<history_key, db::message_history_record, history_hash> histories;
+        std::unordered_map<db::message_id_type, const db::message_record*> id_to_message;
+        std::unordered_map<db::message_history_id_type, const db::message_history_record*> id_to_history;
+        std::unordered_map<db::message_id_type, std::unordered_set<db::message_history_id_type>> occurrences;
         db::message_id_type message_count = 0;
         db::message_history_id_type history_count = 0;
         for (const message_input& m : in.messages) {
@@ -134,12 +140,19 @@ void BM_StandardContainers(benchmark::State& state) {
             probe.message_key_seq = m.seq;
             auto [it, added] = messages.insert(probe);
             auto& stored = const_cast<db::message_record&>(*it);
-            if (added) stored.message_id = ++message_count;
+            if (added) {
+                stored.message_id = ++message_count;
+                id_to_message.emplace(stored.message_id, &stored);
+            }
             stored.message = m.key;
             stored.inspection_range = utils::arithmetic::number_sets::int_insert(stored.inspection_range, run);
             stored.source_id = m.file;
             auto [h, new_history] = histories.try_emplace({m.file, stored.message_id});
-            if (new_history) h->second.message_history_id = ++history_count;
+            if (new_history) {
+                h->second.message_history_id = ++history_count;
+                id_to_history.emplace(h->second.message_history_id, &h->second);
+            }
+            occurrences[stored.message_id].insert(h->second.message_history_id);
             h->second.inspection_range = utils::arithmetic::number_sets::int_insert(h->second.inspection_range, run);
             h->second.srcpos = m.srcpos;
             benchmark::DoNotOptimize(h->second.message_history_id);
