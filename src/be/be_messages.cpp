@@ -7,6 +7,7 @@
 #include "java2il/jutils.hpp"
 #include "utils/files.hpp"
 #include "utils/output/streams.hpp"
+#include "utils/strings.hpp"
 
 namespace be::be_messages {
 
@@ -128,19 +129,10 @@ constexpr std::array<std::string_view, st::message_attributes::precomputed_attri
     "  Bad only invalid", "  Uncertain",
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 template <class E, std::size_t N>
 bool find_literal(const std::array<std::string_view, N>& names, std::string_view name, E& result) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (equal_ignoring_case(names[i], name)) {
+        if (utils::strings::equal_ignoring_case(names[i], name)) {
             result = static_cast<E>(i);
             return true;
         }

@@ -1,5 +1,7 @@
 #include "st/a.hpp"
 
+#include "utils/strings.hpp"
+
 namespace st::a {
 
 utils::spellings::spelling ada_language_name() {
@@ -7,16 +9,7 @@ utils::spellings::spelling ada_language_name() {
     return name;
 }
 
-bool ada_names_equal(std::string_view x, std::string_view y) {
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        char a = x[i], b = y[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
+bool ada_names_equal(std::string_view x, std::string_view y) { return utils::strings::equal_ignoring_case(x, y); }
 
 void initialize() { (void)ada_language_name(); }
 

@@ -17,6 +17,7 @@
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 namespace st::expected_statistics {
@@ -43,17 +44,8 @@ template <class E>
 // The statistic named (ignoring ASCII case); CONSTRAINT_ERROR for a name
 // that is none of them.
 measured_stats_enum stat_named(std::string_view text) {
-    for (int s = 0; s < number_of_measured_stats; ++s) {
-        const std::string_view n = names[s];
-        if (n.size() != text.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < n.size() && same; ++i) {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == n[i];
-        }
-        if (same) return static_cast<measured_stats_enum>(s);
-    }
+    for (int s = 0; s < number_of_measured_stats; ++s)
+        if (utils::strings::equal_ignoring_case(names[s], text)) return static_cast<measured_stats_enum>(s);
     throw utils::constraint_error();
 }
 
@@ -185,7 +177,7 @@ std::uint64_t numeral(std::string_view s, std::size_t& i, unsigned base) {
             digit_expected = true;
             continue;
         }
-        int d = utils::char_to_hex_digit(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        int d = utils::char_to_hex_digit(utils::strings::to_upper(c));
         if (d < 0 || unsigned(d) >= base) break;
         if (value > (top - unsigned(d)) / base) throw utils::constraint_error();
         value = value * base + unsigned(d);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "utils/exceptions.hpp"
+#include "utils/strings.hpp"
 
 namespace st::languages {
 
@@ -22,17 +23,6 @@ language_state& state() {
 
 constexpr std::array<std::string_view, 3> names = {"ADA_LANGUAGE", "JAVA_LANGUAGE",
                                                    "UNDEFINED_LANGUAGE"};
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 source_language checked(all_source_language l) {
     if (l == all_source_language::UNDEFINED_LANGUAGE)
@@ -64,7 +54,7 @@ std::string_view image(all_source_language l) {
 
 bool value(std::string_view name, all_source_language& result) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (equal_ignoring_case(name, names[i])) {
+        if (utils::strings::equal_ignoring_case(name, names[i])) {
             result = static_cast<all_source_language>(i);
             return true;
         }

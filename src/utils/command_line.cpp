@@ -9,6 +9,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/os_dep.hpp"
+#include "utils/strings.hpp"
 
 namespace utils::command_line {
 
@@ -26,9 +27,6 @@ program_state& state() {
     static auto& s = *new program_state();
     return s;
 }
-
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string read_executable_name() {
     std::string buffer(4096, '\0');
@@ -61,14 +59,14 @@ std::string option_image(std::string_view image) {
                                                       ": too short for an option literal");
     std::string result = "-";
     for (char c : image.substr(0, image.size() - option_suffix.size()))
-        result += c == '_' ? '-' : to_lower(c);
+        result += c == '_' ? '-' : strings::to_lower(c);
     return result;
 }
 
 std::string option_name(std::string_view arg) {
     if (arg.empty()) exceptions::raise_exception<constraint_error>("empty option name");
     std::string result;
-    for (char c : arg.substr(1)) result += c == '-' ? '_' : to_upper(c);
+    for (char c : arg.substr(1)) result += c == '-' ? '_' : strings::to_upper(c);
     for (char c : option_suffix) result += c;
     return result;
 }

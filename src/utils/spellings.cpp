@@ -9,30 +9,12 @@
 #include "std_output/impure.hpp"
 #include "utils/statistics.hpp"
 #include "utils/storage_management/basic_pools.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 namespace utils::spellings {
 
 namespace {
-
-// ASCII letters to lower case; every other byte as it is.
-constexpr std::array<unsigned char, 256> fold_table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return t;
-}();
-
-inline unsigned char fold(unsigned char c) { return fold_table[c]; }
-
-inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-// The string hash of the case-folded text (as the root module's string hash
-// computes it), without making the folded copy.
-hash_value folded_string_hash(std::string_view s) {
-    std::uint32_t h = static_cast<std::uint32_t>(s.size());
-    for (char c : s) h = rotl(h, 7) + fold(static_cast<unsigned char>(c));
-    return h ^ rotl(h, 16);
-}
 
 // Folds the ASCII capitals among eight bytes at once.
 inline std::uint64_t fold8(std::uint64_t w) {
@@ -46,7 +28,8 @@ inline std::uint64_t fold8(std::uint64_t w) {
 
 // The hash that picks a name's chain: case variants hash alike.  Which
 // chain a name lies on is never visible, so it is taken eight bytes at a
-// time rather than byte by byte.
+// time rather than byte by byte (strings::hash_ignoring_case is the byte by
+// byte hash whose values are seen).
 hash_value folded_hash(std::string_view s) {
     constexpr std::uint64_t k = 0x9E37'79B9'7F4A'7C15ull;
     const char* p = s.data();
@@ -76,10 +59,7 @@ hash_value folded_hash(std::string_view s) {
 }
 
 bool same_ignoring_case(const char* a, const char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
+    return strings::equal_ignoring_case(std::string_view(a, n), std::string_view(b, n));
 }
 
 class spellings_statistics : public statistics::statistics_object {
@@ -229,7 +209,7 @@ bool spellings_equal(spelling s1, spelling s2, bool fold_case) {
 
 hash_value hash_spelling(spelling s) { return proper(s).same_ignoring_case; }
 
-hash_value hash_spelling_chars(spelling s) { return folded_string_hash(string_ref(s)); }
+hash_value hash_spelling_chars(spelling s) { return strings::hash_ignoring_case(string_ref(s)); }
 
 bool operator<(spelling s1, spelling s2) { return string_ref(s1) < string_ref(s2); }
 bool operator<=(spelling s1, spelling s2) { return string_ref(s1) <= string_ref(s2); }

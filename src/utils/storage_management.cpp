@@ -12,6 +12,7 @@
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 #include "utils/storage_management/virtual_memory.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 namespace utils::storage_management {
@@ -85,7 +86,7 @@ std::string tag_image(std::string_view external_tag) {
     bool after_alnum = false;
     for (char c : part) {
         const auto u = static_cast<unsigned char>(c);
-        result += static_cast<char>(after_alnum ? std::tolower(u) : std::toupper(u));
+        result += after_alnum ? strings::to_lower(c) : strings::to_upper(c);
         after_alnum = std::isalnum(u) != 0;
     }
     return result;

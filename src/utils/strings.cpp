@@ -28,10 +28,15 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word_char(char c) {
     return is_upper(c) || is_lower(c) || is_digit(c) || static_cast<unsigned char>(c) >= 128;
 }
-char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char to_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
+
+hash_value hash_ignoring_case(std::string_view s) {
+    // The arithmetic of hash_string, byte for byte.
+    const auto rotate_left = [](modular x, int n) { return static_cast<modular>((x << n) | (x >> (32 - n))); };
+    modular h = static_cast<modular>(s.size());
+    for (char c : s) h = rotate_left(h, 7) + static_cast<unsigned char>(to_lower(c));
+    return h ^ rotate_left(h, 16);
+}
 
 string_ptr new_string(std::int32_t length) {
     if (length < 0) throw utils::constraint_error();

@@ -9,6 +9,7 @@
 
 #include "utils/detail/container_storage.hpp"
 #include "utils/sequences.hpp"
+#include "utils/utils.hpp"
 
 #include <cstdint>
 #include <string>
@@ -72,6 +73,24 @@ void append(string_seqs::growable_seq& v, std::string_view e);
 
 // Start-up: the statistics of the two sequence instances.  Idempotent.
 void initialize();
+
+// ------------------------------------------------------------ letter case
+//
+// Only the ASCII letters have a case: every other byte, UTF-8 included, is
+// left as it is and matches only itself.
+
+constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Same length, and the same bytes once the ASCII letters are folded.
+constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (to_lower(a[i]) != to_lower(b[i])) return false;
+    return true;
+}
+// hash_string of the text with its ASCII letters in lower case, computed
+// without the copy: texts that differ only in letter case hash alike.
+hash_value hash_ignoring_case(std::string_view s);
 
 // ------------------------------------------------------------ operations
 

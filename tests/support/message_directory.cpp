@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "be/be_messages/message_file_format.hpp"
 #include "utils/spellings.hpp"
+#include "utils/strings.hpp"
 
 namespace test_support {
 
@@ -62,8 +62,8 @@ std::string mixed_case(std::string_view upper_name) {
             start = true;
         } else if (start) {
             start = false;
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+        } else {
+            c = utils::strings::to_lower(c);
         }
     }
     return out;
@@ -344,10 +344,7 @@ written_inspection write_message_directory(const inspection_description& d) {
         attribute_list record = inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions);
         for (const auto& [name, value] : d.record_overrides) {
             auto same = [&name](const auto& a) {
-                return a.first.size() == name.size() &&
-                       std::equal(a.first.begin(), a.first.end(), name.begin(), [](char x, char y) {
-                           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-                       });
+                return utils::strings::equal_ignoring_case(a.first, name);
             };
             std::erase_if(record, same);
             if (!value.empty()) record.emplace_back(name, value);
@@ -379,7 +376,7 @@ written_inspection write_message_directory(const inspection_description& d) {
                 }
             } else {
                 std::string lower = unit;
-                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (char& c : lower) c = utils::strings::to_lower(c);
                 file_name = prefix + "/ada/" + lower + ".adb";
                 package_name = unit;
                 if (d.write_sources) {

@@ -1,9 +1,11 @@
 #include "utils/exceptions.hpp"
 #include "utils/strings.hpp"
+#include "utils/utils.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +141,49 @@ TEST(Strings, WhitespaceQuotesAndComments) {
     };
     for (const auto& c : cases) EXPECT_EQ(s::strip_comment(c.line), c.expected) << c.line;
     EXPECT_EQ(s::strip_comment_and_whitespace("   -arg value  -- why"), "-arg value");
+}
+
+TEST(Strings, LetterCaseFoldsAsciiLettersOnly) {
+    EXPECT_EQ(s::to_upper('a'), 'A');
+    EXPECT_EQ(s::to_upper('z'), 'Z');
+    EXPECT_EQ(s::to_lower('A'), 'a');
+    EXPECT_EQ(s::to_lower('Z'), 'z');
+    // The neighbours of the letter ranges and bytes of UTF-8 text stay.
+    for (char c : std::string("@[`{09_-\xC3\xA9\xC3\x89\xFF")) {
+        EXPECT_EQ(s::to_upper(c), c) << int(c);
+        EXPECT_EQ(s::to_lower(c), c) << int(c);
+    }
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"JAVA_LANGUAGE", "java_language", true},
+        {"Seconds", "sECONDS", true},
+        {"", "", true},
+        {"abc", "abcd", false},
+        {"caf\xC3\xA9", "CAF\xC3\xA9", true},
+        // É and é differ in UTF-8 and are not folded.
+        {"caf\xC3\xA9", "CAF\xC3\x89", false},
+        {"a@", "A`", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(s::equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        if (c.equal) {
+            EXPECT_EQ(s::hash_ignoring_case(c.a), s::hash_ignoring_case(c.b)) << c.a;
+        }
+    }
+}
+
+TEST(Strings, HashIgnoringCaseIsTheStringHashOfTheLowerCaseText) {
+    // The values decide visible orders, so they must stay those of
+    // hash_string on the lower-case text.
+    for (const std::string& text : std::vector<std::string>{"", "a", "MiXeD_Case.Name", "Widget__Resize(II)V",
+                                                            "caf\xC3\x89 \xFF", std::string(300, 'Q')}) {
+        std::string lower = text;
+        for (char& c : lower) c = s::to_lower(c);
+        EXPECT_EQ(s::hash_ignoring_case(text), utils::hash_string(lower)) << text;
+    }
 }
 
 TEST(Strings, AddPrefixTakesEveryLineEnd) {

@@ -8,6 +8,7 @@
 
 #include "st/languages.hpp"
 #include "utils/exceptions.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 namespace be::be_messages::message_file_format {
@@ -30,15 +31,6 @@ using utils::spellings::spelling;
     utils::exceptions::raise_exception<utils::constraint_error>(message);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -57,7 +49,7 @@ public:
         name = trim(name);
         char buffer[64];
         if (name.size() > sizeof buffer) return nullptr;
-        for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = upper(name[i]);
+        for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = utils::strings::to_upper(name[i]);
         auto it = map_.find(std::string_view(buffer, name.size()));
         return it == map_.end() ? nullptr : it->second;
     }
@@ -113,7 +105,7 @@ const std::array<inspection_attribute, 41> inspection_table = {{
        [](const ia& self, config_record& c, std::string_view v) {
            static constexpr std::array<std::string_view, 3> names = {"MIN", "NORMAL", "MAX"};
            for (std::size_t i = 0; i < names.size(); ++i) {
-               if (equal_ignoring_case(names[i], v)) {
+               if (utils::strings::equal_ignoring_case(names[i], v)) {
                    c.message_quantity = static_cast<message_quantity_enum>(i);
                    return;
                }
@@ -280,8 +272,8 @@ std::string partition_file_name(std::int32_t partition_number) {
 }
 
 bool boolean_value(std::string_view attribute, std::string_view value) {
-    if (equal_ignoring_case(value, "TRUE")) return true;
-    if (equal_ignoring_case(value, "FALSE")) return false;
+    if (utils::strings::equal_ignoring_case(value, "TRUE")) return true;
+    if (utils::strings::equal_ignoring_case(value, "FALSE")) return false;
     bad_value(attribute, value, "not a Boolean");
 }
 

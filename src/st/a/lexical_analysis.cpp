@@ -1,8 +1,8 @@
 #include "st/a/lexical_analysis.hpp"
 
-#include <cctype>
 
 #include "utils/spellings/mappings.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 namespace st::a::lexical_analysis {
@@ -378,8 +378,7 @@ std::string image(token_kind kind) {
     if (k < first_reserved) return std::string(leading_images[k]);
     if (k < first_compound) {
         std::string s = "KEY_";
-        for (char ch : reserved_words[k - first_reserved])
-            s += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char ch : reserved_words[k - first_reserved]) s += utils::strings::to_upper(ch);
         return s;
     }
     if (k < first_single) return std::string(compound_images[k - first_compound]);
