@@ -209,8 +209,7 @@ public:
 
 private:
     static constexpr std::size_t alignment = std::max(alignof(seq_rec), alignof(Element));
-    static constexpr std::size_t elements_offset =
-        (sizeof(seq_rec) + alignof(Element) - 1) / alignof(Element) * alignof(Element);
+    static constexpr std::size_t elements_offset = round_up(sizeof(seq_rec), alignof(Element));
 
     static Element* elements_of(seq_rec* rec) {
         return reinterpret_cast<Element*>(reinterpret_cast<char*>(rec) + elements_offset);

@@ -153,7 +153,7 @@ const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s,
     // Published only when complete: readers walk the chain without the lock.
     t.heads[bucket].store(rec, std::memory_order_release);
 
-    const std::int64_t bytes = 12 + 4 * ((static_cast<std::int64_t>(s.size()) + 4 + 3) / 4);
+    const std::int64_t bytes = 12 + static_cast<std::int64_t>(round_up(s.size() + 4, 4));
     t.stats.count += 1;
     t.stats.char_count += static_cast<std::int64_t>(s.size());
     t.stats.byte_count += bytes;

@@ -210,9 +210,7 @@ public:
 
 private:
     // Where the sequence starts inside its record's block.
-    static constexpr std::size_t seq_offset =
-        (sizeof(unique_seq_rec) + Seqs::frozen_alignment - 1) / Seqs::frozen_alignment *
-        Seqs::frozen_alignment;
+    static constexpr std::size_t seq_offset = round_up(sizeof(unique_seq_rec), Seqs::frozen_alignment);
 
     static unique_seq_rec* record_of(seq s) {
         return reinterpret_cast<unique_seq_rec*>(reinterpret_cast<char*>(s.rec()) - seq_offset);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ inline constexpr natural natural_last = 2147483647;
 
 // Checked conversions: a value outside the range raises CONSTRAINT_ERROR.
 natural to_natural(long long x);
+
+// n rounded up to a multiple of `to` (sizes and alignments; to > 0).
+constexpr std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 positive to_positive(long long x);
 
 // Written '<', '=', '>' and ordered so.

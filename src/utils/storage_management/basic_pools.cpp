@@ -49,7 +49,7 @@ void* heap_allocate(std::size_t size, std::size_t alignment) {
     module_state& s = state();
     if (s.heap != nullptr) return s.heap(size);
     if (alignment <= min_alignment) return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    return std::aligned_alloc(alignment, round_up(size, alignment));
 }
 
 byte_count saturating(std::uint64_t x) { return x > byte_count_last ? byte_count_last : static_cast<byte_count>(x); }

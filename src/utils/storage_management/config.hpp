@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "utils/storage_management.hpp"
+#include "utils/utils.hpp"
 
 namespace utils::storage_management::config {
 
@@ -12,8 +13,7 @@ inline constexpr std::size_t fixed_block_size = 4'096;
 inline constexpr std::size_t address_size = sizeof(void*);
 // A fixed block starts with its owner and the next block of the chain; the
 // header is padded so the data area keeps min_alignment.
-inline constexpr std::size_t fixed_block_header_size =
-    (2 * address_size + min_alignment - 1) / min_alignment * min_alignment;
+inline constexpr std::size_t fixed_block_header_size = round_up(2 * address_size, min_alignment);
 inline constexpr std::size_t fixed_block_data_size = fixed_block_size - fixed_block_header_size;
 // Larger objects get a variable block of their own.
 inline constexpr std::size_t fixed_limit = 480;

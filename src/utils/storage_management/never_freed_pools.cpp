@@ -6,6 +6,7 @@
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management/virtual_memory.hpp"
+#include "utils/utils.hpp"
 
 namespace utils::storage_management::never_freed_pools {
 
@@ -20,8 +21,6 @@ chunk& current_chunk() {
     static chunk& c = *new chunk;
     return c;
 }
-
-std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) / to * to; }
 
 [[noreturn]] void out_of_reserved_memory(const char* where) {
     program_exit::update_error_status(program_exit::errors::fatal_memory_error);

@@ -67,8 +67,6 @@ public:
 
 std::string img(std::uint64_t n) { return utils::image(static_cast<unsigned long long>(n), ','); }
 
-std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
 // Where a variable block's object starts for an alignment.
 std::size_t var_data_offset(std::size_t alignment) { return round_up(var_block_data_offset, alignment); }
 

@@ -20,6 +20,7 @@
 #include "utils/spellings.hpp"
 #include "utils/storage_management/config.hpp"
 #include "utils/storage_management/statistics_pools_impl.hpp"
+#include "utils/utils.hpp"
 
 namespace utils::storage_management::subpools {
 
@@ -44,8 +45,7 @@ inline constexpr std::size_t reclamation_modulus = 101;
 
 // A variable block starts with its size, alignment, owner and link; the
 // object follows at data_offset (further for a larger alignment).
-inline constexpr std::size_t var_block_data_offset =
-    (4 * sizeof(void*) + min_alignment - 1) / min_alignment * min_alignment;
+inline constexpr std::size_t var_block_data_offset = round_up(4 * sizeof(void*), min_alignment);
 
 class subpool : public subpool_statistics_pools::statistics_pool,
                 public doubly_linked_lists::linkable<subpool, all_pools_tag> {

@@ -28,8 +28,6 @@ module_state& state() {
     return s;
 }
 
-std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
 void check_invariants() {
     const module_state& s = state();
     assert_that(s.first_reserved <= s.next && s.next <= s.first_uncommitted &&
