@@ -24,11 +24,19 @@ public:
     // Stops capturing and returns everything written so far.
     std::string text() {
         restore();
+        return so_far();
+    }
+
+    // Everything written so far; capturing goes on.
+    std::string so_far() const {
         std::string result;
         char buffer[4096];
-        ::lseek(file_, 0, SEEK_SET);
+        off_t at = 0;
         ssize_t n;
-        while ((n = ::read(file_, buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
+        while ((n = ::pread(file_, buffer, sizeof buffer, at)) > 0) {
+            result.append(buffer, static_cast<size_t>(n));
+            at += n;
+        }
         return result;
     }
 
