@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "st/a/lexical_analysis.hpp"
-#include "std_output/impure.hpp"
+#include "support/fd_capture.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/input/whole.hpp"
 #include "utils/output/whole.hpp"
@@ -22,42 +23,17 @@ namespace es = st::expected_statistics;
 using M = es::measured_stats_enum;
 using map = es::measured_stats_map;
 
-std::string& captured() {
-    static std::string text;
-    return text;
-}
-ssize_t capture_standard_output(int fd, const void* data, size_t n) {
-    if (fd == 1) {
-        captured().append(static_cast<const char*>(data), n);
-        return static_cast<ssize_t>(n);
-    }
-    return ::write(fd, data, n);
-}
+using test_capture::fd_capture;
 
-// Runs every test in a fresh temporary directory, with standard output
-// captured and the exit status reset.
+// Runs every test in a fresh temporary directory, with the exit status reset.
 class ExpectedStatistics : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/expected_statistics_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char* here = ::getcwd(nullptr, 0);
-        saved_ = here;
-        std::free(here);
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
         utils::program_exit::reset_for_tests();
         utils::program_exit::errors::initialize();
         es::reset();
-        captured().clear();
-        std_output::impure::set_write_function_for_tests(capture_standard_output);
     }
-    void TearDown() override {
-        std_output::impure::reset_write_function();
-        es::reset();
-        ASSERT_EQ(::chdir(saved_.c_str()), 0);
-        utils::files::delete_tree(dir_);
-    }
+    void TearDown() override { es::reset(); }
 
     static void write(const std::string& name, const std::string& text) {
         utils::output::whole::write_file(name, text);
@@ -65,8 +41,9 @@ protected:
     static std::string read(const std::string& name) { return utils::input::whole::read_file(name); }
     static bool exists(const std::string& name) { return utils::files::file_exists(name); }
 
-    std::string dir_;
-    std::string saved_;
+    test_support::scratch_directory scratch_{"expected_statistics"};
+    const std::string dir_ = scratch_.path().string();
+    test_support::inside_directory inside_{dir_};
 };
 
 map stats(std::initializer_list<std::pair<M, std::uint32_t>> values) {
@@ -138,6 +115,7 @@ TEST_F(ExpectedStatistics, ReadingTheFile) {
                 {M::ESTIMATED_SOURCE_LINES, 16}})},
         {"", map{}},
     };
+    fd_capture out(1);
     for (const auto& c : cases) {
         write("e.stats", c.text);
         map got;
@@ -145,7 +123,7 @@ TEST_F(ExpectedStatistics, ReadingTheFile) {
         es::read_expected_stats(utils::spellings::intern("e.stats"), got);
         EXPECT_EQ(got, c.expected) << c.text;
     }
-    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(ExpectedStatistics, MalformedFilesAreShownAndRefused) {
@@ -168,7 +146,7 @@ TEST_F(ExpectedStatistics, MalformedFilesAreShownAndRefused) {
     };
     for (const auto& c : cases) {
         write("bad.stats", c.text);
-        captured().clear();
+        fd_capture out(1);
         map got{};
         std::string name;
         try {
@@ -179,14 +157,14 @@ TEST_F(ExpectedStatistics, MalformedFilesAreShownAndRefused) {
         EXPECT_EQ(name, c.failure) << c.text;
         std::string shown = "Error parsing bad.stats\n" + c.text + std::string(1, '\0');
         if (name == "PROGRAM_ERROR") shown = "Assertion failed.\n" + shown;
-        EXPECT_EQ(captured(), shown) << c.text;
+        EXPECT_EQ(out.text(), shown) << c.text;
     }
     // A file that cannot be read is not a parsing failure.
-    captured().clear();
+    fd_capture out(1);
     map got{};
     EXPECT_THROW(es::read_expected_stats(utils::spellings::intern("missing.stats"), got),
                  utils::file_not_found);
-    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(ExpectedStatistics, WrittenForm) {
@@ -202,10 +180,11 @@ TEST_F(ExpectedStatistics, WrittenForm) {
 }
 
 TEST_F(ExpectedStatistics, NothingWithoutAFileName) {
+    fd_capture out(1);
     es::check_expected_stats(stats({{M::ERRORS, 5}}));
     EXPECT_FALSE(exists("new-expect"));
     EXPECT_FALSE(exists("improved-expect"));
-    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(out.text(), "");
     EXPECT_EQ(utils::program_exit::current_status(), 0);
 }
 
@@ -289,7 +268,7 @@ TEST_F(ExpectedStatistics, ComparingARun) {
         utils::program_exit::errors::initialize();
         write("run.expect", written_form(c.expected));
         es::expected_stats_file_name() = utils::spellings::intern(dir_ + "/run.expect");
-        captured().clear();
+        fd_capture capture(1);
 
         ending end = ending::RETURNS;
         try {
@@ -300,7 +279,7 @@ TEST_F(ExpectedStatistics, ComparingARun) {
             end = ending::TOO_GOOD;
         }
         EXPECT_EQ(end, c.end);
-        const std::string out = captured();
+        const std::string out = capture.text();
         if (end == ending::RETURNS) {
             EXPECT_EQ(out, c.lines);
             EXPECT_EQ(utils::program_exit::current_status(), 0);
@@ -345,9 +324,9 @@ TEST_F(ExpectedStatistics, TheExpectedFileMayLieWhereTheNewOneGoes) {
         const std::string expected_file = std::string(place) + "/run.expect";
         write(expected_file, written_form(with(base(), {{M::ERRORS, 98}})));
         es::expected_stats_file_name() = utils::spellings::intern(expected_file);
-        captured().clear();
+        fd_capture out(1);
         EXPECT_THROW(es::check_expected_stats(base()), es::measured_stats_got_worse);
-        EXPECT_EQ(captured().substr(0, 27), "Got_Worse: 2 more errors.\n-");
+        EXPECT_EQ(out.text().substr(0, 27), "Got_Worse: 2 more errors.\n-");
         EXPECT_EQ(read("new-expect/run.expect"), written_form(base()));
     }
 }
@@ -367,10 +346,11 @@ TEST_F(ExpectedStatistics, FailuresToReadRaiseTheStatusAndStillRecordTheRun) {
         utils::files::delete_file_if_exists("run.expect");
         if (c.file_text) write("run.expect", c.file_text);
         es::expected_stats_file_name() = utils::spellings::intern("run.expect");
-        captured().clear();
+        fd_capture capture(1);
         EXPECT_ANY_THROW(es::check_expected_stats(base()));
-        EXPECT_EQ(captured().rfind(c.dbg, 0), 0u) << captured();
-        EXPECT_NE(captured().find("-dbg-expect: "), std::string::npos);
+        const std::string out = capture.text();
+        EXPECT_EQ(out.rfind(c.dbg, 0), 0u) << out;
+        EXPECT_NE(out.find("-dbg-expect: "), std::string::npos);
         EXPECT_EQ(utils::program_exit::current_status(), 123);
         EXPECT_EQ(read("new-expect/run.expect"), written_form(base()));
     }

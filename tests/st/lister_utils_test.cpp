@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/scratch_directory.hpp"
 #include "utils/zip_files.hpp"
 
 namespace {
@@ -16,19 +17,9 @@ namespace fs = std::filesystem;
 
 class ReadSourceFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("read_source_file_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        utils::zip_files::close_all();
-        fs::remove_all(dir_);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
+    void TearDown() override { utils::zip_files::close_all(); }
+    std::string path(const std::string& name) const { return scratch_.file(name); }
+    void write(const std::string& name, const std::string& bytes) const { scratch_.write_file(name, bytes); }
     void write_archive(const std::string& name, const std::string& member, const std::string& text) {
         int error = 0;
         zip_t* za = zip_open(path(name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -38,7 +29,7 @@ protected:
         ASSERT_EQ(zip_close(za), 0);
     }
 
-    fs::path dir_;
+    test_support::scratch_directory scratch_{"read_source_file"};
 };
 
 const std::string java_text = "package p;\r\nclass A { char c = '\\0'; }\n";

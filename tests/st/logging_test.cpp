@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "st/inspection_configuration.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
 
 namespace {
@@ -20,28 +21,21 @@ using status = lg::log_file_status_enum;
 class Logging : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("logging_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         st::inspection_configuration::reset();
         lg::reset();
     }
     void TearDown() override {
         lg::reset();
         st::inspection_configuration::reset();
-        fs::remove_all(dir_);
     }
     void set_output_directory(const fs::path& d) {
         st::inspection_configuration::inspection().output_directory =
             utils::spellings::intern(d.string());
     }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir_;
+    static std::string read(const fs::path& p) { return test_support::scratch_directory::read_file(p); }
+
+    test_support::scratch_directory scratch_{"logging"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // "auditra <rev> of <stamp> on <host> (LINUX). Starting at YYYY-MM-DD hh:mm:ss."

@@ -104,11 +104,8 @@ TEST(Impure, EachOperationWritesItsTextToItsHandle) {
 }
 
 TEST(Impure, ClosedStandardOutputRaises) {
-    const int saved = ::dup(1);
-    ::close(1);
+    const test_capture::fd_redirect closed(1, -1);
     EXPECT_THROW(impure::put_string("text"), impure::standard_output_error);
-    ::dup2(saved, 1);
-    ::close(saved);
 }
 
 TEST(Impure, ClosedPipeRaisesWhenBrokenPipeSignalIsIgnored) {
@@ -116,12 +113,11 @@ TEST(Impure, ClosedPipeRaisesWhenBrokenPipeSignalIsIgnored) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
-    const int saved = ::dup(1);
-    ::dup2(fds[1], 1);
-    ::close(fds[1]);
-    EXPECT_THROW(impure::put_line("nobody reads this"), impure::standard_output_error);
-    ::dup2(saved, 1);
-    ::close(saved);
+    {
+        const test_capture::fd_redirect into_pipe(1, fds[1]);
+        ::close(fds[1]);
+        EXPECT_THROW(impure::put_line("nobody reads this"), impure::standard_output_error);
+    }
     std::signal(SIGPIPE, previous);
 }
 

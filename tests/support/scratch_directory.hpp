@@ -1,5 +1,5 @@
 // A fresh directory under /tmp for one test, removed with everything in it
-// when the test ends.
+// when the test ends; and a stay in another current directory.
 #pragma once
 
 #include <cstdlib>
@@ -43,6 +43,25 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Makes a directory the current one while in scope, then goes back to the
+// one that was current before.
+class inside_directory {
+public:
+    explicit inside_directory(const std::filesystem::path& directory)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory);
+    }
+    inside_directory(const inside_directory&) = delete;
+    inside_directory& operator=(const inside_directory&) = delete;
+    ~inside_directory() {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+    }
+
+private:
+    std::filesystem::path previous_;
 };
 
 }  // namespace test_support

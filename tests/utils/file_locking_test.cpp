@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
 
 namespace fs = std::filesystem;
@@ -14,9 +15,8 @@ namespace fl = utils::file_locking;
 namespace {
 
 TEST(FileLocking, OperationsAreInertInAnyOrder) {
-    const fs::path dir = fs::temp_directory_path() / ("file_locking_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test_support::scratch_directory scratch("file_locking");
+    const fs::path& dir = scratch.path();
     const std::string lock_name = (dir / "db.lock").string();
     {
         fl::file_lock lock;
@@ -33,7 +33,6 @@ TEST(FileLocking, OperationsAreInertInAnyOrder) {
         EXPECT_FALSE(lock.has_heartbeat());
     }
     EXPECT_TRUE(fs::is_empty(dir));
-    fs::remove_all(dir);
 }
 
 TEST(FileLocking, ProcessKey) {

@@ -1,4 +1,3 @@
-#include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#include "support/scratch_directory.hpp"
+#include "utils/exceptions.hpp"
 
 namespace {
 
@@ -109,19 +111,9 @@ TEST(FileNames, AbsoluteNames) {
 
 class AbsolutePathname : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old = std::filesystem::current_path();
-        char pattern[] = "/tmp/abs_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path old;
-    std::string dir;
+    test_support::scratch_directory scratch{"abs"};
+    const std::string dir = scratch.path().string();
+    test_support::inside_directory inside{dir};
 };
 
 TEST_F(AbsolutePathname, AgainstTheCurrentDirectory) {
@@ -146,13 +138,13 @@ TEST_F(AbsolutePathname, AgainstTheCurrentDirectory) {
 TEST(FileNames, InitialDirectoryStaysWhatItWasAtStart) {
     files::initialize();
     std::string start = files::initial_directory();
-    auto old = std::filesystem::current_path();
-    std::filesystem::current_path("/");
-    EXPECT_EQ(files::initial_directory(), start);
-    files::reset_initial_directory();
-    files::initialize();
-    EXPECT_EQ(files::initial_directory(), "/");
-    std::filesystem::current_path(old);
+    {
+        const test_support::inside_directory at_root("/");
+        EXPECT_EQ(files::initial_directory(), start);
+        files::reset_initial_directory();
+        files::initialize();
+        EXPECT_EQ(files::initial_directory(), "/");
+    }
     files::reset_initial_directory();
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/gdchart_options.hpp"
 
@@ -18,14 +19,8 @@ namespace {
 
 class GdchartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("gdchart_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    test_support::scratch_directory scratch_{"gdchart_test"};
+    const fs::path dir_ = scratch_.path();
     char l1_[4] = "r1";
     char l2_[4] = "r2";
     char l3_[4] = "r3";

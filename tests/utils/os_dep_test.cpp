@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/fd_capture.hpp"
+#include "support/scratch_directory.hpp"
 
 using namespace utils::os_dep;
 using utils::string_lists::parse;
@@ -16,11 +17,6 @@ using utils::string_lists::string_list;
 namespace {
 
 string_list shell(const std::string& script) { return parse("sh\n-c\n" + script, '\n'); }
-
-std::string temp_dir() {
-    char name[] = "/tmp/os_dep_testXXXXXX";
-    return ::mkdtemp(name);
-}
 
 template <class E, class F>
 std::string message_of(F f) {
@@ -118,7 +114,8 @@ TEST(OsDepPaths, AbsolutePathnameTooLongRaisesWithTheName) {
 }
 
 TEST(OsDepPaths, MkdirShortPathAndPermissions) {
-    const std::string dir = temp_dir();
+    const test_support::scratch_directory scratch("os_dep_test");
+    const std::string dir = scratch.path().string();
     const std::string sub = dir + "/sub";
     os_mkdir(sub);
     struct stat st;
@@ -138,9 +135,6 @@ TEST(OsDepPaths, MkdirShortPathAndPermissions) {
     add_execute_permissions(script);
     ASSERT_EQ(::stat(script.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    std::remove(script.c_str());
-    ::rmdir(sub.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST(OsDepEnvironment, VariablesHostAndConstants) {

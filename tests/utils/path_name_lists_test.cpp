@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 
@@ -20,15 +21,13 @@ class PathNameListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         utils::files::initialize();
-        dir_ = (fs::temp_directory_path() / ("path_lists_" + std::to_string(::getpid()))).string();
-        fs::remove_all(dir_);
-        for (const char* d : {"d1", "d2", "d3"}) fs::create_directories(dir_ + "/" + d);
+        for (const char* d : {"d1", "d2", "d3"}) fs::create_directories(at(d));
     }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
-    void touch(const std::string& name) const { std::ofstream(at(name)) << "x"; }
+    void touch(const std::string& name) const { scratch_.write_file(name, "x"); }
 
-    std::string dir_;
+    test_support::scratch_directory scratch_{"path_lists"};
+    const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(PathNameListsTest, ParseAndValidate) {

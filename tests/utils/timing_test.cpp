@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fd_capture.hpp"
 #include "utils/output/streams/storage.hpp"
 
 namespace timing = utils::timing;
@@ -162,7 +163,7 @@ TEST(TimingState, StartPartsComeFromTheStartUpTime) {
 
 TEST(TimingState, ATimerReportsOnceAndOnlyWhenTimingIsOnAndItHasAMessage) {
     timing::reset();
-    testing::internal::CaptureStdout();
+    test_capture::fd_capture capture(1);
     { timing::timer quiet("Phase one"); }
     timing::timing_enabled = true;
     { timing::timer nameless; }
@@ -171,7 +172,7 @@ TEST(TimingState, ATimerReportsOnceAndOnlyWhenTimingIsOnAndItHasAMessage) {
         loud.finish();
         EXPECT_TRUE(loud.finalized());
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     timing::reset();
     EXPECT_FALSE(timing::timing_enabled);
     // "<elapsed> Phase two: <elapsed>", the same image twice.
@@ -196,13 +197,13 @@ namespace {
 TEST(TimingState, MarksWriteBothTimesOnlyWhenTimingIsOn) {
     timing::reset();
     utils::output::streams::storage::stream log;
-    testing::internal::CaptureStdout();
+    test_capture::fd_capture capture(1);
     timing::mark(log, "quiet");
     timing::timing_enabled = true;
     timing::mark(log, "Phase");
     timing::fine(log, "Fine");
     timing::mark("Console only");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     timing::reset();
 
     const std::string written = log.contents();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 
 namespace fs = std::filesystem;
@@ -56,18 +57,10 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 
 class ZipFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zip_files_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        zf::close_all();
-        fs::remove_all(dir_);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void TearDown() override { zf::close_all(); }
+    std::string path(const std::string& name) const { return scratch_.file(name); }
 
-    fs::path dir_;
+    test_support::scratch_directory scratch_{"zip_files_test"};
 };
 
 const std::string java_text = "package p;\nclass A { int x; }\n";

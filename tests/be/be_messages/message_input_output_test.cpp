@@ -12,6 +12,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/message_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -46,13 +47,8 @@ protected:
         utils::storage_management::initialize();
         st::inspection_configuration::reset();
         st::languages::reset();
-        char pattern[] = "/tmp/message_reader_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
     void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         st::inspection_configuration::reset();
         st::languages::reset();
     }
@@ -63,9 +59,7 @@ protected:
         return p.string();
     }
     std::string write_text(std::string_view name, std::string_view text) {
-        fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
+        return scratch_dir_.write_file(std::string(name), std::string(text));
     }
 
     // Reads a file with a working pool of our own, in a region of our own.
@@ -87,7 +81,8 @@ protected:
         return *e;
     }
 
-    fs::path dir_;
+    test_support::scratch_directory scratch_dir_{"message_reader"};
+    const fs::path dir_ = scratch_dir_.path();
     utils::storage_management::subpools::subpool region_{"Current_File_Pool"};
     utils::storage_management::varying_pools::within_pool in_region_{region_};
     utils::messages::message_pool scratch_{intern("Scratch")};

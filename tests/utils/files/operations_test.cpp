@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/directories.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/input/whole.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "utils/output/whole.hpp"
@@ -27,17 +28,7 @@ namespace {
 // its own process, so changing the current directory is harmless).
 class FileOperations : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/file_operations_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_EQ(::chdir(root_.c_str()), 0);
-    }
-    void TearDown() override {
-        files::echo_commands_to(nullptr);
-        (void)::chdir("/");
-        (void)std::system(("rm -rf '" + root_ + "'").c_str());
-    }
+    void TearDown() override { files::echo_commands_to(nullptr); }
     static void write(const std::string& name, const std::string& contents) {
         std::ofstream(name, std::ios::binary) << contents;
     }
@@ -53,7 +44,9 @@ protected:
         const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimes(name.c_str(), times), 0);
     }
-    std::string root_;
+    test_support::scratch_directory scratch_{"file_operations"};
+    const std::string root_ = scratch_.path().string();
+    test_support::inside_directory inside_{root_};
 };
 
 template <class E>

@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/scratch_directory.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,20 +27,10 @@ namespace ostreams = utils::output::streams;
 
 class OutputFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/output_files_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const char* name) const { return (dir / name).string(); }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    fs::path dir;
+    std::string path(const char* name) const { return scratch_.file(name); }
+    static std::string read(const std::string& p) { return test_support::scratch_directory::read_file(p); }
+
+    test_support::scratch_directory scratch_{"output_files"};
 };
 
 TEST_F(OutputFiles, NamedStreamCreatesTheFileAtOnceAndTruncates) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "support/fd_capture.hpp"
 
 namespace {
@@ -31,11 +29,8 @@ TEST(StandardStreams, WriteToTheirHandlesAtOnce) {
 }
 
 TEST(StandardStreams, AClosedStandardOutputRaisesTheConsoleWritersFailure) {
-    int saved = ::dup(1);
-    ::close(1);
+    const test_capture::fd_redirect closed(1, -1);
     EXPECT_THROW(stand::put('x'), std_output::impure::standard_output_error);
-    ::dup2(saved, 1);
-    ::close(saved);
 }
 
 }  // namespace
