@@ -253,8 +253,9 @@ int fifo_opens_during(const std::string& fifo, F parse) {
 TEST_F(XmlInput, DocumentTypeDeclarationsAreRefusedBeforeAnythingTheyNameIsRead) {
     const std::string fifo = scratch.file("entity-target");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The watch sees a reader that opens the FIFO.
-    ASSERT_EQ(fifo_opens_during(fifo, [&] { std::ifstream(fifo).get(); }), 1);
+    // The watch sees a reader that opens the FIFO (more than once when the
+    // reader is slow to close it again).
+    ASSERT_GE(fifo_opens_during(fifo, [&] { std::ifstream(fifo).get(); }), 1);
     const std::string laughs =
         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
