@@ -2,6 +2,7 @@
 
 #include "utils/utils.hpp"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -90,6 +91,9 @@ void put_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// The context of the innermost parse running on this thread.
+thread_local xmlParserCtxtPtr active_context = nullptr;
 
 // State of one parse, handed to every callback.
 struct parse_state {
@@ -377,6 +381,11 @@ void parse(stream_input& input, sax_reader& reader) {
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &st, block.get(), first, nullptr);
     if (ctxt == nullptr) throw utils::storage_error();
     st.ctxt = ctxt;
+    struct active_guard {
+        xmlParserCtxtPtr previous = active_context;
+        explicit active_guard(xmlParserCtxtPtr c) { active_context = c; }
+        ~active_guard() { active_context = previous; }
+    } active(ctxt);
     // Entity references are replaced by their text; since no declaration is
     // ever kept, only the five predefined entities and character
     // references have one.
@@ -406,5 +415,7 @@ void parse(stream_input& input, sax_reader& reader) {
         raise_parse_error(input, st.error_line, st.error_column,
                           st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
 }
+
+int current_line() { return active_context != nullptr ? xmlSAX2GetLineNumber(active_context) : 0; }
 
 }  // namespace input_sources::streams

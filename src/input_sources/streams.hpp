@@ -122,4 +122,9 @@ public:
 // a PARSE_ERROR before anything it declares or names is read.
 void parse(stream_input& input, sax_reader& reader);
 
+// While a callback of `parse` runs: the line of the document the parser has
+// reached (the line of the element's end for a start-element).  0 outside
+// a parse.
+int current_line();
+
 }  // namespace input_sources::streams

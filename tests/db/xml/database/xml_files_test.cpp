@@ -1,0 +1,384 @@
+#include "db/xml/database/xml_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/xml/database/xml_readers.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/arithmetic/number_sets.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+namespace dbx = db::xml::database;
+namespace files = db::xml::database::xml_files;
+namespace ns = utils::arithmetic::number_sets;
+using be::be_messages::be_message_subkind;
+using utils::spellings::intern;
+using utils::spellings::no_spelling;
+
+db::int_set ids(std::initializer_list<db::inspection_id_type> list) {
+    db::int_set s = utils::arithmetic::int_sets::empty_set;
+    for (db::inspection_id_type id : list) s = ns::int_insert(s, db::id_to_big_int(id));
+    return s;
+}
+
+std::vector<db::inspection_id_type> members(db::int_set range) {
+    std::vector<db::inspection_id_type> result;
+    for (db::inspection_id_type id = 1; id <= 12; ++id)
+        if (db::is_in_range(id, range)) result.push_back(id);
+    return result;
+}
+
+db::source_position position(std::uint32_t line, std::uint32_t column) {
+    return db::source_position::from_word((column << 21) | line);
+}
+
+// The tables emptied, inspections 1 .. 3 stored and 3 the current one.
+class DatabaseFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::inspection_configuration::reset();
+        st::languages::reset();
+        dbx::reset();
+        open_window(1, 3);
+    }
+    void TearDown() override {
+        dbx::reset();
+        st::languages::reset();
+        st::inspection_configuration::reset();
+    }
+    static void open_window(db::inspection_id_type first, db::inspection_id_type last) {
+        dbx::the_tables().current_id_record = {first, last, false};
+        dbx::allocate_inspections(first, last);
+    }
+    static dbx::tables& t() { return dbx::the_tables(); }
+
+    // ---- records with the ids given
+
+    static db::source_file_record& add_source(db::source_file_id_type id, std::string_view name, db::int_set range,
+                                              db::spelling language = no_spelling, db::spelling original = no_spelling) {
+        db::source_file_record r;
+        r.file_id = id;
+        r.file_name = intern(name);
+        db::source_file_record* f = dbx::source_files_tables::include(t().source_files, r);
+        f->inspection_range = range;
+        f->language = language;
+        f->original_source_name = original;
+        return *f;
+    }
+    static db::source_history_record& add_version(db::source_history_id_type id, db::source_file_id_type file,
+                                                  std::string_view stamp, db::int_set range,
+                                                  db::spelling package = no_spelling) {
+        db::source_history_record r;
+        r.history_id = id;
+        r.source_id = file;
+        r.file_timestamp = intern(stamp);
+        db::source_history_record* v = dbx::source_history_tables::include(t().source_history, r);
+        v->inspection_range = range;
+        v->revision_number = intern("1.4");
+        v->number_of_lines = 120;
+        v->number_of_checks = 7;
+        v->package_name = package;
+        return *v;
+    }
+    static db::message_record& add_message(db::message_table_enum table, db::message_id_type id,
+                                           be_message_subkind kind, std::string_view text, std::string_view key,
+                                           db::source_file_id_type file, db::int_set range) {
+        db::message_record r;
+        r.message_id = id;
+        r.message_key = {1, kind, intern(key)};
+        r.message = intern(text);
+        r.source_id = file;
+        db::message_record* m = dbx::messages_tables::include(dbx::messages_table(table), r);
+        m->inspection_range = range;
+        return *m;
+    }
+    static db::message_history_record& add_history(db::message_history_id_type id, const db::message_record& m,
+                                                   db::message_table_enum table, db::source_history_id_type version,
+                                                   db::source_position where, db::int_set range) {
+        db::message_history_record r;
+        r.message_history_id = id;
+        r.message_id = m.message_id;
+        r.annotation_or_error = table;
+        r.history_id = version;
+        db::message_history_record* h = dbx::message_history_tables::include(t().message_history, r);
+        h->srcpos = where;
+        h->index = 2;
+        h->inspection_range = range;
+        auto* set = dbx::msg_id_to_msg_history_mappings::lookup_or_insert_ptr(t().msg_id_to_msg_history_mapping,
+                                                                              m.message_id);
+        dbx::message_history_sets::include(*set, id);
+        return *h;
+    }
+
+    // A small database holding every kind of record.
+    static void fill() {
+        for (db::inspection_id_type id = 1; id <= 3; ++id) {
+            dbx::inspection_record& r = dbx::inspection(id);
+            r.inspection_id = id;
+            r.start_time = intern("2026-01-0" + std::to_string(id) + " 10:00:00");
+            r.library_file = intern("lib/project.lib");
+            r.command_line = intern("auditra -lib \"lib/project.lib\" <all> & more");
+            r.auditra_version = intern("4.2");
+            r.original_library_path = id == 1 ? intern("/home/build/lib/") : no_spelling;
+            r.output_directory = id == 2 ? intern("out/msgs") : no_spelling;
+            r.is_baseline = id == 2;
+            r.elapsed_time = 60 * id;
+            r.num_class_included = 40;
+            r.num_class_skipped = 1;
+            r.estimated_number_of_lines = 9000;
+            r.num_errors = 3;
+            r.memory_usage = 512;
+            r.frame_identifier = 417;
+        }
+        add_source(0, "src/a.adb", ids({1, 2, 3}), intern("ADA_LANGUAGE"), intern("orig/a.adb"));
+        add_source(1, "src/b/B.java", ids({1, 3}));
+        add_source(2, "src/gone.adb", utils::arithmetic::int_sets::empty_set);
+        add_version(0, 0, "2026-01-01 09:00:00", ids({1, 2}), intern("P"));
+        add_version(1, 0, "2026-01-03 09:00:00", ids({3}), intern("P"));
+        add_version(2, 1, "2026-01-01 09:30:00", ids({1, 3}));
+        db::gen_file_record g;
+        g.file_name = intern("gen/a_gen.adb");
+        g.file_timestamp = intern("2026-01-01 09:05:00");
+        g.source_id = 0;
+        dbx::gen_file_tables::include(t().generated_files, g)->inspection_range = ids({1, 2, 3});
+
+        dbx::message_locator_record module_level;
+        module_level.locator_id = 0;
+        module_level.module = intern("P");
+        dbx::message_locator_tables::include(t().message_locators, module_level);
+        dbx::message_locator_record in_proc;
+        in_proc.locator_id = 1;
+        in_proc.module = intern("P");
+        in_proc.proc = intern("P.Run");
+        dbx::message_locator_tables::include(t().message_locators, in_proc);
+
+        using E = db::message_table_enum;
+        db::message_record& check = add_message(E::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
+                                                "range check of X < 10", "range check of X < 10", 0, ids({1, 2, 3}));
+        check.message_likelihood = intern("CHECK_MIGHT_FAIL");
+        check.message_attributes = intern("TFTFTFTFTFTFTFTFTF");
+        check.message_exception_id = intern("Constraint_Error");
+        db::message_record& cased = add_message(E::ERROR, 1, be_message_subkind::PRECONDITION_CHECK,
+                                                "Precondition of P.Run", "precondition of p.run", 0, ids({3}));
+        db::message_record& java = add_message(E::ERROR, 2, be_message_subkind::DEAD_STORE_WARNING,
+                                               "dead store \"x\"\ttab\nline", "dead store x", 1, ids({1, 3}));
+        db::message_record& pre = add_message(E::ANNOTATION, 3, be_message_subkind::PRECONDITION_ANNOTATION,
+                                              "X in 1..9", "X", 0, ids({2, 3}));
+        add_message(E::ANNOTATION, 4, be_message_subkind::NEW_OBJ_ANNOTATION, "new T", "new T", 0, ids({3}));
+        db::message_record& proc = add_message(E::SUBPROGRAM_ANNOTATION, 5, be_message_subkind::PROCEDURE_ANNOTATION,
+                                               "procedure Run", "Run", 0, ids({1, 2, 3}));
+        add_message(E::ERROR, 6, be_message_subkind::UNKNOWN_CALL_WARNING, "call of Q", "call of Q", 0,
+                    utils::arithmetic::int_sets::empty_set);
+
+        add_history(0, check, E::ERROR, 0, position(15, 3), ids({1, 2}));
+        add_history(1, check, E::ERROR, 1, position(16, 3), ids({3}));
+        add_history(2, cased, E::ERROR, 1, position(0, 2047), ids({3}));
+        add_history(3, java, E::ERROR, 2, position(8, 2047), ids({1, 3}));
+        add_history(4, pre, E::ANNOTATION, 1, position(3, 1), ids({2, 3}));
+        add_history(5, proc, E::SUBPROGRAM_ANNOTATION, 0, position(1, 1), ids({1, 2}));
+
+        dbx::precondition_record p;
+        p.precondition_id = 0;
+        p.message_history_id = 4;
+        p.precondition_index = 1;
+        dbx::precondition_tables::include(t().suspicious_preconditions, p);
+        dbx::precondition_check_record c;
+        c.message_history_id = 2;
+        c.callee_precondition_index = 1;
+        c.callee_precondition_history_id = 1;
+        c.callee_precondition_srcpos = position(0, 2047);
+        c.callee_module = intern("P");
+        dbx::precondition_check_tables::include(t().precondition_checks, c);
+    }
+
+    // Every written file in directory `d`, in the order the life cycle
+    // writes them.
+    static void write_all(const test_support::scratch_directory& d) {
+        files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
+        files::write_inspections_table(d.file("Inspections.xml"));
+        files::write_source_files_table(d.file("Source_Files.xml"));
+        files::write_source_history_table(d.file("Source_History.xml"));
+        files::write_gen_file_table(d.file("Generated_Files.xml"));
+        files::write_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
+        files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+        files::write_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages);
+        files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages);
+        files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+        files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
+        files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+    }
+    // Empties the tables and reads every file of `d` back in the order the
+    // life cycle reads them.
+    static void read_all(const test_support::scratch_directory& d) {
+        dbx::reset();
+        const dbx::id_record ids = files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
+        open_window(ids.first_id, ids.last_id);
+        files::baseline_count() = 0;
+        files::read_inspections_table(d.file("Inspections.xml"));
+        files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
+        files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
+        files::read_gen_file_table(d.file("Generated_Files.xml"), db::no_inspection_id);
+        files::read_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
+        files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+        files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages, db::no_inspection_id);
+        files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages,
+                                   db::no_inspection_id);
+        files::read_message_history_table(d.file("Message_History.xml"), t().message_history, db::no_inspection_id);
+        files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
+        files::read_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+    }
+
+    static std::vector<std::string> written_names() {
+        return {"Current_Inspection_Id.xml", "Inspections.xml", "Source_Files.xml", "Source_History.xml",
+                "Generated_Files.xml", "Message_Locators.xml", "Error_Messages.xml", "Annotation_Messages.xml",
+                "Subprogram_Annotation_Messages.xml", "Message_History.xml", "Suspicious_Preconditions.xml",
+                "Precondition_Checks.xml"};
+    }
+};
+
+TEST_F(DatabaseFiles, ADatabaseReadBackIsWrittenAgainByteForByteAndMatchesTheGoldenFiles) {
+    fill();
+    test_support::scratch_directory first("dbfirst");
+    write_all(first);
+    read_all(first);
+    EXPECT_EQ(files::baseline_count(), 1);
+    test_support::scratch_directory second("dbsecond");
+    write_all(second);
+    const std::string golden = std::string(TRINDLE_TEST_DATA_DIR) + "/db/small_database/";
+    for (const std::string& name : written_names()) {
+        SCOPED_TRACE(name);
+        const std::string text = test_support::scratch_directory::read_file(first.file(name));
+        EXPECT_EQ(test_support::scratch_directory::read_file(second.file(name)), text);
+        // TRINDLE_UPDATE_GOLDEN=1 writes the golden files afresh.
+        if (std::getenv("TRINDLE_UPDATE_GOLDEN") != nullptr) {
+            std::filesystem::create_directories(golden);
+            std::ofstream(golden + name, std::ios::binary) << text;
+        }
+        EXPECT_EQ(test_support::scratch_directory::read_file(golden + name), text);
+    }
+}
+
+TEST_F(DatabaseFiles, ValuesReadBackAsTheyWereStored) {
+    fill();
+    test_support::scratch_directory d("dbvalues");
+    write_all(d);
+    read_all(d);
+    // Optional fields null and set.
+    const dbx::inspection_record& first = dbx::inspection(1);
+    EXPECT_EQ(db::text(first.original_library_path), "/home/build/lib/");
+    EXPECT_EQ(first.output_directory, no_spelling);
+    EXPECT_FALSE(first.is_baseline);
+    EXPECT_TRUE(dbx::inspection(2).is_baseline);
+    EXPECT_EQ(db::text(dbx::inspection(2).output_directory), "out/msgs");
+    EXPECT_EQ(db::text(first.command_line), "auditra -lib \"lib/project.lib\" <all> & more");
+    EXPECT_EQ(dbx::source_file(1).language, no_spelling);
+    EXPECT_EQ(members(dbx::source_file(1).inspection_range), (std::vector<db::inspection_id_type>{1, 3}));
+    EXPECT_TRUE(ns::is_empty_set(dbx::source_file(2).inspection_range));
+    EXPECT_EQ(dbx::source_version(2).package_name, no_spelling);
+    // Keys: equal to the text, differing only in case, absent from the file.
+    EXPECT_EQ(db::text(dbx::stored_message(0).message_key.key), "range check of X < 10");
+    EXPECT_EQ(db::text(dbx::stored_message(1).message_key.key), "precondition of p.run");
+    EXPECT_EQ(db::text(dbx::stored_message(2).message), "dead store \"x\"\ttab\nline");
+    EXPECT_EQ(db::text(dbx::stored_message(0).message_likelihood), "CHECK_MIGHT_FAIL");
+    EXPECT_EQ(db::text(dbx::stored_message(0).message_exception_id), "Constraint_Error");
+    EXPECT_EQ(db::text(dbx::stored_message(0).message_attributes), "TFTFTFTFTFTFTFTFTF");
+    EXPECT_EQ(dbx::stored_message(3).message_key.message_kind, be_message_subkind::PRECONDITION_ANNOTATION);
+    EXPECT_EQ(dbx::messages_tables::count(t().annotation_messages), 1u) << "new-object annotations are not stored";
+    EXPECT_TRUE(ns::is_empty_set(dbx::stored_message(6).inspection_range));
+    // Positions: an omitted column reads back as not given, line 0 as 0.
+    EXPECT_EQ(dbx::message_occurrence(3).srcpos.column(), 2047);
+    EXPECT_EQ(dbx::message_occurrence(3).srcpos.line(), 8);
+    EXPECT_EQ(dbx::message_occurrence(2).srcpos.line(), 0);
+    EXPECT_EQ(dbx::message_occurrence(0).srcpos, position(15, 3));
+    EXPECT_EQ(dbx::occurrences_of(0) != nullptr ? dbx::message_history_sets::count(*dbx::occurrences_of(0)) : 0u, 2u);
+    EXPECT_EQ(dbx::precondition(0).message_history_id, 4);
+    int checks = 0;
+    dbx::precondition_check_tables::iterate(t().precondition_checks, [&](const dbx::precondition_check_record& c) {
+        ++checks;
+        EXPECT_EQ(c.callee_precondition_srcpos, position(0, 2047));
+        EXPECT_EQ(db::text(c.callee_module), "P");
+    });
+    EXPECT_EQ(checks, 1);
+    // Numbering continues after the highest id read.
+    EXPECT_EQ(t().message_count, 6);
+}
+
+TEST_F(DatabaseFiles, EmptyTablesAreFilesOfThreeLines) {
+    test_support::scratch_directory d("dbempty");
+    files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+    files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+    files::write_source_files_table(d.file("Source_Files.xml"));
+    EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Error_Messages.xml")),
+              "<?xml version=\"1.0\"?>\n<Messages>\n</Messages>\n");
+    EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Message_History.xml")),
+              "<?xml version=\"1.0\"?>\n<Message_History>\n</Message_History>\n");
+    EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Source_Files.xml")),
+              "<?xml version=\"1.0\"?>\n<Source_Files>\n</Source_Files>\n");
+    files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+    EXPECT_TRUE(dbx::messages_tables::is_empty(t().error_messages));
+}
+
+TEST_F(DatabaseFiles, MessageHistoryHasItsShortAndLongForms) {
+    fill();
+    test_support::scratch_directory d("dbhist");
+    files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+    const std::string text = test_support::scratch_directory::read_file(d.file("Message_History.xml"));
+    EXPECT_NE(text.find("<Msg Msg_Id=\"3\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"1\" Line=\"3\" Col=\"1\" Idx=\"2\">\n"
+                        "<Ids Low=\"2\" High=\"3\"></Ids>\n</Msg>\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("<Msg Msg_Id=\"2\" Table=\"0\" Hist_Id=\"3\" Src_Id=\"2\" Line=\"8\" Idx=\"2\">\n"
+                        "<Ids Low=\"1\" High=\"1\"></Ids>\n<Ids Low=\"3\" High=\"3\"></Ids>\n</Msg>\n"),
+              std::string::npos);
+    const std::size_t long_form = text.find("<Msg Msg_Id=\"0\" Table=\"0\">\n<Hist Hist_Id=\"");
+    ASSERT_NE(long_form, std::string::npos);
+    EXPECT_NE(text.find("<Hist Hist_Id=\"0\" Src_Id=\"0\" Line=\"15\" Col=\"3\" Idx=\"2\">\n"
+                        "<Ids Low=\"1\" High=\"2\"></Ids>\n</Hist>\n"),
+              std::string::npos);
+}
+
+TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
+    add_source(0, "src/caf\xe9.adb", ids({1}));  // Latin-1, not UTF-8
+    test_support::scratch_directory d("dbutf");
+    try {
+        files::write_source_files_table(d.file("Source_Files.xml"));
+        FAIL() << "written";
+    } catch (const utils::constraint_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Source_Files.xml: Source Name \"src/caf\\233.adb\" is not UTF-8"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(d.file("Source_Files.xml")));
+}
+
+TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
+    add_source(0, "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb", ids({1}));
+    test_support::scratch_directory d("dbuni");
+    files::write_source_files_table(d.file("Source_Files.xml"));
+    dbx::reset();
+    open_window(1, 3);
+    files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
+    EXPECT_EQ(db::text(dbx::source_file(0).file_name), "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
+}
+
+TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
+    add_source(0, "src/a.adb", ids({1}));
+    dbx::precondition_check_record c;
+    c.message_history_id = 2;
+    dbx::precondition_check_tables::include(t().precondition_checks, c);
+    test_support::scratch_directory d("dbnull");
+    EXPECT_THROW(files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks),
+                 utils::constraint_error);
+    EXPECT_FALSE(std::filesystem::exists(d.file("Precondition_Checks.xml")));
+}
+
+}  // namespace
