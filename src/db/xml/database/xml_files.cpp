@@ -17,8 +17,8 @@ using in_pool = utils::storage_management::varying_pools::within_pool;
 using xml_text::writer;
 using utils::spellings::is_proper_spelling;
 
-// Parses the whole file with the reader.
-void parse(std::string_view table_name, input_sources::streams::sax_reader& reader) {
+// Parses the whole file with the reader; a failed read is rolled back.
+void parse(std::string_view table_name, xml_readers::table_reader& reader) {
     const std::string name(table_name);
     utils::files::check_file_exists(name);
     utils::input::streams::files::stream file(name);
@@ -26,7 +26,12 @@ void parse(std::string_view table_name, input_sources::streams::sax_reader& read
     input_sources::streams::open(input, &file);
     input.public_id = name;
     input.system_id = name;
-    input_sources::streams::parse(input, reader);
+    try {
+        input_sources::streams::parse(input, reader);
+    } catch (...) {
+        reader.roll_back();
+        throw;
+    }
     input_sources::streams::close(input);
 }
 

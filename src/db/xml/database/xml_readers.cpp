@@ -106,6 +106,27 @@ void replace_all(std::string& s, std::string_view old, std::string_view by) {
 
 void cut(std::string& s, std::size_t n) { s.resize(s.size() > n ? s.size() - n : 0); }
 
+// Includes the record; a record that was not in the table yet is noted in
+// `added`.
+template <class Tables, class Record>
+Record* include_noted(typename Tables::table& table, const Record& r, std::vector<Record*>& added) {
+    const auto before = Tables::count(table);
+    Record* stored = Tables::include(table, r);
+    if (Tables::count(table) != before) added.push_back(stored);
+    return stored;
+}
+
+// Takes the noted records out of the table (and their ids out of `ids`),
+// newest first.
+template <class Tables, class Record, class Id>
+void take_back(typename Tables::table& table, std::vector<Record*>& added, Id&& unmap) {
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        unmap(**it);
+        Tables::exclude(table, **it);
+    }
+    added.clear();
+}
+
 }  // namespace
 
 int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_type first_stored,
@@ -235,7 +256,8 @@ void inspections_reader::start_element(std::string_view qname, const attributes&
     tables& t = db();
     if (id < t.first_inspection || static_cast<std::size_t>(id - t.first_inspection) >= t.inspections.size())
         fail("inspection " + std::to_string(id) + " is outside the stored inspections");
-    inspection_record& r = inspection(id);
+    inspection_record& slot = inspection(id);
+    inspection_record r = slot;
     r.inspection_id = id;
     r.start_time = no_spelling;
     r.library_file = no_spelling;
@@ -267,6 +289,14 @@ void inspections_reader::start_element(std::string_view qname, const attributes&
             default: break;
         }
     }
+    replaced_.push_back({id, slot});
+    slot = r;
+}
+
+void inspections_reader::roll_back() {
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) inspection(it->first) = it->second;
+    replaced_.clear();
+    baseline_count_ = baseline_count_before_;
 }
 
 // ------------------------------------------------------------ file tables
@@ -286,7 +316,7 @@ void source_files_reader::start_element(std::string_view qname, const attributes
         else if (a == A::FILE_ID) key.file_id = natural(a, v);
     }
     if (!utils::spellings::is_proper_spelling(key.file_name)) fail("Source without Name");
-    current_ = source_files_tables::include(*table_, key);
+    current_ = include_noted<source_files_tables>(*table_, key, added_);
     seen_record_ = true;
     if (!b.given()) current_->inspection_range = utils::arithmetic::int_sets::empty_set;
     else add_range(current_->inspection_range, b);
@@ -318,7 +348,7 @@ void source_history_reader::start_element(std::string_view qname, const attribut
     if (id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping, key.source_id) == nullptr)
         fail("source file " + std::to_string(key.source_id) + " of version " + std::to_string(key.history_id) +
              " is not loaded");
-    current_ = source_history_tables::include(*table_, key);
+    current_ = include_noted<source_history_tables>(*table_, key, added_);
     seen_record_ = true;
     if (!b.given()) current_->inspection_range = utils::arithmetic::int_sets::empty_set;
     else add_range(current_->inspection_range, b);
@@ -349,7 +379,7 @@ void gen_file_reader::start_element(std::string_view qname, const attributes& at
         else if (a == A::TSTAMP) key.file_timestamp = text_spelling(v);
     }
     if (!utils::spellings::is_proper_spelling(key.file_name)) fail("Gen_File without Name");
-    current_ = gen_file_tables::include(*table_, key);
+    current_ = include_noted<gen_file_tables>(*table_, key, added_);
     seen_record_ = true;
     if (!b.given()) current_->inspection_range = utils::arithmetic::int_sets::empty_set;
     else add_range(current_->inspection_range, b);
@@ -369,7 +399,7 @@ void message_locator_reader::start_element(std::string_view qname, const attribu
         else if (a == A::PROC) r.proc = text_spelling(v);
         else r.module = text_spelling(v);
     }
-    (void)message_locator_tables::include(*table_, r);
+    (void)include_noted<message_locator_tables>(*table_, r, added_);
 }
 
 // ------------------------------------------------------------ messages
@@ -423,7 +453,8 @@ void message_reader::start_element(std::string_view qname, const attributes& att
         }
     }
     if (module_given || utils::spellings::is_proper_spelling(locator_key.proc)) {
-        const message_locator_record* l = message_locator_tables::include(db().message_locators, locator_key);
+        const message_locator_record* l =
+            include_noted<message_locator_tables>(db().message_locators, locator_key, added_locators_);
         if (module_given) r.message_key.locator_id = l->locator_id;
     }
     source_file_record* const* file =
@@ -438,7 +469,7 @@ void message_reader::start_element(std::string_view qname, const attributes& att
         const std::string key = rewrite_legacy_key(stored, r.message_key.message_kind);
         if (key != stored) r.message_key.key = intern(key);
     }
-    current_ = messages_tables::include(*table_, r);
+    current_ = include_noted<messages_tables>(*table_, r, added_);
     seen_record_ = true;
     if (b.given()) add_range(current_->inspection_range, b);
 }
@@ -512,7 +543,7 @@ void message_history_reader::history(std::string_view element, const attributes&
         nullptr)
         fail("source version " + std::to_string(r.history_id) + " of a message history is not loaded");
     tables& t = db();
-    current_ = message_history_tables::include(*table_, r);
+    current_ = include_noted<message_history_tables>(*table_, r, added_);
     current_->srcpos = utils::messages::source_position::from_word(
         (static_cast<std::uint32_t>(column) << 21) | static_cast<std::uint32_t>(line));
     current_->index = index;
@@ -554,7 +585,7 @@ void precondition_reader::start_element(std::string_view qname, const attributes
         else r.precondition_index = n;
     }
     if (!history_loaded(*this, r.message_history_id, fail_of)) return;
-    (void)precondition_tables::include(*table_, r);
+    (void)include_noted<precondition_tables>(*table_, r, added_);
 }
 
 void precondition_check_reader::start_element(std::string_view qname, const attributes& attrs) {
@@ -584,7 +615,7 @@ void precondition_check_reader::start_element(std::string_view qname, const attr
     r.callee_precondition_srcpos = utils::messages::source_position::from_word(
         (static_cast<std::uint32_t>(column) << 21) | static_cast<std::uint32_t>(line));
     if (!history_loaded(*this, r.message_history_id, fail_of)) return;
-    (void)precondition_check_tables::include(*table_, r);
+    (void)include_noted<precondition_check_tables>(*table_, r, added_);
 }
 
 void message_status_reader::start_element(std::string_view qname, const attributes& attrs) {
@@ -608,7 +639,78 @@ void message_status_reader::start_element(std::string_view qname, const attribut
         r.status = static_cast<message_status_enum>(k);
         status_given = true;
     }
-    if (id_given && status_given) (void)message_status_tables::include(*table_, r);
+    if (id_given && status_given) (void)include_noted<message_status_tables>(*table_, r, added_);
+}
+
+}  // namespace db::xml::database::xml_readers
+
+namespace db::xml::database::xml_readers {
+
+// ------------------------------------------------------------ rolling back
+
+void source_files_reader::roll_back() {
+    take_back<source_files_tables>(*table_, added_, [](const source_file_record& r) {
+        id_to_source_file_mappings::exclude(the_tables().id_to_source_file_mapping, r.file_id);
+    });
+    current_ = nullptr;
+}
+
+void source_history_reader::roll_back() {
+    take_back<source_history_tables>(*table_, added_, [](const source_history_record& r) {
+        id_to_source_history_mappings::exclude(the_tables().id_to_source_history_mapping, r.history_id);
+    });
+    current_ = nullptr;
+}
+
+void gen_file_reader::roll_back() {
+    take_back<gen_file_tables>(*table_, added_, [](const gen_file_record&) {});
+    current_ = nullptr;
+}
+
+void message_locator_reader::roll_back() {
+    take_back<message_locator_tables>(*table_, added_, [](const message_locator_record& r) {
+        id_to_message_locator_mappings::exclude(the_tables().id_to_message_locator_mapping, r.locator_id);
+    });
+}
+
+void message_reader::roll_back() {
+    take_back<messages_tables>(*table_, added_, [](const message_record& r) {
+        id_to_message_mappings::exclude(the_tables().id_to_message_mapping, r.message_id);
+    });
+    take_back<message_locator_tables>(the_tables().message_locators, added_locators_,
+                                      [](const message_locator_record& r) {
+                                          id_to_message_locator_mappings::exclude(
+                                              the_tables().id_to_message_locator_mapping, r.locator_id);
+                                      });
+    current_ = nullptr;
+}
+
+void message_history_reader::roll_back() {
+    take_back<message_history_tables>(*table_, added_, [](const message_history_record& r) {
+        tables& t = the_tables();
+        id_to_message_history_mappings::exclude(t.id_to_message_history_mapping, r.message_history_id);
+        if (auto* set = msg_id_to_msg_history_mappings::lookup_optional_ptr(t.msg_id_to_msg_history_mapping,
+                                                                            r.message_id)) {
+            message_history_sets::exclude(*set, r.message_history_id);
+            if (message_history_sets::is_empty(*set))
+                msg_id_to_msg_history_mappings::exclude(t.msg_id_to_msg_history_mapping, r.message_id);
+        }
+    });
+    current_ = nullptr;
+}
+
+void precondition_reader::roll_back() {
+    take_back<precondition_tables>(*table_, added_, [](const precondition_record& r) {
+        id_to_precondition_mappings::exclude(the_tables().id_to_precondition_mapping, r.precondition_id);
+    });
+}
+
+void precondition_check_reader::roll_back() {
+    take_back<precondition_check_tables>(*table_, added_, [](const precondition_check_record&) {});
+}
+
+void message_status_reader::roll_back() {
+    take_back<message_status_tables>(*table_, added_, [](const message_status_record&) {});
 }
 
 }  // namespace db::xml::database::xml_readers

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/xml/database.hpp"
 #include "input_sources/streams.hpp"
@@ -48,10 +50,16 @@ std::string rewrite_legacy_key(std::string_view key, be::be_messages::be_message
 
 // What every reader shares: the file's name for failures, the attribute
 // conversion and the ranges.
+//
+// A read that fails is rolled back: the records it added leave their tables
+// and id mappings again, so nothing of a file that could not be read stays
+// in memory for the readers of the files that depend on it.
 class table_reader : public input_sources::streams::sax_reader {
 public:
     explicit table_reader(std::string_view file_name) : file_name_(file_name) {}
     const std::string& file_name() const { return file_name_; }
+    // Takes back what this reader added.
+    virtual void roll_back() {}
 
 protected:
     struct bounds {
@@ -100,9 +108,12 @@ public:
     inspections_reader(std::string_view file_name, utils::natural& baseline_count)
         : table_reader(file_name), baseline_count_(baseline_count) {}
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     utils::natural& baseline_count_;
+    utils::natural baseline_count_before_ = baseline_count_;
+    std::vector<std::pair<inspection_id_type, inspection_record>> replaced_;  // the slots as they were
 };
 
 // The readers of the files whose records carry a range and so take the
@@ -127,10 +138,12 @@ public:
         ignore_id_ = ignore_id;
     }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     source_files_tables::table* table_ = nullptr;
     source_file_record* current_ = nullptr;
+    std::vector<source_file_record*> added_;
 };
 
 class source_history_reader final : public ranged_reader {
@@ -141,10 +154,12 @@ public:
         ignore_id_ = ignore_id;
     }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     source_history_tables::table* table_ = nullptr;
     source_history_record* current_ = nullptr;
+    std::vector<source_history_record*> added_;
 };
 
 class gen_file_reader final : public ranged_reader {
@@ -155,10 +170,12 @@ public:
         ignore_id_ = ignore_id;
     }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     gen_file_tables::table* table_ = nullptr;
     gen_file_record* current_ = nullptr;
+    std::vector<gen_file_record*> added_;
 };
 
 class message_locator_reader final : public table_reader {
@@ -166,9 +183,11 @@ public:
     using table_reader::table_reader;
     void set_table(message_locator_tables::table* table) { table_ = table; }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     message_locator_tables::table* table_ = nullptr;
+    std::vector<message_locator_record*> added_;
 };
 
 class message_reader final : public ranged_reader {
@@ -179,10 +198,13 @@ public:
         ignore_id_ = ignore_id;
     }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     messages_tables::table* table_ = nullptr;
     message_record* current_ = nullptr;
+    std::vector<message_record*> added_;
+    std::vector<message_locator_record*> added_locators_;
 };
 
 class message_history_reader final : public ranged_reader {
@@ -193,6 +215,7 @@ public:
         ignore_id_ = ignore_id;
     }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
     void end_element(std::string_view) override {}
 
 private:
@@ -206,6 +229,7 @@ private:
     bool message_known_ = false;
     // Null after a skipped record, so that its ranges go nowhere.
     message_history_record* current_ = nullptr;
+    std::vector<message_history_record*> added_;
 };
 
 class precondition_reader final : public table_reader {
@@ -213,9 +237,11 @@ public:
     using table_reader::table_reader;
     void set_table(precondition_tables::table* table) { table_ = table; }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     precondition_tables::table* table_ = nullptr;
+    std::vector<precondition_record*> added_;
 };
 
 class precondition_check_reader final : public table_reader {
@@ -223,9 +249,11 @@ public:
     using table_reader::table_reader;
     void set_table(precondition_check_tables::table* table) { table_ = table; }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     precondition_check_tables::table* table_ = nullptr;
+    std::vector<precondition_check_record*> added_;
 };
 
 class message_status_reader final : public table_reader {
@@ -233,9 +261,11 @@ public:
     using table_reader::table_reader;
     void set_table(message_status_tables::table* table) { table_ = table; }
     void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void roll_back() override;
 
 private:
     message_status_tables::table* table_ = nullptr;
+    std::vector<message_status_record*> added_;
 };
 
 }  // namespace db::xml::database::xml_readers

@@ -1,0 +1,420 @@
+#include "db/xml/database/xml_readers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/xml/database/xml_files.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/arithmetic/number_sets.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+namespace dbx = db::xml::database;
+namespace files = db::xml::database::xml_files;
+namespace readers = db::xml::database::xml_readers;
+namespace ns = utils::arithmetic::number_sets;
+using be::be_messages::be_message_subkind;
+using utils::spellings::intern;
+using ids_list = std::vector<db::inspection_id_type>;
+
+ids_list members(db::int_set range) {
+    ids_list result;
+    for (db::inspection_id_type id = 1; id <= 12; ++id)
+        if (db::is_in_range(id, range)) result.push_back(id);
+    return result;
+}
+
+constexpr db::inspection_id_type none = db::no_inspection_id;
+
+TEST(KeptIds, OnlyTheIdsOfTheWindowWithoutTheIgnoredOneAreKept) {
+    struct row {
+        db::inspection_id_type low, high, first, current, ignore;
+        ids_list expected;
+    };
+    const row rows[] = {
+        {1, 10, 4, 8, 6, {4, 5, 7, 8}},
+        {1, 3, 1, 5, none, {1, 2, 3}},
+        {2, 2, 1, 5, 2, {}},
+        {6, 9, 1, 5, none, {}},
+        {3, 1, 1, 5, none, {}},
+        {1, none, 2, 4, none, {2, 3, 4}},
+        {1, 5, none, none, none, {}},
+        // A corrupt high bound is clamped to the window, never walked.
+        {1, 2147483646, 1, 3, none, {1, 2, 3}},
+        {1, 2147483646, 1, 3, 2, {1, 3}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.low) + " .. " + std::to_string(r.high));
+        EXPECT_EQ(members(readers::kept_ids(r.low, r.high, r.first, r.current, r.ignore)), r.expected);
+    }
+}
+
+TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
+    st::languages::reset();
+    st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
+    const auto c = [](be_message_subkind k) { return "-- (" + be::be_messages::readable_subkind(k); };
+    using K = be_message_subkind;
+    struct row {
+        K kind;
+        std::string stored;
+        std::string expected;
+    };
+    const row rows[] = {
+        {K::MODULE_ANNOTATION, "P " + c(K::MODULE_ANNOTATION) + ")", "P " + c(K::MODULE_ANNOTATION) + ")"},
+        {K::END_MODULE_ANNOTATION, "P" + c(K::END_MODULE_ANNOTATION) + ")", "P" + c(K::END_MODULE_ANNOTATION) + ")"},
+        {K::NUMERIC_RANGE_CHECK, "X in 1..9 " + c(K::NUMERIC_RANGE_CHECK) + ")", "X in 1..9"},
+        {K::INVALID_CHECK, "Y " + c(K::INVALID_CHECK) + ")", "Y"},
+        {K::TAG_CHECK, "T " + c(K::TAG_CHECK) + ")", "T"},
+        {K::PROCEDURE_ANNOTATION, "Run" + c(K::PROCEDURE_ANNOTATION) + ")", "Run"},
+        {K::END_PROCEDURE_ANNOTATION, "Run" + c(K::END_PROCEDURE_ANNOTATION) + ")", "Run"},
+        {K::NON_ANALYZED_CALL_WARNING, "Q" + c(K::NON_ANALYZED_CALL_WARNING) + ")", "Q"},
+        {K::SUSPICIOUS_PRECONDITION_WARNING, "Q" + c(K::SUSPICIOUS_PRECONDITION_WARNING) + ")", "Q"},
+        {K::DEAD_STORE_WARNING, "x" + c(K::DEAD_STORE_WARNING) + ")", "x"},
+        {K::LOCAL_LOCK_OF_GLOBAL_OBJECT, "G" + c(K::LOCAL_LOCK_OF_GLOBAL_OBJECT) + ")", "G"},
+        {K::PRECONDITION_ANNOTATION, "X S" + c(K::PRECONDITION_ANNOTATION) + ")", "X"},
+        {K::INPUT_ANNOTATION, "X(" + c(K::INPUT_ANNOTATION) + ")", "X"},
+        {K::POSTCONDITION_ANNOTATION, "R (" + c(K::POSTCONDITION_ANNOTATION) + ")", "R "},
+        {K::PRECONDITION_CHECK, "A " + c(K::PRECONDITION_CHECK) + ", 1)", "A-1"},
+        {K::PRECONDITION_CHECK, "A " + c(K::PRECONDITION_CHECK) + ", 1)S", "A-1S"},
+        // Line numbers go whether or not the kind was carried.
+        {K::DEAD_STORE_WARNING, "x@12 in P@7", "x in P"},
+        {K::NUMERIC_RANGE_CHECK, "Z@3 " + c(K::NUMERIC_RANGE_CHECK) + ")", "Z"},
+        // A key of today is left alone.
+        {K::NUMERIC_RANGE_CHECK, "X in 1..9", "X in 1..9"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        EXPECT_EQ(readers::rewrite_legacy_key(r.stored, r.kind), r.expected);
+    }
+    st::languages::reset();
+}
+
+// Empty tables, inspections 1 .. 3 stored and 3 the current one; source
+// file 0 ("src/a.adb") with version 0, and message 0 in the error table.
+class DatabaseReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::inspection_configuration::reset();
+        st::languages::reset();
+        dbx::reset();
+        t().current_id_record = {1, 3, false};
+        dbx::allocate_inspections(1, 3);
+    }
+    void TearDown() override {
+        dbx::reset();
+        st::languages::reset();
+        st::inspection_configuration::reset();
+    }
+    static dbx::tables& t() { return dbx::the_tables(); }
+    static void load_file_and_message() {
+        db::source_file_record f;
+        f.file_id = 0;
+        f.file_name = intern("src/a.adb");
+        dbx::source_files_tables::include(t().source_files, f);
+        db::source_history_record v;
+        v.history_id = 0;
+        v.source_id = 0;
+        v.file_timestamp = intern("2026-01-01 09:00:00");
+        dbx::source_history_tables::include(t().source_history, v);
+        db::message_record m;
+        m.message_id = 0;
+        m.message_key = {0, be_message_subkind::DEAD_STORE_WARNING, intern("x")};
+        m.message = intern("x");
+        m.source_id = 0;
+        dbx::messages_tables::include(t().error_messages, m);
+    }
+    std::string write(const std::string& name, const std::string& body) {
+        return dir.write_file(name, "<?xml version=\"1.0\"?>\n" + body);
+    }
+    ids_list source_ids(const std::string& body) {
+        dbx::reset();
+        t().current_id_record = {1, 3, false};
+        files::read_source_files_table(write("Source_Files.xml", body), db::no_inspection_id);
+        EXPECT_EQ(dbx::source_files_tables::count(t().source_files), 1u);
+        return members(dbx::source_file(0).inspection_range);
+    }
+
+    test_support::scratch_directory dir{"dbreaders"};
+};
+
+TEST_F(DatabaseReaders, RangesAreTakenInEverySpelling) {
+    struct row {
+        std::string body;
+        ids_list expected;
+    };
+    const row rows[] = {
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="1" High="2"/></Source></Source_Files>)", {1, 2}},
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Id_Range Low="2" High="3"/></Source></Source_Files>)", {2, 3}},
+        {R"(<Source_Files><Source Name="a" File_Id="0" Low="1" High="1"/></Source_Files>)", {1}},
+        {R"(<Source_Files><Source Name="a" File_Id="0" Insp_Id_Low="2" Insp_Id_High="3"/></Source_Files>)", {2, 3}},
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids INSP_ID_LOW="1" insp_id_high="3"/></Source></Source_Files>)",
+         {1, 2, 3}},
+        {R"(<Source_Files><Source name="a" FILE_ID="0"><Ids low="3" HIGH="3"/></Source></Source_Files>)", {3}},
+        // Element names are compared exactly: "ids" is not a range.
+        {R"(<Source_Files><Source Name="a" File_Id="0"><ids Low="1" High="3"/></Source></Source_Files>)", {}},
+        // Ids outside the window are dropped.
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="0001" High=" 9 "/></Source></Source_Files>)",
+         {1, 2, 3}},
+        // One element per range, merged into one record.
+        {R"(<Source_Files><Source Name="a" File_Id="0" Low="1" High="1"/><Source Name="a" File_Id="0" Low="3" High="3"/></Source_Files>)",
+         {1, 3}},
+        // A corrupt high bound reads at once.
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="1" High="2147483646"/></Source></Source_Files>)",
+         {1, 2, 3}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.body);
+        EXPECT_EQ(source_ids(r.body), r.expected);
+    }
+}
+
+TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
+    files::read_source_files_table(
+        write("Source_Files", R"(<Source_Files><Source Name="src/a.adb" File_Id="4" Lang="JAVA_LANGUAGE"/></Source_Files>)"),
+        db::no_inspection_id);
+    files::read_source_history_table(
+        write("Source_History",
+              R"(<Source_History><Hist Src_Id="4" Id="9" Tstamp="t" Rev="1.1" Lines="3" Checks="2"><Ids Low="2" High="3"/></Hist></Source_History>)"),
+        db::no_inspection_id);
+    files::read_gen_file_table(
+        write("Generated_Files", R"(<Generated_Files><Gen_File Name="g" Src_Id="4" Tstamp="t" Low="1" High="1"/></Generated_Files>)"),
+        db::no_inspection_id);
+    EXPECT_EQ(db::text(dbx::source_file(4).language), "JAVA_LANGUAGE");
+    const db::source_history_record& v = dbx::source_version(9);
+    EXPECT_EQ(v.number_of_lines, 3);
+    EXPECT_EQ(v.package_name, utils::spellings::no_spelling);
+    EXPECT_EQ(members(v.inspection_range), (ids_list{2, 3}));
+    EXPECT_EQ(dbx::gen_file_tables::count(t().generated_files), 1u);
+    // An ignore id leaves that inspection out.
+    files::read_source_files_table(
+        write("Source_Files2", R"(<Source_Files><Source Name="b" File_Id="5" Low="1" High="3"/></Source_Files>)"), 2);
+    EXPECT_EQ(members(dbx::source_file(5).inspection_range), (ids_list{1, 3}));
+}
+
+TEST_F(DatabaseReaders, TheInspectionIdFileGivesItsRecord) {
+    dbx::id_record r = files::read_inspection_id(
+        write("Current_Inspection_Id.xml", R"(<Last_Inspection last_id="7" First_Id="2"/>)"));
+    EXPECT_EQ(r.first_id, 2);
+    EXPECT_EQ(r.last_id, 7);
+    EXPECT_FALSE(r.partial_inspection);
+    r = files::read_inspection_id(write("Current_Inspection_Id.xml", R"(<Last_Inspection Last_Id="7" First_Id="2" Partial="true"/>)"));
+    EXPECT_TRUE(r.partial_inspection);
+    r = files::read_inspection_id(write("Current_Inspection_Id.xml", R"(<Other/>)"));
+    EXPECT_EQ(r.first_id, db::no_inspection_id);
+    EXPECT_EQ(r.last_id, db::no_inspection_id);
+}
+
+TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys) {
+    load_file_and_message();
+    st::languages::set_current_language(st::languages::all_source_language::JAVA_LANGUAGE);
+    const std::string comment = "-- (" + [] {
+        st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
+        std::string s = be::be_messages::readable_subkind(be_message_subkind::PRECONDITION_CHECK);
+        st::languages::set_current_language(st::languages::all_source_language::JAVA_LANGUAGE);
+        return s;
+    }();
+    files::read_messages_table(
+        write("Error_Messages.xml",
+              "<Messages>\n<Message Msg=\"call P\" Kind=\"PRECONDITION_CHECK\" Loc_Id=\"0\" Key=\"A " + comment +
+                  ", 1)\" Key_Seq=\"0\" Msg_Id=\"5\" Src_Id=\"0\" Procedure=\"ignored\"><Ids Low=\"1\" High=\"3\"/></Message>\n"
+                  "<Message Msg=\"other\" Kind=\"12\" Loc_Id=\"0\" Key_Seq=\"1\" Msg_Id=\"6\" Src_Id=\"0\" Module=\"P\" Proc=\"P.Q\"/>\n"
+                  "<Message/>\n</Messages>\n"),
+        t().error_messages, db::no_inspection_id);
+    const db::message_record& legacy = dbx::stored_message(5);
+    EXPECT_EQ(legacy.message_key.message_kind, be_message_subkind::PRECONDITION_CHECK);
+    EXPECT_EQ(db::text(legacy.message_key.key), "A-1");
+    EXPECT_EQ(members(legacy.inspection_range), (ids_list{1, 2, 3}));
+    const db::message_record& located = dbx::stored_message(6);
+    EXPECT_EQ(located.message_key.message_kind, be_message_subkind::PRECONDITION_CHECK);
+    EXPECT_EQ(db::text(located.message_key.key), "other");
+    EXPECT_EQ(db::text(dbx::locator(located.message_key.locator_id).proc), "P.Q");
+    // The language of the message's file was set for the read only.
+    EXPECT_EQ(st::languages::get_cur_lang(), st::languages::all_source_language::JAVA_LANGUAGE);
+}
+
+TEST_F(DatabaseReaders, AReadLeavesAnUndefinedLanguageUndefined) {
+    load_file_and_message();
+    files::read_messages_table(
+        write("Error_Messages.xml", R"(<Messages><Message Msg="m" Kind="36" Loc_Id="0" Key_Seq="0" Msg_Id="1" Src_Id="0"/></Messages>)"),
+        t().error_messages, db::no_inspection_id);
+    EXPECT_EQ(st::languages::get_cur_lang(), st::languages::all_source_language::UNDEFINED_LANGUAGE);
+}
+
+TEST_F(DatabaseReaders, RangesAfterASkippedHistoryBelongToNoRecord) {
+    load_file_and_message();
+    files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+<Msg Msg_Id="0" Table="0" Hist_Id="0" Src_Id="0" Line="1" Idx="0">
+<Ids Low="1" High="1"></Ids>
+</Msg>
+<Msg Msg_Id="99" Table="0" Hist_Id="1" Src_Id="0" Line="1" Idx="0">
+<Ids Low="2" High="3"></Ids>
+</Msg>
+<Msg Msg_Id="98" Table="ERROR">
+<Hist Hist_Id="2" Src_Id="0" Line="2" Idx="0">
+<Ids Low="2" High="3"></Ids>
+</Hist>
+</Msg>
+</Message_History>
+)"),
+                                      t().message_history, db::no_inspection_id);
+    EXPECT_EQ(dbx::message_history_tables::count(t().message_history), 1u);
+    EXPECT_EQ(members(dbx::message_occurrence(0).inspection_range), (ids_list{1}));
+}
+
+TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
+    load_file_and_message();
+    files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+<Msg Msg_Id="0" Table="0">
+<Hist Hist_Id="0" Src_Id="0" Line="0" Idx="1"></Hist>
+<Hist Hist_Id="1" Src_Id="0" Line="5" Col="2047" Idx="2"></Hist>
+</Msg>
+</Message_History>
+)"),
+                                      t().message_history, db::no_inspection_id);
+    // Both occurrences are in the same file version, so the second is the
+    // same stored record, moved.
+    EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 5);
+    EXPECT_EQ(dbx::message_occurrence(0).srcpos.column(), 2047);
+    dbx::reset();
+    SetUp();
+    load_file_and_message();
+    files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+<Msg Msg_Id="0" Table="0" Hist_Id="0" Src_Id="0" Line="0" Idx="1"/>
+</Message_History>
+)"),
+                                      t().message_history, db::no_inspection_id);
+    EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 0);
+    EXPECT_EQ(dbx::message_occurrence(0).srcpos.column(), 2047);
+}
+
+TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDropped) {
+    load_file_and_message();
+    files::read_message_history_table(
+        write("Message_History.xml", R"(<Message_History><Msg Msg_Id="0" Table="0" Hist_Id="3" Src_Id="0" Line="1" Idx="0"/></Message_History>)"),
+        t().message_history, db::no_inspection_id);
+    files::read_preconditions_table(
+        write("Preconditions.xml", R"(<Preconditions><Precond Id="1" Msg_Hist_Id="3" Pre_Index="2"/><Precond Id="2" Msg_Hist_Id="8" Pre_Index="1"/></Preconditions>)"),
+        t().preconditions);
+    EXPECT_EQ(dbx::precondition_tables::count(t().preconditions), 1u);
+    EXPECT_EQ(dbx::precondition(1).precondition_index, 2);
+    files::read_precondition_checks_table(
+        write("Precondition_Checks.xml", R"(<Precondition_Checks><Check Pre_Idx="1" Msg_Hist_Id="3" Callee_Src_Id="0" Callee_Line="0" Callee_Module="P"/><Check Pre_Idx="1" Msg_Hist_Id="9" Callee_Src_Id="0" Callee_Line="4" Callee_Module="P"/></Precondition_Checks>)"),
+        t().precondition_checks);
+    EXPECT_EQ(dbx::precondition_check_tables::count(t().precondition_checks), 1u);
+    files::read_message_status_table(
+        write("Message_Status.xml", R"(<Message_Status><Msg_Status Msg_Id="1" Status="checked"/><Msg_Status Msg_Id="2" Status="CHECKED"/><Msg_Status Msg_Id="3" Status="Suppressed"/></Message_Status>)"),
+        t().message_status);
+    int checked = 0;
+    dbx::message_status_tables::iterate(t().message_status, [&](const dbx::message_status_record& s) {
+        if (s.status == db::message_status_enum::CHECKED) ++checked;
+    });
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(dbx::message_status_tables::count(t().message_status), 3u);
+}
+
+TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemory) {
+    using read_op = std::function<void(const std::string&)>;
+    const read_op inspections = [](const std::string& n) { files::read_inspections_table(n); };
+    const read_op sources = [](const std::string& n) { files::read_source_files_table(n, db::no_inspection_id); };
+    const read_op messages = [](const std::string& n) {
+        files::read_messages_table(n, dbx::the_tables().error_messages, db::no_inspection_id);
+    };
+    const read_op histories = [](const std::string& n) {
+        files::read_message_history_table(n, dbx::the_tables().message_history, db::no_inspection_id);
+    };
+    const read_op statuses = [](const std::string& n) {
+        files::read_message_status_table(n, dbx::the_tables().message_status);
+    };
+    struct row {
+        std::string what;
+        read_op read;
+        std::string body;  // after the XML declaration line; empty: a 0-byte file
+        std::string failure;
+        std::string message;
+    };
+    const std::string decl = "<?xml version=\"1.0\"?>\n";
+    const row rows[] = {
+        {"unknown attribute", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"1\" Foo=\"x\"/>",
+         "CONSTRAINT_ERROR", ":3: unknown attribute \"Foo\" on \"Inspection_Record\""},
+        {"inspection id 0", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"0\"/>",
+         "CONSTRAINT_ERROR", ":3: INSPECTION_ID \"0\" is outside 1 .. 2147483647"},
+        {"inspection outside", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"4\"/>",
+         "CONSTRAINT_ERROR", ":3: inspection 4 is outside the stored inspections"},
+        {"negative count", inspections, decl + "<Inspection_Records><Inspection_Record Inspection_Id=\"2\" Baseline=\"TRUE\"/><Inspection_Record Inspection_Id=\"1\" Num_Errors=\"-1\"/>",
+         "CONSTRAINT_ERROR", ":2: NUM_ERRORS \"-1\" is outside 0 .. 2147483647"},
+        {"bound not a number", sources, decl + "<Source_Files>\n\n<Source Name=\"a\" File_Id=\"0\" Low=\"1x\" High=\"2\"/>",
+         "CONSTRAINT_ERROR", ":4: LOW \"1x\" is not a number"},
+        {"number too large", sources, decl + "<Source_Files><Source Name=\"a\" File_Id=\"99999999999\"/>",
+         "CONSTRAINT_ERROR", "FILE_ID \"99999999999\" is not a number"},
+        {"range before any record", sources, decl + "<Source_Files><Ids Low=\"1\" High=\"2\"/>", "CONSTRAINT_ERROR",
+         ": range before any record"},
+        {"not well-formed", sources, decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\">\n</Source_Files>\n",
+         "INPUT_SOURCES.STREAMS.PARSE_ERROR", ":4:"},
+        {"truncated", sources, decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\"/>\n<Sou",
+         "INPUT_SOURCES.STREAMS.PARSE_ERROR", ""},
+        {"0-byte file", sources, "", "INPUT_SOURCES.STREAMS.PARSE_ERROR", ""},
+        {"external entity", sources,
+         decl + "<!DOCTYPE Source_Files [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<Source_Files><Source Name=\"&e;\" "
+                "File_Id=\"0\"/></Source_Files>\n",
+         "INPUT_SOURCES.STREAMS.PARSE_ERROR", ""},
+        {"document type", sources,
+         decl + "<!DOCTYPE Source_Files SYSTEM \"/nonexistent/x.dtd\">\n<Source_Files><Source Name=\"a\" "
+                "File_Id=\"0\"/></Source_Files>\n",
+         "INPUT_SOURCES.STREAMS.PARSE_ERROR", ""},
+        {"kind outside", messages, decl + "<Messages><Message Msg=\"ok\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"2\" Src_Id=\"0\" Module=\"M\" Low=\"1\"/>\n<Message Msg=\"m\" Kind=\"44\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>",
+         "CONSTRAINT_ERROR", "KIND \"44\" is outside 0 .. 43"},
+        {"kind literal", messages, decl + "<Messages><Message Msg=\"m\" Kind=\"NO_CHECK\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>",
+         "CONSTRAINT_ERROR", "Kind \"NO_CHECK\" is not a message kind"},
+        {"source not loaded", messages, decl + "<Messages><Message Msg=\"m\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"7\"/>",
+         "CONSTRAINT_ERROR", "source file 7 of a message is not loaded"},
+        {"table outside", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"3\"/>", "CONSTRAINT_ERROR",
+         "TABLE \"3\" is outside 0 .. 2"},
+        {"negative line", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Line=\"-1\" Idx=\"0\"/>",
+         "CONSTRAINT_ERROR", "LINE \"-1\" is outside 0 .. 2097151"},
+        {"column 0", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Line=\"1\" Col=\"0\" Idx=\"0\"/>",
+         "CONSTRAINT_ERROR", "COL \"0\" is outside 1 .. 2047"},
+        {"version not loaded", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"5\" Line=\"1\" Idx=\"0\"/>",
+         "CONSTRAINT_ERROR", "source version 5 of a message history is not loaded"},
+        {"status", statuses, decl + "<Message_Status><Msg_Status Msg_Id=\"2\" Status=\"CHECKED\"/><Msg_Status Msg_Id=\"1\" Status=\"maybe\"/>", "CONSTRAINT_ERROR",
+         "Status \"maybe\" is not a message status"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        load_file_and_message();
+        files::baseline_count() = 0;
+        const std::string name = dir.write_file("Table.xml", r.body);
+        try {
+            r.read(name);
+            ADD_FAILURE() << "read";
+        } catch (const utils::exceptions::exception& e) {
+            EXPECT_EQ(std::string(e.name()), r.failure);
+            const std::string message = e.message();
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+            EXPECT_NE(message.find(r.message), std::string::npos) << message;
+        }
+        EXPECT_EQ(dbx::source_files_tables::count(t().source_files), 1u);
+        EXPECT_EQ(dbx::messages_tables::count(t().error_messages), 1u);
+        EXPECT_TRUE(dbx::message_history_tables::is_empty(t().message_history));
+        EXPECT_TRUE(dbx::message_status_tables::is_empty(t().message_status));
+        EXPECT_TRUE(dbx::message_locator_tables::is_empty(t().message_locators));
+        EXPECT_EQ(dbx::occurrences_of(0), nullptr);
+        EXPECT_EQ(dbx::inspection(1).inspection_id, db::no_inspection_id);
+        EXPECT_EQ(dbx::inspection(2).inspection_id, db::no_inspection_id);
+        EXPECT_EQ(files::baseline_count(), 0);
+    }
+    try {
+        files::read_source_files_table(dir.file("Missing.xml"), db::no_inspection_id);
+        ADD_FAILURE() << "read";
+    } catch (const utils::file_not_found& e) {
+        EXPECT_EQ(e.message(), " " + dir.file("Missing.xml") + ": file not found");
+    }
+}
+
+}  // namespace
