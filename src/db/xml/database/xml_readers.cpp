@@ -37,17 +37,6 @@ static_assert(std::size(attribute_names) == static_cast<std::size_t>(A::NUM_LINE
 
 std::string_view image(A a) { return attribute_names[static_cast<std::size_t>(a)]; }
 
-// ASCII letters compared without case; the literals are upper case.
-bool names_literal(std::string_view name, std::string_view literal) {
-    if (name.size() != literal.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != literal[i]) return false;
-    }
-    return true;
-}
-
 spelling text_spelling(std::string_view value) { return intern(value); }
 
 tables& db() { return the_tables(); }
@@ -60,7 +49,7 @@ bool table_literal(std::string_view text, message_table_enum& t) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        if (names_literal(s, names[i])) {
+        if (utils::strings::equal_ignoring_case(s, names[i])) {
             t = static_cast<message_table_enum>(i);
             return true;
         }
@@ -180,7 +169,7 @@ std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind)
 attribute_enum table_reader::literal(std::string_view qname, const attribute_enum* allowed, std::size_t count,
                                      std::string_view element) const {
     for (std::size_t i = 0; i < count; ++i)
-        if (names_literal(qname, image(allowed[i]))) return allowed[i];
+        if (utils::strings::equal_ignoring_case(qname, image(allowed[i]))) return allowed[i];
     fail("unknown attribute \"" + utils::strings::printable_image(qname) + "\" on \"" + std::string(element) + "\"");
 }
 
@@ -634,7 +623,7 @@ void message_status_reader::start_element(std::string_view qname, const attribut
             continue;
         }
         std::size_t k = 0;
-        while (k < std::size(status_names) && !names_literal(v, status_names[k])) ++k;
+        while (k < std::size(status_names) && !utils::strings::equal_ignoring_case(v, status_names[k])) ++k;
         if (k == std::size(status_names)) fail("Status \"" + utils::strings::printable_image(v) + "\" is not a message status");
         r.status = static_cast<message_status_enum>(k);
         status_given = true;

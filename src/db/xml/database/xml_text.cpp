@@ -206,11 +206,7 @@ std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t hi
 
 bool to_boolean(std::string_view text, const place& where) {
     const std::string_view t = trimmed(text);
-    const auto same = [t](std::string_view word) {
-        return t.size() == word.size() && std::equal(t.begin(), t.end(), word.begin(), [](char a, char b) {
-                   return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
-               });
-    };
+    const auto same = [t](std::string_view word) { return utils::strings::equal_ignoring_case(t, word); };
     if (same("TRUE")) return true;
     if (same("FALSE")) return false;
     bad_value(where, text, "is not TRUE or FALSE");
