@@ -27,6 +27,16 @@ std::string entry_name(std::string_view name) {
     return text;
 }
 
+removal_call& file_removal() {
+    static removal_call call = &::unlink;
+    return call;
+}
+
+removal_call& directory_removal() {
+    static removal_call call = &::rmdir;
+    return call;
+}
+
 bool entry_status(std::string_view name, struct stat& status) {
     return ::lstat(entry_name(name).c_str(), &status) == 0;
 }
@@ -104,7 +114,7 @@ void delete_file(std::string_view name) {
     const std::string text = entry_name(name);
     if (!exists(text)) throw name_error(text + ": file not found");
     if (kind(text) == file_kind::DIRECTORY) throw use_error(text + ": is a directory");
-    if (::unlink(text.c_str()) != 0) throw use_error(text + ": cannot delete");
+    if (file_removal()(text.c_str()) != 0) throw use_error(text + ": cannot delete");
 }
 
 void delete_directory(std::string_view name) {
@@ -112,7 +122,7 @@ void delete_directory(std::string_view name) {
     if (!exists(text) || kind(text) != file_kind::DIRECTORY) {
         throw name_error(text + ": no such directory");
     }
-    if (::rmdir(text.c_str()) != 0) throw directory_error(text + ": cannot remove directory");
+    if (directory_removal()(text.c_str()) != 0) throw directory_error(text + ": cannot remove directory");
     if (exists(text)) throw use_error(text + ": directory still exists");
 }
 
@@ -128,6 +138,17 @@ std::string normalized_dir_name(std::string_view name) {
     std::string text(name);
     if (text.empty() || text.back() != '/') text += '/';
     return text;
+}
+
+removal_calls_for_tests::removal_calls_for_tests(removal_call remove_file, removal_call remove_directory)
+    : previous_file_(file_removal()), previous_directory_(directory_removal()) {
+    file_removal() = remove_file;
+    directory_removal() = remove_directory;
+}
+
+removal_calls_for_tests::~removal_calls_for_tests() {
+    file_removal() = previous_file_;
+    directory_removal() = previous_directory_;
 }
 
 }  // namespace compat::directories

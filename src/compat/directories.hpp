@@ -43,4 +43,23 @@ void delete_tree(std::string_view directory);
 // The name followed by '/' unless it already ends in '/'.
 std::string normalized_dir_name(std::string_view name);
 
+// The system calls that remove one file and one empty directory (unlink and
+// rmdir): 0 on success, else -1 with errno set.
+using removal_call = int (*)(const char* name);
+
+// For tests: entries are removed through the given calls while the object
+// lives, then through the ones before it again; so a test can make chosen
+// removals fail whatever the permissions of the user it runs as.
+class removal_calls_for_tests {
+public:
+    removal_calls_for_tests(removal_call remove_file, removal_call remove_directory);
+    ~removal_calls_for_tests();
+    removal_calls_for_tests(const removal_calls_for_tests&) = delete;
+    removal_calls_for_tests& operator=(const removal_calls_for_tests&) = delete;
+
+private:
+    removal_call previous_file_;
+    removal_call previous_directory_;
+};
+
 }  // namespace compat::directories

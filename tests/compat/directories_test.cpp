@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/scratch_directory.hpp"
 
 namespace dirs = compat::directories;
 
@@ -17,16 +19,6 @@ namespace {
 
 class DeleteTree : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/delete_tree_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        // Restore permissions a test took away, then clean up with the shell.
-        std::string command = "chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'";
-        (void)std::system(command.c_str());
-    }
 
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
     void make_dir(const std::string& relative) const {
@@ -41,7 +33,8 @@ protected:
         return ::lstat(path(relative).c_str(), &status) == 0;
     }
 
-    std::string root_;
+    test_support::scratch_directory scratch_{"delete_tree"};
+    const std::string root_ = scratch_.path().string();
 };
 
 void expect_failed_to_delete_all_items(const std::string& name) {
@@ -115,17 +108,56 @@ TEST_F(DeleteTree, AMissingTopNameFailsAsOneUseError) {
     expect_failed_to_delete_all_items(path("bad") + std::string(1, '\0') + "name");
 }
 
+// Every removal tried, by full name; the one named `refused` fails.
+struct removal_log {
+    std::string refused;
+    std::vector<std::string> tried;
+};
+removal_log& removals() {
+    static removal_log log;
+    return log;
+}
+int logged_removal(const char* name, int (*system_call)(const char*)) {
+    removals().tried.emplace_back(name);
+    if (removals().refused == name) {
+        errno = EACCES;
+        return -1;
+    }
+    return system_call(name);
+}
+int logged_unlink(const char* name) { return logged_removal(name, &::unlink); }
+int logged_rmdir(const char* name) { return logged_removal(name, &::rmdir); }
+
 TEST_F(DeleteTree, AnEntryThatCannotBeDeletedStopsTheDeletionAndKeepsTheRest) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    make_dir("tree");
-    make_dir("tree/locked");
-    make_file("tree/locked/stays");
-    ASSERT_EQ(::chmod(path("tree/locked").c_str(), 0555), 0);
+    struct refusal_case {
+        const char* refused;  // relative to the fixture root
+        std::vector<const char*> kept;
+        std::vector<const char*> deleted;  // removed before the failure
+    };
+    const std::vector<refusal_case> cases = {
+        {"tree/locked/stays", {"tree", "tree/locked", "tree/locked/stays"}, {}},
+        {"tree/locked", {"tree", "tree/locked"}, {"tree/locked/stays"}},
+        {"tree", {"tree"}, {"tree/locked", "tree/locked/stays", "tree/other"}},
+    };
+    const dirs::removal_calls_for_tests logged(&logged_unlink, &logged_rmdir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        make_dir("tree");
+        make_dir("tree/locked");
+        make_file("tree/locked/stays");
+        make_file("tree/other");
+        removals() = {path(c.refused), {}};
 
-    expect_failed_to_delete_all_items(path("tree"));
+        expect_failed_to_delete_all_items(path("tree"));
 
-    EXPECT_TRUE(present("tree"));
-    EXPECT_TRUE(present("tree/locked/stays"));
+        // Nothing more is tried after the failure.
+        ASSERT_FALSE(removals().tried.empty());
+        EXPECT_EQ(removals().tried.back(), path(c.refused));
+        for (const char* name : c.kept) EXPECT_TRUE(present(name)) << name;
+        for (const char* name : c.deleted) EXPECT_FALSE(present(name)) << name;
+        removals() = {};
+        dirs::delete_tree(path("tree"));
+    }
 }
 
 TEST_F(DeleteTree, KindTellsDirectoriesFilesAndEverythingElseWithoutFollowingLinks) {
