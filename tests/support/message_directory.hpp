@@ -19,7 +19,9 @@ namespace test_support {
 
 using attribute_list = std::vector<std::pair<std::string, std::string>>;
 
-// Escapes a text for an attribute value in double quotes.
+// Escapes a text for an attribute value in double quotes; tab, line end and
+// carriage return become character references, which a reader keeps (a
+// literal one is read as a blank).
 std::string xml_escape(std::string_view text);
 
 // The text of one message file, built element by element.

@@ -553,6 +553,21 @@ TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
     EXPECT_EQ(pre.module_name, utils::spellings::no_spelling);
 }
 
+// Tabs, carriage returns and line ends in attribute values are written as
+// character references, so they come back unchanged rather than as blanks.
+TEST_F(MessageReaderTest, TabsReturnsAndLineEndsInValuesReadBackUnchanged) {
+    const std::string text = "a\tb\rc\nd\r\n\te";
+    message_file_text file;
+    file.begin_group(group("A.java"))
+        .message({{"Subkind", "PRECONDITION_ANNOTATION"}, {"Line", "8"}, {"Procedure_Name", "f(I)V"},
+                  {"Text", text}})
+        .end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), 1u);
+    EXPECT_EQ(text_of(ms[0].text), text);
+}
+
 // Attribute names are matched ignoring letter case however many spellings
 // a file uses, and a name close to a known one is still refused after many
 // known ones were read.
