@@ -484,8 +484,9 @@ TEST_F(MessageReaderTest, EveryKindLivesInItsOwnFilesPool) {
         const messages_per_file& e = entry(r, name);
         for (const auto& m : messages_of(e)) {
             EXPECT_EQ(m.file_name, e.long_file_name);
-            if (as_be_kind(m) != nullptr)
+            if (as_be_kind(m) != nullptr) {
                 EXPECT_EQ(utils::storage_management::subpools::pool_of_addr(m.kind), &e.messages) << name;
+            }
             ++count;
         }
         EXPECT_EQ(e.messages.message_count, utils::messages::message_seqs::length(e.messages.messages));
