@@ -1,0 +1,38 @@
+// Page paths of source files and the rule that decides whether a stored
+// message is shown and counted on the pages.
+#pragma once
+
+#include <string>
+
+#include "be/be_messages.hpp"
+#include "db/db.hpp"
+
+namespace st::html_listings {
+
+// The folders of the output directory: 0 "list", 1 "html", 2 "Repository".
+enum class dir_kind : int { LIST = 0, HTML = 1, REPOSITORY = 2 };
+
+// output_directory/<kind word>, followed by "/" and the package name when
+// the package name is neither null nor empty.
+std::string dir_name(dir_kind kind, utils::spellings::spelling package_name);
+
+// The page path of the version's source file relative to the html folder,
+// without suffix: package/nick name, or the nick name alone without a
+// package.
+std::string nick_name_from_html_root(const db::source_history_record& file_rec);
+// The version's package name, or "." without one.
+std::string dir_from_html_root(const db::source_history_record& file_rec);
+// "../" repeated num_uplevels times.
+std::string file_prefix(int num_uplevels);
+// Whether a history database is in use (pages then show base and delta
+// columns).
+bool is_display_with_database();
+
+// Whether a stored message of that level is shown on the pages and counted
+// there: module, end-of-module and end-of-procedure annotations and the two
+// procedure-wide errors never; the other annotations and the non-analyzed
+// and unknown call warnings unless suppressed; every other message unless
+// suppressed or NOT_AN_ERROR.
+bool message_is_printable(const db::message_record& msg, be::be_messages::message_severity_level severity);
+
+}  // namespace st::html_listings

@@ -1,0 +1,50 @@
+// The names that the HTML pages of both programs share: the nick name of a
+// source file, the suffixes of a source file's pages, the anchors of source
+// lines, the three-character window id that ends every frame and pop-up
+// window name (so two reports open in one browser never share a frame), and
+// the rewriting that makes large powers of two and value-set notations
+// readable in message texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/spellings.hpp"
+
+namespace st::html_output {
+
+// relative_name is a source file's page path without suffix.
+std::string html_frameset_file_name(std::string_view relative_name);
+std::string html_status_file_name(std::string_view relative_name);
+std::string html_annotation_file_name(std::string_view relative_name);
+
+// "main_frame_" and "part_list_" followed by the window id.
+std::string main_frame_name();
+std::string part_list_frame_name();
+
+// Sets the window id: "000" under diffable output (every call); otherwise,
+// while the inspection records gave none, one draw of 000 .. 999 made once
+// per run; otherwise the id stays.
+void gen_unique_window_id();
+// The window id, three characters.
+std::string unique_window_id();
+
+// "Src<line>" for the prefix 'E', "Ann_L<line>" for any other prefix.
+std::string msg_file_anchor_for_line(char src_id_prefix, int line);
+
+// The simple file name (directories removed, extension kept).
+std::string nick_name(utils::spellings::spelling file_name);
+std::string nick_name(std::string_view file_name);
+
+// The text that stands for a source that is not available: a fixed line,
+// a line feed and a NUL character.
+std::string get_empty_orig_source_file();
+
+// The text rewritten for display: runs of digits (and underscores) that
+// stand for 2**15, 2**16, 2**31, 2**32, 2**63 or 2**64 or a number next to
+// one become 2<SUP>n</SUP> with the offset ("2<SUP>31</SUP>-1"; after a
+// '-' the offset's sign is reversed); "VN_Set{" becomes "One-of{";
+// "[others{x}" becomes x; a bracketed list holding ".." becomes "[...]".
+std::string improve_number_readability(std::string_view s);
+
+}  // namespace st::html_output
