@@ -162,6 +162,7 @@ void write_source_history_table(std::string_view table_name) {
                 w.attribute("Src_Id", number(r.source_id));
                 w.attribute("Id", number(r.history_id));
                 w.attribute("Tstamp", r.file_timestamp);
+                // A version added in this run has no revision yet: "".
                 w.attribute("Rev", text(r.revision_number));
                 optional(w, "Pkg", r.package_name);
                 w.attribute("Lines", number(r.number_of_lines));

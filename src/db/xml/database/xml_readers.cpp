@@ -345,7 +345,9 @@ void source_history_reader::start_element(std::string_view qname, const attribut
         const A a = literal(attrs.get_qname(i), allowed, qname);
         const std::string_view v = attrs.get_value(i);
         switch (a) {
-            case A::REV: current_->revision_number = text_spelling(v); break;
+            // A version whose revision is not known yet is written with an
+            // empty "Rev" and reads back without one.
+            case A::REV: current_->revision_number = v.empty() ? no_spelling : text_spelling(v); break;
             case A::PKG: current_->package_name = text_spelling(v); break;
             case A::LINES: current_->number_of_lines = natural(a, v); break;
             case A::CHECKS: current_->number_of_checks = natural(a, v); break;

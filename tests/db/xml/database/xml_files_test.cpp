@@ -394,6 +394,17 @@ TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
     EXPECT_EQ(db::text(dbx::source_file(0).file_name), "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
 }
 
+TEST_F(DatabaseFiles, AVersionWithoutRevisionIsWrittenWithAnEmptyOneAndReadsBackWithout) {
+    add_source(0, "src/a.adb", ids({1}));
+    add_version(0, 0, "2026-01-01 09:00:00", ids({3})).revision_number = no_spelling;
+    test_support::scratch_directory d("dbrev");
+    files::write_source_history_table(d.file("Source_History.xml"));
+    EXPECT_NE(test_support::scratch_directory::read_file(d.file("Source_History.xml")).find(" Rev=\"\" "),
+              std::string::npos);
+    files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
+    EXPECT_EQ(dbx::source_version(0).revision_number, no_spelling);
+}
+
 TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
     add_source(0, "src/a.adb", ids({1}));
     dbx::precondition_check_record c;
