@@ -18,14 +18,19 @@ std::string dir_name(dir_kind kind, spelling package_name) {
     static constexpr const char* words[] = {"list", "html", "Repository"};
     std::string result = std::string(db::text(st::inspection_configuration::inspection().output_directory)) + "/" +
                          words[static_cast<int>(kind)];
-    if (!has_no_package(package_name)) result += "/" + std::string(db::text(package_name));
+    if (!has_no_package(package_name)) {
+        result += '/';
+        result += db::text(package_name);
+    }
     return result;
 }
 
 std::string nick_name_from_html_root(const db::source_history_record& file_rec) {
     const std::string nick = st::html_output::nick_name(db::xml::database::source_file_name(file_rec));
     if (has_no_package(file_rec.package_name)) return nick;
-    return std::string(db::text(file_rec.package_name)) + "/" + nick;
+    std::string path(db::text(file_rec.package_name));
+    path += '/';
+    return path + nick;
 }
 
 std::string dir_from_html_root(const db::source_history_record& file_rec) {

@@ -106,7 +106,10 @@ std::string improve_number_readability(std::string_view s) {
                 int offset = static_cast<unsigned char>(run.back()) - static_cast<unsigned char>(p->last_digit);
                 if (i > 0 && s[i - 1] == '-') offset = -offset;
                 result += "2<SUP>" + utils::image(p->exponent) + "</SUP>";
-                if (offset != 0) result += (offset < 0 ? "-" : "+") + utils::image(offset < 0 ? -offset : offset);
+                if (offset != 0) {
+                    result += offset < 0 ? '-' : '+';
+                    result += utils::image(offset < 0 ? -offset : offset);
+                }
             } else {
                 result += run;
             }
