@@ -80,6 +80,9 @@ void set_current_language(std::string_view file_suffix) {
 
 void unset_current_language() { state().cur_lang = all_source_language::UNDEFINED_LANGUAGE; }
 
+language_scope::language_scope(source_language l) : saved_(state().cur_lang) { set_current_language(l); }
+language_scope::~language_scope() { state().cur_lang = saved_; }
+
 source_language current_language() { return checked(state().cur_lang); }
 all_source_language get_cur_lang() { return state().cur_lang; }
 source_language default_language() { return checked(state().first_language_seen); }

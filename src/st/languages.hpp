@@ -35,6 +35,19 @@ void set_current_language(source_language l);
 void set_current_language(std::string_view file_suffix);
 void unset_current_language();
 
+// Sets the current language for the extent of a scope, then puts back the
+// language (or the lack of one) that was current before.
+class language_scope {
+public:
+    explicit language_scope(source_language l);
+    language_scope(const language_scope&) = delete;
+    language_scope& operator=(const language_scope&) = delete;
+    ~language_scope();
+
+private:
+    all_source_language saved_;
+};
+
 // The current language; CONSTRAINT_ERROR while it is undefined.
 source_language current_language();
 all_source_language get_cur_lang();

@@ -1,0 +1,324 @@
+#include "db/add_messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "be/be_messages/message_input_output.hpp"
+#include "db/xml/database.hpp"
+#include "st/inspection_configuration.hpp"
+#include "support/message_directory.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/files/operations.hpp"
+
+namespace {
+
+namespace dbx = db::xml::database;
+namespace config = st::inspection_configuration;
+using S = be::be_messages::be_message_subkind;
+using flag = st::message_attributes::precomputed_message_attribute_kind;
+using utils::spellings::intern;
+
+std::vector<db::inspection_id_type> ids_of(db::int_set range) {
+    std::vector<db::inspection_id_type> ids;
+    for (db::inspection_id_type id = 1; id <= 10; ++id)
+        if (db::is_in_range(id, range)) ids.push_back(id);
+    return ids;
+}
+
+// One stored message and where it occurs in one version.
+struct stored_message {
+    S kind;
+    std::string key;
+    utils::natural seq;
+    std::vector<db::inspection_id_type> ids;
+};
+
+// A library with its sources in a scratch directory; each test runs
+// inspections 1, 2, ... over the same in-memory tables.
+class AddMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config::reset();
+        dbx::reset();
+        db::reset_partition_files();
+        st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
+        config::inspection().library_file_name = intern(dir.file("lib.lib"));
+        std::filesystem::create_directories(dir.path() / "src");
+    }
+    void TearDown() override {
+        db::set_higher_probability_function(nullptr);
+        st::languages::reset();
+        dbx::reset();
+        db::reset_partition_files();
+        config::reset();
+    }
+    static void start_inspection(db::inspection_id_type id) {
+        dbx::the_tables().current_id_record = {1, id, false};
+        dbx::allocate_inspections(1, id);
+        db::reinit_partition_files();
+    }
+    // Writes the source (dated `age` hours back) and returns its full name.
+    db::spelling source(const std::string& name, int age = 10) {
+        const std::string path = dir.write_file("src/" + name, "x\n");
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
+        return intern(path);
+    }
+    // A message of the file at the line, with its own kind object.
+    utils::messages::message& message(db::spelling file, S s, int line, std::string_view key, int column = 1) {
+        be::be_messages::be_message_kind& k = kinds.emplace_back(s);
+        k.module_name = intern("Pkg");
+        if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION) k.procedure_name() = intern("Proc");
+        if (be::be_messages::is_check_kind(s)) {
+            for (db::spelling* field : {&k.assertion_image(), &k.vn_image(), &k.il_image(), &k.expected(), &k.bad(),
+                                        &k.basic_block_id(), &k.exception_id()})
+                *field = intern("x");
+        }
+        if (s == S::PRECONDITION_CHECK) {
+            k.callee() = intern("Callee_Proc");
+            k.callee_assertion() = intern("n > 0");
+            k.callee_srcpos() = utils::messages::source_position(4, 1);
+        }
+        utils::messages::message& m = messages.emplace_back();
+        m.kind = &k;
+        m.file_name = file;
+        m.srcpos = utils::messages::source_position(line, column);
+        m.message_key = intern(key);
+        m.text = intern("");
+        return m;
+    }
+    be::be_messages::be_message_kind& kind_of(utils::messages::message& m) {
+        return const_cast<be::be_messages::be_message_kind&>(be::be_messages::be_kind(m));
+    }
+    // Adds the file and merges the messages, in this order, as one pool.
+    void merge(db::spelling file, const std::vector<utils::messages::message*>& in_order) {
+        dbx::add_file(file, intern("P"), intern("ADA_LANGUAGE"), db::spelling());
+        utils::messages::message_pool pool(file);
+        for (utils::messages::message* m : in_order) pool.append_message(*m);
+        db::add_messages(pool);
+    }
+    static std::vector<stored_message> stored(db::message_table_enum table) {
+        std::vector<stored_message> result;
+        dbx::messages_tables::iterate(dbx::messages_table(table), [&](db::message_record& m) {
+            result.push_back({m.message_key.message_kind, std::string(db::text(m.message_key.key)), m.message_key_seq,
+                              ids_of(m.inspection_range)});
+        });
+        return result;
+    }
+    // The line of the stored error message (key, seq) in the file's version.
+    static int line_of(db::spelling file, std::string_view key, utils::natural seq) {
+        const db::source_file_id_type src = dbx::get_source_file_id(db::path_relative_to_library(file));
+        const db::source_history_id_type version = dbx::get_history_file_id(
+            src, utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file))));
+        int line = -1;
+        dbx::messages_tables::iterate(dbx::the_tables().error_messages, [&](db::message_record& m) {
+            if (db::text(m.message_key.key) != key || m.message_key_seq != seq) return;
+            dbx::message_history_tables::iterate(dbx::the_tables().message_history, [&](db::message_history_record& h) {
+                if (h.message_id == m.message_id && h.history_id == version) line = h.srcpos.line();
+            });
+        });
+        return line;
+    }
+
+    test_support::scratch_directory dir{"addmessages"};
+    std::deque<be::be_messages::be_message_kind> kinds;
+    std::deque<utils::messages::message> messages;
+};
+
+TEST_F(AddMessages, ChecksOfOneKeyAreNumberedByTheirLines) {
+    const db::spelling a = source("a.adb");
+    utils::messages::message& at10 = message(a, S::NON_NEG_CHECK, 10, "k");
+    utils::messages::message& at20 = message(a, S::NON_NEG_CHECK, 20, "k");
+
+    start_inspection(1);
+    merge(a, {&at10, &at20});
+    EXPECT_EQ(line_of(a, "k", 1), 10);
+    EXPECT_EQ(line_of(a, "k", 2), 20);
+
+    // The same version reports them the other way round: the identities
+    // stay, their lines are exchanged.
+    start_inspection(2);
+    merge(a, {&at20, &at10});
+    EXPECT_EQ(line_of(a, "k", 1), 20);
+    EXPECT_EQ(line_of(a, "k", 2), 10);
+    const std::vector<stored_message> errors = stored(db::message_table_enum::ERROR);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const stored_message& m : errors) EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
+}
+
+TEST_F(AddMessages, TheFirstOfAKeyTakesOneWhateverItsLine) {
+    const db::spelling a = source("a.adb");
+    utils::messages::message& at10 = message(a, S::NON_NEG_CHECK, 10, "k");
+    utils::messages::message& at20 = message(a, S::NON_NEG_CHECK, 20, "k");
+    start_inspection(1);
+    merge(a, {&at10, &at20});
+    start_inspection(2);
+    merge(a, {&at20});
+    EXPECT_EQ(line_of(a, "k", 1), 20);
+    for (const stored_message& m : stored(db::message_table_enum::ERROR))
+        EXPECT_EQ(m.ids, m.seq == 1 ? (std::vector<db::inspection_id_type>{1, 2}) : (std::vector<db::inspection_id_type>{1}));
+}
+
+TEST_F(AddMessages, OneKeyOnOneLineMerges) {
+    const db::spelling a = source("a.adb");
+    utils::messages::message& first = message(a, S::NON_NEG_CHECK, 10, "k", 3);
+    utils::messages::message& second = message(a, S::NON_NEG_CHECK, 10, "k", 9);
+    start_inspection(1);
+    merge(a, {&first, &second});
+    const std::vector<stored_message> errors = stored(db::message_table_enum::ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].seq, 1);
+}
+
+TEST_F(AddMessages, AnnotationsOfOneKeyShareOneMessage) {
+    const db::spelling a = source("a.adb");
+    utils::messages::message& p1 = message(a, S::PRECONDITION_ANNOTATION, 3, "n > 0");
+    utils::messages::message& p2 = message(a, S::PRECONDITION_ANNOTATION, 9, "n > 0");
+    utils::messages::message& p3 = message(a, S::PRECONDITION_ANNOTATION, 15, "n > 0");
+    kind_of(p1).index() = 1;
+    kind_of(p2).index() = 2;
+    kind_of(p3).index() = 3;
+    start_inspection(1);
+    merge(a, {&p1, &p2, &p3});
+    const std::vector<stored_message> annotations = stored(db::message_table_enum::ANNOTATION);
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(annotations[0].seq, 1);
+    EXPECT_EQ(dbx::precondition_tables::count(dbx::the_tables().preconditions), 1u);
+}
+
+TEST_F(AddMessages, InputAnnotationStoresOnlyItsLocator) {
+    const db::spelling a = source("a.adb");
+    utils::messages::message& input = message(a, S::INPUT_ANNOTATION, 3, "x");
+    start_inspection(1);
+    merge(a, {&input});
+    for (db::message_table_enum t : {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
+                                     db::message_table_enum::SUBPROGRAM_ANNOTATION})
+        EXPECT_TRUE(stored(t).empty());
+    EXPECT_EQ(dbx::message_history_tables::count(dbx::the_tables().message_history), 0u);
+    ASSERT_EQ(dbx::message_locator_tables::count(dbx::the_tables().message_locators), 1u);
+    dbx::message_locator_tables::iterate(dbx::the_tables().message_locators, [](dbx::message_locator_record& l) {
+        EXPECT_EQ(db::text(l.module), "Pkg");
+        EXPECT_FALSE(utils::spellings::is_proper_spelling(l.proc)) << "a module-level locator";
+    });
+}
+
+bool always_higher(const utils::messages::message&, const db::message_record&) { return true; }
+
+TEST_F(AddMessages, StoredCheckAttributesStayUnlessTheNewMessageLevelsHigher) {
+    const db::spelling a = source("a.adb");
+    auto form = [](flag f) {
+        st::message_attributes::precomputed_record r{};
+        r.set(f, true);
+        return be::be_messages::convert_precomputed_attributes_to_database_form(r);
+    };
+    utils::messages::message& big = message(a, S::NUMERIC_OVERFLOW_CHECK, 10, "k");
+    kind_of(big).precomputed_attributes().set(flag::IS_BIG_INT, true);
+    utils::messages::message& pointer = message(a, S::NUMERIC_OVERFLOW_CHECK, 10, "k");
+    kind_of(pointer).precomputed_attributes().set(flag::IS_POINTER, true);
+    auto attributes = [] {
+        db::spelling found;
+        dbx::messages_tables::iterate(dbx::the_tables().error_messages,
+                                      [&](db::message_record& m) { found = m.message_attributes; });
+        return found;
+    };
+
+    start_inspection(1);
+    merge(a, {&big});
+    EXPECT_EQ(attributes(), form(flag::IS_BIG_INT));
+    start_inspection(2);
+    merge(a, {&pointer});
+    EXPECT_EQ(attributes(), form(flag::IS_BIG_INT)) << "not higher: the stored attributes stay";
+    db::set_higher_probability_function(&always_higher);
+    start_inspection(3);
+    merge(a, {&pointer});
+    EXPECT_EQ(attributes(), form(flag::IS_POINTER));
+}
+
+// A precondition check whose callee file was stored, has changed since and
+// is added again only with the second partition: the check is stored
+// without its callee record instead of failing the first partition.
+TEST_F(AddMessages, CalleeFileChangedAndNotYetAddedAgain) {
+    const db::spelling caller = source("caller.adb");
+    const db::spelling callee = source("callee.adb", 20);
+    utils::messages::message& check = message(caller, S::PRECONDITION_CHECK, 10, "k");
+    kind_of(check).callee_file_name() = callee;
+    kind_of(check).callee_module() = intern("Callee");
+    utils::messages::message& callee_post = message(callee, S::POSTCONDITION_ANNOTATION, 4, "r > 0");
+
+    config::inspection().partition_count = 2;
+    config::inspection().partition_number = 1;
+    config::inspection().original_library_file = config::inspection().library_file_name;
+    start_inspection(1);
+    merge(callee, {&callee_post});
+    merge(caller, {&check});
+    EXPECT_EQ(dbx::precondition_check_tables::count(dbx::the_tables().precondition_checks), 1u);
+
+    source("callee.adb", 5);  // changed since inspection 1
+    start_inspection(2);
+    config::inspection().partition_number = 1;
+    ASSERT_NO_THROW(merge(caller, {&check}));
+    config::inspection().partition_number = 2;
+    merge(callee, {&callee_post});
+
+    for (const stored_message& m : stored(db::message_table_enum::ERROR))
+        EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
+    for (const stored_message& m : stored(db::message_table_enum::ANNOTATION))
+        EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
+    EXPECT_EQ(dbx::precondition_check_tables::count(dbx::the_tables().precondition_checks), 1u)
+        << "only inspection 1's check record";
+}
+
+// Three inspections of generated message directories whose messages move
+// down 25 lines each time: every stored message is seen in all three.
+TEST_F(AddMessages, ShiftedLinesKeepEveryIdentity) {
+    std::size_t first_count = 0;
+    utils::messages::message_pool working(intern("Working_Pool"));
+    for (db::inspection_id_type run = 1; run <= 3; ++run) {
+        test_support::inspection_description d;
+        d.directory = dir.path() / ("msgs" + std::to_string(run));
+        d.source_root = dir.path() / "src";
+        d.files = 3;
+        d.lines_per_file = 200;
+        d.messages_per_file = 88;
+        d.line_shift = 25 * (run - 1);
+        const test_support::written_inspection w = test_support::write_message_directory(d);
+        start_inspection(run);
+        for (const auto& file : w.message_files) {
+            be::be_messages::message_input_output::inspection_info_record r =
+                be::be_messages::message_input_output::read_all_messages(file.string(), &working);
+            using mappings = be::be_messages::message_input_output::file_name_to_messages_mappings;
+            std::vector<be::be_messages::message_input_output::messages_per_file*> files;
+            mappings::iterate(*r.all_messages, [&](const db::spelling&, auto* f) { files.push_back(f); });
+            for (auto* f : files)
+                dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
+            for (auto* f : files) {
+                st::languages::all_source_language language;
+                ASSERT_TRUE(st::languages::value(utils::spellings::string_ref(f->language_name), language));
+                st::languages::language_scope in_language(language);
+                db::add_messages(f->messages);
+            }
+        }
+        std::size_t count = 0;
+        for (db::message_table_enum t : {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
+                                         db::message_table_enum::SUBPROGRAM_ANNOTATION}) {
+            for (const stored_message& m : stored(t)) {
+                ++count;
+                std::vector<db::inspection_id_type> expected;
+                for (db::inspection_id_type id = 1; id <= run; ++id) expected.push_back(id);
+                EXPECT_EQ(m.ids, expected) << "run " << run << ": " << be::be_messages::image(m.kind) << " " << m.key
+                                           << " #" << m.seq;
+            }
+        }
+        if (run == 1) first_count = count;
+        EXPECT_EQ(count, first_count) << "run " << run;
+        EXPECT_GT(count, 0u);
+    }
+}
+
+}  // namespace
