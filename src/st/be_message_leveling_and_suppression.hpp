@@ -20,4 +20,16 @@ be::be_messages::message_severity_level default_message_probability_level(const 
 // returns the one installed before.
 level_function set_level_hook(level_function f);
 
+// The level the message patterns give a message of the current run (age
+// ADDED): matched with its readable text, its likelihood and precomputed
+// flags when it is a check (CHECK_CANNOT_FAIL and no flags otherwise, but a
+// suspicious precondition's flags for that warning), and its procedure's
+// display name.  The current language (which SOURCE_IS_ADA and
+// SOURCE_IS_JAVA test) is the caller's to set.  CONSTRAINT_ERROR when `m`
+// is not an analyzer message.
+be::be_messages::message_severity_level level_by_message_patterns(const utils::messages::message& m);
+
+// Installs level_by_message_patterns as the level function.
+void initialize();
+
 }  // namespace st::be_message_leveling_and_suppression
