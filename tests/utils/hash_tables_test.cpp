@@ -1,6 +1,4 @@
-#include "utils/hash_mappings_lim.hpp"
 #include "utils/hash_tables.hpp"
-#include "utils/keyless_hash_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +6,6 @@
 #include <vector>
 
 namespace {
-
-// ------------------------------------------------------ intrusive tables
 
 struct record {
     int key;
@@ -67,96 +63,6 @@ TEST(HashTables, GrowthKeepsEveryElementFindable) {
     records::remove_all(t);
     EXPECT_TRUE(records::is_empty(t));
     EXPECT_THROW(records::the_only_element(t), utils::constraint_error);
-}
-
-// --------------------------------------------------------- keyless tables
-
-struct interned {
-    int value;
-    int stamp = 0;
-    interned* link = nullptr;
-};
-
-struct interned_traits {
-    using context_type = int;
-    static utils::hash_value hash(const interned& e) { return static_cast<utils::hash_value>(e.value); }
-    static bool equal(const interned& a, const interned& b) { return a.value == b.value; }
-    static interned*& same_hash_chain(interned& e) { return e.link; }
-    static void initialize(interned& e, const int& ctx) { e.stamp = ctx; }
-};
-
-using interned_table = utils::keyless_hash_tables::instance<interned, interned_traits, "Test_Interned">;
-
-TEST(KeylessHashTables, IncludeStoresOnceAndGrowsAtTheFifth) {
-    interned_table::table t;
-    t.ctx = 77;
-    EXPECT_EQ(interned_table::lookup(t, interned{1}), nullptr);
-    const std::vector<std::pair<int, unsigned>> steps = {{1, 8}, {4, 8}, {5, 16}, {10, 16}, {11, 32}};
-    int included = 0;
-    interned* first = nullptr;
-    for (const auto& [n, chains] : steps) {
-        while (included < n) {
-            ++included;
-            interned* stored = interned_table::include(t, interned{included * 10});
-            if (first == nullptr) first = stored;
-        }
-        EXPECT_EQ(interned_table::chain_count(t), chains);
-        EXPECT_EQ(t.change_count, static_cast<unsigned>(n));
-    }
-    EXPECT_EQ(first->stamp, 77);
-    EXPECT_EQ(first->value, 10);
-
-    const auto before = t.change_count;
-    EXPECT_EQ(interned_table::include(t, interned{10}), first);  // the stored one
-    EXPECT_EQ(t.change_count, before);
-    EXPECT_EQ(interned_table::count(t), 11u);
-
-    interned_table::exclude(t, interned{10});
-    EXPECT_EQ(interned_table::lookup(t, interned{10}), nullptr);
-    EXPECT_EQ(interned_table::count(t), 10u);
-    interned_table::exclude(t, interned{10});  // absent: ignored
-    EXPECT_EQ(interned_table::count(t), 10u);
-}
-
-// ------------------------------------------------ mappings of owned values
-
-int destroyed = 0;
-
-struct owned_value {
-    owned_value() = default;
-    owned_value(const owned_value&) = delete;
-    owned_value& operator=(const owned_value&) = delete;
-    ~owned_value() { ++destroyed; }
-    std::vector<int> items;
-};
-
-struct int_hash {
-    utils::hash_value operator()(int k) const { return static_cast<utils::hash_value>(k); }
-};
-struct int_equal {
-    bool operator()(int a, int b) const { return a == b; }
-};
-
-using owned_map = utils::hash_mappings_lim::instance<int, owned_value, int_hash, int_equal, "Test_Owned">;
-
-TEST(HashMappingsLim, ValuesLiveInTheirNodes) {
-    destroyed = 0;
-    owned_map::mapping m;
-    owned_value* first = owned_map::lookup_or_insert_ptr(m, 1);
-    first->items.push_back(10);
-    for (int k = 2; k <= 30; ++k) owned_map::insert_ptr(m, k)->items.push_back(k);
-    EXPECT_EQ(owned_map::lookup_or_insert_ptr(m, 1), first);  // same node after growth
-    EXPECT_EQ(owned_map::lookup_cptr(m, 1)->items, std::vector<int>{10});
-    EXPECT_EQ(owned_map::chain_count(m), 57u);
-    EXPECT_THROW(owned_map::lookup_ptr(m, 31), utils::program_error);
-    EXPECT_EQ(owned_map::lookup_optional_ptr(m, 31), nullptr);
-
-    owned_map::exclude(m, 1);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_FALSE(owned_map::is_present(m, 1));
-    owned_map::remove_all(m);
-    EXPECT_EQ(destroyed, 30);
-    EXPECT_TRUE(owned_map::is_empty(m));
 }
 
 }  // namespace

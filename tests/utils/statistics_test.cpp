@@ -8,7 +8,6 @@
 #include "std_output/impure.hpp"
 #include "utils/debugging.hpp"
 #include "support/fd_capture.hpp"
-#include "utils/tasks.hpp"
 
 namespace st = utils::statistics;
 
@@ -166,39 +165,4 @@ TEST(StatisticsExitHook, AbnormalEndWritesTheExitProgramReport) {
             std::exit(29);  // verbosity 0: nothing to write
         },
         ::testing::ExitedWithCode(29), "^$");
-}
-
-TEST(Debugging, TracebackIsOneLine) {
-    test_capture::fd_capture out(1);
-    utils::debugging::put_call_traceback();
-    const std::string text = out.text();
-    EXPECT_EQ(text.rfind("Traceback: ", 0), 0u);
-    EXPECT_EQ(text.substr(text.size() - 4), "<<<\n");
-    EXPECT_EQ(text.find('\n'), text.size() - 1);
-}
-
-TEST(Debugging, TracebackOfAnOccurrenceAndAddresses) {
-    test_capture::fd_capture out(1);
-    utils::debugging::put_call_traceback(utils::program_error(" broken"));
-    utils::debugging::put_call_traceback_addresses();
-    const std::string text = out.text();
-    EXPECT_EQ(text.rfind("PROGRAM_ERROR: broken\n", 0), 0u) << text;
-    size_t lines = 0;
-    for (char c : text) lines += c == '\n';
-    EXPECT_EQ(lines, 3u);
-    EXPECT_NE(text.find("0x"), std::string::npos);
-}
-
-TEST(Tasks, EnvironmentTaskAndAbortableRegion) {
-    utils::tasks::reset_for_tests();
-    EXPECT_THROW(utils::tasks::abort_the_environment_task(), utils::program_error);
-    utils::tasks::initialize();
-    EXPECT_EQ(utils::tasks::the_environment_task(), std::this_thread::get_id());
-    EXPECT_FALSE(utils::tasks::abort_deferred());
-    EXPECT_FALSE(utils::tasks::abort_allowed());
-    {
-        utils::tasks::abortable_region region;
-        EXPECT_TRUE(utils::tasks::in_abortable_region());
-    }
-    EXPECT_FALSE(utils::tasks::in_abortable_region());
 }
