@@ -12,6 +12,7 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/xml/database.hpp"
+#include "db/xml/database/xml_files.hpp"
 #include "st/inspection_configuration.hpp"
 #include "support/message_directory.hpp"
 #include "support/scratch_directory.hpp"
@@ -41,7 +42,8 @@ struct stored_message {
 };
 
 // A library with its sources in a scratch directory; each test runs
-// inspections 1, 2, ... over the same in-memory tables.
+// inspections 1, 2, ..., and between two inspections the database is
+// written to its directory and read back.
 class AddMessages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,10 +61,62 @@ protected:
         db::reset_partition_files();
         config::reset();
     }
-    static void start_inspection(db::inspection_id_type id) {
+    // Inspection `id` begins: the tables stored by the inspections before
+    // it are written to the database directory and read back first.
+    void start_inspection(db::inspection_id_type id) {
+        if (id > 1) store_and_reload();
         dbx::the_tables().current_id_record = {1, id, false};
         dbx::allocate_inspections(1, id);
         db::reinit_partition_files();
+    }
+    // Writes every table into the database directory, empties the tables
+    // and reads them back.
+    void store_and_reload() {
+        namespace files = dbx::xml_files;
+        const std::filesystem::path db_dir = dir.path() / "DB";
+        std::filesystem::create_directories(db_dir);
+        auto name = [&](std::string_view file) { return (db_dir / file).string(); };
+        dbx::tables& t = dbx::the_tables();
+        for (db::inspection_id_type id = 1; id <= dbx::current_id(); ++id) {
+            dbx::inspection_record& r = dbx::inspection(id);
+            r.inspection_id = id;
+            r.start_time = intern("2026-01-0" + std::to_string(id) + " 10:00:00");
+            r.library_file = config::inspection().library_file_name;
+            r.command_line = intern("auditra");
+            r.auditra_version = intern("4.2");
+        }
+        files::write_inspection_id(name(db::current_inspection_id_file_name));
+        files::write_inspections_table(name(db::inspections_file_name));
+        files::write_source_files_table(name(db::source_files_file_name));
+        files::write_source_history_table(name(db::source_history_file_name));
+        files::write_gen_file_table(name(db::generated_files_file_name));
+        files::write_message_locators_table(name(db::message_locators_file_name), t.message_locators);
+        files::write_messages_table(name(db::error_messages_file_name), t.error_messages);
+        files::write_messages_table(name(db::annotation_messages_file_name), t.annotation_messages);
+        files::write_messages_table(name(db::subprogram_annotation_messages_file_name), t.subprogram_annotation_messages);
+        files::write_message_history_table(name(db::message_history_file_name), t.message_history);
+        files::write_preconditions_table(name(db::preconditions_file_name), t.preconditions);
+        files::write_preconditions_table(name(db::suspicious_preconditions_file_name), t.suspicious_preconditions);
+        files::write_precondition_checks_table(name(db::precondition_checks_file_name), t.precondition_checks);
+
+        dbx::reset();
+        const dbx::id_record ids = files::read_inspection_id(name(db::current_inspection_id_file_name));
+        dbx::the_tables().current_id_record = ids;
+        dbx::allocate_inspections(ids.first_id, ids.last_id);
+        files::read_inspections_table(name(db::inspections_file_name));
+        dbx::tables& r = dbx::the_tables();
+        files::read_source_files_table(name(db::source_files_file_name), db::no_inspection_id);
+        files::read_source_history_table(name(db::source_history_file_name), db::no_inspection_id);
+        files::read_gen_file_table(name(db::generated_files_file_name), db::no_inspection_id);
+        files::read_message_locators_table(name(db::message_locators_file_name), r.message_locators);
+        files::read_messages_table(name(db::error_messages_file_name), r.error_messages, db::no_inspection_id);
+        files::read_messages_table(name(db::annotation_messages_file_name), r.annotation_messages, db::no_inspection_id);
+        files::read_messages_table(name(db::subprogram_annotation_messages_file_name), r.subprogram_annotation_messages,
+                                   db::no_inspection_id);
+        files::read_message_history_table(name(db::message_history_file_name), r.message_history, db::no_inspection_id);
+        files::read_preconditions_table(name(db::preconditions_file_name), r.preconditions);
+        files::read_preconditions_table(name(db::suspicious_preconditions_file_name), r.suspicious_preconditions);
+        files::read_precondition_checks_table(name(db::precondition_checks_file_name), r.precondition_checks);
     }
     // Writes the source (dated `age` hours back) and returns its full name.
     db::spelling source(const std::string& name, int age = 10) {
