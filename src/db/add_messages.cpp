@@ -83,6 +83,17 @@ utils::natural error_key_seq(const message_key_record& key, source_position srcp
     return ++*count;
 }
 
+// The stored file and version of the last message's file name: the
+// messages of one pool name one file, whose time stamp is read once.
+struct file_ids {
+    spelling file_name = utils::spellings::no_spelling;
+    source_file_id_type src_id = no_source_file_id;
+    source_history_id_type hist_id = no_source_history_id;
+};
+
+void merge_message(const utils::messages::message& m, utils::natural msg_index,
+                   message_key_to_seq_mappings::mapping& key_mapping, file_ids& file);
+
 }  // namespace
 
 higher_probability_function set_higher_probability_function(higher_probability_function f) {
@@ -98,20 +109,34 @@ void add_messages(utils::messages::message_pool& file_messages) {
         message_key_to_seq_mappings::mapping& m;
         ~release() { message_key_to_seq_mappings::free_mapping(m); }
     } release_mapping{key_mapping};
+    file_ids file;
     const std::int32_t n = utils::messages::message_seqs::length(file_messages.messages);
     for (std::int32_t i = 1; i <= n; ++i)
-        add_message(utils::messages::message_seqs::nth(file_messages.messages, i), static_cast<utils::natural>(i),
-                    key_mapping);
+        merge_message(utils::messages::message_seqs::nth(file_messages.messages, i), static_cast<utils::natural>(i),
+                      key_mapping, file);
 }
 
 void add_message(const utils::messages::message& m, utils::natural msg_index,
                  message_key_to_seq_mappings::mapping& key_mapping) {
+    file_ids file;
+    merge_message(m, msg_index, key_mapping, file);
+}
+
+namespace {
+
+void merge_message(const utils::messages::message& m, utils::natural msg_index,
+                   message_key_to_seq_mappings::mapping& key_mapping, file_ids& file) {
     const be::be_messages::be_message_kind* kind = be::be_messages::as_be_kind(m);
     if (kind == nullptr) return;
     const be_message_subkind subkind = kind->subkind();
 
-    const source_file_id_type src_id = dbx::get_source_file_id(path_relative_to_library(m.file_name));
-    const source_history_id_type hist_id = dbx::get_history_file_id(src_id, timestamp_image(m.file_name));
+    if (file.file_name != m.file_name || !is_proper_spelling(file.file_name)) {
+        file.src_id = dbx::get_source_file_id(path_relative_to_library(m.file_name));
+        file.hist_id = dbx::get_history_file_id(file.src_id, timestamp_image(m.file_name));
+        file.file_name = m.file_name;
+    }
+    const source_file_id_type src_id = file.src_id;
+    const source_history_id_type hist_id = file.hist_id;
 
     const bool with_procedure = in_error_table(subkind) || be::be_messages::is_stored_in_db_method_annotation(subkind);
     const message_locator_id_type loc = dbx::message_locator_id(
@@ -190,5 +215,7 @@ void add_message(const utils::messages::message& m, utils::natural msg_index,
         default: break;
     }
 }
+
+}  // namespace
 
 }  // namespace db
