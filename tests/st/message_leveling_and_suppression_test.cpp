@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "db/add_messages.hpp"
 #include "db/xml/database.hpp"
 #include "st/be_message_leveling_and_suppression.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
@@ -94,6 +95,8 @@ protected:
         previous_ = st::db_message_patterns::set_comparison_inspection_function([] { return 2; });
     }
     void TearDown() override {
+        st::be_message_leveling_and_suppression::set_level_hook(nullptr);
+        db::set_higher_probability_function(nullptr);
         st::db_message_patterns::set_comparison_inspection_function(previous_);
         dbx::reset();
         reset();
@@ -146,6 +149,12 @@ TEST_F(Leveling, CurrentRunMessagesAreMatchedWithTheirKindsFlags) {
         const utils::messages::message m = message_of(*c.kind);
         EXPECT_EQ(st::be_message_leveling_and_suppression::level_by_message_patterns(m), c.expected) << c.what;
     }
+    // Installed at start-up, the patterns give the level the analyzer
+    // messages' writers print.
+    const utils::messages::message m = message_of(suspicious);
+    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m), L::LOW);
+    st::be_message_leveling_and_suppression::initialize();
+    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m), L::HIGH);
 }
 
 TEST_F(Leveling, StoredMessagesAgeAgainstTheComparisonInspection) {
@@ -212,6 +221,9 @@ TEST_F(Leveling, HigherProbabilityIsStrictlyHigher) {
     EXPECT_TRUE(is_higher_probability(message_of(pointer), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_BIG_INT))))
         << "SUPPRESSED against HIGH";
     EXPECT_FALSE(is_higher_probability(message_of(big), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_POINTER))));
+    // Installed at start-up, it is the comparison the database merge uses.
+    st::db_message_leveling_and_suppression::initialize();
+    EXPECT_EQ(db::set_higher_probability_function(nullptr), &is_higher_probability);
 }
 
 }  // namespace
