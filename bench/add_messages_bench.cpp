@@ -22,6 +22,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "support/message_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -71,15 +72,13 @@ std::string patterns_file_text() {
 }
 
 struct data_set {
-    fs::path root;
+    test_support::scratch_directory scratch{"bench_add_messages"};
+    fs::path root = scratch.path();
     std::vector<fs::path> files;
     std::uint64_t messages = 0;
     utils::messages::message_pool* working = nullptr;
 
     data_set() {
-        char pattern[] = "/tmp/bench_add_messages_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root = pattern;
         utils::storage_management::initialize();
         working = new utils::messages::message_pool(intern("Working_Pool"));
         st::inspection_configuration::inspection().library_file_name = intern((root / "lib.lib").string());
@@ -99,10 +98,6 @@ struct data_set {
         messages = w.message_count;
         std::cerr << "generated " << files.size() << " message files, " << messages << " messages\n";
         for (db::inspection_id_type id = 1; id <= earlier_inspections; ++id) merge(id);
-    }
-    ~data_set() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     // Reads every message file; with `into_database`, adds its files and

@@ -28,6 +28,7 @@
 #include "utils/input/streams/files.hpp"
 #include "st/inspection_configuration.hpp"
 #include "support/message_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -37,15 +38,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct data_set {
-    fs::path root;
+    test_support::scratch_directory scratch{"bench_message_reader"};
+    fs::path root = scratch.path();
     std::vector<fs::path> files;
     std::uint64_t bytes = 0;
     std::uint64_t messages = 0;
 
     data_set() {
-        char pattern[] = "/tmp/bench_message_reader_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root = pattern;
         test_support::inspection_description d;
         d.directory = root / "msgs";
         d.source_root = root / "src";
@@ -63,10 +62,6 @@ struct data_set {
         messages = w.message_count;
         std::cerr << "generated " << files.size() << " message files, " << bytes / (1024 * 1024) << " MB, " << messages
                   << " messages in " << d.directory << "\n";
-    }
-    ~data_set() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 
