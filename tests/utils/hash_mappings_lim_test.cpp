@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/int_keys.hpp"
+
 namespace {
 
 int destroyed = 0;
@@ -16,14 +18,8 @@ struct owned_value {
     std::vector<int> items;
 };
 
-struct int_hash {
-    utils::hash_value operator()(int k) const { return static_cast<utils::hash_value>(k); }
-};
-struct int_equal {
-    bool operator()(int a, int b) const { return a == b; }
-};
-
-using owned_map = utils::hash_mappings_lim::instance<int, owned_value, int_hash, int_equal, "Test_Owned">;
+using owned_map = utils::hash_mappings_lim::instance<int, owned_value, test_support::identity_hash,
+                                                     test_support::int_equal, "Test_Owned">;
 
 TEST(HashMappingsLim, ValuesLiveInTheirNodes) {
     destroyed = 0;
