@@ -1,0 +1,266 @@
+// The per-run tables from which the listings and overviews of a partition
+// are written: one record per directory, source file, module, procedure and
+// source line with messages, each with message counts split by lineage
+// (unchanged, added, dropped against the comparison inspection) and by
+// severity LOW .. HIGH, and for files and procedures also by message kind.
+//
+// Every record, list and mapping object lives in "Long_Lived_Html_Listing_
+// Pool" for the whole run (the entries of the spelling-keyed mappings come
+// from their instances' own pools); records are never freed singly.
+//
+// Also the directory and file lists of a partition: the records made as the
+// files are met, and the frozen lists, sorted, that the writers walk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "be/be_messages.hpp"
+#include "db/db.hpp"
+#include "utils/sequences.hpp"
+#include "utils/spellings.hpp"
+#include "utils/spellings/mappings.hpp"
+#include "utils/storage_management/subpools.hpp"
+
+namespace st::message_tables {
+
+using utils::spellings::spelling;
+using severity_level = be::be_messages::message_severity_level;
+using subkind = be::be_messages::be_message_subkind;
+
+// ------------------------------------------------------------ enumerations
+
+// A message (or a count) is in both inspections, only in the current one,
+// or only in the comparison (base) inspection.  Same literals as
+// st::message_attributes::message_age_enum, in another order.
+enum class lineage_enum : std::uint8_t { UNCHANGED, ADDED, DROPPED };
+inline constexpr int lineage_count = 3;
+
+// Whether the text of a source file was found when its listing was written.
+enum class availability_enum : std::uint8_t { AVAILABLE, NOT_AVAILABLE, AVAILABILITY_NOT_SET };
+
+// A file of the current inspection; a file only in the base inspection; a
+// base-only file whose page path reappears under a current file.
+enum class dropped_enum : std::uint8_t { IN_CURRENT, IS_DROPPED, HAS_BEEN_RENAMED };
+
+bool is_in_current_inspection(dropped_enum d);
+bool is_dropped(dropped_enum d);
+bool has_been_renamed(dropped_enum d);
+// IS_DROPPED or HAS_BEEN_RENAMED.
+bool is_only_in_base_inspection(dropped_enum d);
+
+// ------------------------------------------------------------ count arrays
+
+// lineage x severity LOW .. HIGH.
+struct error_counts_array {
+    std::array<be::be_messages::severity_array, lineage_count> counts{};
+    be::be_messages::severity_array& operator[](lineage_enum l) { return counts[static_cast<std::size_t>(l)]; }
+    const be::be_messages::severity_array& operator[](lineage_enum l) const {
+        return counts[static_cast<std::size_t>(l)];
+    }
+};
+
+// lineage x message kind x severity LOW .. HIGH.  Only canonical kinds are
+// incremented.
+struct summary_counts_array {
+    std::array<be::be_messages::summary_array, lineage_count> counts{};
+    be::be_messages::summary_array& operator[](lineage_enum l) { return counts[static_cast<std::size_t>(l)]; }
+    const be::be_messages::summary_array& operator[](lineage_enum l) const {
+        return counts[static_cast<std::size_t>(l)];
+    }
+};
+
+// Per canonical kind: the line of a procedure's first message of that kind
+// (0: none yet), and the message index recorded with it.
+using check_line_array = std::array<utils::natural, be::be_messages::subkind_count>;
+using error_index_array = std::array<utils::natural, be::be_messages::subkind_count>;
+
+// ------------------------------------------------------------ records
+
+// One source file shown in the run (current, dropped or renamed).
+struct file_info {
+    spelling file_name;
+    db::source_history_record file_rec;
+    availability_enum file_available = availability_enum::AVAILABILITY_NOT_SET;
+    error_counts_array error_counts;
+    summary_counts_array file_error_summary;
+    dropped_enum is_dropped = dropped_enum::IN_CURRENT;
+};
+using file_info_ptr = file_info*;
+inline constexpr file_info_ptr null_file_info_ptr = nullptr;
+
+struct proc_rec;
+struct module_rec;
+struct dir_rec;
+struct line_with_messages_rec;
+
+// Element size the statistics headings report: every element is one
+// reference (a fixed text of the report, not this platform's sizeof).
+inline constexpr std::size_t reference_element_size = 4;
+
+using file_info_seqs = utils::sequences::instance<file_info*, reference_element_size, 8, "File_Info_Seqs">;
+using proc_seqs = utils::sequences::instance<proc_rec*, reference_element_size, 8, "Proc_Seqs">;
+using module_seqs = utils::sequences::instance<module_rec*, reference_element_size, 8, "Module_Seqs">;
+using dir_seqs = utils::sequences::instance<dir_rec*, reference_element_size, 8, "Dir_Seqs">;
+using line_with_messages_seqs =
+    utils::sequences::instance<line_with_messages_rec*, reference_element_size, 8, "Line_With_Messages_Seqs">;
+
+using file_info_seq = file_info_seqs::seq;
+using var_file_info_seq = file_info_seqs::var_seq;
+using proc_seq = proc_seqs::seq;
+using var_proc_seq = proc_seqs::var_seq;
+using module_seq = module_seqs::seq;
+using dir_seq = dir_seqs::seq;
+using var_dir_seq = dir_seqs::var_seq;
+using line_with_messages_seq = line_with_messages_seqs::seq;
+
+using proc_mappings = utils::spellings::mappings::instance<proc_rec*, "Proc_Words">;
+using module_mappings = utils::spellings::mappings::instance<module_rec*, "Module_Words">;
+using dir_mappings = utils::spellings::mappings::instance<dir_rec*, "Dir_Words">;
+using proc_to_proc_info_mapping = proc_mappings::mapping;
+using mod_to_mod_info_mapping = module_mappings::mapping;
+using dir_to_dir_info_mapping = dir_mappings::mapping;
+
+// One procedure of a file.
+struct proc_rec {
+    spelling proc_name;
+    spelling module_name;
+    utils::messages::source_position srcpos = utils::messages::null_source_position;
+    error_counts_array error_counts;
+    summary_counts_array proc_error_summary;
+    check_line_array proc_error_line{};
+    error_index_array proc_error_index{};
+    bool procedure_does_not_return = false;
+    bool check_fails_on_every_call = false;
+    db::message_seqs::seq proc_annotations;  // null until the procedure's annotation is handled
+    bool is_dropped = false;
+};
+using proc_ptr = proc_rec*;
+inline constexpr proc_ptr null_proc_ptr = nullptr;
+
+// One module of a file.
+struct module_rec {
+    spelling module_name;
+    utils::messages::source_position srcpos = utils::messages::null_source_position;
+    var_proc_seq* var_list_of_procs = nullptr;  // in order of creation
+    proc_seq list_of_procs;                    // null until the file's tables are finished
+    proc_to_proc_info_mapping* proc_mapping = nullptr;
+    error_counts_array error_counts;
+};
+using module_ptr = module_rec*;
+inline constexpr module_ptr null_module_ptr = nullptr;
+
+// One directory.
+struct dir_rec {
+    spelling dir_name;                       // with its trailing separator, no drive
+    var_file_info_seq* var_file_list = nullptr;  // in order of creation
+    file_info_seq file_list;                 // null until finish_overview_preparation
+    error_counts_array error_counts;
+};
+using dir_ptr = dir_rec*;
+inline constexpr dir_ptr null_dir_ptr = nullptr;
+
+// The largest line of a source position; it also stands for an unknown line.
+inline constexpr utils::natural max_line = 2'097'151;
+
+// One source line of a file that has listed messages.
+struct line_with_messages_rec {
+    utils::natural line = 1;
+    db::message_seqs::seq messages;  // sorted by message index; null until finished
+    db::message_seqs::var_seq* var_messages = nullptr;
+};
+using line_with_messages_ptr = line_with_messages_rec*;
+inline constexpr line_with_messages_ptr null_line_with_messages_ptr = nullptr;
+
+inline constexpr std::string_view file_was_skipped_msg = "File was skipped during inspection.";
+
+// "Long_Lived_Html_Listing_Pool".
+utils::storage_management::subpools::subpool& long_lived_html_listing_pool();
+
+// ------------------------------------------------------------ orders
+//
+// Each order is strict.  Elements that the order's key makes equal keep a
+// defined order: the exact text decides, then the order of creation (the
+// sorts are stable).
+
+// The display form of a directory name: "." for the empty name or a lone
+// "/"; one trailing "/" and then one trailing "/." removed; a "./"
+// component hides what comes before it; from the third "/" counted from the
+// end, "..." and the rest.  Only "/" separates.
+std::string short_dir_name(std::string_view dir);
+
+// Files by their lower-cased simple name, a proper prefix first.
+bool less_file_info_ptrs(const file_info* a, const file_info* b);
+// Directories by their lower-cased short_dir_name.
+bool less_dir_ptrs(const dir_rec* a, const dir_rec* b);
+bool less_module_ptrs(const module_rec* a, const module_rec* b);
+bool less_proc_ptrs(const proc_rec* a, const proc_rec* b);
+bool less_line_ptrs(const line_with_messages_rec* a, const line_with_messages_rec* b);
+
+file_info_seq sort_files(file_info_seq s);
+dir_seq sort_directories(dir_seq s);
+module_seq sort_modules(module_seq s);
+proc_seq sort_procs(proc_seq s);
+line_with_messages_seq sort_lines(line_with_messages_seq s);
+
+// ------------------------------------------------------------ counts
+
+utils::natural calculate_base(const error_counts_array& ec, severity_level s);
+utils::natural calculate_now(const error_counts_array& ec, severity_level s);
+utils::natural calculate_base_for_chk(subkind chk, severity_level s, const summary_counts_array& sum);
+utils::natural calculate_now_for_chk(subkind chk, severity_level s, const summary_counts_array& sum);
+// All lineages (dropped messages included), LOW .. HIGH.
+utils::natural check_count_for_file(subkind chk, const file_info* file);
+// Unchanged and added, LOW .. HIGH.
+utils::natural check_now_count_for_file(subkind chk, const file_info* file);
+utils::natural check_count_for_proc(subkind chk, const proc_rec* proc);
+utils::natural sum_severity_array(const be::be_messages::severity_array& a);
+// Unchanged or added messages counted for the file.
+bool file_has_now_messages(const file_info* file);
+// Any counted message, dropped ones included.
+bool file_has_any_messages(const file_info* file);
+bool proc_has_any_messages(const proc_rec* proc);
+
+void set_file_availability(file_info* file, availability_enum available);
+
+// ------------------------------------------------------------ directory and file lists
+
+// The record of the file's directory (utils::files::get_dir of the name),
+// made in the long-lived pool, entered in `dirs` and appended to `all_dirs`
+// when the mapping has none yet.  Directory names are told apart by their
+// exact text.
+dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_mapping& dirs);
+
+// A new file record for the version, made in the long-lived pool with the
+// version's stored source-file name, appended to the directory's list and
+// then to `all_files`.  CONSTRAINT_ERROR for a null directory.
+file_info_ptr create_new_file_info(const db::source_history_record& file_rec, dir_ptr dir,
+                                   var_file_info_seq& all_files, dropped_enum is_dropped);
+
+struct overview_lists {
+    file_info_seq all_files;
+    dir_seq all_dirs;
+};
+// Freezes the lists of all directories and all files and each directory's
+// own list, sorted: each directory's files and all files by file name,
+// directories by display name.
+overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir_seq& all_dirs);
+
+// Makes the pool and the instances' pools (idempotent).
+void initialize();
+
+}  // namespace st::message_tables
+
+namespace st::html_messages {
+
+// The spelling of the empty text.
+utils::spellings::spelling empty_spelling();
+// The level is LOW .. HIGH and the message's kind is a warning or a check:
+// only such messages enter any count.
+bool message_is_countable_error(const db::message_record& m, be::be_messages::message_severity_level level);
+// The package name is not given or is the empty text.
+bool has_no_package(utils::spellings::spelling package_name);
+
+}  // namespace st::html_messages

@@ -1,0 +1,251 @@
+#include "st/message_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/xml/database.hpp"
+#include "st/inspection_configuration.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+namespace mt = st::message_tables;
+namespace dbx = db::xml::database;
+using be::be_messages::be_message_subkind;
+using be::be_messages::message_severity_level;
+using mt::lineage_enum;
+using utils::spellings::intern;
+
+TEST(ShortDirName, DisplayFormOfDirectoryNames) {
+    const struct {
+        const char* dir;
+        const char* shown;
+    } cases[] = {
+        {"", "."},
+        {"/", "."},
+        {"src/pkg/", "src/pkg"},
+        {"src/pkg/.", "src/pkg"},
+        {"src/pkg/./", "src/pkg"},
+        {"a/b/c/d/", ".../b/c/d"},
+        {"/work/src/pkg/", ".../work/src/pkg"},
+        {"./src/pkg/", "src/pkg"},
+        {"x/./y/z/", "y/z"},
+        {"a/b/./", "a/b"},
+        {"a/../b", "a/../b"},
+        {"a//", "a/"},
+        {"b/c/d", "b/c/d"},
+        {"ab./c/", "ab./c"},  // "." that is not a whole component hides nothing
+        {"a\\b\\c\\d\\", "a\\b\\c\\d\\"},  // only "/" separates
+    };
+    for (const auto& c : cases) EXPECT_EQ(mt::short_dir_name(c.dir), c.shown) << '"' << c.dir << '"';
+}
+
+TEST(DroppedEnum, PredicatesOnEachState) {
+    const struct {
+        mt::dropped_enum d;
+        bool current, dropped, renamed, only_base;
+    } cases[] = {
+        {mt::dropped_enum::IN_CURRENT, true, false, false, false},
+        {mt::dropped_enum::IS_DROPPED, false, true, false, true},
+        {mt::dropped_enum::HAS_BEEN_RENAMED, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mt::is_in_current_inspection(c.d), c.current);
+        EXPECT_EQ(mt::is_dropped(c.d), c.dropped);
+        EXPECT_EQ(mt::has_been_renamed(c.d), c.renamed);
+        EXPECT_EQ(mt::is_only_in_base_inspection(c.d), c.only_base);
+    }
+}
+
+TEST(MessageTableCounts, BaseCountsDroppedAndNowCountsAdded) {
+    mt::file_info f;
+    f.error_counts[lineage_enum::UNCHANGED][message_severity_level::HIGH] = 10;
+    f.error_counts[lineage_enum::DROPPED][message_severity_level::HIGH] = 2;
+    f.error_counts[lineage_enum::ADDED][message_severity_level::HIGH] = 3;
+    EXPECT_EQ(mt::calculate_base(f.error_counts, message_severity_level::HIGH), 12);
+    EXPECT_EQ(mt::calculate_now(f.error_counts, message_severity_level::HIGH), 13);
+    EXPECT_EQ(mt::calculate_now(f.error_counts, message_severity_level::LOW), 0);
+
+    const be_message_subkind k = be_message_subkind::DIVIDE_BY_ZERO_CHECK;
+    f.file_error_summary[lineage_enum::UNCHANGED][k][message_severity_level::LOW] = 1;
+    f.file_error_summary[lineage_enum::ADDED][k][message_severity_level::MEDIUM] = 4;
+    f.file_error_summary[lineage_enum::DROPPED][k][message_severity_level::HIGH] = 7;
+    EXPECT_EQ(mt::calculate_base_for_chk(k, message_severity_level::HIGH, f.file_error_summary), 7);
+    EXPECT_EQ(mt::calculate_now_for_chk(k, message_severity_level::MEDIUM, f.file_error_summary), 4);
+    EXPECT_EQ(mt::check_count_for_file(k, &f), 12);     // dropped messages included
+    EXPECT_EQ(mt::check_now_count_for_file(k, &f), 5);  // dropped messages left out
+    EXPECT_EQ(mt::check_count_for_file(be_message_subkind::BOOLEAN_CHECK, &f), 0);
+
+    mt::proc_rec p;
+    p.proc_error_summary = f.file_error_summary;
+    EXPECT_EQ(mt::check_count_for_proc(k, &p), 12);
+    EXPECT_FALSE(mt::proc_has_any_messages(&p));  // the summary is not the counts
+    p.error_counts[lineage_enum::DROPPED][message_severity_level::LOW] = 1;
+    EXPECT_TRUE(mt::proc_has_any_messages(&p));
+}
+
+TEST(MessageTableCounts, FileWithOnlyDroppedMessagesHasMessagesButNoneNow) {
+    const struct {
+        const char* what;
+        lineage_enum lineage;
+        int count;
+        bool any, now;
+    } cases[] = {
+        {"nothing counted", lineage_enum::UNCHANGED, 0, false, false},
+        {"only dropped", lineage_enum::DROPPED, 2, true, false},
+        {"only added", lineage_enum::ADDED, 1, true, true},
+        {"only unchanged", lineage_enum::UNCHANGED, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        mt::file_info f;
+        f.error_counts[c.lineage][message_severity_level::MEDIUM] = c.count;
+        EXPECT_EQ(mt::file_has_any_messages(&f), c.any) << c.what;
+        EXPECT_EQ(mt::file_has_now_messages(&f), c.now) << c.what;
+    }
+}
+
+TEST(MessageTableCounts, NullRecordsFail) {
+    EXPECT_THROW(mt::file_has_any_messages(nullptr), utils::constraint_error);
+    EXPECT_THROW(mt::check_count_for_proc(be_message_subkind::BOOLEAN_CHECK, nullptr), utils::constraint_error);
+    EXPECT_THROW(mt::set_file_availability(nullptr, mt::availability_enum::AVAILABLE), utils::constraint_error);
+}
+
+TEST(HtmlMessages, CountableErrorsAreWarningsAndChecksOfLevelLowToHigh) {
+    const struct {
+        be_message_subkind kind;
+        message_severity_level level;
+        bool countable;
+    } cases[] = {
+        {be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::LOW, true},
+        {be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, true},
+        {be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::INFORMATIONAL, false},
+        {be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::SUPPRESSED, false},
+        {be_message_subkind::DEAD_EDGE_WARNING, message_severity_level::MEDIUM, true},
+        {be_message_subkind::PRECONDITION_ANNOTATION, message_severity_level::HIGH, false},
+        {be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, message_severity_level::HIGH, false},
+        {be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION, message_severity_level::HIGH, false},
+        {be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT, message_severity_level::LOW, true},
+    };
+    for (const auto& c : cases) {
+        db::message_record m;
+        m.message_key.message_kind = c.kind;
+        EXPECT_EQ(st::html_messages::message_is_countable_error(m, c.level), c.countable)
+            << be::be_messages::image(c.kind) << ' ' << be::be_messages::image(c.level);
+    }
+    EXPECT_TRUE(st::html_messages::has_no_package(utils::spellings::no_spelling));
+    EXPECT_TRUE(st::html_messages::has_no_package(intern("")));
+    EXPECT_FALSE(st::html_messages::has_no_package(intern("pkg")));
+}
+
+// Stored source files and their records, in an empty database.
+class DirectoryAndFileLists : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::inspection_configuration::reset();
+        dbx::reset();
+        st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
+        dbx::the_tables().current_id_record = {1, 1, false};
+        mt::initialize();
+    }
+    void TearDown() override {
+        dbx::reset();
+        st::inspection_configuration::reset();
+    }
+    // The directory and file records of each name, in this order.
+    std::vector<mt::file_info_ptr> add(const std::vector<std::string>& names,
+                                       mt::dropped_enum d = mt::dropped_enum::IN_CURRENT) {
+        std::vector<mt::file_info_ptr> made;
+        for (const std::string& name : names) {
+            db::source_history_record rec;
+            rec.source_id = dbx::get_source_file_id(intern(name));
+            mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
+            made.push_back(mt::create_new_file_info(rec, dir, all_files, d));
+        }
+        return made;
+    }
+    static std::vector<std::string> names(mt::file_info_seq s) {
+        std::vector<std::string> out;
+        for (const mt::file_info* f : mt::file_info_seqs::view(s)) out.push_back(std::string(db::text(f->file_name)));
+        return out;
+    }
+    static std::vector<std::string> dir_names(mt::dir_seq s) {
+        std::vector<std::string> out;
+        for (const mt::dir_rec* d : mt::dir_seqs::view(s)) out.push_back(std::string(db::text(d->dir_name)));
+        return out;
+    }
+
+    mt::var_file_info_seq all_files;
+    mt::var_dir_seq all_dirs;
+    mt::dir_to_dir_info_mapping dirs;
+};
+
+TEST_F(DirectoryAndFileLists, FilesSortByNameAloneAcrossDirectoriesAndDirectoriesByDisplayName) {
+    const auto made = add({"b/alpha.adb", "a/zeta.adb", "a/Beta.adb", "bare.adb", "c/d/e/f/alph.adb", "B/x.adb"},
+                          mt::dropped_enum::IN_CURRENT);
+    const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
+    // Letter case ignored, a proper prefix first.
+    EXPECT_EQ(names(lists.all_files), (std::vector<std::string>{"c/d/e/f/alph.adb", "b/alpha.adb", "bare.adb",
+                                                                 "a/Beta.adb", "B/x.adb", "a/zeta.adb"}));
+    // "" shows as "." and sorts first, then ".../d/e/f"; "B/" before "b/"
+    // when only letter case differs.
+    EXPECT_EQ(dir_names(lists.all_dirs), (std::vector<std::string>{"", "c/d/e/f/", "a/", "B/", "b/"}));
+    // A bare file name lives in the directory with the empty name.
+    EXPECT_EQ(db::text(mt::dir_seqs::nth(lists.all_dirs, 1)->dir_name), "");
+    EXPECT_EQ(mt::short_dir_name(""), ".");
+    // Each directory's own files, sorted; two files of one directory share it.
+    const mt::dir_rec* a = mt::dir_seqs::nth(lists.all_dirs, 3);
+    EXPECT_EQ(names(a->file_list), (std::vector<std::string>{"a/Beta.adb", "a/zeta.adb"}));
+    EXPECT_EQ(made[0]->is_dropped, mt::dropped_enum::IN_CURRENT);
+    EXPECT_EQ(made[0]->file_available, mt::availability_enum::AVAILABILITY_NOT_SET);
+}
+
+TEST_F(DirectoryAndFileLists, DroppedAndCurrentFilesOfOneDirectoryShareItsList) {
+    add({"d/old.adb"}, mt::dropped_enum::IS_DROPPED);
+    add({"d/new.adb"}, mt::dropped_enum::IN_CURRENT);
+    const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
+    ASSERT_EQ(mt::dir_seqs::length(lists.all_dirs), 1);
+    const mt::dir_rec* d = mt::dir_seqs::nth(lists.all_dirs, 1);
+    EXPECT_EQ(names(d->file_list), (std::vector<std::string>{"d/new.adb", "d/old.adb"}));
+    EXPECT_EQ(mt::file_info_seqs::nth(d->file_list, 2)->is_dropped, mt::dropped_enum::IS_DROPPED);
+}
+
+TEST_F(DirectoryAndFileLists, FilesEqualIgnoringCaseKeepADefinedOrder) {
+    // Alpha.adb and alpha.adb are equal in the order of names ignoring case;
+    // the exact text decides between them whatever order they came in.
+    add({"y/alpha.adb", "x/Alpha.adb", "z/alpha.adb"});
+    const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
+    EXPECT_EQ(names(lists.all_files), (std::vector<std::string>{"x/Alpha.adb", "y/alpha.adb", "z/alpha.adb"}));
+}
+
+TEST_F(DirectoryAndFileLists, EmptyPartitionGivesEmptyLists) {
+    const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
+    EXPECT_EQ(mt::file_info_seqs::length(lists.all_files), 0);
+    EXPECT_EQ(mt::dir_seqs::length(lists.all_dirs), 0);
+}
+
+TEST_F(DirectoryAndFileLists, NullDirectoryFails) {
+    db::source_history_record rec;
+    rec.source_id = dbx::get_source_file_id(intern("a.adb"));
+    EXPECT_THROW(mt::create_new_file_info(rec, mt::null_dir_ptr, all_files, mt::dropped_enum::IN_CURRENT),
+                 utils::constraint_error);
+}
+
+TEST(MessageTableOrders, ModulesAndProceduresIgnoreCaseWithTheExactTextBreakingTies) {
+    mt::module_rec util, upper, alpha;
+    util.module_name = intern("Util");
+    upper.module_name = intern("UTIL");
+    alpha.module_name = intern("alpha");
+    std::vector<mt::module_rec*> v = {&util, &alpha, &upper};
+    std::stable_sort(v.begin(), v.end(), mt::less_module_ptrs);
+    EXPECT_EQ(v, (std::vector<mt::module_rec*>{&alpha, &upper, &util}));
+    EXPECT_FALSE(mt::less_module_ptrs(&util, &util));
+
+    mt::line_with_messages_rec l3, l1;
+    l3.line = 3;
+    EXPECT_TRUE(mt::less_line_ptrs(&l1, &l3));
+    EXPECT_FALSE(mt::less_line_ptrs(&l3, &l3));
+}
+
+}  // namespace
