@@ -1,0 +1,169 @@
+#include "st/source_listings.hpp"
+
+#include "be/be_messages.hpp"
+#include "st/html_listings.hpp"
+#include "st/lister_utils.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/files.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/messages.hpp"
+#include "utils/messages/format.hpp"
+#include "utils/output/streams/files.hpp"
+#include "utils/output/streams/storage.hpp"
+#include "utils/statistics.hpp"
+#include "utils/storage_management/gc_pools.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+#include "utils/strings.hpp"
+
+namespace st::source_listings {
+
+namespace {
+
+namespace mio = be::be_messages::message_input_output;
+using utils::spellings::spelling;
+
+// The decimal image with "," between groups of three digits.
+std::string image_with_thousands(std::int32_t n) {
+    utils::output::streams::storage::stream s;
+    utils::output::streams::put(s, n, ',');
+    return s.contents();
+}
+
+// The text of a spelling that may be null.
+std::string_view text(spelling s) {
+    return utils::spellings::is_proper_spelling(s) ? utils::spellings::string_ref(s) : std::string_view();
+}
+
+// Walks the lines of a source text: a line ends at LF, CR, CR LF or LF CR.
+class line_reader {
+public:
+    explicit line_reader(std::string_view source) : text_(source) {}
+    bool exhausted() const { return pos_ >= text_.size(); }
+    // The next line without its end; `ended` tells whether a line end
+    // followed it.
+    std::string_view next(bool& ended) {
+        const std::size_t start = pos_;
+        const char* data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t i = start;
+        while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
+        const std::string_view line = text_.substr(start, i - start);
+        ended = i < size;
+        if (ended) {
+            const char first = data[i++];
+            if (i < size && (data[i] == '\n' || data[i] == '\r') && data[i] != first) ++i;
+        }
+        pos_ = i;
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The position prefix of a message: empty for messages that are not the
+// analyzer's and for input, output, new-object, precondition, presumption
+// and postcondition annotations; otherwise "<nick>:<line>:<col>: ".
+std::string maybe_srcpos(const utils::messages::message& m, std::string_view nick_name) {
+    const auto* kind = dynamic_cast<const be::be_messages::be_message_kind*>(m.kind);
+    if (kind == nullptr) return {};
+    using enum be::be_messages::be_message_subkind;
+    switch (kind->subkind()) {
+        case INPUT_ANNOTATION:
+        case OUTPUT_ANNOTATION:
+        case NEW_OBJ_ANNOTATION:
+        case PRECONDITION_ANNOTATION:
+        case PRESUMPTION_ANNOTATION:
+        case POSTCONDITION_ANNOTATION:
+            return {};
+        default:
+            return utils::messages::full_srcpos_image(nick_name, m.srcpos) + ": ";
+    }
+}
+
+}  // namespace
+
+std::string list_dir_name(spelling package_name) {
+    return st::html_listings::dir_name(st::html_listings::dir_kind::LIST, package_name);
+}
+
+void lister_all_files(const mio::file_name_to_messages_mapping& files) {
+    mio::file_name_to_messages_mappings::iterate(
+        files, [](spelling name, mio::messages_per_file* info) { lister_one_file(name, *info); });
+}
+
+void lister_one_file(spelling file_name, mio::messages_per_file& info) {
+    (void)gen_text_listing(utils::spellings::string_ref(file_name), info);
+}
+
+check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info) {
+    const std::string list_dir = list_dir_name(info.package_name);
+    const std::string nick_name(text(info.nick_name));
+    const std::string listing_name = list_dir + "/" + nick_name + ".txt";
+
+    st::languages::all_source_language language{};
+    if (!st::languages::value(text(info.language_name), language) ||
+        language == st::languages::all_source_language::UNDEFINED_LANGUAGE)
+        throw utils::constraint_error(" no source language for a listing: " + std::string(text(info.language_name)));
+
+    utils::storage_management::subpools::subpool lister_pool(source_file_name);
+    utils::storage_management::varying_pools::within_pool in_lister(lister_pool);
+
+    check_counts counts;
+    std::string source = st::lister_utils::read_source_file(source_file_name);
+    // The reader ends the text with one NUL that is not part of the file.
+    if (!source.empty()) source.pop_back();
+    counts.got_text = true;
+    if (utils::statistics::statistics_verbosity() > 0) counts.num_lines = utils::strings::num_lines(source);
+
+    utils::files::make_directory_if_nonexistent(list_dir);
+    utils::output::streams::files::stream listing(listing_name);
+    st::languages::set_current_language(utils::files::get_file_ext(nick_name));
+    gen_one_text_listing(listing, language, info, source);
+    utils::output::streams::files::close(listing);
+    return counts;
+}
+
+void gen_one_text_listing(utils::output::streams::stream& listing, st::languages::source_language language,
+                          mio::messages_per_file& info, std::string_view source) {
+    const std::string_view marker =
+        language == st::languages::all_source_language::JAVA_LANGUAGE ? "//#" : "--#";
+    const std::string prefix = "    " + std::string(marker);
+    const std::string nick_name(text(info.nick_name));
+
+    utils::messages::message_pool& pool = info.messages;
+    utils::messages::format(listing, "%1 %2 errors, %3 messages%n%4%n", marker,
+                            image_with_thousands(pool.error_count), image_with_thousands(pool.message_count), marker);
+
+    utils::storage_management::gc_pools::pinned keep(pool);
+    if (!pool.frozen) pool.freeze_messages();
+
+    line_reader reader(source);
+    // Whether the last line written lacks its line end.
+    bool open_line = false;
+    std::int64_t line = 1;
+    auto copy_line = [&] {
+        bool ended = false;
+        const std::string_view text = reader.next(ended);
+        listing.put_chars(text);
+        if (ended) listing.put('\n');
+        open_line = !ended;
+        ++line;
+    };
+
+    for (const utils::messages::message& m : utils::messages::message_seqs::view(pool.messages)) {
+        while (!reader.exhausted() && line <= m.srcpos.line()) copy_line();
+        // A message never continues a source line that has no line end.
+        if (open_line) {
+            listing.put('\n');
+            open_line = false;
+        }
+        listing.put_chars(utils::strings::add_prefix(
+            prefix, maybe_srcpos(m, nick_name) + utils::messages::message_text(m, /*ignore_key=*/true)));
+    }
+    while (!reader.exhausted()) copy_line();
+}
+
+}  // namespace st::source_listings

@@ -1,0 +1,53 @@
+// Text listings of source files: for every source file named in a message
+// file, a plain-text copy of the source in the "list" folder of the output
+// directory, with the file's messages inserted after the lines they refer
+// to as comments of the source's language ("--#" for Ada, "//#" for Java).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "be/be_messages/message_input_output.hpp"
+#include "st/languages.hpp"
+#include "utils/output/streams.hpp"
+#include "utils/spellings.hpp"
+
+namespace st::source_listings {
+
+struct check_counts {
+    bool got_text = false;
+    // Lines of the source, counted only while the statistics verbosity is
+    // above 0; otherwise 0.
+    std::int32_t num_lines = 0;
+};
+
+// output_directory/list, followed by "/" and the package name when the
+// package name is neither null nor the empty text.
+std::string list_dir_name(utils::spellings::spelling package_name);
+
+// The listing of every source file of the mapping, in its iteration order.
+void lister_all_files(const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
+void lister_one_file(utils::spellings::spelling file_name,
+                     be::be_messages::message_input_output::messages_per_file& info);
+
+// Writes list_dir_name(package)/<nick name>.txt (the directory made when
+// missing, the file replaced) from the source text and the file's
+// messages, with the current language set from the nick name's extension
+// and a pool named after the source file current meanwhile.  A language
+// other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR; a missing
+// source gives the placeholder line in place of the text.
+check_counts gen_text_listing(std::string_view source_file_name,
+                              be::be_messages::message_input_output::messages_per_file& info);
+
+// Writes the listing of one file onto `listing`: the header (the marker,
+// the error and message counts with "," between thousands; then the marker
+// alone), then the source lines with each message after the line it
+// refers to, in the pool's order.  `source` is the text without any end
+// mark.  Lines end at LF, CR, CR LF or LF CR and are written with LF; a
+// last line without a line end is written without one, unless a message
+// follows it.
+void gen_one_text_listing(utils::output::streams::stream& listing, st::languages::source_language language,
+                          be::be_messages::message_input_output::messages_per_file& info, std::string_view source);
+
+}  // namespace st::source_listings

@@ -1,0 +1,217 @@
+#include "st/source_listings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "support/message_directory.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/messages.hpp"
+#include "utils/output/streams/storage.hpp"
+#include "utils/storage_management.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sl = st::source_listings;
+namespace mio = be::be_messages::message_input_output;
+using be::be_messages::be_message_subkind;
+using test_support::attribute_list;
+using test_support::message_file_text;
+using utils::spellings::intern;
+
+const std::string golden_dir = std::string(TRINDLE_TEST_DATA_DIR) + "/st/source_listings/";
+
+// A message of one of the base kinds, with its text.
+attribute_list plain(std::string_view mkind, int line, std::string_view text, int primary = 1) {
+    return {{"Mkind", std::string(mkind)}, {"Line", std::to_string(line)}, {"Column", "3"},
+            {"Primary_Key", std::to_string(primary)}, {"Secondary_Key", "1"}, {"Text", std::string(text)}};
+}
+
+// An analyzer message of the subkind.
+attribute_list analyzer(be_message_subkind kind, int line, int primary = 1) {
+    test_support::message_spec spec;
+    spec.subkind = kind;
+    spec.line = line;
+    spec.column = 5;
+    spec.module = "Pkg";
+    spec.procedure = "Pkg__Proc";
+    spec.primary_key = primary;
+    return test_support::message_attributes(spec);
+}
+
+// A message directory and an output directory in a scratch directory; the
+// listings of a message file are compared, file by file, with the golden
+// files of a case.
+class SourceListings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        utils::storage_management::initialize();
+        st::inspection_configuration::reset();
+        st::languages::reset();
+        set_output_directory();
+    }
+    // Reading a message file sets the output directory from its record.
+    void set_output_directory() {
+        st::inspection_configuration::inspection().output_directory = intern(out_dir());
+    }
+    void TearDown() override {
+        st::inspection_configuration::reset();
+        st::languages::reset();
+    }
+
+    std::string out_dir() const { return (dir.path() / "out").string(); }
+    std::string source(const std::string& name, const std::string& text) { return dir.write_file(name, text); }
+
+    // Reads the message file and writes the listings of all its files.
+    void list(message_file_text& file) {
+        file.inspection_record(test_support::inspection_record_attributes(0, 0));
+        const fs::path path = dir.path() / "msgs.xml";
+        file.write(path);
+        mio::inspection_info_record r = mio::read_all_messages(path.string(), &scratch);
+        set_output_directory();
+        sl::lister_all_files(*r.all_messages);
+    }
+
+    // Every file under out/list equals the golden file of the same relative
+    // name under the case's folder, and there are no others.
+    void expect_golden(const std::string& case_name) {
+        const fs::path produced = fs::path(out_dir()) / "list";
+        const fs::path golden = golden_dir + case_name;
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(produced))
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), produced).string());
+        std::sort(names.begin(), names.end());
+        // TRINDLE_UPDATE_GOLDEN=1 writes the golden files afresh.
+        if (std::getenv("TRINDLE_UPDATE_GOLDEN") != nullptr) {
+            fs::remove_all(golden);
+            for (const std::string& n : names) {
+                fs::create_directories((golden / n).parent_path());
+                fs::copy_file(produced / n, golden / n);
+            }
+        }
+        std::vector<std::string> expected;
+        for (const auto& e : fs::recursive_directory_iterator(golden))
+            if (e.is_regular_file()) expected.push_back(fs::relative(e.path(), golden).string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        for (const std::string& n : names)
+            EXPECT_EQ(test_support::scratch_directory::read_file((produced / n).string()),
+                      test_support::scratch_directory::read_file((golden / n).string()))
+                << case_name << "/" << n;
+    }
+
+    test_support::scratch_directory dir{"source_listings"};
+    utils::storage_management::subpools::subpool region{"Current_File_Pool"};
+    utils::storage_management::varying_pools::within_pool in_region{region};
+    utils::messages::message_pool scratch{intern("Scratch")};
+};
+
+TEST_F(SourceListings, LineEndsMessagesBeyondTheEndAndTextsOfSeveralLines) {
+    // Lines ended by LF, CR, CR LF and LF CR; the first file's last line has
+    // no line end, the second file's has one.
+    const std::string open_end = source("open.adb", "line1\nline2\rline3\r\nline4\n\rline5");
+    const std::string closed_end = source("closed.adb", "a1\r\na2\n\n\ra3\r\r\n");
+    message_file_text file;
+    file.begin_group({{"File_Name", open_end}, {"Nick_Name", "open.adb"}, {"Package_Name", "pkg"},
+                      {"Language_Name", "ADA_LANGUAGE"}})
+        .message(analyzer(be_message_subkind::DIVIDE_BY_ZERO_CHECK, 2))
+        .message(analyzer(be_message_subkind::PRECONDITION_ANNOTATION, 2, 2))
+        .message(plain("WARN", 3, "first line\nsecond line\nthird line", 3))
+        .message(plain("ERR", 9, "beyond the end", 4))
+        .end_group();
+    file.begin_group({{"File_Name", closed_end}, {"Nick_Name", "closed.adb"}, {"Language_Name", "ADA_LANGUAGE"}})
+        .message(plain("ERR", 3, "on the empty third line"))
+        .message(plain("INFO", 40, "beyond the end", 2))
+        .end_group();
+    list(file);
+    // No package: the listing lies in the list folder itself.
+    expect_golden("line_ends");
+}
+
+TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
+    test_support::inspection_description d;
+    d.directory = dir.path() / "inspection";
+    d.source_root = dir.path() / "src";
+    d.files = 2;
+    d.lines_per_file = 6;
+    d.messages_per_file = 5;
+    d.languages = {st::languages::all_source_language::JAVA_LANGUAGE};
+    d.jar_every = 2;
+    d.seed = 3;
+    fs::create_directories(d.directory);
+    const test_support::written_inspection w = test_support::write_message_directory(d);
+    // One of the two sources is a member of lib/classes.jar.
+    EXPECT_EQ(std::count_if(w.source_file_names.begin(), w.source_file_names.end(),
+                            [](const std::string& n) { return n.find("/lib/classes.jar/") != std::string::npos; }),
+              1);
+    mio::inspection_info_record r = mio::read_all_messages(w.message_files.at(0).string(), &scratch);
+    set_output_directory();
+    sl::lister_all_files(*r.all_messages);
+
+    message_file_text missing;
+    missing
+        .begin_group({{"File_Name", (dir.path() / "gone/Gone.java").string()}, {"Nick_Name", "Gone.java"},
+                      {"Package_Name", "gone"}, {"Language_Name", "JAVA_LANGUAGE"}})
+        .message(plain("WARN", 1, "on the placeholder line"))
+        .message(plain("WARN", 5, "after it", 2))
+        .end_group();
+    // A source that does not exist: the placeholder line stands for it.
+    list(missing);
+    expect_golden("archive_and_missing");
+}
+
+TEST_F(SourceListings, HeaderCountsHaveThousandsSeparators) {
+    mio::messages_per_file info(intern("a.adb"));
+    info.nick_name = intern("a.adb");
+    info.messages.message_count = 1'234'567;
+    info.messages.error_count = 1'000;
+    utils::output::streams::storage::stream out;
+    sl::gen_one_text_listing(out, st::languages::all_source_language::ADA_LANGUAGE, info, "x\n");
+    EXPECT_EQ(out.contents(), "--# 1,000 errors, 1,234,567 messages\n--#\nx\n");
+
+    mio::messages_per_file empty(intern("B.java"));
+    empty.nick_name = intern("B.java");
+    utils::output::streams::storage::stream java;
+    sl::gen_one_text_listing(java, st::languages::all_source_language::JAVA_LANGUAGE, empty, "");
+    EXPECT_EQ(java.contents(), "//# 0 errors, 0 messages\n//#\n");
+}
+
+TEST_F(SourceListings, ListingDirectoryAndLanguage) {
+    EXPECT_EQ(sl::list_dir_name(utils::spellings::no_spelling), out_dir() + "/list");
+    EXPECT_EQ(sl::list_dir_name(intern("")), out_dir() + "/list");
+    EXPECT_EQ(sl::list_dir_name(intern("a/b")), out_dir() + "/list/a/b");
+
+    mio::messages_per_file info(intern("a.cob"));
+    info.nick_name = intern("a.cob");
+    for (const char* language : {"UNDEFINED_LANGUAGE", "COBOL_LANGUAGE"}) {
+        info.language_name = intern(language);
+        EXPECT_THROW(sl::gen_text_listing(source("a.cob", "x\n"), info), utils::constraint_error) << language;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(out_dir()) / "list" / "a.cob.txt"));
+}
+
+TEST_F(SourceListings, LinesPastTheLargestSourceLineAreStillCopied) {
+    // 2,097,152 lines: one more than a source position can name.
+    std::string text;
+    text.reserve(2 * 2'097'153);
+    for (int i = 0; i < 2'097'152; ++i) text += "x\n";
+    text += "end";
+    mio::messages_per_file info(intern("big.adb"));
+    info.nick_name = intern("big.adb");
+    utils::output::streams::storage::stream out;
+    sl::gen_one_text_listing(out, st::languages::all_source_language::ADA_LANGUAGE, info, text);
+    EXPECT_EQ(out.contents(), "--# 0 errors, 0 messages\n--#\n" + text);
+}
+
+}  // namespace
