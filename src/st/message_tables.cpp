@@ -4,6 +4,8 @@
 #include <new>
 
 #include "db/xml/database.hpp"
+#include "st/html_listings.hpp"
+#include "st/inspection_configuration.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -81,6 +83,7 @@ void initialize() {
     proc_mappings::initialize();
     module_mappings::initialize();
     dir_mappings::initialize();
+    dropped_file_mappings::initialize();
 }
 
 // ------------------------------------------------------------ orders
@@ -222,6 +225,81 @@ overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir
     sort_directories(result.all_dirs);
     sort_files(result.all_files);
     return result;
+}
+
+// ------------------------------------------------------------ dropped and renamed files
+
+namespace {
+
+spelling page_path(const db::source_history_record& file_rec) {
+    const std::string path = st::html_listings::nick_name_from_html_root(file_rec);
+    if (path.empty()) throw utils::constraint_error("empty page path");
+    return utils::spellings::intern(path);
+}
+
+// Whether the inspection is in the range; false for an id that names no
+// inspection.
+bool in_inspection(db::inspection_id_type id, db::int_set range) {
+    return db::is_valid_inspection_id(id) && id >= 1 && id <= db::max_range_inspection_id && db::is_in_range(id, range);
+}
+
+}  // namespace
+
+dropped_file_mapping* new_empty_dropped_file_mapping() { return make_long_lived<dropped_file_mapping>(); }
+
+void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source_history_record& file_rec,
+                                 file_info_ptr file, module_seq module_list, mod_to_mod_info_mapping* module_mapping,
+                                 line_with_messages_seq line_seq) {
+    if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
+    const spelling key = page_path(file_rec);
+    dropped_file_rec* dropped = make_long_lived<dropped_file_rec>();
+    *dropped = {file, module_list, module_mapping, line_seq};
+    dropped_file_mappings::insert(*mapping, key, dropped);
+}
+
+dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db::source_history_record& file_rec) {
+    if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
+    return dropped_file_mappings::lookup(*mapping, page_path(file_rec), false);
+}
+
+bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping) {
+    return find_dropped_file(mapping, file_rec) != null_dropped_file_ptr;
+}
+
+bool file_is_new(const file_info* file, db::inspection_id_type old_inspection_id) {
+    (void)checked(file);
+    return utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
+           db::is_valid_inspection_id(old_inspection_id) && is_in_current_inspection(file->is_dropped) &&
+           !in_inspection(old_inspection_id, db::xml::database::source_file_inspection_range(file->file_rec));
+}
+
+bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type old_inspection_id,
+                                  const dropped_file_mapping* mapping) {
+    return file_is_new(file, old_inspection_id) && !file_is_a_rename(file->file_rec, mapping);
+}
+
+bool dir_contains_only_renamed_files(const dir_rec* dir) {
+    if (file_info_seqs::is_null_seq(checked(dir)->file_list))
+        throw utils::constraint_error("directory file list not frozen");
+    for (const file_info* f : file_info_seqs::view(dir->file_list))
+        if (!has_been_renamed(f->is_dropped)) return false;
+    return true;
+}
+
+bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
+                                                     db::inspection_id_type old_inspection_id,
+                                                     const db::files_to_messages::mapping& base_messages) {
+    return in_inspection(old_inspection_id, db::xml::database::source_file_inspection_range(file_rec)) &&
+           db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
+}
+
+bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
+                                    db::inspection_id_type inspection_id) {
+    const int kind = static_cast<int>(msg.message_key.message_kind);
+    return !in_inspection(inspection_id, msg.inspection_range) && level >= severity_level::LOW &&
+           level <= severity_level::HIGH && kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
+           kind <= static_cast<int>(subkind::DEAD_EDGE_WARNING) &&
+           st::html_listings::message_is_printable(msg, level);
 }
 
 }  // namespace st::message_tables

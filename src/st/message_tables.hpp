@@ -174,6 +174,21 @@ struct line_with_messages_rec {
 using line_with_messages_ptr = line_with_messages_rec*;
 inline constexpr line_with_messages_ptr null_line_with_messages_ptr = nullptr;
 
+// The tables kept for a file of the base inspection.
+struct dropped_file_rec {
+    file_info_ptr this_file_info = null_file_info_ptr;
+    module_seq module_list;
+    mod_to_mod_info_mapping* module_mapping = nullptr;
+    line_with_messages_seq line_seq;
+};
+using dropped_file_ptr = dropped_file_rec*;
+inline constexpr dropped_file_ptr null_dropped_file_ptr = nullptr;
+
+// Page path of a file -> the tables of a dropped file.  A second file under
+// one key adds a further entry; a lookup gives the first one inserted.
+using dropped_file_mappings = utils::spellings::mappings::instance<dropped_file_rec*, "Dropped_File_Mappings">;
+using dropped_file_mapping = dropped_file_mappings::mapping;
+
 inline constexpr std::string_view file_was_skipped_msg = "File was skipped during inspection.";
 
 // "Long_Lived_Html_Listing_Pool".
@@ -247,6 +262,40 @@ struct overview_lists {
 // own list, sorted: each directory's files and all files by file name,
 // directories by display name.
 overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir_seq& all_dirs);
+
+// ------------------------------------------------------------ dropped and renamed files
+
+// A new empty mapping, in the long-lived pool.
+dropped_file_mapping* new_empty_dropped_file_mapping();
+// Enters the dropped file's tables under its page path.  CONSTRAINT_ERROR
+// for a null mapping or an empty page path.
+void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source_history_record& file_rec,
+                                 file_info_ptr file, module_seq module_list, mod_to_mod_info_mapping* module_mapping,
+                                 line_with_messages_seq line_seq);
+// The first dropped file stored under the version's page path (letter case
+// counts), or null.
+dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db::source_history_record& file_rec);
+// A dropped file is stored under the version's page path.
+bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping);
+// With a history database in use and a valid base id: a current file whose
+// source file was not in the base inspection.
+bool file_is_new(const file_info* file, db::inspection_id_type old_inspection_id);
+// New, and no dropped file had its page path.
+bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type old_inspection_id,
+                                  const dropped_file_mapping* mapping);
+// Every file of the directory's frozen list has been renamed (true for
+// none).  CONSTRAINT_ERROR while the list is not frozen.
+bool dir_contains_only_renamed_files(const dir_rec* dir);
+// The source file was in the base inspection and the base messages have an
+// entry for it.
+bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
+                                                     db::inspection_id_type old_inspection_id,
+                                                     const db::files_to_messages::mapping& base_messages);
+// A base message worth counting as dropped: gone from the current
+// inspection, level LOW .. HIGH, a kind from NON_ANALYZED_CALL_WARNING to
+// DEAD_EDGE_WARNING, and shown on the pages at that level.
+bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
+                                    db::inspection_id_type inspection_id);
 
 // Makes the pool and the instances' pools (idempotent).
 void initialize();

@@ -7,6 +7,7 @@
 
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
 namespace {
@@ -249,3 +250,161 @@ TEST(MessageTableOrders, ModulesAndProceduresIgnoreCaseWithTheExactTextBreakingT
 }
 
 }  // namespace
+
+namespace lineage_tests {
+
+namespace mt = st::message_tables;
+namespace dbx = db::xml::database;
+using be::be_messages::be_message_subkind;
+using be::be_messages::message_severity_level;
+using utils::spellings::intern;
+
+db::int_set range_of(std::initializer_list<std::int32_t> ids) {
+    db::int_set r = utils::arithmetic::int_sets::empty_set;
+    for (std::int32_t id : ids) r = utils::arithmetic::number_sets::int_insert(r, id);
+    return r;
+}
+
+// Stored source files of given inspection ranges, in an empty database at
+// inspection 3, with a database path unless a test clears it.
+class DroppedAndRenamedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st::inspection_configuration::reset();
+        dbx::reset();
+        st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
+        st::inspection_configuration::inspection().database_path = intern("/db");
+        dbx::the_tables().current_id_record = {1, 3, false};
+        mt::initialize();
+    }
+    void TearDown() override {
+        dbx::reset();
+        st::inspection_configuration::reset();
+    }
+    // The version record of a stored source file in the package.
+    static db::source_history_record version(const std::string& name, const char* package,
+                                             std::initializer_list<std::int32_t> file_range) {
+        db::source_history_record rec;
+        rec.source_id = dbx::get_source_file_id(intern(name));
+        dbx::source_file(rec.source_id).inspection_range = range_of(file_range);
+        rec.package_name = package == nullptr ? utils::spellings::no_spelling : intern(package);
+        return rec;
+    }
+    mt::file_info_ptr file(const db::source_history_record& rec, mt::dropped_enum d) {
+        return mt::create_new_file_info(rec, mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs), all_files,
+                                        d);
+    }
+
+    mt::var_file_info_seq all_files;
+    mt::var_dir_seq all_dirs;
+    mt::dir_to_dir_info_mapping dirs;
+};
+
+TEST_F(DroppedAndRenamedFiles, AMovedFileIsARenameNewButNotTrulyNew) {
+    mt::dropped_file_mapping* dropped = mt::new_empty_dropped_file_mapping();
+    const db::source_history_record old_rec = version("old/dir/w.adb", "p", {1, 2});
+    mt::file_info_ptr old_file = file(old_rec, mt::dropped_enum::IS_DROPPED);
+    mt::update_dropped_file_mapping(dropped, old_rec, old_file, mt::module_seqs::empty(), nullptr,
+                                    mt::line_with_messages_seqs::empty());
+
+    const db::source_history_record moved = version("new/place/w.adb", "p", {3});
+    mt::file_info_ptr now = file(moved, mt::dropped_enum::IN_CURRENT);
+    EXPECT_TRUE(mt::file_is_a_rename(moved, dropped));
+    EXPECT_EQ(mt::find_dropped_file(dropped, moved)->this_file_info, old_file);
+    EXPECT_TRUE(mt::file_is_new(now, 2));
+    EXPECT_FALSE(mt::file_is_truly_new_not_rename(now, 2, dropped));
+
+    // Same simple name, page path differing only in letter case: no rename.
+    const db::source_history_record other_case = version("x/w.adb", "P", {3});
+    mt::file_info_ptr other = file(other_case, mt::dropped_enum::IN_CURRENT);
+    EXPECT_FALSE(mt::file_is_a_rename(other_case, dropped));
+    EXPECT_TRUE(mt::file_is_truly_new_not_rename(other, 2, dropped));
+
+    // A file that was in the base inspection is not new; nor is a dropped one.
+    const db::source_history_record kept = version("k.adb", nullptr, {2, 3});
+    EXPECT_FALSE(mt::file_is_new(file(kept, mt::dropped_enum::IN_CURRENT), 2));
+    EXPECT_FALSE(mt::file_is_new(old_file, 2));
+    EXPECT_THROW(mt::file_is_new(nullptr, 2), utils::constraint_error);
+    EXPECT_THROW(mt::file_is_a_rename(moved, nullptr), utils::constraint_error);
+}
+
+TEST_F(DroppedAndRenamedFiles, NoFileIsNewWithoutADatabaseOrAValidBase) {
+    mt::file_info_ptr f = file(version("n.adb", nullptr, {3}), mt::dropped_enum::IN_CURRENT);
+    EXPECT_TRUE(mt::file_is_new(f, 2));
+    EXPECT_FALSE(mt::file_is_new(f, db::no_inspection_id));
+    st::inspection_configuration::inspection().database_path = utils::spellings::no_spelling;
+    EXPECT_FALSE(mt::file_is_new(f, 2));
+}
+
+TEST_F(DroppedAndRenamedFiles, TwoDroppedFilesWithOnePagePathBothGetEntriesAndTheFirstIsFound) {
+    mt::dropped_file_mapping* dropped = mt::new_empty_dropped_file_mapping();
+    const db::source_history_record first = version("a/u.adb", "q", {1});
+    const db::source_history_record second = version("b/u.adb", "q", {2});
+    mt::file_info_ptr f1 = file(first, mt::dropped_enum::IS_DROPPED);
+    mt::file_info_ptr f2 = file(second, mt::dropped_enum::IS_DROPPED);
+    mt::update_dropped_file_mapping(dropped, first, f1, mt::module_seqs::empty(), nullptr,
+                                    mt::line_with_messages_seqs::empty());
+    mt::update_dropped_file_mapping(dropped, second, f2, mt::module_seqs::empty(), nullptr,
+                                    mt::line_with_messages_seqs::empty());
+    EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*dropped, intern("q/u.adb"), false), 2u);
+    EXPECT_EQ(mt::find_dropped_file(dropped, version("c/u.adb", "q", {3}))->this_file_info, f1);
+}
+
+TEST_F(DroppedAndRenamedFiles, DirectoryOfOnlyRenamedFiles) {
+    file(version("r/a.adb", nullptr, {1}), mt::dropped_enum::HAS_BEEN_RENAMED);
+    file(version("r/b.adb", nullptr, {1}), mt::dropped_enum::HAS_BEEN_RENAMED);
+    file(version("m/a.adb", nullptr, {1}), mt::dropped_enum::HAS_BEEN_RENAMED);
+    file(version("m/b.adb", nullptr, {3}), mt::dropped_enum::IN_CURRENT);
+    mt::dir_rec* r = mt::dir_seqs::nth(all_dirs, 1);
+    mt::dir_rec* m = mt::dir_seqs::nth(all_dirs, 2);
+    EXPECT_THROW(mt::dir_contains_only_renamed_files(r), utils::constraint_error);  // not frozen yet
+    mt::finish_overview_preparation(all_files, all_dirs);
+    EXPECT_TRUE(mt::dir_contains_only_renamed_files(r));
+    EXPECT_FALSE(mt::dir_contains_only_renamed_files(m));
+    mt::dir_rec empty;
+    empty.file_list = mt::file_info_seqs::empty();
+    EXPECT_TRUE(mt::dir_contains_only_renamed_files(&empty));
+}
+
+TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
+    const db::source_history_record kept = version("k.adb", nullptr, {2, 3});
+    const db::source_history_record added = version("n.adb", nullptr, {3});
+    db::files_to_messages::mapping base;
+    db::files_to_messages::insert(base, kept.source_id, db::message_seqs::empty());
+    db::files_to_messages::insert(base, added.source_id, db::message_seqs::empty());
+    EXPECT_TRUE(mt::file_in_current_inspection_has_dropped_messages(kept, 2, base));
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(added, 2, base));  // not in the base
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(kept, db::no_inspection_id, base));
+    db::files_to_messages::mapping none;
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(kept, 2, none));
+}
+
+TEST(InterestingDroppedMessages, GoneWarningsAndChecksShownAtTheirLevel) {
+    const struct {
+        const char* what;
+        be_message_subkind kind;
+        message_severity_level level;
+        std::initializer_list<std::int32_t> range;
+        bool interesting;
+    } cases[] = {
+        {"gone check", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, {2}, true},
+        {"still present", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, {2, 3}, false},
+        {"informational", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::INFORMATIONAL, {2}, false},
+        {"suppressed", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::SUPPRESSED, {2}, false},
+        {"first kind", be_message_subkind::NON_ANALYZED_CALL_WARNING, message_severity_level::LOW, {2}, true},
+        {"last kind", be_message_subkind::DEAD_EDGE_WARNING, message_severity_level::MEDIUM, {2}, true},
+        {"annotation", be_message_subkind::PRECONDITION_ANNOTATION, message_severity_level::HIGH, {2}, false},
+        {"unused store", be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION, message_severity_level::HIGH, {2}, false},
+        {"past the range", be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT, message_severity_level::HIGH, {2}, false},
+        {"not printable", be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, message_severity_level::HIGH, {2},
+         false},
+    };
+    for (const auto& c : cases) {
+        db::message_record m;
+        m.message_key.message_kind = c.kind;
+        m.inspection_range = range_of(c.range);
+        EXPECT_EQ(mt::is_interesting_dropped_message(m, c.level, 3), c.interesting) << c.what;
+    }
+}
+
+}  // namespace lineage_tests
