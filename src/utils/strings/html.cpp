@@ -19,6 +19,28 @@ std::string escape_html_meta_chars(std::string_view s) {
     return result;
 }
 
+std::string escape_script_string(std::string_view s) {
+    std::string result;
+    result.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+            case '\\': result += "\\\\"; break;
+            case '\'': result += "\\x27"; break;
+            case '"': result += "\\x22"; break;
+            case '<': result += "\\x3C"; break;
+            case '>': result += "\\x3E"; break;
+            case '\n': result += "\\n"; break;
+            case '\r': result += "\\r"; break;
+            default: result += c; break;
+        }
+    }
+    return result;
+}
+
+std::string escape_script_string_in_attribute(std::string_view s) {
+    return escape_html_meta_chars(escape_script_string(s));
+}
+
 namespace {
 
 // Characters that pass a URL unchanged besides letters and digits.

@@ -11,6 +11,16 @@ namespace utils::strings::html {
 // s with '"', '&', '<' and '>' replaced by their character references.
 std::string escape_html_meta_chars(std::string_view s);
 
+// s made safe inside a single- or double-quoted script string: a backslash
+// is doubled, the quotes and '<', '>' become \x27, \x22, \x3C, \x3E (so the
+// text can end neither the string nor the script block), and the line ends
+// become \n and \r.  Text without those characters is unchanged.
+std::string escape_script_string(std::string_view s);
+
+// s for a script string inside a double-quoted HTML attribute (an onClick
+// handler): the script escape first, then the HTML meta characters.
+std::string escape_script_string_in_attribute(std::string_view s);
+
 // s with every character outside letters, digits and ! ( ) * - . / _ ~
 // replaced by '%' and two upper-case hexadecimal digits.
 std::string escape_url_meta_chars(std::string_view s);

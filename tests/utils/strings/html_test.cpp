@@ -39,6 +39,24 @@ TEST(HtmlEscape, MetaCharactersAndUrls) {
         EXPECT_EQ(html::escape_url_meta_chars(c.input), c.expected) << c.label;
 }
 
+TEST(HtmlEscape, ScriptStrings) {
+    const text_case script_cases[] = {
+        {"ordinary file name unchanged", "pkg/sub/file_1.adb-frameset.html", "pkg/sub/file_1.adb-frameset.html"},
+        {"quotes cannot end the string", "a'b\"c", "a\\x27b\\x22c"},
+        {"backslash doubled", "a\\b", "a\\\\b"},
+        {"end tag cannot end the block", "</SCRIPT>", "\\x3C/SCRIPT\\x3E"},
+        {"line ends", "a\nb\rc", "a\\nb\\rc"},
+        {"ampersand kept", "a&b", "a&b"},
+    };
+    for (const auto& c : script_cases)
+        EXPECT_EQ(html::escape_script_string(c.input), c.expected) << c.label;
+
+    // Inside an attribute the browser decodes the references before the
+    // script sees the text, so the ampersand is the one character left over.
+    EXPECT_EQ(html::escape_script_string_in_attribute("a<b>&'q\".adb"), "a\\x3Cb\\x3E&amp;\\x27q\\x22.adb");
+    EXPECT_EQ(html::escape_script_string_in_attribute("Src12"), "Src12");
+}
+
 TEST(HtmlBreakUp, ListingParameters) {
     const std::string letters60 = repeat('a', 51) + repeat('b', 9);
     std::string comma45 = repeat('a', 60);

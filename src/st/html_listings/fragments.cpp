@@ -1,0 +1,251 @@
+#include "st/html_listings/fragments.hpp"
+
+#include <cstdint>
+
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "utils/messages/format.hpp"
+#include "utils/strings/html.hpp"
+#include "utils/utils.hpp"
+#include "versions/versions.hpp"
+
+namespace st::html_listings {
+
+namespace {
+
+using utils::image;
+using utils::messages::format;
+namespace html = utils::strings::html;
+
+std::string readable(severity sev) { return be::be_messages::readable_severity(sev); }
+
+// Every page script is one block: this opening, the function, then
+// script_end.
+constexpr std::string_view script_end = "  }%n//-->%n</SCRIPT>%n";
+
+}  // namespace
+
+// ------------------------------------------------------------ count cells
+
+void gen_link_to_style_sheet(out_stream& s, std::string_view path) {
+    format(s, "<LINK rel=\"stylesheet\" type=\"text/css\"  href=\"%1\"/>%n",
+           html::escape_html_meta_chars(std::string(path) + "style.css"));
+}
+
+void gen_base_count(out_stream& s, int base_count) {
+    format(s, "<TD class=\"base\">%1</TD>%n", base_count == 0 ? "&nbsp;" : image(base_count));
+}
+
+void gen_deltas_count(out_stream& s, int dropped_count, int added_count) {
+    format(s, "<TD class=\"delta\">");
+    if (dropped_count == 0 && added_count == 0) {
+        format(s, "&nbsp;</TD>%n");
+        return;
+    }
+    if (dropped_count != 0) format(s, "-%1", image(dropped_count));
+    if (dropped_count != 0 && added_count != 0) format(s, "/");
+    if (added_count != 0) format(s, "+%1", image(added_count));
+    format(s, "</TD>%n");
+}
+
+void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_line) {
+    format(s, "<TD class=\"now_%1\" >", readable(sev));
+    if (now_count == 0 && !for_total_line)
+        format(s, "&nbsp</TD>%n");
+    else
+        format(s, "%1</TD>%n", image(now_count));
+}
+
+void error_header_no_database(out_stream& s) {
+    for (severity sev : column_severities) format(s, "<TH>%1 Prob.</TH>%n", readable(sev));
+}
+
+void error_header_database_exists(out_stream& s, bool is_valid_baseline) {
+    for (severity sev : column_severities) format(s, "<TH colspan=\"3\">%1 Prob.</TH>%n", readable(sev));
+    format(s, "</TR>%n");
+    format(s, "<TR>%n");
+    for (severity sev : column_severities) {
+        if (is_valid_baseline)
+            format(s,
+                   "<TH title= \"messages in base inspection\">base</TH>%n"
+                   "<TH title=\"changes between base and current inspections\">deltas</TH>%n");
+        else
+            format(s,
+                   "<TH><FONT color=\"silver\">base</FONT></TH>%n"
+                   "<TH><FONT color=\"silver\">deltas</FONT></TH>%n");
+        format(s, "<TH title=\"messages in current inspection\" class=\"now_%1\">now</TH>%n", readable(sev));
+    }
+}
+
+void display_check_and_non_check_error_counts(out_stream& s, int check_error_count,
+                                              int non_check_error_count,
+                                              bool display_column_for_added_dropped) {
+    format(s, "<TR>%n");
+    if (display_column_for_added_dropped)
+        format(s, "  <TD colspan=\"11\">%n");
+    else
+        format(s, "  <TD colspan=\"10\">%n");
+    format(s,
+           "    <TABLE BORDER=\"0\">%n      <TR>%n        <TH align=\"left\">Total Check-Related Messages</TH>%n"
+           "        <TD align=\"right\"><b>%1</b></TD>%n      </TR>%n      <TR>%n"
+           "         <TH align=\"left\">Total Other Messages</TH>%n"
+           "         <TD align=\"right\"><b>%2</b></TD>%n      </TR>%n    </TABLE>%n  </TD>%n</TR>%n",
+           image(check_error_count, ','), image(non_check_error_count, ','));
+}
+
+void put_auditra_version(out_stream& s) {
+    format(s, "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : %1</FONT><BR>%n",
+           versions::rcs_revision(inspection_configuration::inspection().diffable_output));
+}
+
+// ------------------------------------------------------------------ links
+
+void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_view srcfile_frame,
+                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
+                         std::string_view msg_file_anchor, bool link_is_dead) {
+    if (link_is_dead) {
+        format(s, "<FONT color=\"%2\">%1</FONT>", html::escape_html_meta_chars(link_text), "gray");
+        return;
+    }
+    format(s, "<A HREF=\"%1\" ", html::escape_html_meta_chars(srcfile_frame));
+    format(s, "onClick=\"set_all_anchors(%1,'%2','%3','%4')\">%5</A>", image(srcfile_line),
+           html::escape_script_string_in_attribute(summary_file_anchor),
+           html::escape_script_string_in_attribute(msg_file_anchor),
+           html::escape_script_string_in_attribute(std::string_view(&src_id_prefix, 1)),
+           html::escape_html_meta_chars(link_text));
+}
+
+void gen_precond_click(out_stream& s, std::string_view srcfile_frame_from_root,
+                       std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
+                       std::string_view annotation_loc, std::string_view window_id) {
+    format(s, "<A HREF=\"%1\" TARGET=\"%2\" ", html::escape_html_meta_chars(srcfile_frame),
+           "main_frame_" + std::string(window_id));
+    format(s, "onClick=\"precond_click(%1,'%2','%4')\">%3</A>", image(srcfile_line),
+           html::escape_script_string_in_attribute(annotation_loc), html::escape_html_meta_chars(link_text),
+           html::escape_script_string_in_attribute(srcfile_frame_from_root));
+}
+
+// ----------------------------------------------------------- page scripts
+
+void gen_set_all_anchors_function(out_stream& s, std::string_view frameset) {
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function set_all_anchors(src_line, sum_anchor,%n"
+           "    msg_anchor, src_id_pfx, source_frameset)%n  {%n"
+           "    top.push_complete_view(src_line, src_id_pfx, sum_anchor,%n      msg_anchor, \"%1\");%n"
+           "  }%n//-->%n</SCRIPT>%n",
+           html::escape_script_string(frameset));
+}
+
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, std::string_view frameset) {
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function scroll_src_and_set_msg_anchor(src_line,%n"
+           "    msg_anchor, src_id_pfx)%n  {%n    top.scroll_src_and_set_msg_anchor_common(%n"
+           "     src_line, msg_anchor, src_id_pfx, \"%1\");%n",
+           html::escape_script_string(frameset));
+    format(s, script_end);
+}
+
+void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frameset) {
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function set_src_and_msg_anchors(src_line,%n"
+           "    msg_anchor, src_id_pfx)%n  {%n    top.set_src_and_msg_anchors_common(src_line, msg_anchor,%n"
+           "      src_id_pfx, \"%1\");%n",
+           html::escape_script_string(frameset));
+    format(s, script_end);
+}
+
+void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id) {
+    const std::string f = html::escape_script_string(frameset);
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function msg_onload()%n  {%n"
+           "    top.msg_onload_common(window, %n      \"%1\", \"%2\");%n%n",
+           f, html::escape_script_string(window_id));
+    if (inspection_configuration::inspection().gen_message_status)
+        format(s, "    top.Msg_Window_Update(\"%1\")%n", f);
+    format(s, script_end);
+}
+
+void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id,
+                                 std::string_view nick) {
+    const std::string f = html::escape_script_string(frameset);
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function listing_onload()%n  {%n"
+           "    top.listing_onload_common(window, %n      \"%1\", \"%2\", \"%3\");%n",
+           f, html::escape_script_string(window_id), html::escape_script_string(nick));
+    if (inspection_configuration::inspection().gen_message_status)
+        format(s, "    top.Update_Message_Status(\"%1\")%n", f);
+    format(s, script_end);
+}
+
+void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
+                                 std::string_view window_id, std::string_view source_file_name) {
+    format(s,
+           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function summary_onload()%n  {%n"
+           "    top.summary_onload_common(window, %n      \"%1\", \"%2\", \"%3\");%n%n"
+           "  }%n//-->%n</SCRIPT>%n",
+           html::escape_script_string(summary_page), html::escape_script_string(window_id),
+           html::escape_script_string(source_file_name));
+}
+
+// ---------------------------------------------------------------- pop-ups
+
+namespace {
+
+std::string popup(std::string_view file_name, std::string_view separator, std::string_view window_kind,
+                  std::string_view window_id, int width, int height) {
+    return "top.popup_or_give_focus('" + html::escape_script_string(file_name) + "'," + std::string(separator) +
+           "'" + std::string(window_kind) + std::string(window_id) + "'," + image(width) + "," + image(height) +
+           ")";
+}
+
+}  // namespace
+
+std::string popup_for_online_help(std::string_view help_file_name, std::string_view window_id) {
+    return popup(help_file_name, " ", "help_", window_id, 600, 600);
+}
+std::string popup_for_error_history(std::string_view err_history_file_name, std::string_view window_id) {
+    return popup(err_history_file_name, " ", "error_history_", window_id, 600, 650);
+}
+std::string popup_for_race_conditions(std::string_view race_cond_file_name, std::string_view window_id) {
+    return popup(race_cond_file_name, "", "race_conditions_", window_id, 700, 600);
+}
+std::string popup_for_class_list(std::string_view class_list_file_name, std::string_view window_id) {
+    return popup(class_list_file_name, " ", "class_list_", window_id, 600, 650);
+}
+
+// ------------------------------------------------------------------ texts
+
+std::string percent(int numerator, int denominator) {
+    if (denominator == 0) return numerator == 0 ? "100.00%" : "?";
+    // Hundredths of a percent, rounded on the exact quotient: half away
+    // from zero.
+    const std::int64_t scaled = std::int64_t(numerator) * 10000;
+    const std::int64_t hundredths = (2 * scaled + denominator) / (2 * std::int64_t(denominator));
+    std::string digits = std::to_string(hundredths / 100) + ".";
+    const std::int64_t fraction = hundredths % 100;
+    digits += char('0' + fraction / 10);
+    digits += char('0' + fraction % 10);
+    constexpr std::size_t field = 10;
+    if (digits.size() < field) digits.insert(0, field - digits.size(), ' ');
+    return digits + "%";
+}
+
+std::string line_image(int field_size, int lineno) {
+    const std::string number = image(lineno);
+    const std::size_t size = field_size < 0 ? 0 : std::size_t(field_size);
+    if (std::int64_t(number.size()) > std::int64_t(field_size) - 2) return std::string(size, 'z');
+    std::string result(size, ' ');
+    result.replace(size - 2 - number.size(), number.size(), number);
+    return result;
+}
+
+std::string improve_error_assertion(be::be_messages::be_message_subkind subkind, std::string_view s) {
+    if (s == "false") return "check always fails";
+    if (s == "unconditional") return "unconditional " + languages::throw_display_string();
+    if (subkind == be::be_messages::be_message_subkind::PRECONDITION_CHECK) return std::string(s);
+    if (be::be_messages::is_warning(subkind)) return std::string(s);
+    if (s.starts_with("init'ed")) return "check if " + std::string(s);
+    return "check that " + std::string(s);
+}
+
+}  // namespace st::html_listings

@@ -1,0 +1,110 @@
+// The small writers and text builders that the report pages share: the
+// style-sheet link, the base/deltas/now count cells and their headers, the
+// check totals, the build-version line, the links that move the frames of a
+// source file's pages, the scripts written into the head of those pages,
+// the pop-up calls of the overview page, and the texts of percentages, line
+// numbers and check assertions.
+//
+// Every writer writes through the format strings, one call per fixed piece
+// of text.  Text that comes from input (file names, anchors, link texts) is
+// escaped for the place it lands in: HTML text, an attribute value, or a
+// script string (inside a <SCRIPT> block, or inside an onClick attribute).
+// Names made only of letters, digits, '.', '_', '-' and '/' come out
+// unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "be/be_messages.hpp"
+#include "utils/output/streams.hpp"
+
+namespace st::html_listings {
+
+using out_stream = utils::output::streams::stream;
+using severity = be::be_messages::message_severity_level;
+
+// The count columns, left to right.
+inline constexpr severity column_severities[] = {severity::HIGH, severity::MEDIUM, severity::LOW};
+
+// ------------------------------------------------------------ count cells
+
+// The link to path & "style.css".
+void gen_link_to_style_sheet(out_stream& s, std::string_view path);
+// A base cell: the count, or "&nbsp;" for 0.
+void gen_base_count(out_stream& s, int base_count);
+// A delta cell: "-dropped", "/" between both, "+added"; "&nbsp;" when both
+// are 0.
+void gen_deltas_count(out_stream& s, int dropped_count, int added_count);
+// A now cell of the severity's class: "&nbsp" (no semicolon) for 0 in a
+// table row, the digit 0 in a Total row.
+void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_line);
+
+// The header cells of the severity columns without a history database.
+void error_header_no_database(out_stream& s);
+// The two header rows of the severity columns with a history database: the
+// base and deltas headers are grey when there is no valid base inspection.
+// The caller opens the first row and closes the second.
+void error_header_database_exists(out_stream& s, bool is_valid_baseline);
+// The row of check-related and other message totals (counts with ','
+// between groups of three digits).
+void display_check_and_non_check_error_counts(out_stream& s, int check_error_count,
+                                              int non_check_error_count,
+                                              bool display_column_for_added_dropped);
+
+// The build-version line ("?.???" under diffable output).
+void put_auditra_version(out_stream& s);
+
+// ------------------------------------------------------------------ links
+
+// A link that moves the source and message frames to a line; a dead link
+// is the link text in grey.
+void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_view srcfile_frame,
+                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
+                         std::string_view msg_file_anchor, bool link_is_dead);
+// A link to the callee of a precondition check, opened in the main frame of
+// the window id's report.
+void gen_precond_click(out_stream& s, std::string_view srcfile_frame_from_root,
+                       std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
+                       std::string_view annotation_loc, std::string_view window_id);
+
+// ----------------------------------------------------------- page scripts
+// frameset is the path of the file's frameset page from the html folder.
+
+void gen_set_all_anchors_function(out_stream& s, std::string_view frameset);
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, std::string_view frameset);
+void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frameset);
+// The message-window update call is added when message status pages are
+// generated.
+void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id);
+void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id,
+                                 std::string_view nick);
+// summary_page is the path of the file's summary page from the html folder.
+void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
+                                 std::string_view window_id, std::string_view source_file_name);
+
+// ---------------------------------------------------------------- pop-ups
+// Script calls for onClick attributes (the caller escapes them for the
+// attribute; the file name is already a safe script string).
+
+std::string popup_for_online_help(std::string_view help_file_name, std::string_view window_id);
+std::string popup_for_error_history(std::string_view err_history_file_name, std::string_view window_id);
+std::string popup_for_race_conditions(std::string_view race_cond_file_name, std::string_view window_id);
+std::string popup_for_class_list(std::string_view class_list_file_name, std::string_view window_id);
+
+// ------------------------------------------------------------------ texts
+
+// numerator * 100 / denominator with two decimals, right-aligned in ten
+// characters, then "%"; an exact half rounds away from zero (1/32 gives
+// 3.13).  0/0 is "100.00%", n/0 "?".
+std::string percent(int numerator, int denominator);
+// field_size characters: the line number ending two characters before the
+// end; field_size 'z' characters when it does not fit.
+std::string line_image(int field_size, int lineno);
+// The text of a check message as shown: "check always fails", the
+// unconditional raise or throw, "check if" for init'ed texts and "check
+// that" for the other check texts; precondition checks and warnings keep
+// their text.
+std::string improve_error_assertion(be::be_messages::be_message_subkind subkind, std::string_view s);
+
+}  // namespace st::html_listings

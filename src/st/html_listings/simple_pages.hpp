@@ -1,0 +1,26 @@
+// Two small pages: the frameset that shows a source file's listing page
+// above its messages page, and the placeholder that stands for the
+// annotation report until the annotations program writes it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace st::html_listings {
+
+// The annotation report's page in the html folder.
+inline constexpr std::string_view annotation_report_file_name = "annotations-overview.html";
+
+// Writes page_dir/nick-frameset.html (replacing it): the listing page
+// nick.html in the upper frame "source_text_<id>", 78% high, and the
+// messages page nick-msgs.html in the lower frame "messages_<id>".
+// Returns the file's full name.
+std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, std::string_view window_id);
+
+// Writes output_directory/html/annotations-overview.html, replacing an
+// earlier page of that name (an annotation report of an earlier run
+// included), saying that the report has not been generated yet.  The html
+// folder must exist.
+void gen_html_annotation_report();
+
+}  // namespace st::html_listings

@@ -1,0 +1,249 @@
+#include "st/html_listings/fragments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "support/page_names.hpp"
+#include "utils/output/streams/storage.hpp"
+#include "versions/versions.hpp"
+
+namespace {
+
+using namespace st::html_listings;
+using be::be_messages::be_message_subkind;
+namespace config = st::inspection_configuration;
+
+using writer = std::function<void(out_stream&)>;
+
+std::string written(const writer& w) {
+    utils::output::streams::storage::stream s;
+    w(s);
+    return s.contents();
+}
+
+struct page_fixture : ::testing::Test {
+    void SetUp() override {
+        config::reset();
+        st::languages::reset();
+    }
+    void TearDown() override {
+        config::reset();
+        st::languages::reset();
+    }
+};
+
+using FragmentsTest = page_fixture;
+
+TEST_F(FragmentsTest, CountCells) {
+    const struct {
+        const char* label;
+        writer w;
+        std::string expected;
+    } cases[] = {
+        {"deltas 0,0 is an empty cell", [](out_stream& s) { gen_deltas_count(s, 0, 0); },
+         "<TD class=\"delta\">&nbsp;</TD>\n"},
+        {"deltas 3,0 dropped only", [](out_stream& s) { gen_deltas_count(s, 3, 0); }, "<TD class=\"delta\">-3</TD>\n"},
+        {"deltas 0,2 added only", [](out_stream& s) { gen_deltas_count(s, 0, 2); }, "<TD class=\"delta\">+2</TD>\n"},
+        {"deltas 3,2 both", [](out_stream& s) { gen_deltas_count(s, 3, 2); }, "<TD class=\"delta\">-3/+2</TD>\n"},
+        {"now 0 in a row has no semicolon", [](out_stream& s) { gen_now_count(s, severity::HIGH, 0, false); },
+         "<TD class=\"now_High\" >&nbsp</TD>\n"},
+        {"now 0 in the Total row is the digit",
+         [](out_stream& s) { gen_now_count(s, severity::MEDIUM, 0, true); }, "<TD class=\"now_Medium\" >0</TD>\n"},
+        {"now 12 in a row", [](out_stream& s) { gen_now_count(s, severity::LOW, 12, false); },
+         "<TD class=\"now_Low\" >12</TD>\n"},
+        {"base 0 is a blank", [](out_stream& s) { gen_base_count(s, 0); }, "<TD class=\"base\">&nbsp;</TD>\n"},
+        {"base 7", [](out_stream& s) { gen_base_count(s, 7); }, "<TD class=\"base\">7</TD>\n"},
+        {"style sheet link has two blanks before href", [](out_stream& s) { gen_link_to_style_sheet(s, "../"); },
+         "<LINK rel=\"stylesheet\" type=\"text/css\"  href=\"../style.css\"/>\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(written(c.w), c.expected) << c.label;
+}
+
+TEST_F(FragmentsTest, Headers) {
+    EXPECT_EQ(written([](out_stream& s) { error_header_no_database(s); }),
+              "<TH>High Prob.</TH>\n<TH>Medium Prob.</TH>\n<TH>Low Prob.</TH>\n");
+
+    std::string valid = "<TH colspan=\"3\">High Prob.</TH>\n<TH colspan=\"3\">Medium Prob.</TH>\n"
+                        "<TH colspan=\"3\">Low Prob.</TH>\n</TR>\n<TR>\n";
+    std::string grey = valid;
+    for (const char* sev : {"High", "Medium", "Low"}) {
+        const std::string now =
+            std::string("<TH title=\"messages in current inspection\" class=\"now_") + sev + "\">now</TH>\n";
+        valid += "<TH title= \"messages in base inspection\">base</TH>\n"
+                 "<TH title=\"changes between base and current inspections\">deltas</TH>\n" + now;
+        grey += "<TH><FONT color=\"silver\">base</FONT></TH>\n<TH><FONT color=\"silver\">deltas</FONT></TH>\n" + now;
+    }
+    EXPECT_EQ(written([](out_stream& s) { error_header_database_exists(s, true); }), valid);
+    EXPECT_EQ(written([](out_stream& s) { error_header_database_exists(s, false); }), grey);
+
+    const std::string totals_table =
+        "    <TABLE BORDER=\"0\">\n      <TR>\n        <TH align=\"left\">Total Check-Related Messages</TH>\n"
+        "        <TD align=\"right\"><b>1,234</b></TD>\n      </TR>\n      <TR>\n"
+        "         <TH align=\"left\">Total Other Messages</TH>\n         <TD align=\"right\"><b>5</b></TD>\n"
+        "      </TR>\n    </TABLE>\n  </TD>\n</TR>\n";
+    EXPECT_EQ(written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, true); }),
+              "<TR>\n  <TD colspan=\"11\">\n" + totals_table);
+    EXPECT_EQ(written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, false); }),
+              "<TR>\n  <TD colspan=\"10\">\n" + totals_table);
+}
+
+TEST_F(FragmentsTest, VersionLine) {
+    config::inspection().diffable_output = true;
+    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
+              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : ?.??" "?</FONT><BR>\n");
+    config::inspection().diffable_output = false;
+    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
+              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : " + versions::rcs_revision() + "</FONT><BR>\n");
+}
+
+TEST_F(FragmentsTest, Percentages) {
+    const struct {
+        int numerator, denominator;
+        std::string expected;
+    } cases[] = {
+        {0, 0, "100.00%"},
+        {5, 0, "?"},
+        {2, 3, "     66.67%"},
+        {1, 3, "     33.33%"},
+        {1, 32, "      3.13%"},  // exactly 3.125: halves round away from zero
+        {3, 32, "      9.38%"},  // exactly 9.375
+        {1, 1, "    100.00%"},
+        {0, 7, "      0.00%"},
+        {2147483647, 1, "214748364700.00%"},  // longer than the field: not cut
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(percent(c.numerator, c.denominator), c.expected) << c.numerator << "/" << c.denominator;
+}
+
+TEST_F(FragmentsTest, LineImages) {
+    const struct {
+        int field_size, lineno;
+        std::string expected;
+    } cases[] = {
+        {8, 42, "    42  "},
+        {8, 123456, "123456  "},
+        {8, 1234567, "zzzzzzzz"},
+        {3, 1, "1  "},
+        {3, 10, "zzz"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(line_image(c.field_size, c.lineno), c.expected) << c.lineno;
+}
+
+TEST_F(FragmentsTest, AssertionTextsInRuleOrder) {
+    st::languages::set_current_language(st::languages::source_language::JAVA_LANGUAGE);
+    using enum be_message_subkind;
+    const struct {
+        be_message_subkind subkind;
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {PRECONDITION_CHECK, "false", "check always fails"},  // before the precondition rule
+        {DEAD_STORE_WARNING, "false", "check always fails"},  // before the warning rule
+        {PRECONDITION_CHECK, "unconditional", "unconditional throw"},
+        {PRECONDITION_CHECK, "init'ed(x)", "init'ed(x)"},
+        {DEAD_STORE_WARNING, "init'ed(x)", "init'ed(x)"},
+        {NON_ANALYZED_CALL_WARNING, "x > 0", "x > 0"},
+        {ARRAY_INDEXING_CHECK, "init'ed(x)", "check if init'ed(x)"},
+        {ARRAY_INDEXING_CHECK, "i <= 10", "check that i <= 10"},
+        {ARRAY_INDEXING_CHECK, "False", "check that False"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(improve_error_assertion(c.subkind, c.text), c.expected) << c.text;
+    st::languages::reset();
+    st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
+    EXPECT_EQ(improve_error_assertion(ARRAY_INDEXING_CHECK, "unconditional"), "unconditional raise");
+}
+
+TEST_F(FragmentsTest, PopUpCalls) {
+    EXPECT_EQ(popup_for_online_help("help.html", "000"), "top.popup_or_give_focus('help.html', 'help_000',600,600)");
+    EXPECT_EQ(popup_for_error_history("error_history.html", "042"),
+              "top.popup_or_give_focus('error_history.html', 'error_history_042',600,650)");
+    EXPECT_EQ(popup_for_race_conditions("races.html", "000"),
+              "top.popup_or_give_focus('races.html','race_conditions_000',700,600)");
+    EXPECT_EQ(popup_for_class_list("classes.html", "000"),
+              "top.popup_or_give_focus('classes.html', 'class_list_000',600,650)");
+    EXPECT_EQ(popup_for_class_list("it's.html", "000"),
+              "top.popup_or_give_focus('it\\x27s.html', 'class_list_000',600,650)");
+}
+
+TEST_F(FragmentsTest, LinksMovingTheFrames) {
+    EXPECT_EQ(written([](out_stream& s) { gen_link_to_srcfile(s, "12", "p/f.adb.html#L12", 12, "S1", 'E', "Src12", false); }),
+              "<A HREF=\"p/f.adb.html#L12\" onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
+    EXPECT_EQ(written([](out_stream& s) { gen_link_to_srcfile(s, "12", "x", 12, "S1", 'E', "Src12", true); }),
+              "<FONT color=\"gray\">12</FONT>");
+    EXPECT_EQ(written([](out_stream& s) { gen_precond_click(s, "q/g.adb-frameset.html", "Precondition", "../q/g.adb-frameset.html", 7, "7-P1", "000"); }),
+              "<A HREF=\"../q/g.adb-frameset.html\" TARGET=\"main_frame_000\" "
+              "onClick=\"precond_click(7,'7-P1','q/g.adb-frameset.html')\">Precondition</A>");
+}
+
+// Input-derived text lands in HTML text, attributes and script strings; each
+// is escaped for its place, so the page structure cannot be broken by a name.
+TEST_F(FragmentsTest, NamesAreEscapedForTheirContext) {
+    const std::string odd = "a<b>&'q\".adb";
+    EXPECT_EQ(written([&](out_stream& s) { gen_link_to_srcfile(s, odd, "x", 1, "S", 'E', "A", true); }),
+              "<FONT color=\"gray\">a&lt;b&gt;&amp;'q&quot;.adb</FONT>");
+    EXPECT_EQ(written([&](out_stream& s) { gen_link_to_srcfile(s, odd, odd, 1, odd, 'E', "A", false); }),
+              "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" "
+              "onClick=\"set_all_anchors(1,'a\\x3Cb\\x3E&amp;\\x27q\\x22.adb','A','E')\">a&lt;b&gt;&amp;'q&quot;.adb</A>");
+    EXPECT_EQ(written([&](out_stream& s) { gen_precond_click(s, odd, odd, odd, 3, "3-P1", "000"); }),
+              "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" TARGET=\"main_frame_000\" "
+              "onClick=\"precond_click(3,'3-P1','a\\x3Cb\\x3E&amp;\\x27q\\x22.adb')\">a&lt;b&gt;&amp;'q&quot;.adb</A>");
+    const std::string script = written([&](out_stream& s) { gen_listing_onload_function(s, "p'k/" + odd, "000", "</SCRIPT>"); });
+    EXPECT_NE(script.find("\"p\\x27k/a\\x3Cb\\x3E&\\x27q\\x22.adb\", \"000\", \"\\x3C/SCRIPT\\x3E\");"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("</SCRIPT>"), script.size() - 10) << script;
+}
+
+TEST_F(FragmentsTest, PageScripts) {
+    const std::string end = "  }\n//-->\n</SCRIPT>\n";
+    const std::string begin = "<SCRIPT TYPE=\"text/javascript\">\n<!--\n";
+    EXPECT_EQ(written([](out_stream& s) { gen_set_all_anchors_function(s, "p/f.adb-frameset.html"); }),
+              begin + "  function set_all_anchors(src_line, sum_anchor,\n    msg_anchor, src_id_pfx, source_frameset)\n  {\n"
+                      "    top.push_complete_view(src_line, src_id_pfx, sum_anchor,\n      msg_anchor, \"p/f.adb-frameset.html\");\n" + end);
+    EXPECT_EQ(written([](out_stream& s) { gen_scroll_src_and_set_msg_anchor_function(s, "f.adb-frameset.html"); }),
+              begin + "  function scroll_src_and_set_msg_anchor(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
+                      "    top.scroll_src_and_set_msg_anchor_common(\n     src_line, msg_anchor, src_id_pfx, \"f.adb-frameset.html\");\n" + end);
+    EXPECT_EQ(written([](out_stream& s) { gen_set_src_and_msg_anchors_function(s, "f.adb-frameset.html"); }),
+              begin + "  function set_src_and_msg_anchors(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
+                      "    top.set_src_and_msg_anchors_common(src_line, msg_anchor,\n      src_id_pfx, \"f.adb-frameset.html\");\n" + end);
+    EXPECT_EQ(written([](out_stream& s) { gen_summary_onload_function(s, "p/f.adb-sum.html", "000", "f.adb"); }),
+              begin + "  function summary_onload()\n  {\n    top.summary_onload_common(window, \n"
+                      "      \"p/f.adb-sum.html\", \"000\", \"f.adb\");\n\n" + end);
+
+    // The status updates are called only when status pages are generated.
+    const std::string msg = begin + "  function msg_onload()\n  {\n    top.msg_onload_common(window, \n      \"F\", \"000\");\n\n";
+    const std::string listing = begin + "  function listing_onload()\n  {\n    top.listing_onload_common(window, \n      \"F\", \"000\", \"f.adb\");\n";
+    for (bool status : {false, true}) {
+        config::inspection().gen_message_status = status;
+        EXPECT_EQ(written([](out_stream& s) { gen_msg_onload_function(s, "F", "000"); }),
+                  msg + (status ? "    top.Msg_Window_Update(\"F\")\n" : "") + end);
+        EXPECT_EQ(written([](out_stream& s) { gen_listing_onload_function(s, "F", "000", "f.adb"); }),
+                  listing + (status ? "    top.Update_Message_Status(\"F\")\n" : "") + end);
+    }
+}
+
+// Every function called on top, and every style class, of these fragments is
+// in the list of names the installed script and style sheet must provide.
+TEST_F(FragmentsTest, NamesUsedAreListed) {
+    config::inspection().gen_message_status = true;
+    std::string all = written([](out_stream& s) {
+        gen_deltas_count(s, 1, 1);
+        gen_base_count(s, 1);
+        for (severity sev : column_severities) gen_now_count(s, sev, 1, false);
+        error_header_database_exists(s, true);
+        gen_set_all_anchors_function(s, "F");
+        gen_scroll_src_and_set_msg_anchor_function(s, "F");
+        gen_set_src_and_msg_anchors_function(s, "F");
+        gen_msg_onload_function(s, "F", "000");
+        gen_listing_onload_function(s, "F", "000", "n");
+        gen_summary_onload_function(s, "S", "000", "n");
+    });
+    all += popup_for_online_help("h", "000");
+    test_support::expect_names_listed(all);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "st/html_listings/simple_pages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "support/golden_files.hpp"
+#include "support/html_document.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/spellings.hpp"
+
+namespace {
+
+using namespace st::html_listings;
+namespace config = st::inspection_configuration;
+using test_support::scratch_directory;
+
+TEST(FramesetPage, ListingAboveMessagesInFramesNamedByTheWindowId) {
+    scratch_directory d("frameset");
+    const std::string name = gen_frameset_page(d.path().string(), "router3.adb", "000");
+    EXPECT_EQ(name, d.file("router3.adb-frameset.html"));
+    test_support::expect_matches_golden("st/html_listings/router3.adb-frameset.html", scratch_directory::read_file(name));
+}
+
+TEST(FramesetPage, OddNamesStayTextAndAttributeValues) {
+    scratch_directory d("frameset");
+    const std::string nick = "a<b>&'q\".adb";
+    const test_support::html_document page(scratch_directory::read_file(gen_frameset_page(d.path().string(), nick, "123")));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.texts("title"), std::vector<std::string>{nick});
+    EXPECT_EQ(page.attributes("frame", "src"), (std::vector<std::string>{nick + ".html", nick + "-msgs.html"}));
+    EXPECT_EQ(page.attributes("frame", "name"), (std::vector<std::string>{"source_text_123", "messages_123"}));
+}
+
+TEST(AnnotationPlaceholder, ReplacesAnEarlierReport) {
+    config::reset();
+    scratch_directory d("placeholder");
+    std::filesystem::create_directory(d.path() / "html");
+    const std::string page = d.write_file("html/annotations-overview.html", std::string(5000, 'x'));
+    config::inspection().output_directory = utils::spellings::intern(d.path().string());
+    gen_html_annotation_report();
+    config::reset();
+    test_support::expect_matches_golden("st/html_listings/annotations-overview.html", scratch_directory::read_file(page));
+}
+
+}  // namespace
