@@ -1,0 +1,125 @@
+#include "st/error_history.hpp"
+
+#include <gd.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/scratch_directory.hpp"
+#include "utils/arithmetic/number_sets.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+using namespace st::error_history;
+namespace ns = utils::arithmetic::number_sets;
+
+db::int_set ids(std::vector<std::pair<int, int>> ranges) {
+    std::vector<ns::int_range> r;
+    for (auto [first, last] : ranges) r.push_back(ns::int_closed_range(first, last));
+    return ns::ranges_to_int_set(r);
+}
+
+std::vector<int> column(const inspections_error_counts& c, severity level) {
+    std::vector<int> result;
+    for (db::inspection_id_type id = c.from(); id <= c.to(); ++id) result.push_back(c(id, level));
+    return result;
+}
+
+TEST(ErrorHistoryCounts, EachRangeCountsAtEveryIdItHolds) {
+    error_history_counter counter(1, 9);
+    counter.add_message("src/p/a.adb", true, severity::HIGH, ids({{3, 5}, {8, 8}}));
+    counter.add_message("src/p/b.adb", true, severity::HIGH, ids({{5, 6}}));
+    counter.add_message("src/q/c.adb", true, severity::LOW, ids({{1, 1}}));
+    const error_history_result r = std::move(counter).finish();
+    EXPECT_EQ(column(r.total, severity::HIGH), (std::vector<int>{0, 0, 1, 1, 2, 1, 0, 1, 0}));
+    EXPECT_EQ(column(r.total, severity::MEDIUM), std::vector<int>(9, 0));
+    EXPECT_EQ(column(r.total, severity::LOW), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(r.directories.size(), 2u);
+    EXPECT_EQ(r.directories[0].dir, "src/p/");
+    EXPECT_EQ(column(r.directories[0].errors, severity::HIGH), column(r.total, severity::HIGH));
+    EXPECT_EQ(r.directories[1].dir, "src/q/");
+    EXPECT_EQ(column(r.directories[1].errors, severity::HIGH), std::vector<int>(9, 0));
+}
+
+TEST(ErrorHistoryCounts, DirectoriesListedFromTheirFirstMessageInBytewiseOrder) {
+    error_history_counter counter(1, 2);
+    counter.add_message("b/x.adb", false, severity::HIGH, ids({{1, 2}}));       // not countable
+    counter.add_message("B/y.adb", true, severity::MEDIUM, ids({{-3, 2}}));     // reaches below 1: skipped
+    counter.add_message("a/z.java", true, severity::MEDIUM, ids({{2, 2}}));
+    counter.add_message("a.adb", true, severity::LOW, ids({{1, 1}}));            // no directory part
+    const error_history_result r = std::move(counter).finish();
+    std::vector<std::string> dirs;
+    for (const directory_info& d : r.directories) dirs.push_back(d.dir);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"", "B/", "a/", "b/"}));
+    EXPECT_EQ(column(r.directories[3].errors, severity::HIGH), (std::vector<int>{0, 0}));
+    EXPECT_EQ(column(r.directories[1].errors, severity::MEDIUM), (std::vector<int>{0, 0}));
+    EXPECT_EQ(column(r.total, severity::MEDIUM), (std::vector<int>{0, 1}));
+    EXPECT_EQ(column(r.total, severity::LOW), (std::vector<int>{1, 0}));
+}
+
+TEST(ErrorHistoryCounts, IdsOutsideTheStoredWindowAreRefused) {
+    error_history_counter counter(3, 4);
+    EXPECT_THROW(counter.add_message("a/b.adb", true, severity::LOW, ids({{4, 5}})), utils::constraint_error);
+    const inspections_error_counts c(3, 4);
+    EXPECT_THROW(c(2, severity::LOW), utils::constraint_error);
+    EXPECT_THROW(c(3, severity::SUPPRESSED), utils::constraint_error);
+}
+
+struct gif {
+    explicit gif(const std::string& name) {
+        FILE* f = std::fopen(name.c_str(), "rb");
+        if (f != nullptr) {
+            image = gdImageCreateFromGif(f);
+            std::fclose(f);
+        }
+    }
+    ~gif() {
+        if (image != nullptr) gdImageDestroy(image);
+    }
+    std::set<unsigned long> colours() const {
+        std::set<unsigned long> result;
+        for (int y = 0; y < gdImageSY(image); ++y)
+            for (int x = 0; x < gdImageSX(image); ++x) {
+                const int c = gdImageGetPixel(image, x, y);
+                result.insert((unsigned long)(gdImageRed(image, c)) << 16 | gdImageGreen(image, c) << 8 |
+                              gdImageBlue(image, c));
+            }
+        return result;
+    }
+    gdImagePtr image = nullptr;
+};
+
+TEST(ErrorHistoryChart, StackedBarsOfTheThreeLevelsInAGif) {
+    test_support::scratch_directory d("history_chart");
+    inspections_error_counts total(4, 6);
+    for (severity level : {severity::LOW, severity::MEDIUM, severity::HIGH})
+        for (int id = 4; id <= 6; ++id)
+            for (int n = 0; n < id; ++n) total.add_one(id, level);
+    const std::string name = d.file("Total_Errors.gif");
+    total_error_count_output(total, name, 450, 300);
+    const gif chart(name);
+    ASSERT_NE(chart.image, nullptr);
+    EXPECT_EQ(gdImageSX(chart.image), 450);
+    EXPECT_EQ(gdImageSY(chart.image), 300);
+    const std::set<unsigned long> colours = chart.colours();
+    for (unsigned long c : {0xCC3333ul, 0xFFFF66ul, 0x009966ul, 0xFFFFFFul})
+        EXPECT_TRUE(colours.contains(c)) << std::hex << c;
+}
+
+TEST(ErrorHistoryChart, OneInspectionIsDrawnWithATitle) {
+    test_support::scratch_directory d("history_chart");
+    inspections_error_counts total(7, 7);
+    total.add_one(7, severity::HIGH);
+    const std::string name = d.file("one.gif");
+    total_error_count_output(total, name, 450, 300, "History");
+    const gif chart(name);
+    ASSERT_NE(chart.image, nullptr);
+    EXPECT_EQ(gdImageSX(chart.image), 450);
+    EXPECT_TRUE(chart.colours().contains(0xCC3333ul));
+}
+
+}  // namespace
