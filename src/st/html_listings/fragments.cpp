@@ -1,7 +1,11 @@
 #include "st/html_listings/fragments.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "db/xml/database.hpp"
+#include "st/html_listings.hpp"
+#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "utils/messages/format.hpp"
@@ -185,6 +189,42 @@ void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
            "  }%n//-->%n</SCRIPT>%n",
            html::escape_script_string(summary_page), html::escape_script_string(window_id),
            html::escape_script_string(source_file_name));
+}
+
+namespace {
+
+std::string frameset_of(const db::source_history_record& file_rec) {
+    return html_output::html_frameset_file_name(nick_name_from_html_root(file_rec));
+}
+
+}  // namespace
+
+void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec) {
+    gen_set_all_anchors_function(s, frameset_of(file_rec));
+}
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, const db::source_history_record& file_rec) {
+    gen_scroll_src_and_set_msg_anchor_function(s, frameset_of(file_rec));
+}
+void gen_set_src_and_msg_anchors_function(out_stream& s, const db::source_history_record& file_rec) {
+    gen_set_src_and_msg_anchors_function(s, frameset_of(file_rec));
+}
+void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec) {
+    gen_msg_onload_function(s, frameset_of(file_rec), html_output::unique_window_id());
+}
+void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec) {
+    gen_listing_onload_function(s, frameset_of(file_rec), html_output::unique_window_id(),
+                                html_output::nick_name(db::xml::database::source_file_name(file_rec)));
+}
+void gen_summary_onload_function(out_stream& s, const db::source_history_record& file_rec,
+                                 std::string_view source_file_name) {
+    gen_summary_onload_function(s, nick_name_from_html_root(file_rec) + "-sum.html", html_output::unique_window_id(),
+                                source_file_name);
+}
+
+std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec) {
+    const std::string path = nick_name_from_html_root(file_rec);
+    const int slashes = int(std::count(path.begin(), path.end(), '/'));
+    return file_prefix(slashes);
 }
 
 // ---------------------------------------------------------------- pop-ups

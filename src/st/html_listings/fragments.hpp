@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "be/be_messages.hpp"
+#include "db/db.hpp"
 #include "utils/output/streams.hpp"
 
 namespace st::html_listings {
@@ -82,6 +83,22 @@ void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::
 // summary_page is the path of the file's summary page from the html folder.
 void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name);
+
+// The same scripts for a source file's version: the frameset path is the
+// file's page path from the html folder with "-frameset.html", the window id
+// the run's.  The arguments the scripts do not need are not taken.
+void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_set_src_and_msg_anchors_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec);
+// The summary page is the file's page path with "-sum.html".
+void gen_summary_onload_function(out_stream& s, const db::source_history_record& file_rec,
+                                 std::string_view source_file_name);
+
+// "../" once per "/" in the file's page path from the html folder: the way
+// back to the html folder from the file's pages.
+std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec);
 
 // ---------------------------------------------------------------- pop-ups
 // Script calls for onClick attributes (the caller escapes them for the

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "db/xml/database.hpp"
+#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/page_names.hpp"
@@ -224,6 +226,43 @@ TEST_F(FragmentsTest, PageScripts) {
         EXPECT_EQ(written([](out_stream& s) { gen_listing_onload_function(s, "F", "000", "f.adb"); }),
                   listing + (status ? "    top.Update_Message_Status(\"F\")\n" : "") + end);
     }
+}
+
+// The scripts and prefix of a stored file version come from its page path
+// and the run's window id.
+TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
+    namespace dbx = db::xml::database;
+    using utils::spellings::intern;
+    dbx::reset();
+    dbx::the_tables().current_id_record = {1, 1, false};
+    config::inspection().library_file_name = intern("/nowhere/lib.lib");
+    config::inspection().diffable_output = true;
+    st::html_output::gen_unique_window_id();
+    db::source_history_record version;
+    version.source_id = dbx::get_source_file_id(intern("/nowhere/src/Main.java"));
+    const struct {
+        db::spelling package;
+        const char* prefix;
+        const char* frameset;
+    } cases[] = {
+        {utils::spellings::no_spelling, "", "Main.java-frameset.html"},
+        {intern("a"), "../", "a/Main.java-frameset.html"},
+        {intern("a/b"), "../../", "a/b/Main.java-frameset.html"},
+    };
+    for (const auto& c : cases) {
+        version.package_name = c.package;
+        EXPECT_EQ(file_prefix_back_to_html_dir(version), c.prefix);
+        EXPECT_EQ(written([&](out_stream& s) { gen_listing_onload_function(s, version); }),
+                  written([&](out_stream& s) { gen_listing_onload_function(s, c.frameset, "000", "Main.java"); }));
+        EXPECT_EQ(written([&](out_stream& s) { gen_msg_onload_function(s, version); }),
+                  written([&](out_stream& s) { gen_msg_onload_function(s, c.frameset, "000"); }));
+        EXPECT_EQ(written([&](out_stream& s) { gen_set_all_anchors_function(s, version); }),
+                  written([&](out_stream& s) { gen_set_all_anchors_function(s, c.frameset); }));
+    }
+    version.package_name = intern("a");
+    EXPECT_EQ(written([&](out_stream& s) { gen_summary_onload_function(s, version, "Main.java"); }),
+              written([&](out_stream& s) { gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java"); }));
+    dbx::reset();
 }
 
 // Every function called on top, and every style class, of these fragments is
