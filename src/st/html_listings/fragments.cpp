@@ -60,6 +60,49 @@ void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_li
         format(s, "%1</TD>%n", image(now_count));
 }
 
+void display_total_error_severity(out_stream& s, const message_tables::error_counts_array& total_errors,
+                                  bool is_valid_baseline, bool display_column_for_added_dropped) {
+    using message_tables::lineage_enum;
+    if (display_column_for_added_dropped)
+        format(s, "<TR><TD colspan=\"2\"><b>Total</b></TD>%n");
+    else
+        format(s, "<TR><TD><b>Total</b></TD>%n");
+    for (severity sev : column_severities) {
+        if (!is_display_with_database()) {
+            format(s, "<TD class=\"now_%2\">%1</TD>%n", image(total_errors[lineage_enum::ADDED][sev]), readable(sev));
+            continue;
+        }
+        if (is_valid_baseline) {
+            gen_base_count(s, message_tables::calculate_base(total_errors, sev));
+            gen_deltas_count(s, total_errors[lineage_enum::DROPPED][sev], total_errors[lineage_enum::ADDED][sev]);
+        } else {
+            format(s, "<TD class=\"base\">&nbsp</TD>%n");
+            format(s, "<TD class=\"deltas\">&nbsp</TD>%n");
+        }
+        gen_now_count(s, sev, message_tables::calculate_now(total_errors, sev), true);
+    }
+    format(s, "</TR>%n");
+}
+
+void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts,
+                          bool /*is_valid_baseline*/) {
+    using message_tables::lineage_enum;
+    for (severity sev : column_severities) {
+        if (!is_display_with_database()) {
+            format(s, "<TD class=\"now_%2\">%1</TD>%n", image(error_counts[lineage_enum::ADDED][sev]), readable(sev));
+            continue;
+        }
+        gen_base_count(s, message_tables::calculate_base(error_counts, sev));
+        gen_deltas_count(s, error_counts[lineage_enum::DROPPED][sev], error_counts[lineage_enum::ADDED][sev]);
+        format(s, "<TD class=\"now_%1\" >", readable(sev));
+        const int now = message_tables::calculate_now(error_counts, sev);
+        if (now != 0)
+            format(s, "%1</TD>%n", image(now));
+        else
+            format(s, "&nbsp;</TD>%n");
+    }
+}
+
 void error_header_no_database(out_stream& s) {
     for (severity sev : column_severities) format(s, "<TH>%1 Prob.</TH>%n", readable(sev));
 }

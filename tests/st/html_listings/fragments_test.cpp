@@ -93,6 +93,45 @@ TEST_F(FragmentsTest, Headers) {
               "<TR>\n  <TD colspan=\"10\">\n" + totals_table);
 }
 
+// Counts by lineage: HIGH 2 unchanged, 1 added, 3 dropped; MEDIUM nothing;
+// LOW 4 added.
+st::message_tables::error_counts_array sample_counts() {
+    using st::message_tables::lineage_enum;
+    st::message_tables::error_counts_array c;
+    c[lineage_enum::UNCHANGED][severity::HIGH] = 2;
+    c[lineage_enum::ADDED][severity::HIGH] = 1;
+    c[lineage_enum::DROPPED][severity::HIGH] = 3;
+    c[lineage_enum::ADDED][severity::LOW] = 4;
+    return c;
+}
+
+TEST_F(FragmentsTest, TotalRowAndRowCells) {
+    const auto counts = sample_counts();
+    const std::string now_only = "<TD class=\"now_High\">1</TD>\n<TD class=\"now_Medium\">0</TD>\n<TD class=\"now_Low\">4</TD>\n";
+    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, false); }),
+              "<TR><TD><b>Total</b></TD>\n" + now_only + "</TR>\n");
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, true); }), now_only);
+
+    config::inspection().database_path = utils::spellings::intern("/db");
+    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, true); }),
+              "<TR><TD colspan=\"2\"><b>Total</b></TD>\n"
+              "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" >3</TD>\n"
+              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" >0</TD>\n"
+              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" >4</TD>\n</TR>\n");
+    const std::string empty_base = "<TD class=\"base\">&nbsp</TD>\n<TD class=\"deltas\">&nbsp</TD>\n";
+    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, false, false); }),
+              "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" + empty_base +
+                  "<TD class=\"now_Medium\" >0</TD>\n" + empty_base + "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
+    // A row shows base and delta cells from its counts even without a valid
+    // base inspection; its empty now cell has the semicolon.
+    const std::string row =
+        "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" >3</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" >&nbsp;</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" >4</TD>\n";
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, true); }), row);
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, false); }), row);
+}
+
 TEST_F(FragmentsTest, VersionLine) {
     config::inspection().diffable_output = true;
     EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
@@ -269,7 +308,9 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
 // in the list of names the installed script and style sheet must provide.
 TEST_F(FragmentsTest, NamesUsedAreListed) {
     config::inspection().gen_message_status = true;
+    config::inspection().database_path = utils::spellings::intern("/db");
     std::string all = written([](out_stream& s) {
+        display_total_error_severity(s, sample_counts(), false, true);
         gen_deltas_count(s, 1, 1);
         gen_base_count(s, 1);
         for (severity sev : column_severities) gen_now_count(s, sev, 1, false);
