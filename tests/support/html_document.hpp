@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -37,11 +38,19 @@ public:
     }
 
     // The value of the attribute on every element of that name that has it,
-    // in document order (names in lower case).
-    std::vector<std::string> attributes(const std::string& element, const std::string& attribute) const {
+    // in document order (names in lower case); with `where`, only on the
+    // elements whose attribute where.first has the value where.second.
+    std::vector<std::string> attributes(const std::string& element, const std::string& attribute,
+                                        const std::pair<std::string, std::string>& where = {}) const {
         std::vector<std::string> result;
         visit(xmlDocGetRootElement(doc_), [&](xmlNode* n) {
             if (element != reinterpret_cast<const char*>(n->name)) return;
+            if (!where.first.empty()) {
+                xmlChar* w = xmlGetProp(n, reinterpret_cast<const xmlChar*>(where.first.c_str()));
+                const bool match = w != nullptr && where.second == reinterpret_cast<const char*>(w);
+                xmlFree(w);
+                if (!match) return;
+            }
             xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(attribute.c_str()));
             if (v != nullptr) result.emplace_back(reinterpret_cast<const char*>(v));
             xmlFree(v);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -49,12 +50,35 @@ inline std::set<std::string> page_names_used(const std::string& page) {
     return used;
 }
 
+// Whether a used name is listed: exactly, or by a listed pattern in which
+// each "{...}" stands for any non-empty text (ids made from a category or a
+// file's frameset name).
+inline bool is_listed(const std::set<std::string>& listed, const std::string& name) {
+    if (listed.contains(name)) return true;
+    for (const std::string& entry : listed) {
+        if (entry.find('{') == std::string::npos) continue;
+        std::string pattern;
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            if (entry[i] == '{') {
+                i = entry.find('}', i);
+                pattern += ".+";
+            } else if (std::isalnum(static_cast<unsigned char>(entry[i])) || entry[i] == '_' || entry[i] == ' ') {
+                pattern += entry[i];
+            } else {
+                pattern += std::string("\\") + entry[i];
+            }
+        }
+        if (std::regex_match(name, std::regex(pattern))) return true;
+    }
+    return false;
+}
+
 // Fails the test for each name the page uses that the list lacks.
 inline void expect_names_listed(const std::string& page) {
     const std::set<std::string> listed = listed_page_names();
     ASSERT_FALSE(listed.empty()) << "data/page_names.txt is missing or empty";
     for (const std::string& name : page_names_used(page))
-        EXPECT_TRUE(listed.contains(name)) << "not in data/page_names.txt: " << name;
+        EXPECT_TRUE(is_listed(listed, name)) << "not in data/page_names.txt: " << name;
 }
 
 }  // namespace test_support
