@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "std_output/impure.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/program_exit.hpp"
 
@@ -49,11 +48,11 @@ void process_command_line() {
 void process_command_line_or_exit() {
     try {
         process_command_line();
-    } catch (const utils::exceptions::exception& e) {
-        std_output::impure::put_line_err(std::string(e.name()) + ":" + e.message());
+    } catch (const utils::exceptions::exception&) {
+        utils::program_exit::report_unhandled_failure(std::current_exception());
         throw utils::program_exit::exit_request{1};
     } catch (const std::bad_alloc&) {
-        std_output::impure::put_line_err("STORAGE_ERROR:");
+        utils::program_exit::report_unhandled_failure(std::current_exception());
         throw utils::program_exit::exit_request{1};
     }
 }

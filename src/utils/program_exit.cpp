@@ -1,6 +1,9 @@
 #include "utils/program_exit.hpp"
 
 #include <array>
+#include <new>
+
+#include "utils/exceptions.hpp"
 
 #include "std_output/impure.hpp"
 #include "utils/output/streams.hpp"
@@ -132,6 +135,32 @@ std::string meaning(status_id st) {
 }
 
 void exit_program() { throw exit_request{current_status()}; }
+
+int run_main(const std::function<void()>& program) {
+    try {
+        program();
+        return current_status();
+    } catch (const exit_request& request) {
+        return request.stat;
+    } catch (...) {
+        report_unhandled_failure(std::current_exception());
+        return 1;
+    }
+}
+
+void report_unhandled_failure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const exceptions::exception& e) {
+        std_output::impure::put_line_err(std::string(e.name()) + ":" + e.message());
+    } catch (const std::bad_alloc&) {
+        std_output::impure::put_line_err("STORAGE_ERROR:");
+    } catch (const std::exception& e) {
+        std_output::impure::put_line_err(std::string("PROGRAM_ERROR: ") + e.what());
+    } catch (...) {
+        std_output::impure::put_line_err("PROGRAM_ERROR: unknown failure");
+    }
+}
 
 void freeze() { ready().frozen = true; }
 bool frozen() { return ready().frozen; }

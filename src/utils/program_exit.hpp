@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +87,17 @@ struct exit_request {
 // Ends the program at once with the current status: throws exit_request,
 // which the main procedure turns into its exit code.
 [[noreturn]] void exit_program();
+
+// What each program's main returns: runs the program and gives its exit
+// code: the status of an exit_request, the current status when the program
+// returns, or 1 when a failure reaches it, after reporting the failure as
+// one line on standard error (report_unhandled_failure).  Nothing ends in
+// std::terminate.
+int run_main(const std::function<void()>& program);
+// The failure's name, ':' and message ("UTILS.FAILED: -x: unknown
+// option."), "STORAGE_ERROR:" for exhausted memory, as one line on
+// standard error.
+void report_unhandled_failure(std::exception_ptr failure);
 
 // Sets the frozen flag; nothing reads it.
 void freeze();

@@ -1,11 +1,14 @@
 #include "utils/program_exit.hpp"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/fd_capture.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/program_exit/errors.hpp"
 
@@ -26,16 +29,11 @@ protected:
     }
 };
 
-// A stand-in main procedure: the program's body, then the status it ends with.
+// A main procedure: a fresh status, then the program's body.
 template <class F>
-int run_main(F body) {
-    try {
-        reset_status();
-        body();
-        return current_status();
-    } catch (const exit_request& r) {
-        return r.stat;
-    }
+int run_fresh(F body) {
+    reset_status();
+    return utils::program_exit::run_main(body);
 }
 
 }  // namespace
@@ -119,13 +117,13 @@ TEST_F(ExitStatus, ResetErrorStatusIgnoresBadness) {
 }
 
 TEST_F(ExitStatus, ExitFromDeepInsideEndsWithTheWorstStatus) {
-    EXPECT_EQ(run_main([] {}), 0);
-    EXPECT_EQ(run_main([] {
+    EXPECT_EQ(run_fresh([] {}), 0);
+    EXPECT_EQ(run_fresh([] {
                   update_error_status(errors::recoverable_internal_error);
               }),
               29);
     // The exit request passes handlers of failures on its way to main.
-    EXPECT_EQ(run_main([] {
+    EXPECT_EQ(run_fresh([] {
                   update_error_status(errors::database_fatal_internal_error);
                   try {
                       update_error_status_and_exit_program(errors::fatal_user_error);
@@ -134,12 +132,12 @@ TEST_F(ExitStatus, ExitFromDeepInsideEndsWithTheWorstStatus) {
                   }
               }),
               110);
-    EXPECT_EQ(run_main([] { exit_program(); }), 0);
+    EXPECT_EQ(run_fresh([] { exit_program(); }), 0);
     EXPECT_THROW(update_error_status_and_exit_program(status_id{0}), utils::constraint_error);
 }
 
 TEST_F(ExitStatus, ProcessExitCodeOfAProgramThatEndsThroughExitProgram) {
-    EXPECT_EXIT(std::exit(run_main([] {
+    EXPECT_EXIT(std::exit(run_fresh([] {
                     update_error_status(errors::recoverable_user_error);
                     update_error_status_and_exit_program(errors::recoverable_internal_error);
                 })),
@@ -176,4 +174,24 @@ TEST_F(ExitStatus, FreezeOnlySetsItsFlag) {
     EXPECT_TRUE(frozen());
     update_error_status(29);
     EXPECT_EQ(current_status(), 29);
+}
+
+TEST_F(ExitStatus, AFailureReachingMainIsReportedWithStatusOne) {
+    struct row {
+        std::function<void()> body;
+        std::string report;
+    };
+    const row rows[] = {
+        {[] { utils::exceptions::raise_exception<utils::failed>("-x: unknown option."); },
+         "UTILS.FAILED: -x: unknown option.\n"},
+        {[] { throw std::bad_alloc(); }, "STORAGE_ERROR:\n"},
+        {[] { throw std::runtime_error("odd"); }, "PROGRAM_ERROR: odd\n"},
+        {[] { throw 3; }, "PROGRAM_ERROR: unknown failure\n"},
+    };
+    for (const row& r : rows) {
+        update_error_status(errors::fatal_user_error);
+        test_capture::fd_capture err(2);
+        EXPECT_EQ(utils::program_exit::run_main(r.body), 1);
+        EXPECT_EQ(err.text(), r.report);
+    }
 }
