@@ -36,7 +36,8 @@ void reset_for_inspection_record() {
     c.message_quantity = message_quantity_enum::NORMAL;
     c.partition_number = 0;
     c.partition_count = 0;
-    c.cutoff_id = 0;
+    // A record without Cutoff_Id asks for no cutoff.
+    c.cutoff_id = no_cutoff_specified;
     c.total_check_count = 0;
     c.num_source_files = 0;
     c.num_missing_source_files = 0;

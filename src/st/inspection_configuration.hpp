@@ -88,8 +88,9 @@ void reset();
 
 // What reading an inspection record does before it stores the attributes
 // present: texts null, flags False (race conditions, degraded mode and the
-// class list included), counts 0, message quantity NORMAL.  The window id,
-// the fields no attribute fills and `old_style_keys` keep their values.
+// class list included), counts 0, no cutoff (no_cutoff_specified), message
+// quantity NORMAL.  The window id, the fields no attribute fills and
+// `old_style_keys` keep their values.
 void reset_for_inspection_record();
 
 bool is_partitioned_inspection();

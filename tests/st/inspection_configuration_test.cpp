@@ -29,8 +29,10 @@ TEST(InspectionConfigurationTest, RecordResetDiffersFromStartAndSparesUnreadFiel
     c.unique_window_id_buffer = {'a', 'b', 'c'};
     c.partition_count = 4;
     c.database_path = utils::spellings::intern("/db");
+    c.cutoff_id = 4;
     reset_for_inspection_record();
-    EXPECT_EQ(c.cutoff_id, 0);
+    // A record without Cutoff_Id asks for no cutoff (0 would be one).
+    EXPECT_EQ(c.cutoff_id, no_cutoff_specified);
     EXPECT_FALSE(c.race_conditions);
     EXPECT_FALSE(c.degraded_mode);
     EXPECT_FALSE(c.generate_class_list);

@@ -289,7 +289,8 @@ TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
                               {"Picky", "FALSE"}});
     read_inspection_info(write("part-002-msgs.xml", second));
     EXPECT_EQ(c.database_path, utils::spellings::no_spelling);
-    EXPECT_EQ(c.cutoff_id, 0);
+    // Without Cutoff_Id the record asks for no cutoff.
+    EXPECT_EQ(c.cutoff_id, -1);
     EXPECT_FALSE(c.race_conditions);
     EXPECT_FALSE(c.degraded_mode);
     EXPECT_FALSE(c.generate_class_list);
