@@ -231,6 +231,11 @@ struct tables {
     utils::natural precondition_count = 0;
 
     id_record current_id_record;
+    // The database path last opened; not given while no database is open.
+    spelling current_database;
+    bool previous_inspection_was_partial = false;
+    // The inspections flagged as baselines when Inspections.xml was read.
+    utils::natural baseline_count = 0;
     table_kinds read_tables;
     table_kinds modified_tables;
     // Indexed from first_inspection.

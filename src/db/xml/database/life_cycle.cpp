@@ -1,0 +1,441 @@
+#include "db/xml/database/life_cycle.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "std_output/impure.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/file_locking.hpp"
+#include "utils/files.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+#include "utils/strings.hpp"
+
+namespace db::xml::database::life_cycle {
+
+namespace {
+
+using utils::spellings::intern;
+using utils::spellings::is_proper_spelling;
+using in_pool = utils::storage_management::varying_pools::within_pool;
+namespace files_ops = utils::files;
+
+st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
+
+utils::file_locking::file_lock& lock() {
+    static auto& l = *new utils::file_locking::file_lock();
+    return l;
+}
+constexpr std::string_view reading_database = "Reading database";
+constexpr std::string_view writing_database = "Writing database";
+
+std::string path_of(spelling db_path) { return std::string(text(db_path)); }
+
+// P/DB/ followed by the name, without its ".xml" when `legacy`.
+std::string db_file(spelling db_path, std::string_view name, bool legacy = false) {
+    std::string full = database_directory(db_path) + "/";
+    full += legacy ? name.substr(0, name.size() - 4) : name;
+    return full;
+}
+
+// The file of the name, or the older name without ".xml" when only that
+// exists.
+std::string with_legacy_fallback(spelling db_path, std::string_view name) {
+    const std::string current = db_file(db_path, name);
+    return files_ops::file_exists(current) ? current : db_file(db_path, name, true);
+}
+
+template <class F>
+F& required(F& f, std::string_view kind) {
+    if (!f)
+        utils::exceptions::raise_exception<utils::program_error>("no " + std::string(kind) +
+                                                                  " for the database files");
+    return f;
+}
+
+// An id record that names a usable window of inspection ids.
+void check_ids(const id_record& r, std::string_view file) {
+    if (r.first_id < 1 || r.last_id < r.first_id || r.last_id >= max_range_inspection_id)
+        utils::exceptions::raise_exception<utils::constraint_error>(std::string(file) +
+                                                                    ": no valid range of inspection ids");
+}
+
+id_record read_id_file(std::string_view name) {
+    const id_record r = required(files().read_inspection_id, "inspection id reader")(name);
+    check_ids(r, name);
+    return r;
+}
+
+// Makes the inspection records cover first .. last, keeping those there.
+void cover_inspections(inspection_id_type first, inspection_id_type last) {
+    tables& t = the_tables();
+    const inspection_id_type old_last = t.first_inspection + static_cast<inspection_id_type>(t.inspections.size()) - 1;
+    if (!t.inspections.empty() && t.first_inspection <= first && last <= old_last) return;
+    std::vector<inspection_record> kept = std::move(t.inspections);
+    const inspection_id_type kept_first = t.first_inspection;
+    if (!kept.empty()) {
+        first = std::min(first, kept_first);
+        last = std::max(last, old_last);
+    }
+    allocate_inspections(first, last);
+    for (std::size_t i = 0; i < kept.size(); ++i) inspection(kept_first + static_cast<inspection_id_type>(i)) = kept[i];
+}
+
+// The stored set in P/save is put back when P/DB is missing, so a write
+// killed between its two moves loses nothing that was stored before.
+void recover_saved_database(spelling db_path) {
+    const std::string db = database_directory(db_path);
+    const std::string save = save_directory(db_path);
+    if (files_ops::file_exists(db) || !files_ops::is_directory(save)) return;
+    std_output::impure::put_line_err("Historical database " + db + " not found; restoring it from " + save);
+    files_ops::rename(save, db, false);
+}
+
+// ------------------------------------------------------------ opening
+
+// The stored window of ids without starting a new inspection; the id file
+// must exist under its ".xml" name.
+void init_inspection_id_no_auditra(spelling db_path) {
+    tables& t = the_tables();
+    t.current_database = db_path;
+    lock().lock_file(path_of(db_path) + "/DB_Lock", "", false);
+    const std::string name = db_file(db_path, current_inspection_id_file_name);
+    files_ops::check_file_exists(name);
+    const id_record r = read_id_file(name);
+    t.current_id_record.first_id = r.first_id;
+    t.current_id_record.last_id = r.last_id;
+    t.previous_inspection_was_partial = false;
+}
+
+void load_existing_inspections_table(spelling db_path) {
+    tables& t = the_tables();
+    cover_inspections(t.current_id_record.first_id, t.current_id_record.last_id + 1);
+    if (!is_proper_spelling(db_path)) return;
+    lock().check_lock_file(reading_database);
+    t.baseline_count = 0;
+    const std::string name = with_legacy_fallback(db_path, inspections_file_name);
+    if (files_ops::file_exists(name)) t.baseline_count = required(files().read_inspections, "inspections reader")(name);
+}
+
+bool same_start_time(spelling a, spelling b) {
+    return is_proper_spelling(a) && is_proper_spelling(b) &&
+           utils::strings::equal_ignoring_case(utils::spellings::string_ref(a), utils::spellings::string_ref(b));
+}
+
+// An output-only run must be the newest stored inspection; one of the older
+// ones ends the program; one not stored becomes a new inspection.
+void verify_latest_inspection() {
+    const spelling db_path = config().database_path;
+    if (!is_proper_spelling(db_path)) return;
+    init_inspection_id_no_auditra(db_path);
+    load_existing_inspections_table(db_path);
+    const id_record ids = the_tables().current_id_record;
+    const spelling start = config().start_time;
+    if (same_start_time(inspection(ids.last_id).start_time, start)) return;
+    for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
+        // An id that Inspections.xml does not describe has no start time
+        // and is passed over.
+        if (!same_start_time(inspection(id).start_time, start)) continue;
+        std_output::impure::put_line_err(
+            "This inspection is older than the most-recent inspection stored in the database. Cannot continue.");
+        utils::program_exit::update_error_status(utils::program_exit::errors::fatal_user_error);
+        utils::program_exit::exit_program();
+    }
+    config().output_only = false;
+}
+
+void init_inspection_id(spelling db_path) {
+    tables& t = the_tables();
+    if (!is_proper_spelling(db_path)) {
+        t.current_id_record.first_id = 1;
+        t.current_id_record.last_id = 1;
+        return;
+    }
+    t.current_database = db_path;
+    if (t.current_id_record.first_id == no_inspection_id || t.current_id_record.last_id == no_inspection_id) {
+        files_ops::make_directory_if_nonexistent(path_of(db_path));
+        files_ops::make_directory_if_nonexistent(database_directory(db_path));
+        lock().lock_file(path_of(db_path) + "/DB_Lock", "", false);
+    }
+    const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
+    if (!files_ops::file_exists(name)) {
+        t.current_id_record.first_id = 1;
+        t.current_id_record.last_id = 1;
+        return;
+    }
+    const id_record r = read_id_file(name);
+    if (config().output_only) {
+        t.current_id_record.last_id = r.last_id;
+        if (r.partial_inspection) t.previous_inspection_was_partial = true;
+    } else {
+        t.current_id_record.last_id = r.last_id + 1;
+    }
+    t.current_id_record.first_id = r.first_id;
+}
+
+// The window id as a decimal number with blanks around it; 0 when it is
+// blank or not a number.
+utils::natural frame_identifier_of(const st::inspection_configuration::window_id_type& window) {
+    std::string_view digits(window.data(), window.size());
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    utils::natural value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) return 0;
+    return value;
+}
+
+void init_entry_in_inspections_table(spelling library_file, spelling output_dir, bool is_baseline_inspection) {
+    const auto& c = config();
+    inspection_record& r = inspection(current_id());
+    r.inspection_id = current_id();
+    r.start_time = c.start_time;
+    r.auditra_version = c.auditra_version;
+    const std::string library = utils::strings::to_unix(text(library_file));
+    r.library_path = intern(files_ops::get_dev_dir(library));
+    r.original_library_path = intern(files_ops::get_dev_dir(utils::strings::to_unix(text(c.original_library_file))));
+    r.is_baseline = is_baseline_inspection;
+    r.library_file = intern(files_ops::get_file_name(library));
+    r.output_directory = output_dir;
+    r.command_line = c.command_line;
+    // One partition of several shares the record of the whole inspection;
+    // a new inspection's record starts at 0 (inspection records are made
+    // that way).
+    if (c.partition_count != 0 && !c.split_output_context) return;
+    r.frame_identifier = frame_identifier_of(c.unique_window_id_buffer);
+    r.num_class_included = 0;
+    r.num_class_skipped = 0;
+    r.num_errors = 0;
+    r.estimated_number_of_lines = 0;
+    r.memory_usage = 0;
+    r.elapsed_time = 0;
+}
+
+void load_existing_files_table(spelling db_path) {
+    tables& t = the_tables();
+    if (!is_proper_spelling(db_path)) return;
+    lock().check_lock_file(reading_database);
+    const bool legacy = !files_ops::file_exists(db_file(db_path, source_files_file_name));
+    const std::string source_files = db_file(db_path, source_files_file_name, legacy);
+    if (!files_ops::file_exists(source_files)) return;
+    if (t.read_tables.contains(table_kind_enum::FILE_TABLES) &&
+        !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
+        return;
+    const inspection_id_type ignore_id = t.previous_inspection_was_partial ? current_id() : no_inspection_id;
+    file_kinds& f = files();
+    required(f.read_source_files, "source files reader")(source_files, ignore_id);
+    t.read_tables.include(table_kind_enum::FILE_TABLES);
+    const std::string history = db_file(db_path, source_history_file_name, legacy);
+    files_ops::check_file_exists(history);
+    required(f.read_source_history, "source history reader")(history, ignore_id);
+    const std::string generated = db_file(db_path, generated_files_file_name, legacy);
+    if (files_ops::file_exists(generated))
+        required(f.read_generated_files, "generated files reader")(generated, ignore_id);
+}
+
+void load_existing_messages(spelling db_path) {
+    if (!is_proper_spelling(db_path)) return;
+    lock().check_lock_file(reading_database);
+    const bool legacy = !files_ops::file_exists(db_file(db_path, message_locators_file_name));
+    file_kinds& f = files();
+    // Each file only when it exists; the order matters: messages refer to
+    // locators and source files, occurrences to versions and messages.
+    const auto read = [&](std::string_view name, auto&& reader, bool may_be_legacy = true) {
+        const std::string full = db_file(db_path, name, legacy && may_be_legacy);
+        if (files_ops::file_exists(full)) reader(full);
+    };
+    read(message_locators_file_name,
+         [&](const std::string& n) { required(f.read_message_locators, "locators reader")(n); });
+    const std::pair<std::string_view, message_table_enum> message_files[] = {
+        {error_messages_file_name, message_table_enum::ERROR},
+        {annotation_messages_file_name, message_table_enum::ANNOTATION},
+        {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
+    for (const auto& [name, table] : message_files)
+        read(name, [&](const std::string& n) { required(f.read_messages, "messages reader")(n, table, no_id); });
+    read(message_history_file_name,
+         [&](const std::string& n) { required(f.read_message_history, "message history reader")(n, no_id); });
+    read(message_status_file_name,
+         [&](const std::string& n) { required(f.read_message_status, "message status reader")(n); });
+    read(preconditions_file_name,
+         [&](const std::string& n) { required(f.read_preconditions, "preconditions reader")(n, false); });
+    read(suspicious_preconditions_file_name,
+         [&](const std::string& n) { required(f.read_preconditions, "preconditions reader")(n, true); });
+    read(precondition_checks_file_name,
+         [&](const std::string& n) { required(f.read_precondition_checks, "precondition checks reader")(n); }, false);
+}
+
+// Empties the tables an earlier opening in this process read, when they
+// were changed since, so that they are read afresh.
+void free_old_database_tables() {
+    tables& t = the_tables();
+    if (!t.read_tables.contains(table_kind_enum::FILE_TABLES) ||
+        !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
+        return;
+    source_files_tables::free_table(t.source_files);
+    source_history_tables::free_table(t.source_history);
+    gen_file_tables::free_table(t.generated_files);
+    id_to_source_file_mappings::remove_all(t.id_to_source_file_mapping);
+    id_to_source_history_mappings::remove_all(t.id_to_source_history_mapping);
+    message_locator_tables::free_table(t.message_locators);
+    id_to_message_locator_mappings::remove_all(t.id_to_message_locator_mapping);
+    messages_tables::free_table(t.error_messages);
+    messages_tables::free_table(t.annotation_messages);
+    messages_tables::free_table(t.subprogram_annotation_messages);
+    id_to_message_mappings::remove_all(t.id_to_message_mapping);
+    message_history_tables::free_table(t.message_history);
+    id_to_message_history_mappings::remove_all(t.id_to_message_history_mapping);
+    msg_id_to_msg_history_mappings::remove_all(t.msg_id_to_msg_history_mapping);
+    message_status_tables::free_table(t.message_status);
+    precondition_tables::free_table(t.preconditions);
+    precondition_tables::free_table(t.suspicious_preconditions);
+    id_to_precondition_mappings::remove_all(t.id_to_precondition_mapping);
+    precondition_check_tables::free_table(t.precondition_checks);
+}
+
+// ------------------------------------------------------------ writing
+
+void step(std::string_view name) {
+    if (before_write_step()) before_write_step()(name);
+}
+
+// Flushes the file's (or directory's) contents to the disk, so that a set
+// moved into place survives a crash of the machine too.
+void sync(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) utils::exceptions::raise_exception<utils::failed>("open " + name + " for fsync");
+    const int result = ::fsync(fd);
+    ::close(fd);
+    if (result != 0 && errno != EINVAL)
+        utils::exceptions::raise_exception<utils::failed>("fsync " + name + " -- result code = -1");
+}
+
+}  // namespace
+
+file_kinds& files() {
+    static auto& f = *new file_kinds();
+    return f;
+}
+
+std::function<void(std::string_view)>& before_write_step() {
+    static auto& hook = *new std::function<void(std::string_view)>();
+    return hook;
+}
+
+std::string database_directory(spelling db_path) { return path_of(db_path) + "/DB"; }
+std::string temp_directory(spelling db_path) { return path_of(db_path) + "/temp"; }
+std::string save_directory(spelling db_path) { return path_of(db_path) + "/save"; }
+
+inspection_id_type first_stored_id() { return the_tables().current_id_record.first_id; }
+
+id_record latest_stored_id_record(spelling db_path) {
+    const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
+    files_ops::check_file_exists(name);
+    return read_id_file(name);
+}
+
+void init_historical_database(spelling db_path, bool partial_inspection, spelling library_file,
+                              spelling output_dir, bool is_baseline_inspection, utils::natural /*partition_num*/,
+                              utils::natural /*total_num_partitions_in_inspection*/) {
+    in_pool in_database(database_pool());
+    tables& t = the_tables();
+    free_old_database_tables();
+    t.current_id_record.partial_inspection = partial_inspection;
+    if (is_proper_spelling(db_path)) recover_saved_database(db_path);
+    if (config().output_only) verify_latest_inspection();
+    init_inspection_id(db_path);
+    load_existing_inspections_table(db_path);
+    init_entry_in_inspections_table(library_file, output_dir, is_baseline_inspection);
+    inspection(current_id()).library_path =
+        intern(files_ops::get_dev_dir(utils::strings::to_unix(text(library_file))));
+    load_existing_files_table(db_path);
+    load_existing_messages(db_path);
+    reinit_partition_files();
+}
+
+void write_out_database(spelling db_path) {
+    if (config().output_only) return;
+    in_pool in_database(database_pool());
+    tables& t = the_tables();
+    const std::string temp = temp_directory(db_path);
+    const std::string save = save_directory(db_path);
+    const std::string db = database_directory(db_path);
+    lock().check_lock_file(writing_database);
+
+    step("delete temp");
+    files_ops::delete_tree_if_exists(temp);
+    step("make temp");
+    files_ops::make_directory(temp);
+
+    file_kinds& f = files();
+    std::vector<std::string> written;
+    const auto write = [&](std::string_view name, auto&& writer) {
+        step(name);
+        written.push_back(temp + "/" + std::string(name));
+        writer(written.back());
+    };
+    const auto with_name = [](auto& fn, std::string_view kind) {
+        return [&fn, kind](const std::string& n) { required(fn, kind)(n); };
+    };
+    write(source_files_file_name, with_name(f.write_source_files, "source files writer"));
+    write(source_history_file_name, with_name(f.write_source_history, "source history writer"));
+    write(generated_files_file_name, with_name(f.write_generated_files, "generated files writer"));
+    write(message_locators_file_name, with_name(f.write_message_locators, "locators writer"));
+    const std::pair<std::string_view, message_table_enum> message_files[] = {
+        {error_messages_file_name, message_table_enum::ERROR},
+        {annotation_messages_file_name, message_table_enum::ANNOTATION},
+        {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
+    for (const auto& [name, table] : message_files)
+        write(name, [&](const std::string& n) { required(f.write_messages, "messages writer")(n, table); });
+    write(message_history_file_name, with_name(f.write_message_history, "message history writer"));
+    write(suspicious_preconditions_file_name,
+          [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, true); });
+    write(precondition_checks_file_name, with_name(f.write_precondition_checks, "precondition checks writer"));
+    // The preconditions and the users' message statuses go into the new set
+    // too, so that no write loses them.
+    const std::string old_preconditions = with_legacy_fallback(db_path, preconditions_file_name);
+    if (!precondition_tables::is_empty(t.preconditions) || files_ops::file_exists(old_preconditions))
+        write(preconditions_file_name,
+              [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, false); });
+    const std::string old_status = with_legacy_fallback(db_path, message_status_file_name);
+    if (files_ops::file_exists(old_status))
+        write(message_status_file_name, [&](const std::string& n) { files_ops::copy_file(old_status, n, true); });
+    write(inspections_file_name, with_name(f.write_inspections, "inspections writer"));
+    // Last: a set in P/temp with its id file is complete.
+    files_ops::check_is_directory(temp);
+    write(current_inspection_id_file_name, with_name(f.write_inspection_id, "inspection id writer"));
+
+    step("sync");
+    for (const std::string& name : written) sync(name);
+    sync(temp);
+
+    if (files_ops::file_exists(db)) {
+        step("move DB to save");
+        files_ops::rename(db, save, true);
+    }
+    step("move temp to DB");
+    try {
+        files_ops::rename(temp, db, false);
+    } catch (...) {
+        // Never leave the path without P/DB: the previous set goes back.
+        if (!files_ops::file_exists(db) && files_ops::is_directory(save)) {
+            try {
+                files_ops::rename(save, db, false);
+            } catch (...) {
+                // The next opening moves it back.
+            }
+        }
+        throw;
+    }
+    sync(path_of(db_path));
+    lock().unlock_file();
+}
+
+}  // namespace db::xml::database::life_cycle

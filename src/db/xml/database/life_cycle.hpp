@@ -1,0 +1,88 @@
+// The life cycle of the history database kept in a directory P: a run opens
+// it (its inspection id, then the stored tables, read from P/DB) and at its
+// end writes it back.
+//
+// A write puts a complete new set of files into P/temp, moves P/DB to
+// P/save and P/temp to P/DB; so P/DB is always a complete set.  A write that
+// fails or is killed leaves P/DB as it was, or (between the two moves) the
+// previous set in P/save only, which the next opening moves back.  The
+// database lock is requested and released but does nothing: two runs on one
+// database are not kept apart.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "db/xml/database.hpp"
+
+namespace db::xml::database::life_cycle {
+
+// One reader and one writer per kind of database file, each taking the
+// file's full name; the tables they fill or write are those of
+// the_tables().  A reader keeps the ids of the stored window other than
+// ignore_id; the inspections reader returns how many baselines it read.
+struct file_kinds {
+    std::function<id_record(std::string_view)> read_inspection_id;
+    std::function<void(std::string_view)> write_inspection_id;
+    std::function<utils::natural(std::string_view)> read_inspections;
+    std::function<void(std::string_view)> write_inspections;
+    std::function<void(std::string_view, inspection_id_type)> read_source_files;
+    std::function<void(std::string_view)> write_source_files;
+    std::function<void(std::string_view, inspection_id_type)> read_source_history;
+    std::function<void(std::string_view)> write_source_history;
+    std::function<void(std::string_view, inspection_id_type)> read_generated_files;
+    std::function<void(std::string_view)> write_generated_files;
+    std::function<void(std::string_view)> read_message_locators;
+    std::function<void(std::string_view)> write_message_locators;
+    std::function<void(std::string_view, message_table_enum, inspection_id_type)> read_messages;
+    std::function<void(std::string_view, message_table_enum)> write_messages;
+    std::function<void(std::string_view, inspection_id_type)> read_message_history;
+    std::function<void(std::string_view)> write_message_history;
+    std::function<void(std::string_view)> read_message_status;
+    // `suspicious` selects the table of suspicious preconditions.
+    std::function<void(std::string_view, bool suspicious)> read_preconditions;
+    std::function<void(std::string_view, bool suspicious)> write_preconditions;
+    std::function<void(std::string_view)> read_precondition_checks;
+    std::function<void(std::string_view)> write_precondition_checks;
+};
+
+// The readers and writers the life cycle uses (PROGRAM_ERROR from a kind
+// that none was given for).
+file_kinds& files();
+
+// Called with a short name of each step of a write before it is taken
+// ("delete temp", "make temp", each file name, "sync", "move DB to save",
+// "move temp to DB"); does nothing unless a test sets it.
+std::function<void(std::string_view step)>& before_write_step();
+
+// Opens the database for the run (inspection id 1 and empty tables without
+// a database path).  An output-only run is first checked against the stored
+// inspections: the newest one stays output-only, an older one ends the
+// program with "This inspection is older than the most-recent inspection
+// stored in the database. Cannot continue." on standard error and status
+// 27, any other becomes a new inspection.  A P/save without P/DB is moved
+// back to P/DB first, with a line on standard error.
+void init_historical_database(spelling db_path, bool partial_inspection, spelling library_file,
+                              spelling output_dir, bool is_baseline_inspection, utils::natural partition_num,
+                              utils::natural total_num_partitions_in_inspection);
+
+// Writes every table back (nothing output-only): the twelve files, the
+// preconditions file when there are preconditions or P/DB had one, and
+// P/DB's message status file carried over unchanged.  When moving the new
+// set into place fails, P/save goes back to P/DB and the failure
+// propagates.
+void write_out_database(spelling db_path);
+
+// The oldest stored inspection id.
+inspection_id_type first_stored_id();
+// The id file's record (the name without ".xml" when only that exists);
+// UTILS.FILE_NOT_FOUND "<name>: file not found" when neither exists.
+id_record latest_stored_id_record(spelling db_path);
+
+// The directories of database path P: P/DB, P/temp, P/save.
+std::string database_directory(spelling db_path);
+std::string temp_directory(spelling db_path);
+std::string save_directory(spelling db_path);
+
+}  // namespace db::xml::database::life_cycle

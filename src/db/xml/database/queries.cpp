@@ -1,0 +1,245 @@
+#include "db/xml/database/queries.hpp"
+
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/timing.hpp"
+
+namespace db::xml::database::queries {
+
+namespace {
+
+using utils::spellings::intern;
+using utils::spellings::is_proper_spelling;
+
+bool present(inspection_id_type id, int_set range) { return is_in_range(id, range); }
+
+// The occurrence of the stored message in the version, or null.
+const message_history_record* occurrence(message_id_type msg_id, message_table_enum table,
+                                         const source_history_record& version) {
+    message_history_record probe;
+    probe.message_id = msg_id;
+    probe.annotation_or_error = table;
+    probe.history_id = version.history_id;
+    return message_history_tables::lookup(the_tables().message_history, probe);
+}
+
+// The stored message of msg's identity in the table; CONSTRAINT_ERROR when
+// it is not stored.
+const message_record& stored_identity(message_table_enum table, const message_record& msg) {
+    const message_record* m = messages_tables::lookup(messages_table(table), msg);
+    if (m == nullptr)
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "message " + std::string(text(msg.message_key.key)) + ": not stored");
+    return *m;
+}
+
+source_position position_in(message_table_enum table, const source_history_record& version,
+                            const message_record& msg) {
+    const message_history_record* h = occurrence(stored_identity(table, msg).message_id, table, version);
+    return h != nullptr ? h->srcpos : utils::messages::null_source_position;
+}
+
+// Per key: the messages in the order met, then one frozen sequence per key
+// entered into the result mapping.
+template <class Key, class KeyHash, class KeyEqual, class Result, utils::sequences::instance_name Name>
+class grouped_messages {
+    // Key -> index into lists_.
+    using index_mapping = utils::hash_mappings::instance<Key, std::size_t, KeyHash, KeyEqual, Name>;
+
+public:
+    void add(const Key& key, message_record* msg) {
+        std::size_t* index = index_mapping::lookup_optional_ptr(indices_, key);
+        if (index == nullptr) {
+            index = index_mapping::insert_ptr(indices_, key, lists_.size());
+            lists_.emplace_back();
+        }
+        lists_[*index].push_back(msg);
+    }
+    void enter_into(typename Result::mapping& result) {
+        index_mapping::iterate(indices_, [&](const Key& key, std::size_t index) {
+            Result::insert(result, key, message_seqs::to_seq(std::span<message_record* const>(lists_[index])));
+        });
+        index_mapping::free_mapping(indices_);
+    }
+
+private:
+    typename index_mapping::mapping indices_;
+    std::vector<std::vector<message_record*>> lists_;
+};
+
+void messages_for_files(inspection_id_type id, message_table_enum table, files_to_messages::mapping& file_mapping) {
+    grouped_messages<source_file_id_type, hash, id_equal, files_to_messages, "Files_To_Var_Messages"> lists;
+    message_history_tables::iterate(the_tables().message_history, [&](const message_history_record& h) {
+        if (h.annotation_or_error != table || !present(id, h.inspection_range)) return;
+        lists.add(source_version(h.history_id).source_id, &stored_message(h.message_id));
+    });
+    lists.enter_into(file_mapping);
+}
+
+// The precondition-check record of msg's occurrence in the version, or null.
+const precondition_check_record* precondition_check_of(const source_history_record& version,
+                                                       const message_record& msg) {
+    const message_history_record* h = occurrence(msg.message_id, message_table_enum::ERROR, version);
+    if (h == nullptr) return nullptr;
+    precondition_check_record probe;
+    probe.message_history_id = h->message_history_id;
+    return precondition_check_tables::lookup(the_tables().precondition_checks, probe);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ inspections
+
+std::string date_and_time_of_inspection(inspection_id_type id, bool diffable) {
+    if (diffable) return std::string(default_date);
+    return std::string(text(inspection(id).start_time));
+}
+
+bool is_baseline_inspection(inspection_id_type id) { return inspection(id).is_baseline; }
+
+utils::natural baseline_inspection_count() {
+    const id_record& ids = the_tables().current_id_record;
+    utils::natural count = 0;
+    for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id)
+        if (inspection(id).is_baseline) ++count;
+    return count;
+}
+
+inspection_id_type get_baseline_inspection(utils::natural prev_baseline_count) {
+    const tables& t = the_tables();
+    if (!is_proper_spelling(t.current_database)) return no_inspection_id;
+    const inspection_id_type first = t.current_id_record.first_id;
+    const inspection_id_type last = t.current_id_record.last_id;
+    if (first < 1)
+        utils::exceptions::raise_exception<utils::constraint_error>("first stored inspection " +
+                                                                    utils::image(first));
+    if (prev_baseline_count == 0 || prev_baseline_count > t.baseline_count) return first;
+    if (last == first) return first;
+    utils::natural count = 0;
+    for (inspection_id_type id = last - 1; id >= first; --id) {
+        if (inspection(id).is_baseline && ++count == prev_baseline_count) return id;
+    }
+    return no_inspection_id;
+}
+
+// ------------------------------------------------------------ files
+
+source_history_seqs::seq source_files_in_inspection(inspection_id_type id) {
+    utils::timing::timer timer("Time to get_source_files_in_inspection ");
+    source_history_seqs::var_seq result;
+    source_history_tables::iterate(the_tables().source_history, [&](const source_history_record& v) {
+        if (present(id, v.inspection_range)) source_history_seqs::append(result, v);
+    });
+    return result.freeze();
+}
+
+gen_file_seqs::seq get_generated_files(inspection_id_type id, spelling source_file) {
+    gen_file_seqs::var_seq result;
+    gen_file_tables::iterate(the_tables().generated_files, [&](const gen_file_record& g) {
+        if (database::source_file(g.source_id).file_name == source_file && present(id, g.inspection_range))
+            gen_file_seqs::append(result, g);
+    });
+    return result.freeze();
+}
+
+utils::natural get_total_number_of_checks_for_file(const source_history_record& version) {
+    return version.number_of_checks;
+}
+
+// ------------------------------------------------------------ messages
+
+spelling message_source_file(const message_record& msg) { return source_file(msg.source_id).file_name; }
+spelling message_module(const message_record& msg) { return locator(msg.message_key.locator_id).module; }
+spelling message_procedure(const message_record& msg) { return locator(msg.message_key.locator_id).proc; }
+
+void error_messages_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
+    messages_for_files(id, message_table_enum::ERROR, file_mapping);
+}
+void annotation_messages_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
+    messages_for_files(id, message_table_enum::ANNOTATION, file_mapping);
+}
+void subp_annotations_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
+    messages_for_files(id, message_table_enum::SUBPROGRAM_ANNOTATION, file_mapping);
+}
+
+void annotations_for_procedures(inspection_id_type id, locator_to_messages::mapping& proc_mapping) {
+    grouped_messages<message_locator_id_type, hash, id_equal, locator_to_messages, "Procs_To_Var_Messages"> lists;
+    messages_tables::iterate(the_tables().annotation_messages, [&](message_record& m) {
+        if (present(id, m.inspection_range)) lists.add(m.message_key.locator_id, &m);
+    });
+    lists.enter_into(proc_mapping);
+}
+
+// ------------------------------------------------------------ occurrences
+
+source_position get_source_position_for_error_message(const source_history_record& version,
+                                                      const message_record& msg) {
+    return position_in(message_table_enum::ERROR, version, msg);
+}
+
+source_position get_source_position_for_subp_annotation(const source_history_record& version,
+                                                        const message_record& msg) {
+    return position_in(message_table_enum::SUBPROGRAM_ANNOTATION, version, msg);
+}
+
+utils::natural get_message_index(const source_history_record& version, const message_record& msg) {
+    message_table_enum table;
+    if (!table_of(msg.message_key.message_kind, table))
+        utils::exceptions::raise_exception<utils::constraint_error>("message of a subkind that is not stored");
+    const message_history_record* h = occurrence(msg.message_id, table, version);
+    return h != nullptr ? h->index : 1;
+}
+
+utils::natural precondition_index(const source_history_record& version, const message_record& msg) {
+    using be::be_messages::be_message_subkind;
+    const be_message_subkind kind = msg.message_key.message_kind;
+    tables& t = the_tables();
+    const bool plain = kind == be_message_subkind::PRECONDITION_ANNOTATION;
+    if (!plain && kind != be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING)
+        utils::exceptions::raise_exception<utils::constraint_error>("precondition index of a message that is no precondition");
+    const message_history_record* h =
+        occurrence(msg.message_id, plain ? message_table_enum::ANNOTATION : message_table_enum::ERROR, version);
+    if (h == nullptr) return 1;
+    precondition_record probe;
+    probe.message_history_id = h->message_history_id;
+    const precondition_record* p =
+        precondition_tables::lookup(plain ? t.preconditions : t.suspicious_preconditions, probe);
+    // An occurrence whose precondition record was not kept reads as a
+    // missing occurrence.
+    return p != nullptr ? p->precondition_index : 1;
+}
+
+utils::natural precond_check_callee_precondition_index(const source_history_record& version,
+                                                       const message_record& msg) {
+    const precondition_check_record* c = precondition_check_of(version, msg);
+    return c != nullptr ? c->callee_precondition_index : 1;
+}
+
+spelling precond_check_callee_file_name(const source_history_record& version, const message_record& msg) {
+    const precondition_check_record* c = precondition_check_of(version, msg);
+    if (c == nullptr) return intern("Source not found");
+    return source_file_name(source_version(c->callee_precondition_history_id));
+}
+
+spelling precond_check_callee_package_name(const source_history_record& version, const message_record& msg) {
+    const precondition_check_record* c = precondition_check_of(version, msg);
+    if (c == nullptr) return intern("Unknown_Package");
+    return source_version(c->callee_precondition_history_id).package_name;
+}
+
+source_position precond_check_callee_precondition_srcpos(const source_history_record& version,
+                                                         const message_record& msg) {
+    const precondition_check_record* c = precondition_check_of(version, msg);
+    return c != nullptr ? c->callee_precondition_srcpos : source_position(1, 1);
+}
+
+const messages_tables::table& database_error_messages() {
+    if (is_proper_spelling(st::inspection_configuration::inspection().database_path))
+        return the_tables().error_messages;
+    static const messages_tables::table empty;
+    return empty;
+}
+
+}  // namespace db::xml::database::queries

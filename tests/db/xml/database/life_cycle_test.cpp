@@ -1,0 +1,395 @@
+#include "db/xml/database/life_cycle.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/fd_capture.hpp"
+#include "support/history_database.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+namespace dbx = db::xml::database;
+namespace life = db::xml::database::life_cycle;
+namespace fs = std::filesystem;
+using test_support::marked_database_files::runs_read;
+using utils::spellings::intern;
+
+const std::vector<std::string> twelve_files = {
+    "Annotation_Messages.xml", "Current_Inspection_Id.xml", "Error_Messages.xml",
+    "Generated_Files.xml",     "Inspections.xml",           "Message_History.xml",
+    "Message_Locators.xml",    "Precondition_Checks.xml",   "Source_Files.xml",
+    "Source_History.xml",      "Subprogram_Annotation_Messages.xml", "Suspicious_Preconditions.xml"};
+
+// The steps of a write, in order, as the write announces them.
+const std::vector<std::string> write_steps = {
+    "delete temp", "make temp", "Source_Files.xml", "Source_History.xml", "Generated_Files.xml",
+    "Message_Locators.xml", "Error_Messages.xml", "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml",
+    "Message_History.xml", "Suspicious_Preconditions.xml", "Precondition_Checks.xml", "Inspections.xml",
+    "Current_Inspection_Id.xml", "sync", "move DB to save", "move temp to DB"};
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class LifeCycle : public test_support::history_database_test {
+protected:
+    void SetUp() override {
+        history_database_test::SetUp();
+        test_support::marked_database_files::install();
+    }
+    fs::path P() const { return dir.path() / "hist" / "db"; }
+    fs::path D() const { return P() / "DB"; }
+
+    // One run of the program on the database: open, then write back.
+    // Returns the run's inspection id.
+    db::inspection_id_type run(const std::string& start_time, bool output_only = false, bool baseline = false) {
+        reset_all();
+        runs_read().clear();
+        config().library_file_name = intern(dir.file("lib.lib"));
+        config().database_path = intern(P().string());
+        config().start_time = intern(start_time);
+        config().output_only = output_only;
+        config().baseline = baseline;
+        config().minimize_screen_output = true;
+        config().split_output_context = true;
+        handle.init_inspection();
+        const db::inspection_id_type id = handle.current_id();
+        handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+        return id;
+    }
+    // Opens the database as a new run would (nothing is written) and checks
+    // that every file read was written by one and the same run, and that the
+    // inspections 1 .. that run are described.  Returns that run.
+    db::inspection_id_type open_consistent() {
+        reset_all();
+        runs_read().clear();
+        config().library_file_name = intern(dir.file("lib.lib"));
+        config().database_path = intern(P().string());
+        config().start_time = intern("check");
+        handle.init_inspection();
+        const db::inspection_id_type stored = handle.current_id() - 1;
+        for (const auto& [name, by] : runs_read())
+            if (name != "Message_Status.xml") {
+                EXPECT_EQ(by, stored) << name;
+            }
+        if (stored > 0) {
+            EXPECT_GE(runs_read().size(), twelve_files.size());
+        }
+        for (db::inspection_id_type id = 1; id <= stored; ++id)
+            EXPECT_EQ(db::text(dbx::inspection(id).start_time), "t" + std::to_string(id)) << id;
+        return stored;
+    }
+    void store_runs(int n) {
+        for (int i = 1; i <= n; ++i) ASSERT_EQ(run("t" + std::to_string(i)), i);
+    }
+};
+
+TEST_F(LifeCycle, WithoutADatabasePathTheRunIsInspectionOneAndNothingIsWritten) {
+    config().start_time = intern("t1");
+    handle.init_inspection();
+    EXPECT_EQ(handle.current_id(), 1);
+    EXPECT_EQ(handle.first_stored_id(), 1);
+    handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"src"});
+    EXPECT_EQ(dbx::inspection(1).num_errors, 5);
+}
+
+TEST_F(LifeCycle, APathThatDoesNotExistIsCreatedAndGetsTwelveFiles) {
+    EXPECT_EQ(run("t1"), 1);
+    EXPECT_EQ(names_in(D()), twelve_files);
+    EXPECT_EQ(names_in(P()), (std::vector<std::string>{"DB", "save"}));
+    EXPECT_TRUE(names_in(P() / "save").empty());  // the directory made at opening
+    EXPECT_EQ(open_consistent(), 1);
+}
+
+TEST_F(LifeCycle, RunsAgainstANewestInspectionFour) {
+    store_runs(4);
+    EXPECT_EQ(run("t5"), 5);
+    EXPECT_EQ(open_consistent(), 5);
+}
+
+TEST_F(LifeCycle, AnOutputOnlyRunOfTheNewestInspectionShowsItAndWritesNothing) {
+    store_runs(4);
+    const auto before = fs::last_write_time(D() / "Current_Inspection_Id.xml");
+    EXPECT_EQ(run("T4", true), 4);  // start times match without regard to case
+    EXPECT_TRUE(config().output_only);
+    EXPECT_EQ(fs::last_write_time(D() / "Current_Inspection_Id.xml"), before);
+    EXPECT_FALSE(fs::exists(P() / "temp"));
+    EXPECT_EQ(open_consistent(), 4);
+}
+
+TEST_F(LifeCycle, AnOutputOnlyRunOfAnOlderInspectionEndsTheProgramWithStatus27) {
+    store_runs(4);
+    test_capture::fd_capture err(2);
+    try {
+        run("t2", true);
+        FAIL() << "the program goes on";
+    } catch (const utils::program_exit::exit_request& r) {
+        EXPECT_EQ(r.stat, 27);
+    }
+    EXPECT_EQ(err.text(),
+              "This inspection is older than the most-recent inspection stored in the database. Cannot continue.\n");
+    EXPECT_EQ(open_consistent(), 4);
+}
+
+TEST_F(LifeCycle, AnOutputOnlyRunMatchingNoStoredInspectionIsStoredAsANewOne) {
+    store_runs(4);
+    EXPECT_EQ(run("t5", true), 5);
+    EXPECT_FALSE(config().output_only);
+    EXPECT_EQ(open_consistent(), 5);
+}
+
+// Inspections.xml that does not describe every id of the window: the
+// verification passes over the gap.
+TEST_F(LifeCycle, AnOutputOnlyRunPassesOverIdsWithoutARecord) {
+    store_runs(3);
+    const std::string inspections = dir.read_file((D() / "Inspections.xml").string());
+    const auto first_line_end = inspections.find('\n');
+    const auto second = inspections.find("insp 2");
+    std::string without_two = inspections;
+    without_two.erase(second, inspections.find('\n', second) + 1 - second);
+    ASSERT_NE(first_line_end, std::string::npos);
+    dir.write_file("hist/db/DB/Inspections.xml", without_two);
+    EXPECT_EQ(run("t4", true), 4);
+}
+
+TEST_F(LifeCycle, AnOutputOnlyRunWithoutTheIdFileFails) {
+    fs::create_directories(D());
+    config().database_path = intern(P().string());
+    config().output_only = true;
+    try {
+        handle.init_inspection();
+        FAIL();
+    } catch (const utils::file_not_found& e) {
+        EXPECT_EQ(e.message(), " " + (D() / "Current_Inspection_Id.xml").string() + ": file not found");
+    }
+}
+
+TEST_F(LifeCycle, NamesWithoutExtensionAreReadAndNamesWithExtensionWritten) {
+    store_runs(2);
+    for (const std::string& name : twelve_files)
+        fs::rename(D() / name, D() / name.substr(0, name.size() - 4));
+    EXPECT_EQ(run("t3"), 3);
+    EXPECT_EQ(runs_read().count("Inspections"), 1u);
+    EXPECT_EQ(runs_read().count("Source_Files"), 1u);
+    EXPECT_EQ(runs_read().count("Error_Messages"), 1u);
+    EXPECT_EQ(names_in(D()), twelve_files);
+    EXPECT_EQ(open_consistent(), 3);
+}
+
+TEST_F(LifeCycle, AStaleTempDirectoryIsRemovedBeforeWriting) {
+    store_runs(1);
+    dir.write_file("hist/db/temp/left_over.xml", "run 9\n");
+    EXPECT_EQ(run("t2"), 2);
+    EXPECT_FALSE(fs::exists(P() / "temp"));
+    EXPECT_EQ(names_in(D()), twelve_files);
+}
+
+// Partial="TRUE": an output-only run reads the file group without the
+// newest id, the message group with it.
+TEST_F(LifeCycle, APartialNewestInspectionIsLeftOutOfTheFileGroupOnly) {
+    store_runs(2);
+    std::string id_file = dir.read_file((D() / "Current_Inspection_Id.xml").string());
+    id_file.replace(id_file.find(" 0\n"), 3, " 1\n");
+    dir.write_file("hist/db/DB/Current_Inspection_Id.xml", id_file);
+    std::vector<db::inspection_id_type> file_ignores, message_ignores;
+    life::files().read_source_files = [&](std::string_view, db::inspection_id_type ignore) {
+        file_ignores.push_back(ignore);
+    };
+    life::files().read_source_history = [&](std::string_view, db::inspection_id_type ignore) {
+        file_ignores.push_back(ignore);
+    };
+    life::files().read_messages = [&](std::string_view, db::message_table_enum, db::inspection_id_type ignore) {
+        message_ignores.push_back(ignore);
+    };
+    EXPECT_EQ(run("t2", true), 2);
+    EXPECT_EQ(file_ignores, (std::vector<db::inspection_id_type>{2, 2}));
+    EXPECT_EQ(message_ignores, (std::vector<db::inspection_id_type>{db::no_id, db::no_id, db::no_id}));
+}
+
+TEST_F(LifeCycle, PreconditionsAndMessageStatusesSurviveEveryWrite) {
+    store_runs(1);
+    const std::string status = "run 1\nstatuses of the users\nend\n";
+    dir.write_file("hist/db/DB/Message_Status.xml", status);
+    dir.write_file("hist/db/DB/Preconditions.xml", "run 1\nend\n");
+    EXPECT_EQ(run("t2"), 2);
+    EXPECT_EQ(run("t3"), 3);
+    std::vector<std::string> expected = twelve_files;
+    expected.push_back("Message_Status.xml");
+    expected.push_back("Preconditions.xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(D()), expected);
+    EXPECT_EQ(dir.read_file((D() / "Message_Status.xml").string()), status);
+    EXPECT_EQ(runs_read().at("Preconditions.xml"), 2);  // rewritten from the table in each run
+    EXPECT_EQ(open_consistent(), 3);
+}
+
+TEST_F(LifeCycle, PreconditionsAddedInARunAreWritten) {
+    reset_all();
+    config().database_path = intern(P().string());
+    config().minimize_screen_output = true;
+    config().start_time = intern("t1");
+    handle.init_inspection();
+    dbx::add_one_precondition(1, 3, db::preconditions_file_name);
+    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(fs::exists(D() / "Preconditions.xml"));
+    EXPECT_EQ(names_in(D()).size(), 13u);
+}
+
+// A P/save without P/DB (a write stopped between its two moves) is the
+// previous database: it is moved back, never replaced by a new history.
+TEST_F(LifeCycle, ASavedDatabaseWithoutTheDatabaseIsRecovered) {
+    store_runs(3);
+    fs::remove_all(P() / "save");
+    fs::rename(D(), P() / "save");
+    test_capture::fd_capture err(2);
+    EXPECT_EQ(run("t4"), 4);
+    EXPECT_EQ(err.text(), "Historical database " + D().string() + " not found; restoring it from " +
+                              (P() / "save").string() + "\n");
+    EXPECT_EQ(open_consistent(), 4);
+}
+
+TEST_F(LifeCycle, AFailedMoveIntoPlacePutsTheSavedDatabaseBack) {
+    store_runs(2);
+    life::before_write_step() = [&](std::string_view step) {
+        if (step == "move temp to DB") fs::remove_all(P() / "temp");
+    };
+    EXPECT_THROW(run("t3"), utils::file_not_found);
+    life::before_write_step() = nullptr;
+    EXPECT_TRUE(fs::exists(D()));
+    EXPECT_EQ(open_consistent(), 2);
+}
+
+struct injected_failure {};
+
+// A write that fails at any step leaves a database that the next run opens
+// with every inspection stored before.
+TEST_F(LifeCycle, AWriteFailingAtAnyStepLeavesAConsistentDatabase) {
+    for (const std::string& failing : write_steps) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(P());
+        store_runs(2);
+        life::before_write_step() = [&](std::string_view step) {
+            if (step == failing) throw injected_failure();
+        };
+        EXPECT_THROW(run("t3"), injected_failure);
+        life::before_write_step() = nullptr;
+        EXPECT_EQ(open_consistent(), 2);
+        EXPECT_EQ(run("t3"), 3);
+        EXPECT_EQ(open_consistent(), 3);
+    }
+}
+
+// The child runs the write and is killed with SIGKILL; the parent then
+// opens the database.  Returns whether the child was killed.
+template <class Child>
+bool killed_child(Child&& child, int kill_after_microseconds = -1) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            child();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    if (kill_after_microseconds >= 0) {
+        ::usleep(static_cast<useconds_t>(kill_after_microseconds));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(LifeCycle, AWriterKilledAtAnyStepLeavesAConsistentDatabase) {
+    for (const std::string& killing : write_steps) {
+        SCOPED_TRACE(killing);
+        fs::remove_all(P());
+        store_runs(2);
+        EXPECT_TRUE(killed_child([&] {
+            life::before_write_step() = [&](std::string_view step) {
+                if (step == killing) ::raise(SIGKILL);
+            };
+            run("t3");
+        }));
+        const db::inspection_id_type stored = open_consistent();
+        EXPECT_EQ(stored, 2);
+        EXPECT_EQ(run("t" + std::to_string(stored + 1)), stored + 1);
+        EXPECT_EQ(open_consistent(), stored + 1);
+    }
+}
+
+// Killed at arbitrary moments while it writes run after run: every kill
+// leaves a database holding every run completed before it.
+TEST_F(LifeCycle, AWriterKilledAtRandomMomentsLeavesAConsistentDatabase) {
+    store_runs(1);
+    std::mt19937 random(12345);
+    db::inspection_id_type stored = 1;
+    for (int round = 0; round < 30; ++round) {
+        killed_child(
+            [&] {
+                for (db::inspection_id_type next = stored + 1;; ++next) run("t" + std::to_string(next));
+            },
+            static_cast<int>(random() % 3000));
+        const db::inspection_id_type now = open_consistent();
+        EXPECT_GE(now, stored);
+        stored = now;
+    }
+}
+
+TEST_F(LifeCycle, TheFrameIdentifierIsTheWindowIdOrZero) {
+    struct row {
+        const char* window;
+        bool partitioned_without_split;
+        utils::natural frame;
+    };
+    const row rows[] = {{"042", false, 42}, {" 7 ", false, 7}, {"   ", false, 0},
+                        {"w7q", false, 0},  {"-12", false, 0}, {"042", true, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.window);
+        fs::remove_all(P());
+        reset_all();
+        config().database_path = intern(P().string());
+        std::copy(r.window, r.window + 3, config().unique_window_id_buffer.begin());
+        config().split_output_context = !r.partitioned_without_split;
+        config().partition_count = r.partitioned_without_split ? 2 : 0;
+        handle.init_inspection();
+        EXPECT_EQ(dbx::inspection(1).frame_identifier, r.frame);
+        EXPECT_EQ(dbx::inspection(1).num_class_included, 0);
+    }
+}
+
+TEST_F(LifeCycle, TheCurrentRecordTakesTheLibraryAndConfiguration) {
+    config().library_file_name = intern("C:\\proj\\sub\\lib.lib");
+    config().original_library_file = intern("/orig/dir/lib.lib");
+    config().command_line = intern("trindle x");
+    config().auditra_version = intern("1.2");
+    config().start_time = intern("t1");
+    config().output_directory = intern("/out");
+    config().baseline = true;
+    handle.init_inspection();
+    const dbx::inspection_record& r = dbx::inspection(1);
+    EXPECT_EQ(r.inspection_id, 1);
+    EXPECT_EQ(db::text(r.library_path), "C:/proj/sub/");
+    EXPECT_EQ(db::text(r.original_library_path), "/orig/dir/");
+    EXPECT_EQ(db::text(r.library_file), "lib.lib");
+    EXPECT_EQ(db::text(r.command_line), "trindle x");
+    EXPECT_EQ(db::text(r.auditra_version), "1.2");
+    EXPECT_EQ(db::text(r.output_directory), "/out");
+    EXPECT_TRUE(r.is_baseline);
+}
+
+}  // namespace
