@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/xml/database/xml_files.hpp"
 #include "st/inspection_configuration.hpp"
 #include "std_output/impure.hpp"
 #include "utils/exceptions.hpp"
@@ -319,8 +320,64 @@ void sync(const std::string& name) {
 
 }  // namespace
 
+file_kinds xml_file_kinds() {
+    namespace x = xml_files;
+    file_kinds f;
+    f.read_inspection_id = x::read_inspection_id;
+    f.write_inspection_id = x::write_inspection_id;
+    f.read_inspections = [](std::string_view name) {
+        x::baseline_count() = 0;
+        x::read_inspections_table(name);
+        return x::baseline_count();
+    };
+    f.write_inspections = x::write_inspections_table;
+    f.read_source_files = x::read_source_files_table;
+    f.write_source_files = x::write_source_files_table;
+    f.read_source_history = x::read_source_history_table;
+    f.write_source_history = x::write_source_history_table;
+    f.read_generated_files = x::read_gen_file_table;
+    f.write_generated_files = x::write_gen_file_table;
+    f.read_message_locators = [](std::string_view name) {
+        x::read_message_locators_table(name, the_tables().message_locators);
+    };
+    f.write_message_locators = [](std::string_view name) {
+        x::write_message_locators_table(name, the_tables().message_locators);
+    };
+    f.read_messages = [](std::string_view name, message_table_enum table, inspection_id_type ignore_id) {
+        x::read_messages_table(name, messages_table(table), ignore_id);
+    };
+    f.write_messages = [](std::string_view name, message_table_enum table) {
+        x::write_messages_table(name, messages_table(table));
+    };
+    f.read_message_history = [](std::string_view name, inspection_id_type ignore_id) {
+        x::read_message_history_table(name, the_tables().message_history, ignore_id);
+    };
+    f.write_message_history = [](std::string_view name) {
+        x::write_message_history_table(name, the_tables().message_history);
+    };
+    f.read_message_status = [](std::string_view name) {
+        x::read_message_status_table(name, the_tables().message_status);
+    };
+    const auto preconditions = [](bool suspicious) -> precondition_tables::table& {
+        return suspicious ? the_tables().suspicious_preconditions : the_tables().preconditions;
+    };
+    f.read_preconditions = [preconditions](std::string_view name, bool suspicious) {
+        x::read_preconditions_table(name, preconditions(suspicious));
+    };
+    f.write_preconditions = [preconditions](std::string_view name, bool suspicious) {
+        x::write_preconditions_table(name, preconditions(suspicious));
+    };
+    f.read_precondition_checks = [](std::string_view name) {
+        x::read_precondition_checks_table(name, the_tables().precondition_checks);
+    };
+    f.write_precondition_checks = [](std::string_view name) {
+        x::write_precondition_checks_table(name, the_tables().precondition_checks);
+    };
+    return f;
+}
+
 file_kinds& files() {
-    static auto& f = *new file_kinds();
+    static auto& f = *new file_kinds(xml_file_kinds());
     return f;
 }
 

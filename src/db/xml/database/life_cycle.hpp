@@ -47,8 +47,10 @@ struct file_kinds {
     std::function<void(std::string_view)> write_precondition_checks;
 };
 
-// The readers and writers the life cycle uses (PROGRAM_ERROR from a kind
-// that none was given for).
+// The readers and writers of the XML database files.
+file_kinds xml_file_kinds();
+// The readers and writers the life cycle uses, first those of the XML
+// files (PROGRAM_ERROR from a kind that none was given for).
 file_kinds& files();
 
 // Called with a short name of each step of a write before it is taken

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fd_capture.hpp"
+#include "db/comparison.hpp"
 #include "support/history_database.hpp"
 #include "utils/exceptions.hpp"
 
@@ -35,6 +36,13 @@ const std::vector<std::string> write_steps = {
     "Message_Locators.xml", "Error_Messages.xml", "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml",
     "Message_History.xml", "Suspicious_Preconditions.xml", "Precondition_Checks.xml", "Inspections.xml",
     "Current_Inspection_Id.xml", "sync", "move DB to save", "move temp to DB"};
+
+// The start time of the run with the id: "t" and the id.
+std::string run_name(db::inspection_id_type id) {
+    std::string name = "t";
+    name += std::to_string(id);
+    return name;
+}
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -89,11 +97,11 @@ protected:
             EXPECT_GE(runs_read().size(), twelve_files.size());
         }
         for (db::inspection_id_type id = 1; id <= stored; ++id)
-            EXPECT_EQ(db::text(dbx::inspection(id).start_time), "t" + std::to_string(id)) << id;
+            EXPECT_EQ(db::text(dbx::inspection(id).start_time), run_name(id)) << id;
         return stored;
     }
     void store_runs(int n) {
-        for (int i = 1; i <= n; ++i) ASSERT_EQ(run("t" + std::to_string(i)), i);
+        for (int i = 1; i <= n; ++i) ASSERT_EQ(run(run_name(i)), i);
     }
 };
 
@@ -327,7 +335,7 @@ TEST_F(LifeCycle, AWriterKilledAtAnyStepLeavesAConsistentDatabase) {
         }));
         const db::inspection_id_type stored = open_consistent();
         EXPECT_EQ(stored, 2);
-        EXPECT_EQ(run("t" + std::to_string(stored + 1)), stored + 1);
+        EXPECT_EQ(run(run_name(stored + 1)), stored + 1);
         EXPECT_EQ(open_consistent(), stored + 1);
     }
 }
@@ -341,7 +349,7 @@ TEST_F(LifeCycle, AWriterKilledAtRandomMomentsLeavesAConsistentDatabase) {
     for (int round = 0; round < 30; ++round) {
         killed_child(
             [&] {
-                for (db::inspection_id_type next = stored + 1;; ++next) run("t" + std::to_string(next));
+                for (db::inspection_id_type next = stored + 1;; ++next) run(run_name(next));
             },
             static_cast<int>(random() % 3000));
         const db::inspection_id_type now = open_consistent();
@@ -390,6 +398,167 @@ TEST_F(LifeCycle, TheCurrentRecordTakesTheLibraryAndConfiguration) {
     EXPECT_EQ(db::text(r.auditra_version), "1.2");
     EXPECT_EQ(db::text(r.output_directory), "/out");
     EXPECT_TRUE(r.is_baseline);
+}
+
+}  // namespace
+
+namespace {
+
+using be::be_messages::be_message_subkind;
+using utils::spellings::no_spelling;
+
+// Runs on one database directory with the XML files, records added through
+// the table operations.
+class HistoryOnDisk : public test_support::history_database_test {
+protected:
+    std::string P() const { return dir.file("history"); }
+
+    void open(const std::string& start_time, bool baseline = false) {
+        reset_all();
+        config().library_file_name = intern(dir.file("lib.lib"));
+        config().database_path = intern(P());
+        config().start_time = intern(start_time);
+        config().command_line = intern("trindle msgs");
+        config().auditra_version = intern("1.0");
+        config().baseline = baseline;
+        config().minimize_screen_output = true;
+        config().split_output_context = true;
+        handle.init_inspection();
+    }
+    // Adds the file and one check in it, on the line.
+    void add(const std::string& name, int line) {
+        const db::spelling file = intern(dir.file("src/" + name));
+        handle.add_file(file, intern("pkg"), intern("ADA_LANGUAGE"), no_spelling);
+        const db::source_history_record& v = version_of(file);
+        const auto loc = handle.message_locator_id(intern("M_" + name), intern("P"));
+        const db::message_key_record key{loc, be_message_subkind::DIVIDE_BY_ZERO_CHECK, intern("key " + name)};
+        const auto added = handle.add_one_message(intern("check in " + name), no_spelling, v.source_id, key, 1);
+        handle.update_error_message(added.message_id, no_spelling, intern("check in " + name),
+                                    intern("CHECK_MIGHT_FAIL"), no_spelling);
+        handle.add_one_message_history(db::message_table_enum::ERROR, added.message_id, {line, 1}, 1, v.history_id);
+    }
+    void finish() { handle.finish_inspection(1, 0, 0, 100, 4, 50, 2); }
+
+    static std::vector<db::inspection_id_type> ids_of(db::int_set range) {
+        std::vector<db::inspection_id_type> ids;
+        for (db::inspection_id_type id = 1; id <= 10; ++id)
+            if (db::is_in_range(id, range)) ids.push_back(id);
+        return ids;
+    }
+    static std::vector<db::inspection_id_type> file_range(const std::string& name) {
+        db::source_file_record probe;
+        probe.file_name = intern("src/" + name);
+        const db::source_file_record* f = dbx::source_files_tables::lookup(tables().source_files, probe);
+        return f != nullptr ? ids_of(f->inspection_range) : std::vector<db::inspection_id_type>{};
+    }
+    static const db::message_record* message_of(const std::string& name) {
+        const db::message_record* found = nullptr;
+        dbx::messages_tables::iterate(tables().error_messages, [&](const db::message_record& m) {
+            if (db::text(m.message_key.key) == "key " + name) found = &m;
+        });
+        return found;
+    }
+    static std::vector<db::inspection_id_type> message_range(const std::string& name) {
+        const db::message_record* m = message_of(name);
+        return m != nullptr ? ids_of(m->inspection_range) : std::vector<db::inspection_id_type>{};
+    }
+    static std::vector<std::vector<db::inspection_id_type>> version_ranges(const std::string& name) {
+        std::vector<std::vector<db::inspection_id_type>> ranges;
+        dbx::source_history_tables::iterate(tables().source_history, [&](const db::source_history_record& v) {
+            if (db::text(dbx::source_file(v.source_id).file_name) == "src/" + name)
+                ranges.push_back(ids_of(v.inspection_range));
+        });
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    }
+    using ids = std::vector<db::inspection_id_type>;
+};
+
+TEST_F(HistoryOnDisk, ThreeRunsWithAFileDroppedOneAddedAndOneChanged) {
+    source("a.adb", 10);
+    source("b.adb", 10);
+    source("c.adb", 10);
+
+    open("t1");
+    EXPECT_EQ(handle.current_id(), 1);
+    for (const char* f : {"a.adb", "b.adb", "c.adb"}) add(f, 10);
+    EXPECT_EQ(db::determine_inspection_id_for_old(), 1);  // only the current one is stored
+    EXPECT_FALSE(db::message_is_new_or_regression(*message_of("a.adb")));
+    finish();
+
+    open("check");
+    EXPECT_EQ(file_range("a.adb"), ids{1});
+    EXPECT_EQ(message_range("b.adb"), ids{1});
+    EXPECT_EQ(db::text(dbx::inspection(1).start_time), "t1");
+
+    // a.adb dropped, b.adb changed, d.adb added.
+    source("b.adb", 0);
+    source("d.adb", 0);
+    open("t2", true);
+    EXPECT_EQ(handle.current_id(), 2);
+    for (const char* f : {"b.adb", "c.adb", "d.adb"}) add(f, 20);
+    EXPECT_EQ(db::determine_inspection_id_for_old(), 1);
+    EXPECT_TRUE(db::message_is_new_or_regression(*message_of("d.adb")));
+    EXPECT_FALSE(db::message_is_new_or_regression(*message_of("b.adb")));
+    finish();
+
+    open("check");
+    EXPECT_EQ(file_range("a.adb"), ids{1});
+    EXPECT_EQ(file_range("b.adb"), (ids{1, 2}));
+    EXPECT_EQ(file_range("d.adb"), ids{2});
+    EXPECT_EQ(version_ranges("b.adb"), (std::vector<ids>{{1}, {2}}));
+    EXPECT_EQ(message_range("a.adb"), ids{1});
+    EXPECT_EQ(message_range("d.adb"), ids{2});
+    EXPECT_TRUE(dbx::inspection(2).is_baseline);
+
+    open("t3", true);
+    for (const char* f : {"b.adb", "c.adb", "d.adb"}) add(f, 20);
+    EXPECT_EQ(db::determine_inspection_id_for_old(), 2);  // the baseline before this one
+    EXPECT_FALSE(db::message_is_new_or_regression(*message_of("d.adb")));
+    finish();
+
+    open("check");
+    EXPECT_EQ(handle.current_id(), 4);
+    EXPECT_EQ(handle.first_stored_id(), 1);
+    EXPECT_EQ(file_range("a.adb"), ids{1});
+    EXPECT_EQ(file_range("b.adb"), (ids{1, 2, 3}));
+    EXPECT_EQ(file_range("c.adb"), (ids{1, 2, 3}));
+    EXPECT_EQ(file_range("d.adb"), (ids{2, 3}));
+    EXPECT_EQ(version_ranges("b.adb"), (std::vector<ids>{{1}, {2, 3}}));
+    EXPECT_EQ(message_range("a.adb"), ids{1});
+    EXPECT_EQ(message_range("b.adb"), (ids{1, 2, 3}));
+    EXPECT_EQ(message_range("d.adb"), (ids{2, 3}));
+    EXPECT_EQ(handle.baseline_inspection_count(), 2);
+    EXPECT_EQ(dbx::inspection(3).num_errors, 4);
+}
+
+// The XML files themselves: a writer killed at random moments never leaves
+// a database that fails to open or lost a stored inspection.
+TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtRandomMomentsLeavesADatabaseThatOpens) {
+    source("a.adb", 1);
+    open("t1");
+    add("a.adb", 1);
+    finish();
+    std::mt19937 random(777);
+    db::inspection_id_type stored = 1;
+    for (int round = 0; round < 20; ++round) {
+        killed_child(
+            [&] {
+                for (db::inspection_id_type next = stored + 1;; ++next) {
+                    open(run_name(next));
+                    add("a.adb", next);
+                    finish();
+                }
+            },
+            static_cast<int>(random() % 20000));
+        ASSERT_NO_THROW(open("check"));
+        const db::inspection_id_type now = handle.current_id() - 1;
+        EXPECT_GE(now, stored);
+        for (db::inspection_id_type id = 1; id <= now; ++id)
+            EXPECT_EQ(db::text(dbx::inspection(id).start_time), run_name(id));
+        EXPECT_EQ(message_range("a.adb").size(), static_cast<std::size_t>(now));
+        stored = now;
+    }
 }
 
 }  // namespace
