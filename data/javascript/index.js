@@ -1,0 +1,1086 @@
+// The script of the report window: index.html loads it, and the pages of
+// the report reach its functions through `top`, `opener` or
+// `top.opener.top`.  It keeps the frames in step (tab strip, listing,
+// messages and summary), opens the pop-up windows or gives them the focus,
+// filters and sorts the tables of the message status pages, the status
+// overview and the annotation pages, and keeps the message statuses the
+// reader records, which are saved to a file the reader keeps and restored
+// from it.
+//
+// Pages opened from file:// are separate origins: a browser refuses access
+// to another frame's or window's document there.  Every access to another
+// window goes through `guarded`, so such a refusal leaves the page as it is
+// instead of ending the call with an error; the links themselves still work.
+'use strict';
+
+// The messages of one source file's message map page: entries
+// [message id, line, kind, probability], closed by ["end", 0, "end", "end"].
+var Msg_Map_Array = [];
+
+const STATUS_VALUES = [
+  'not examined', 'not a bug', 'is a bug',
+  'possible bug high', 'possible bug med', 'possible bug low',
+];
+const NOT_EXAMINED = 'not examined';
+const IS_A_BUG = 'is a bug';
+const SAVE_FORMAT = 'trindle message status';
+const SAVE_FILE_NAME = 'message_status.json';
+
+const report = {
+  root: new URL('.', document.baseURI),
+  windowId: null,
+  popups: new Map(),          // window name -> window opened by this script
+  tabsWindow: null,
+  tabAnchor: null,
+  listing: null,              // {frameset, win}
+  messages: null,             // {frameset, win}
+  pendingView: null,          // {frameset, line, pfx, msgAnchor, listingDone, messagesDone}
+  statusWindow: null,
+  statusFrameset: null,
+  statusFocus: null,          // {anchor, lineage, prob} of the last pop-up request
+  overviewWindow: null,
+  annotationWindow: null,
+  annotationDeltas: false,
+  statusPages: false,
+  saveRestoreEnabled: false,
+  statuses: new Map(),        // frameset -> Map(message id -> {status, comment, prob, category})
+  messageMaps: new Map(),     // frameset -> Map(message id -> {line, kind, prob})
+  statusFilters: new Map(),   // filter name -> Set of hidden values
+  overviewFilters: new Set(), // hidden categories
+  overviewSort: {column: null, descending: false, pending: null},
+  highlights: new WeakMap(),  // document -> highlighted element
+};
+
+// ---------------------------------------------------------------- helpers
+
+// Runs action; a refused cross-origin access (or any other failure of it)
+// gives fallback.
+function guarded(action, fallback) {
+  try {
+    return action();
+  } catch (e) {
+    return fallback;
+  }
+}
+
+function is_live(win) {
+  return win != null && !guarded(() => win.closed, true);
+}
+
+function document_of(win) {
+  return guarded(() => win.document, null);
+}
+
+// The window id that ends every frame and window name of the report; read
+// from the names of the frameset's frames when no page has told it yet.
+function window_id() {
+  if (report.windowId === null) {
+    for (const frame of document.querySelectorAll('frame, iframe')) {
+      const name = frame.getAttribute('name') || '';
+      if (name.startsWith('main_frame_')) {
+        report.windowId = name.substring('main_frame_'.length);
+        break;
+      }
+    }
+  }
+  return report.windowId;
+}
+
+function remember_window_id(id) {
+  if (typeof id === 'string' && id !== '') {
+    report.windowId = id;
+  }
+}
+
+// The frame of the frameset index.html whose name is prefix & window id.
+function report_frame(prefix) {
+  const id = window_id();
+  for (const frame of document.querySelectorAll('frame, iframe')) {
+    const name = frame.getAttribute('name') || '';
+    if (id !== null ? name === prefix + id : name.startsWith(prefix)) {
+      return frame.contentWindow;
+    }
+  }
+  return null;
+}
+
+function report_url(path) {
+  return new URL(path, report.root).href;
+}
+
+// The element named by an anchor: an element with that id, else the first
+// one with that name.
+function find_anchor(doc, name) {
+  if (doc === null || name === '') {
+    return null;
+  }
+  return doc.getElementById(name) || doc.getElementsByName(name)[0] || null;
+}
+
+function strip_hash(anchor) {
+  return typeof anchor === 'string' && anchor.startsWith('#') ? anchor.substring(1) : String(anchor);
+}
+
+// Scrolls win to the anchor; true when the anchor was found.
+function scroll_to_anchor(win, anchor) {
+  return guarded(() => {
+    const name = strip_hash(anchor);
+    if (name === '') {
+      win.scrollTo(0, 0);
+      return true;
+    }
+    const target = find_anchor(win.document, name);
+    if (target === null) {
+      return false;
+    }
+    target.scrollIntoView({block: 'start'});
+    return true;
+  }, false);
+}
+
+// Two names of one source file's frameset: the path from the html folder
+// on one side may be the simple name on the other.
+function same_frameset(a, b) {
+  if (typeof a !== 'string' || typeof b !== 'string' || a === '' || b === '') {
+    return false;
+  }
+  return a === b || a.endsWith('/' + b) || b.endsWith('/' + a);
+}
+
+function status_class(status) {
+  return 'status_' + String(status).replace(/ /g, '_');
+}
+
+function text_of(cell) {
+  return cell ? cell.textContent.replace(/\s+/g, ' ').trim() : '';
+}
+
+function count_in(cell) {
+  const n = parseInt(text_of(cell), 10);
+  return Number.isNaN(n) ? 0 : n;
+}
+
+function category_id(category) {
+  return String(category).replace(/ /g, '_');
+}
+
+// The check boxes of a form.  A form written inside a table keeps its
+// controls as form elements though they are not inside it in the document.
+function check_boxes(form, name) {
+  if (!form) {
+    return [];
+  }
+  return Array.from(form.elements).filter((e) => e.type === 'checkbox' && (name === undefined || e.name === name));
+}
+
+function windows_with_status_tables() {
+  return [report.statusWindow, report.overviewWindow].filter(is_live);
+}
+
+// ------------------------------------------------ frameset and tab strip
+
+function index_onload() {
+  report.statusPages = true;
+  window_id();
+}
+
+function titlebar_onload(win) {
+  window_id();
+  const doc = document_of(win);
+  if (doc !== null) {
+    for (const button of doc.querySelectorAll('input.nav_btn')) {
+      button.disabled = false;
+    }
+  }
+}
+
+function go_back() {
+  guarded(() => window.history.back());
+}
+
+function go_forward() {
+  guarded(() => window.history.forward());
+}
+
+// Shows the block of the tab strip whose anchor names the page of the main
+// frame.
+function show_tab(anchor) {
+  report.tabAnchor = anchor;
+  const tabs = is_live(report.tabsWindow) ? report.tabsWindow : report_frame('index_tabs_');
+  if (tabs === null) {
+    return;
+  }
+  if (!scroll_to_anchor(tabs, anchor)) {
+    // A tab strip this script may not touch is moved by navigating it to
+    // the anchor, which browsers allow across origins.
+    guarded(() => {
+      tabs.location.href = report_url('overview_tabs.html') + '#' + strip_hash(anchor);
+    });
+  }
+}
+
+function set_index_tabs_anchor(anchor) {
+  show_tab(anchor);
+}
+
+function index_tabs_onload(win) {
+  report.tabsWindow = win;
+  if (report.tabAnchor !== null) {
+    scroll_to_anchor(win, report.tabAnchor);
+  }
+}
+
+function click_on_index_tab(win, anchor) {
+  report.tabsWindow = win;
+  show_tab(anchor);
+}
+
+function overview_onload(win, id) {
+  remember_window_id(id);
+  show_tab('overview.html');
+}
+
+// Marks the element with the id "ID_" & elem_id in win, and takes the mark
+// from the element marked there before.
+function highlight_window_element(win, elem_id) {
+  guarded(() => {
+    const doc = win.document;
+    const previous = report.highlights.get(doc);
+    if (previous) {
+      previous.classList.remove('highlighted');
+    }
+    const element = doc.getElementById('ID_' + elem_id);
+    if (element) {
+      element.classList.add('highlighted');
+      report.highlights.set(doc, element);
+    }
+  });
+}
+
+// ------------------------------------------ a source file's frames
+
+function push_complete_view(src_line, src_id_pfx, sum_anchor, msg_anchor, file) {
+  report.pendingView = {
+    frameset: file, line: String(src_line), pfx: src_id_pfx || 'E',
+    msgAnchor: strip_hash(msg_anchor || ''), listingDone: false, messagesDone: false,
+  };
+  show_tab(file);
+  // The frameset may already stand in the main frame.
+  apply_pending_view();
+}
+
+function push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file) {
+  push_complete_view(src_line, src_id_pfx, '', msg_anchor, file);
+}
+
+// Scrolls the listing to the line and marks it.
+function show_source_line(win, src_line, src_id_pfx) {
+  const line = String(src_line);
+  if (line === '' || win === null) {
+    return;
+  }
+  const pfx = src_id_pfx || 'E';
+  if (!scroll_to_anchor(win, pfx + line)) {
+    scroll_to_anchor(win, 'E' + line);
+  }
+  const doc = document_of(win);
+  if (doc !== null && doc.getElementById('ID_' + pfx + line) === null) {
+    highlight_window_element(win, 'E' + line);
+  } else {
+    highlight_window_element(win, pfx + line);
+  }
+}
+
+function apply_pending_view() {
+  const view = report.pendingView;
+  if (view === null) {
+    return;
+  }
+  if (!view.listingDone && report.listing && same_frameset(report.listing.frameset, view.frameset)
+      && is_live(report.listing.win)) {
+    show_source_line(report.listing.win, view.line, view.pfx);
+    view.listingDone = true;
+  }
+  if (!view.messagesDone && report.messages && same_frameset(report.messages.frameset, view.frameset)
+      && is_live(report.messages.win)) {
+    if (view.msgAnchor !== '') {
+      scroll_to_anchor(report.messages.win, view.msgAnchor);
+    }
+    view.messagesDone = true;
+  }
+  if (view.listingDone && view.messagesDone) {
+    report.pendingView = null;
+  }
+}
+
+function listing_onload_common(win, frameset, id, nick) {
+  remember_window_id(id);
+  report.listing = {frameset, win};
+  show_tab(frameset);
+  apply_pending_view();
+}
+
+function msg_onload_common(win, frameset, id) {
+  remember_window_id(id);
+  report.messages = {frameset, win};
+  apply_pending_view();
+}
+
+function summary_onload_common(win, summary, id, source_file_name) {
+  remember_window_id(id);
+  show_tab(summary);
+}
+
+function push_new_sum_anchor(anchor) {
+  const main = report_frame('main_frame_');
+  if (main !== null) {
+    scroll_to_anchor(main, anchor);
+  }
+}
+
+function set_src_and_msg_anchors_common(src_line, msg_anchor, src_id_pfx, file) {
+  if (report.listing && is_live(report.listing.win)) {
+    highlight_window_element(report.listing.win, (src_id_pfx || 'E') + String(src_line));
+  }
+}
+
+function scroll_src_and_set_msg_anchor_common(src_line, msg_anchor, src_id_pfx, file) {
+  if (report.listing && same_frameset(report.listing.frameset, file) && is_live(report.listing.win)) {
+    show_source_line(report.listing.win, src_line, src_id_pfx);
+  }
+}
+
+// The messages page of a file shows the recorded status of each message
+// beside its probability.
+function Msg_Window_Update(frameset) {
+  if (!report.messages || !same_frameset(report.messages.frameset, frameset)) {
+    return;
+  }
+  const doc = document_of(report.messages.win);
+  if (doc === null) {
+    return;
+  }
+  const recorded = statuses_of(frameset);
+  for (const cell of doc.querySelectorAll('[id^="msg_id_"]')) {
+    const entry = recorded.get(cell.id.substring('msg_id_'.length));
+    for (const value of STATUS_VALUES) {
+      cell.classList.remove(status_class(value));
+    }
+    if (entry && entry.status !== NOT_EXAMINED) {
+      cell.classList.add(status_class(entry.status));
+      cell.title = 'Status: ' + entry.status + (entry.comment ? ' -- ' + entry.comment : '');
+    } else {
+      cell.removeAttribute('title');
+    }
+  }
+}
+
+function Update_Message_Status(frameset) {
+  Msg_Window_Update(frameset);
+  if (is_live(report.statusWindow) && same_frameset(report.statusFrameset, frameset)) {
+    refresh_status_page(report.statusWindow);
+  }
+}
+
+// ------------------------------------------------------ pop-up windows
+
+function popup_features(width, height) {
+  return 'width=' + Number(width) + ',height=' + Number(height) + ',resizable=yes,scrollbars=yes';
+}
+
+// Opens url in the window called name, or gives that window the focus when
+// this script opened it before.  A relative url is taken from the calling
+// page, as the browser does for window.open.
+function open_or_focus(url, name, width, height, navigate) {
+  let win = report.popups.get(name);
+  if (!is_live(win)) {
+    win = window.open(url, name, popup_features(width, height));
+  } else if (navigate) {
+    win = window.open(url, name) || win;
+  }
+  if (win) {
+    report.popups.set(name, win);
+    guarded(() => win.focus());
+  }
+  return win;
+}
+
+function popup_or_give_focus(page, name, width, height) {
+  return open_or_focus(report_url(page), name, width, height, false);
+}
+
+function popup_or_give_focus_with_anchor(url, name, width, height, anchor) {
+  const target = String(url) + (anchor ? '#' + strip_hash(anchor) : '');
+  return open_or_focus(target, name, width, height, true);
+}
+
+// Shows dir/file (a page path from the html folder) with the anchor in the
+// window called name: a window already showing that page is only scrolled.
+function show_page_in_popup(dir, file, anchor, name, width, height) {
+  const path = (dir === '' || dir === '.') ? file : dir + '/' + file;
+  const url = report_url(path);
+  const name_of_anchor = strip_hash(anchor || '');
+  let win = report.popups.get(name);
+  const showing = is_live(win) && guarded(() => win.location.href.split('#')[0] === url, false);
+  if (showing) {
+    if (name_of_anchor !== '') {
+      scroll_to_anchor(win, name_of_anchor);
+    }
+    guarded(() => win.focus());
+    return win;
+  }
+  return open_or_focus(url + (name_of_anchor !== '' ? '#' + name_of_anchor : ''), name, width, height, true);
+}
+
+function msg_status_popup_or_give_focus(dir_from_html, file_name_no_dir, use_dir, anchor, name,
+                                        msg_lineage, orig_prob) {
+  report.statusFocus = {anchor: strip_hash(anchor || ''), lineage: msg_lineage, prob: orig_prob};
+  const win = show_page_in_popup(dir_from_html, file_name_no_dir, anchor, name, 900, 600);
+  if (is_live(win) && win === report.statusWindow && guarded(() => win.document.readyState === 'complete', false)) {
+    show_status_focus(win);
+  }
+  return win;
+}
+
+function annotation_popup_or_give_focus(dir_from_html, file_name_no_dir, use_dir, anchor, name) {
+  return show_page_in_popup(dir_from_html, file_name_no_dir, anchor, name, 700, 650);
+}
+
+// --------------------------------------------------- recorded statuses
+
+function statuses_of(frameset) {
+  let recorded = report.statuses.get(frameset);
+  if (!recorded) {
+    recorded = new Map();
+    report.statuses.set(frameset, recorded);
+  }
+  return recorded;
+}
+
+// A status list passes its new status and an empty comment; a comment box
+// passes an empty status and its new comment.
+function Change_Message_Status(frameset, message_id, status, comment, orig_prob) {
+  const id = String(message_id);
+  const recorded = statuses_of(frameset);
+  const entry = recorded.get(id) || {status: NOT_EXAMINED, comment: '', prob: '', category: ''};
+  if (status !== '' && status != null) {
+    if (!STATUS_VALUES.includes(status)) {
+      return;
+    }
+    entry.status = status;
+  } else {
+    entry.comment = comment == null ? '' : String(comment);
+  }
+  if (orig_prob) {
+    entry.prob = orig_prob;
+  }
+  const known = known_message(frameset, id);
+  if (known && known.category) {
+    entry.category = known.category;
+  }
+  recorded.set(id, entry);
+  Msg_Window_Update(frameset);
+  if (is_live(report.overviewWindow)) {
+    update_overview_counts(report.overviewWindow);
+  }
+}
+
+// What the pages told about a message: its category and probability.
+function known_message(frameset, id) {
+  const map = report.messageMaps.get(frameset);
+  return map ? map.get(String(id)) || null : null;
+}
+
+function Msg_Map_Restore_File(frameset) {
+  const map = new Map();
+  const entries = Array.isArray(Msg_Map_Array) ? Msg_Map_Array : [];
+  for (const entry of entries) {
+    if (!Array.isArray(entry) || entry[0] === 'end') {
+      continue;
+    }
+    map.set(String(entry[0]), {line: entry[1], category: String(entry[2]), prob: String(entry[3])});
+  }
+  report.messageMaps.set(frameset, map);
+  Msg_Map_Array = [];
+  for (const [id, entry] of statuses_of(frameset)) {
+    const known = map.get(id);
+    if (known && !entry.category) {
+      entry.category = known.category;
+    }
+  }
+  if (is_live(report.overviewWindow)) {
+    update_overview_counts(report.overviewWindow);
+  }
+}
+
+// The saved form: one entry per message whose status or comment was set.
+function saved_statuses_text() {
+  const entries = [];
+  const framesets = [...report.statuses.keys()].sort();
+  for (const frameset of framesets) {
+    const recorded = report.statuses.get(frameset);
+    const ids = [...recorded.keys()].sort((a, b) => Number(a) - Number(b) || (a < b ? -1 : a > b ? 1 : 0));
+    for (const id of ids) {
+      const entry = recorded.get(id);
+      if (entry.status === NOT_EXAMINED && entry.comment === '') {
+        continue;
+      }
+      entries.push({
+        frameset, id, status: entry.status, comment: entry.comment,
+        probability: entry.prob, category: entry.category,
+      });
+    }
+  }
+  return JSON.stringify({format: SAVE_FORMAT, version: 1, statuses: entries}, null, 1) + '\n';
+}
+
+// Takes the statuses of a saved file; returns the number taken, or -1 when
+// the text is not a saved status file.
+function restore_statuses_text(text) {
+  let saved;
+  try {
+    saved = JSON.parse(text);
+  } catch (e) {
+    return -1;
+  }
+  if (saved === null || typeof saved !== 'object' || saved.format !== SAVE_FORMAT
+      || !Array.isArray(saved.statuses)) {
+    return -1;
+  }
+  let taken = 0;
+  for (const item of saved.statuses) {
+    if (item === null || typeof item !== 'object' || typeof item.frameset !== 'string'
+        || !STATUS_VALUES.includes(item.status)) {
+      continue;
+    }
+    statuses_of(item.frameset).set(String(item.id), {
+      status: item.status,
+      comment: typeof item.comment === 'string' ? item.comment : '',
+      prob: typeof item.probability === 'string' ? item.probability : '',
+      category: typeof item.category === 'string' ? item.category : '',
+    });
+    taken += 1;
+  }
+  refresh_all_status_views();
+  return taken;
+}
+
+function refresh_all_status_views() {
+  if (is_live(report.statusWindow)) {
+    refresh_status_page(report.statusWindow);
+  }
+  if (is_live(report.overviewWindow)) {
+    update_overview_counts(report.overviewWindow);
+  }
+  if (report.messages) {
+    Msg_Window_Update(report.messages.frameset);
+  }
+}
+
+// The window the reader works in: the focused status page or overview.
+function status_dialog_window(given) {
+  if (is_live(given) && document_of(given) !== null) {
+    return given;
+  }
+  const candidates = windows_with_status_tables().filter((w) => document_of(w) !== null);
+  const focused = candidates.find((w) => guarded(() => w.document.hasFocus(), false));
+  return focused || candidates[0] || window;
+}
+
+function popup_save_menu(win) {
+  const target = status_dialog_window(win);
+  const doc = document_of(target) || document;
+  const blob = new Blob([saved_statuses_text()], {type: 'application/json'});
+  const url = URL.createObjectURL(blob);
+  const link = doc.createElement('a');
+  link.href = url;
+  link.download = SAVE_FILE_NAME;
+  link.style.display = 'none';
+  doc.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+function popup_restore_status() {
+  const target = status_dialog_window(null);
+  const doc = document_of(target) || document;
+  const input = doc.createElement('input');
+  input.type = 'file';
+  input.accept = '.json,application/json,text/plain';
+  input.style.display = 'none';
+  input.addEventListener('change', () => {
+    const file = input.files && input.files[0];
+    input.remove();
+    if (!file) {
+      return;
+    }
+    file.text().then((text) => {
+      if (restore_statuses_text(text) < 0) {
+        guarded(() => target.alert('The file ' + file.name + ' holds no saved message statuses.'));
+      }
+    });
+  });
+  doc.body.appendChild(input);
+  input.click();
+}
+
+function set_save_restore_enabled(checked) {
+  report.saveRestoreEnabled = Boolean(checked);
+  for (const win of windows_with_status_tables()) {
+    sync_save_restore(win);
+  }
+}
+
+function sync_save_restore(win) {
+  guarded(() => {
+    const doc = win.document;
+    for (const button of doc.querySelectorAll('input.save_restore_btn')) {
+      button.disabled = !report.saveRestoreEnabled;
+    }
+    for (const box of check_boxes(doc.forms.form_vemro, 'enable_save_restore')) {
+      box.checked = report.saveRestoreEnabled;
+    }
+  });
+}
+
+function Update_For_Save_Restore(checked) {
+  set_save_restore_enabled(checked);
+}
+
+function OV_Update_For_Save_Restore(checked) {
+  set_save_restore_enabled(checked);
+}
+
+// ------------------------------------------------ message status page
+
+// The rows of the status table, each with its message id, history mark
+// ('+', '-' or 'U'), probability and category.
+function status_rows(doc) {
+  const table = doc.getElementById('mytable');
+  if (table === null) {
+    return [];
+  }
+  const rows = [];
+  for (const row of table.rows) {
+    if (row.cells.length < 8 || row.cells[0].tagName !== 'TD') {
+      continue;
+    }
+    const anchor = row.cells[0].querySelector('a[name^="id_"]');
+    const mark = text_of(row.cells[1]);
+    rows.push({
+      row,
+      id: anchor ? anchor.getAttribute('name').substring('id_'.length) : '',
+      lineage: mark === '' ? 'U' : mark,
+      category: text_of(row.cells[5]),
+      prob: text_of(row.cells[6]),
+    });
+  }
+  return rows;
+}
+
+function msg_status_onload(win, frameset) {
+  report.statusWindow = win;
+  report.statusFrameset = frameset;
+  const doc = document_of(win);
+  if (doc === null) {
+    return;
+  }
+  let map = report.messageMaps.get(frameset);
+  if (!map) {
+    map = new Map();
+    report.messageMaps.set(frameset, map);
+  }
+  for (const r of status_rows(doc)) {
+    if (r.id !== '' && r.lineage !== '-') {
+      map.set(r.id, {line: null, category: r.category, prob: r.prob});
+    }
+  }
+  for (const box of check_boxes(doc.forms.filter)) {
+    box.disabled = false;
+    box.checked = !is_hidden(report.statusFilters, box.name, box.value);
+  }
+  sync_save_restore(win);
+  refresh_status_page(win);
+  show_status_focus(win);
+}
+
+// Sets the lists and comment boxes of the page from the recorded statuses,
+// and shows the filters' choice.
+function refresh_status_page(win) {
+  guarded(() => {
+    const doc = win.document;
+    const recorded = statuses_of(report.statusFrameset);
+    for (const r of status_rows(doc)) {
+      const entry = recorded.get(r.id);
+      const form = doc.forms['form_' + r.id];
+      const select = form && form.elements.status;
+      const comments = doc.forms['comments_' + r.id];
+      const text = comments && comments.elements['text_' + r.id];
+      if (select && !select.disabled) {
+        select.value = entry ? entry.status : NOT_EXAMINED;
+      }
+      if (text && !text.disabled) {
+        text.value = entry ? entry.comment : '';
+      }
+      for (const value of STATUS_VALUES) {
+        r.row.classList.remove(status_class(value));
+      }
+      if (entry && entry.status !== NOT_EXAMINED) {
+        r.row.classList.add(status_class(entry.status));
+      }
+    }
+    apply_status_filters(doc);
+  });
+}
+
+// Marks the row that the last pop-up request named, and makes sure the
+// filters do not hide it.
+function show_status_focus(win) {
+  const focus = report.statusFocus;
+  if (focus === null) {
+    return;
+  }
+  guarded(() => {
+    const doc = win.document;
+    const name = focus.anchor;
+    if (name === '' || !name.startsWith('id_')) {
+      return;
+    }
+    const id = name.substring('id_'.length);
+    const r = status_rows(doc).find((x) => x.id === id);
+    if (!r) {
+      return;
+    }
+    for (const box of check_boxes(doc.forms.filter)) {
+      if (!box.checked && (box.value === r.lineage || box.value === r.prob)) {
+        box.checked = true;
+        set_hidden(report.statusFilters, box.name, box.value, false);
+      }
+    }
+    apply_status_filters(doc);
+    const previous = report.highlights.get(doc);
+    if (previous) {
+      previous.classList.remove('highlighted');
+    }
+    r.row.classList.add('highlighted');
+    report.highlights.set(doc, r.row);
+    r.row.scrollIntoView({block: 'center'});
+  });
+}
+
+function set_hidden(filters, name, value, hidden) {
+  let values = filters.get(name);
+  if (!values) {
+    values = new Set();
+    filters.set(name, values);
+  }
+  if (hidden) {
+    values.add(value);
+  } else {
+    values.delete(value);
+  }
+}
+
+function is_hidden(filters, name, value) {
+  const values = filters.get(name);
+  return values !== undefined && values.has(value);
+}
+
+function apply_status_filters(doc) {
+  for (const r of status_rows(doc)) {
+    const hidden = is_hidden(report.statusFilters, 'lineage', r.lineage)
+      || is_hidden(report.statusFilters, 'original_probability', r.prob);
+    r.row.classList.toggle('filtered_out', hidden);
+  }
+}
+
+function Filter(name, checked, value) {
+  set_hidden(report.statusFilters, name, value, !checked);
+  const doc = document_of(report.statusWindow);
+  if (doc !== null) {
+    apply_status_filters(doc);
+  }
+}
+
+// The sort key of a cell: the chosen status of a list, else the number or
+// the text the cell shows.
+function cell_key(cell) {
+  if (!cell) {
+    return '';
+  }
+  const select = cell.querySelector('select');
+  if (select) {
+    return STATUS_VALUES.indexOf(select.value);
+  }
+  const text = text_of(cell);
+  const number = Number(text);
+  return text !== '' && !Number.isNaN(number) ? number : text.toLowerCase();
+}
+
+function compare_keys(a, b) {
+  if (typeof a === 'number' && typeof b === 'number') {
+    return a - b;
+  }
+  if (typeof a === 'number') {
+    return -1;
+  }
+  if (typeof b === 'number') {
+    return 1;
+  }
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Sorts the rows below the header of the table that holds the link by the
+// link's column; a second click on the same column reverses the order.
+// Ties keep their order.
+function sortTable(link) {
+  guarded(() => {
+    const header = link.closest('th, td');
+    const table = header.closest('table');
+    const column = header.cellIndex;
+    const rows = [...table.rows].filter((row) => row.cells.length > column && row.cells[0].tagName === 'TD');
+    if (rows.length === 0) {
+      return;
+    }
+    const descending = table.dataset.sortColumn === String(column) && table.dataset.sortOrder === 'ascending';
+    table.dataset.sortColumn = String(column);
+    table.dataset.sortOrder = descending ? 'descending' : 'ascending';
+    const keyed = rows.map((row, index) => ({row, index, key: cell_key(row.cells[column])}));
+    keyed.sort((x, y) => (descending ? -1 : 1) * compare_keys(x.key, y.key) || x.index - y.index);
+    const parent = rows[0].parentNode;
+    for (const k of keyed) {
+      parent.appendChild(k.row);
+    }
+  });
+  return false;
+}
+
+// --------------------------------------------- message status overview
+
+function status_overview_onload(win) {
+  report.overviewWindow = win;
+  const doc = document_of(win);
+  if (doc === null) {
+    return;
+  }
+  for (const box of check_boxes(doc.forms.OV_filter, 'OV_message_category')) {
+    box.checked = !report.overviewFilters.has(box.value);
+  }
+  sync_save_restore(win);
+  update_overview_counts(win);
+  apply_overview_filters(doc);
+}
+
+// The data rows of the file table: each with its frameset key and
+// category id, taken from the id of its "is a bug" cell.
+function overview_file_rows(doc) {
+  const table = doc.getElementById('status_overview_table');
+  if (table === null) {
+    return [];
+  }
+  const rows = [];
+  for (const row of table.rows) {
+    if (row.cells.length < 7 || row.cells[0].tagName !== 'TD') {
+      continue;
+    }
+    const iab = row.cells[2];
+    const key = iab.id.endsWith('_iab') ? iab.id.slice(0, -'_iab'.length) : '';
+    rows.push({row, key, category: text_of(row.cells[1])});
+  }
+  return rows;
+}
+
+// Counts, per frameset key & "_" & category id, the messages marked as bugs
+// and the messages given any status.
+function status_tallies() {
+  const bugs = new Map();
+  const examined = new Map();
+  const bump = (map, key) => map.set(key, (map.get(key) || 0) + 1);
+  for (const [frameset, recorded] of report.statuses) {
+    for (const [id, entry] of recorded) {
+      const known = known_message(frameset, id);
+      const category = entry.category || (known ? known.category : '');
+      if (category === '' || entry.status === NOT_EXAMINED) {
+        continue;
+      }
+      const key = frameset + '_' + category_id(category);
+      bump(examined, key);
+      if (entry.status === IS_A_BUG) {
+        bump(bugs, key);
+      }
+    }
+  }
+  return {bugs, examined};
+}
+
+function update_overview_counts(win) {
+  guarded(() => {
+    const doc = win.document;
+    const {bugs, examined} = status_tallies();
+    const category_bugs = new Map();
+    const category_examined = new Map();
+    for (const r of overview_file_rows(doc)) {
+      const total = count_in(r.row.cells[3]) + count_in(r.row.cells[4]) + count_in(r.row.cells[5]);
+      const b = bugs.get(r.key) || 0;
+      const e = Math.min(examined.get(r.key) || 0, total);
+      r.row.cells[2].textContent = String(b);
+      r.row.cells[6].textContent = String(total - e);
+      const cat = category_id(r.category);
+      category_bugs.set(cat, (category_bugs.get(cat) || 0) + b);
+      category_examined.set(cat, (category_examined.get(cat) || 0) + e);
+    }
+    const system = doc.getElementById('system_category_table');
+    if (system === null) {
+      return;
+    }
+    for (const cell of system.querySelectorAll('td[id$="_iab"]')) {
+      const cat = cell.id.slice(0, -'_iab'.length);
+      const count = (suffix) => count_in(doc.getElementById(cat + suffix));
+      const total = count('_H') + count('_M') + count('_L');
+      cell.textContent = String(category_bugs.get(cat) || 0);
+      const nye = doc.getElementById(cat + '_nye');
+      if (nye) {
+        nye.textContent = String(total - Math.min(category_examined.get(cat) || 0, total));
+      }
+    }
+  });
+}
+
+function apply_overview_filters(doc) {
+  for (const r of overview_file_rows(doc)) {
+    r.row.classList.toggle('filtered_out', report.overviewFilters.has(r.category));
+  }
+}
+
+function OV_Filter(name, checked, value) {
+  if (checked) {
+    report.overviewFilters.delete(value);
+  } else {
+    report.overviewFilters.add(value);
+  }
+  const doc = document_of(report.overviewWindow);
+  if (doc !== null) {
+    apply_overview_filters(doc);
+  }
+}
+
+// Sort keys of the file table by the header's id: file and category
+// ascending, probability and "not yet examined" counts highest first.
+const OVERVIEW_SORTS = {
+  'sort_by_File': (cells) => [text_of(cells[0]).toLowerCase()],
+  'sort_by_Category': (cells) => [text_of(cells[1])],
+  'sort_by_Probability': (cells) => [-count_in(cells[3]), -count_in(cells[4]), -count_in(cells[5])],
+  'sort_by_Not Yet Examined': (cells) => [-count_in(cells[6])],
+};
+
+function OV_sortTable(link) {
+  const doc = link.ownerDocument;
+  const keys_of = OVERVIEW_SORTS[link.id];
+  if (!keys_of) {
+    return false;
+  }
+  const state = report.overviewSort;
+  const reverse = state.column === link.id && !state.descending;
+  state.column = link.id;
+  state.descending = reverse;
+  const button = doc.getElementById('OV_stop_sort_button');
+  if (button) {
+    button.style.visibility = 'visible';
+  }
+  // The sort runs after the page has shown the stop button.
+  clearTimeout(state.pending);
+  state.pending = setTimeout(() => {
+    state.pending = null;
+    guarded(() => {
+      const rows = overview_file_rows(doc);
+      const keyed = rows.map((r, index) => ({r, index, keys: keys_of(r.row.cells)}));
+      keyed.sort((x, y) => {
+        for (let i = 0; i < x.keys.length; i += 1) {
+          const c = compare_keys(x.keys[i], y.keys[i]);
+          if (c !== 0) {
+            return reverse ? -c : c;
+          }
+        }
+        return x.index - y.index;
+      });
+      if (rows.length > 0) {
+        const parent = rows[0].row.parentNode;
+        for (const k of keyed) {
+          parent.appendChild(k.r.row);
+        }
+      }
+    });
+    OV_stop_sort('done');
+  }, 0);
+  return false;
+}
+
+function OV_stop_sort(reason) {
+  const state = report.overviewSort;
+  if (state.pending !== null && reason === 'user') {
+    clearTimeout(state.pending);
+    state.pending = null;
+  }
+  const doc = document_of(report.overviewWindow);
+  const button = doc && doc.getElementById('OV_stop_sort_button');
+  if (button) {
+    button.style.visibility = 'hidden';
+  }
+}
+
+// ------------------------------------------------------ annotation pages
+
+function annotation_report_onload(win) {
+  report.annotationWindow = win;
+}
+
+function annotation_file_onload(win, file, number_of_procs, deltas) {
+  report.annotationWindow = win;
+  report.annotationDeltas = String(deltas).toUpperCase() === 'TRUE';
+  apply_annotation_filters(win, number_of_procs);
+}
+
+// What each check box of an annotation page filters by.
+const ANNOTATION_FILTERS = {
+  'annotation_lineage': 'lineage',
+  'annotation_kind': 'kind',
+  'annotation_kind_no_delta': 'kind',
+};
+
+// Hides the annotation rows whose history mark or kind has its box
+// cleared; kinds without a box are always shown.
+function apply_annotation_filters(win, number_of_procs) {
+  guarded(() => {
+    const doc = win.document;
+    const hidden = new Map();
+    for (const box of doc.querySelectorAll('input[type="checkbox"]')) {
+      const filter = ANNOTATION_FILTERS[box.name];
+      if (filter) {
+        set_hidden(hidden, filter, box.value, !box.checked);
+      }
+    }
+    const count = Number(number_of_procs) || doc.querySelectorAll('table[id^="method_table"]').length;
+    for (let i = 1; i <= count; i += 1) {
+      const table = doc.getElementById('method_table' + i);
+      if (table === null) {
+        continue;
+      }
+      for (const row of table.rows) {
+        if (row.cells.length === 0 || row.cells[0].tagName !== 'TD') {
+          continue;
+        }
+        const kind = text_of(row.cells[report.annotationDeltas ? 1 : 0]);
+        const mark = report.annotationDeltas ? text_of(row.cells[0]) : '';
+        const off = is_hidden(hidden, 'kind', kind) || (report.annotationDeltas && is_hidden(hidden, 'lineage', mark));
+        row.classList.toggle('filtered_out', off);
+      }
+    }
+  });
+}
+
+function Annot_Filter(name, checked, value, number_of_procs) {
+  if (is_live(report.annotationWindow)) {
+    apply_annotation_filters(report.annotationWindow, number_of_procs);
+  }
+}
