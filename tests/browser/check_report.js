@@ -1,0 +1,124 @@
+// Checks an HTML report in headless Chromium:
+//   node check_report.js --report DIR [--installation DATA_DIR]
+//                        [--scenarios NAME]
+// Serves DIR on 127.0.0.1, visits every page reachable from index.html,
+// runs the click-through scenarios of scenarios/NAME.js, then opens the
+// report from file://.  Fails (exit 1) on any script error, console error,
+// dialog or failed request over HTTP, on a request for a file the report
+// lacks, on a failed scenario, and, from file://, on a frame that does not
+// load or an uncaught script error other than the browser's refusal of a
+// page's call into another frame.  With --installation, the report is first copied to a scratch
+// folder and given the installation files of DATA_DIR, as the report
+// writer does.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const rb = require('./report_browser');
+
+// The browser's refusal of a call from one file:// page into another.
+const REFUSED_CROSS_FRAME_CALL = /^script error in file:.*SecurityError: .*Blocked a frame with origin "null" from accessing a cross-origin frame/;
+
+function parse_arguments(argv) {
+  const options = {report: null, installation: null, scenarios: null};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, '');
+    if (!(key in options) || argv[i + 1] === undefined) {
+      throw new Error('usage: node check_report.js --report DIR [--installation DATA_DIR] [--scenarios NAME]');
+    }
+    options[key] = argv[i + 1];
+  }
+  if (options.report === null) {
+    throw new Error('--report DIR is required');
+  }
+  return options;
+}
+
+async function close_all_pages(browser) {
+  for (const page of await browser.pages()) {
+    await page.close().catch(() => {});
+  }
+}
+
+async function main() {
+  const options = parse_arguments(process.argv.slice(2));
+  let folder = path.resolve(options.report);
+  let scratch = null;
+  if (options.installation !== null) {
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'report-'));
+    rb.copy_tree(folder, scratch);
+    rb.add_installation_files(path.resolve(options.installation), scratch);
+    folder = scratch;
+  }
+  const scenarios = options.scenarios === null ? [] : require('./scenarios/' + options.scenarios).scenarios;
+
+  const server = await rb.serve_folder(folder);
+  const browser = await rb.launch_browser();
+  const problems = [];
+  try {
+    const recorder = await rb.watch_browser(browser);
+    const index = server.origin + '/index.html';
+
+    const pages = await rb.visit_all_pages(browser, index);
+    console.log('visited ' + pages.length + ' pages over HTTP');
+
+    for (const scenario of scenarios) {
+      await close_all_pages(browser);
+      const page = await browser.newPage();
+      await page.goto(index, {waitUntil: 'load'});
+      await rb.settle(browser);
+      try {
+        await scenario.run({browser, page, origin: server.origin});
+        await rb.settle(browser);
+        console.log('scenario passed: ' + scenario.name);
+      } catch (error) {
+        problems.push('scenario failed: ' + scenario.name + ': ' + (error && error.stack ? error.stack : error));
+      }
+    }
+    problems.push(...recorder.take());
+    for (const file of server.missing) {
+      problems.push('the report lacks ' + file);
+    }
+
+    // From file:// every frame must load, and no script may fail except
+    // where the browser refuses a page's call into another frame: pages
+    // opened from file:// are separate origins.
+    await close_all_pages(browser);
+    problems.push(...recorder.take());
+    const file_page = await rb.open_from_file(browser, folder);
+    for (const frame of file_page.frames()) {
+      if (!frame.url().startsWith('file://')) {
+        problems.push('from file://: the frame ' + frame.name() + ' shows ' + frame.url());
+      }
+    }
+    await close_all_pages(browser);
+    let refused = 0;
+    for (const problem of recorder.take()) {
+      if (REFUSED_CROSS_FRAME_CALL.test(problem)) {
+        refused += 1;
+      } else if (problem.startsWith('script error')) {
+        problems.push('from file://: ' + problem);
+      }
+    }
+    console.log('from file://: every frame loaded; ' + refused + ' calls into other frames refused by the browser');
+  } finally {
+    await browser.close().catch(() => {});
+    await server.close();
+    if (scratch !== null) {
+      fs.rmSync(scratch, {recursive: true, force: true});
+    }
+  }
+  for (const problem of problems) {
+    console.log(problem);
+  }
+  console.log(problems.length === 0 ? 'report checked: no problems' : problems.length + ' problems');
+  return problems.length === 0 ? 0 : 1;
+}
+
+main().then((status) => {
+  process.exitCode = status;
+}, (error) => {
+  console.error(error && error.stack ? error.stack : error);
+  process.exitCode = 2;
+});

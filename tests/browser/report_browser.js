@@ -1,0 +1,328 @@
+// Drives headless Chromium through an HTML report: serves the report
+// folder on 127.0.0.1, records every script error and every request for a
+// file the folder lacks, visits every page reachable from index.html, and
+// opens the report from file:// as well.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.gif': 'image/gif',
+  '.png': 'image/png',
+  '.json': 'application/json',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves the folder root on 127.0.0.1 at a free port.  Requests for files
+// the folder lacks are collected in `missing` (the browser's own favicon
+// request aside).
+function serve_folder(root) {
+  const base = path.resolve(root);
+  const missing = [];
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    let relative;
+    try {
+      relative = decodeURIComponent(url.pathname);
+    } catch (e) {
+      relative = url.pathname;
+    }
+    const file = path.resolve(base, '.' + relative);
+    const inside = file === base || file.startsWith(base + path.sep);
+    let body = null;
+    if (inside) {
+      try {
+        const target = fs.statSync(file).isDirectory() ? path.join(file, 'index.html') : file;
+        body = fs.readFileSync(target);
+        response.writeHead(200, {
+          'Content-Type': CONTENT_TYPES[path.extname(target).toLowerCase()] || 'application/octet-stream',
+          'Cache-Control': 'no-store',
+        });
+      } catch (e) {
+        body = null;
+      }
+    }
+    if (body === null) {
+      if (relative !== '/favicon.ico') {
+        missing.push(relative);
+      }
+      response.writeHead(404, {'Content-Type': 'text/plain'});
+      response.end('not found\n');
+      return;
+    }
+    response.end(body);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      resolve({
+        origin: 'http://127.0.0.1:' + port,
+        missing,
+        close: () => new Promise((done) => server.close(() => done())),
+      });
+    });
+  });
+}
+
+async function launch_browser() {
+  const args = ['--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'];
+  if (typeof process.getuid === 'function' && process.getuid() === 0) {
+    args.push('--no-sandbox');
+  }
+  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
+}
+
+// Records, for every page the browser opens (pop-ups included), uncaught
+// script errors, console errors, failed requests and dialogs (dismissed).
+// Resolves to a recorder whose take() hands over what was recorded since
+// the last take().
+async function watch_browser(browser) {
+  let problems = [];
+  const watched = new WeakSet();
+  const watch = (page) => {
+    if (page === null || watched.has(page)) {
+      return;
+    }
+    watched.add(page);
+    page.on('pageerror', (error) => {
+      problems.push('script error in ' + page.url() + ': ' + (error && error.message ? error.message : error));
+    });
+    page.on('console', (message) => {
+      const where = message.location() && message.location().url ? message.location().url : page.url();
+      // The browser asks every site for an icon the report does not have.
+      if (message.type() === 'error' && !where.endsWith('/favicon.ico')) {
+        problems.push('console error in ' + where + ': ' + message.text());
+      }
+    });
+    page.on('requestfailed', (request) => {
+      const failure = request.failure();
+      const reason = failure ? failure.errorText : 'failed';
+      // A navigation that a newer one replaces is aborted, not failed.
+      if (reason !== 'net::ERR_ABORTED') {
+        problems.push('request failed: ' + request.url() + ' (' + reason + ')');
+      }
+    });
+    page.on('dialog', (dialog) => {
+      problems.push('dialog in ' + page.url() + ': ' + dialog.message());
+      dialog.dismiss().catch(() => {});
+    });
+  };
+  browser.on('targetcreated', async (target) => {
+    if (target.type() === 'page') {
+      watch(await target.page());
+    }
+  });
+  (await browser.pages()).forEach(watch);
+  return {
+    take() {
+      const taken = problems;
+      problems = [];
+      return taken;
+    },
+  };
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Waits until the browser has no page loading and no request open.
+async function settle(browser) {
+  await sleep(100);
+  for (const page of await browser.pages()) {
+    await page.waitForNetworkIdle({idleTime: 150, timeout: 10000}).catch(() => {});
+  }
+}
+
+function without_hash(url) {
+  return url.split('#')[0];
+}
+
+// Every frame of every page of the browser.
+async function all_frames(browser) {
+  const frames = [];
+  for (const page of await browser.pages()) {
+    frames.push(...page.frames());
+  }
+  return frames;
+}
+
+// The frame called name, in whichever window of the browser it is.
+async function frame_named(browser, name) {
+  return (await all_frames(browser)).find((frame) => frame.name() === name) || null;
+}
+
+// The top-level window called name.
+async function window_named(browser, name) {
+  for (const page of await browser.pages()) {
+    const own = await page.evaluate(() => window.name).catch(() => null);
+    if (own === name) {
+      return page;
+    }
+  }
+  return null;
+}
+
+// What a frame's document offers to follow: its links (with their
+// targets) and the elements whose click handlers open other pages.
+function links_of(frame) {
+  return frame.evaluate(() => {
+    const links = [];
+    for (const a of document.querySelectorAll('a[href]')) {
+      const href = a.getAttribute('href');
+      if (href.startsWith('javascript:') || href.startsWith('#')) {
+        continue;
+      }
+      links.push({url: a.href, target: a.getAttribute('target') || ''});
+    }
+    const clicks = [];
+    const clickable = document.querySelectorAll(
+      'input[type="button"][onclick]:not(.save_restore_btn):not(.nav_btn), img[onclick], a[href^="javascript:"][onclick]');
+    clickable.forEach((element, index) => {
+      const handler = element.getAttribute('onclick') || '';
+      if (/popup|give_focus/.test(handler) && element.style.visibility !== 'hidden') {
+        clicks.push({index, handler});
+      }
+    });
+    return {links, clicks};
+  }).catch(() => ({links: [], clicks: []}));
+}
+
+// Follows a link as the browser would: in the frame or window its target
+// names, or in its own frame.  A window that does not exist yet is opened
+// from the report window, so that its opener is the report window.
+async function follow(browser, report_page, from_frame, link) {
+  const target = link.target;
+  if (target === '' || target === '_self') {
+    await from_frame.goto(link.url).catch(() => {});
+    return;
+  }
+  if (target === '_top' || target === '_parent' || target === '_blank') {
+    await from_frame.evaluate((url, t) => window.open(url, t), link.url, target).catch(() => {});
+    return;
+  }
+  const frame = await frame_named(browser, target);
+  if (frame !== null && frame.parentFrame() !== null) {
+    await frame.goto(link.url).catch(() => {});
+    return;
+  }
+  const win = await window_named(browser, target);
+  if (win !== null) {
+    await win.goto(link.url).catch(() => {});
+    return;
+  }
+  await report_page.evaluate((url, t) => { window.open(url, t); }, link.url, target).catch(() => {});
+}
+
+// Visits every page reachable from index.html by links, frames and the
+// buttons and icons that open pop-up windows.  Returns the visited page
+// addresses, without anchors.
+async function visit_all_pages(browser, index_url, limit = 2000) {
+  const report_page = (await browser.pages())[0] || await browser.newPage();
+  await report_page.goto(index_url, {waitUntil: 'load'});
+  await settle(browser);
+  const visited = new Set();
+  const clicked = new Set();
+  for (let round = 0; round < limit; round += 1) {
+    let acted = false;
+    for (const frame of await all_frames(browser)) {
+      const here = without_hash(frame.url());
+      if (here.startsWith('http')) {
+        visited.add(here);
+      }
+    }
+    for (const frame of await all_frames(browser)) {
+      if (frame.isDetached()) {
+        continue;
+      }
+      const {links, clicks} = await links_of(frame);
+      const next = links.find((link) => link.url.startsWith('http') && !visited.has(without_hash(link.url)));
+      if (next) {
+        visited.add(without_hash(next.url));
+        await follow(browser, report_page, frame, next);
+        acted = true;
+        break;
+      }
+      const click = clicks.find((c) => !clicked.has(without_hash(frame.url()) + ' ' + c.handler));
+      if (click) {
+        clicked.add(without_hash(frame.url()) + ' ' + click.handler);
+        await frame.evaluate((index) => {
+          const clickable = document.querySelectorAll(
+            'input[type="button"][onclick]:not(.save_restore_btn):not(.nav_btn), img[onclick], a[href^="javascript:"][onclick]');
+          clickable[index].click();
+        }, click.index).catch(() => {});
+        acted = true;
+        break;
+      }
+    }
+    if (!acted) {
+      break;
+    }
+    await settle(browser);
+  }
+  return [...visited].sort();
+}
+
+// Opens the report from file:// in a new page and waits for its frames.
+async function open_from_file(browser, folder) {
+  const page = await browser.newPage();
+  const url = 'file://' + path.resolve(folder, 'index.html');
+  await page.goto(url, {waitUntil: 'load'});
+  await settle(browser);
+  return page;
+}
+
+// Copies a folder tree.
+function copy_tree(from, to) {
+  fs.mkdirSync(to, {recursive: true});
+  for (const entry of fs.readdirSync(from, {withFileTypes: true})) {
+    const source = path.join(from, entry.name);
+    const destination = path.join(to, entry.name);
+    if (entry.isDirectory()) {
+      copy_tree(source, destination);
+    } else {
+      fs.copyFileSync(source, destination);
+    }
+  }
+}
+
+// Copies the installation files into a report folder, where the report
+// writer puts them: the script and style sheet, the images and the user
+// guide.
+function add_installation_files(data_dir, report_dir) {
+  const copies = [
+    ['javascript/index.js', 'index.js'],
+    ['javascript/style.css', 'style.css'],
+    ['doc/seal.gif', 'seal.gif'],
+    ['doc/editicon.gif', 'editicon.gif'],
+    ['doc/UserGuide.html', 'UserGuide.html'],
+  ];
+  for (const [from, to] of copies) {
+    fs.copyFileSync(path.join(data_dir, from), path.join(report_dir, to));
+  }
+}
+
+module.exports = {
+  serve_folder,
+  launch_browser,
+  watch_browser,
+  settle,
+  sleep,
+  all_frames,
+  frame_named,
+  window_named,
+  visit_all_pages,
+  open_from_file,
+  copy_tree,
+  add_installation_files,
+  without_hash,
+};

@@ -1,0 +1,204 @@
+// Click-through scenarios of the hand-written fixture report
+// (tests/data/browser_fixture): each opens index.html afresh and works the
+// report as a reader does, through real clicks.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const rb = require('../report_browser');
+
+const FRAMESET = 'pkg/Main.java-frameset.html';
+
+// Polls check until it gives a true value; fails with what after timeout.
+async function until(what, check, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check().catch(() => false);
+    if (value) {
+      return value;
+    }
+    if (Date.now() > end) {
+      throw new Error('timed out waiting for ' + what);
+    }
+    await rb.sleep(50);
+  }
+}
+
+async function frame(browser, name) {
+  return until('the frame ' + name, () => rb.frame_named(browser, name));
+}
+
+async function popup(browser, name) {
+  return until('the window ' + name, () => rb.window_named(browser, name));
+}
+
+async function loaded(frame_or_page, suffix) {
+  await until('a page ending in ' + suffix, async () =>
+    rb.without_hash(frame_or_page.url()).endsWith(suffix)
+      && (await frame_or_page.evaluate(() => document.readyState)) === 'complete');
+}
+
+function has_class(frame_or_page, selector, name) {
+  return frame_or_page.$eval(selector, (el, n) => el.classList.contains(n), name);
+}
+
+async function open_file_source(browser) {
+  const list = await frame(browser, 'source_list_000');
+  await list.click('a[href="pkg/Main.java-sum.html"]');
+  const main = await frame(browser, 'main_frame_000');
+  await loaded(main, 'pkg/Main.java-sum.html');
+  await main.click('a[onclick*="set_all_anchors(4,"]');
+  await loaded(await frame(browser, 'source_text_000'), 'pkg/Main.java.html');
+  await loaded(await frame(browser, 'messages_000'), 'pkg/Main.java-msgs.html');
+}
+
+async function open_status_page(browser) {
+  const messages = await frame(browser, 'messages_000');
+  await messages.click('img[onclick*="#id_12"]');
+  const status = await popup(browser, 'message_status_000');
+  await loaded(status, 'pkg/Main.java-status.html');
+  return status;
+}
+
+async function choose_status(status, id, value) {
+  await status.select(`form[name="form_${id}"] select[name="status"]`, value);
+}
+
+const scenarios = [
+  {
+    name: 'a source in the source list opens its summary and the tab strip follows',
+    async run({browser}) {
+      const list = await frame(browser, 'source_list_000');
+      await list.click('a[href="pkg/Main.java-sum.html"]');
+      await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
+      const tabs = await frame(browser, 'index_tabs_000');
+      await until('the tab strip at the file summary block', () =>
+        tabs.evaluate(() => {
+          const anchor = document.getElementsByName('pkg/Main.java-sum.html')[0];
+          return Math.abs(anchor.getBoundingClientRect().top) < 2;
+        }));
+    },
+  },
+  {
+    name: 'a category of the summary opens the source at its line, next message moves the listing',
+    async run({browser}) {
+      await open_file_source(browser);
+      const source = await frame(browser, 'source_text_000');
+      await until('line 4 marked', () => has_class(source, '#ID_E4', 'highlighted'));
+      const messages = await frame(browser, 'messages_000');
+      await messages.click('a[href="#err2"]');
+      await until('line 7 marked', () => has_class(source, '#ID_E7', 'highlighted'));
+      assert.strictEqual(await has_class(source, '#ID_E4', 'highlighted'), false);
+    },
+  },
+  {
+    name: 'a status chosen in the status pop-up shows on the messages page and in the overview counts',
+    async run({browser}) {
+      await open_file_source(browser);
+      const status = await open_status_page(browser);
+      await until('the requested row marked', () =>
+        status.$eval('a[name="id_12"]', (a) => a.closest('#mytable > tbody > tr').classList.contains('highlighted')));
+      await choose_status(status, 12, 'is a bug');
+      const messages = await frame(browser, 'messages_000');
+      await until('the message marked as a bug', () => has_class(messages, '#msg_id_12', 'status_is_a_bug'));
+      const title = await frame(browser, 'title_bar_000');
+      await title.click('input[value="Messages"]');
+      const overview = await popup(browser, 'status_overview_000');
+      await loaded(overview, 'status_overview.html');
+      const cell = (id) => overview.evaluate((i) => document.getElementById(i).textContent, id);
+      await until('the overview counts', async () =>
+        (await cell(FRAMESET + '_null_dereference_iab')) === '1'
+        && (await cell(FRAMESET + '_null_dereference_nye')) === '0'
+        && (await cell('null_dereference_iab')) === '1'
+        && (await cell('null_dereference_nye')) === '0'
+        && (await cell(FRAMESET + '_array_index_check_nye')) === '1');
+    },
+  },
+  {
+    name: 'filters hide rows and headers sort them, on the status page and the overview',
+    async run({browser}) {
+      await open_file_source(browser);
+      const status = await open_status_page(browser);
+      const hidden = (id) => status.$eval(`a[name="id_${id}"]`,
+        (a) => a.closest('#mytable > tbody > tr').classList.contains('filtered_out'));
+      await status.click('input[name="lineage"][value="+"]');
+      assert.deepStrictEqual([await hidden(12), await hidden(11)], [true, false]);
+      await status.click('input[name="original_probability"][value="High"]');
+      assert.strictEqual(await hidden(11), true);
+      await status.click('input[name="lineage"][value="+"]');
+      await status.click('input[name="original_probability"][value="High"]');
+      assert.deepStrictEqual([await hidden(12), await hidden(11)], [false, false]);
+      const order = () => status.$$eval('#mytable > tbody > tr > td:nth-child(3)', (cells) => cells.map((c) => c.textContent.trim()));
+      await status.click('a[title="Sort by Id"]');
+      assert.deepStrictEqual(await order(), ['9', '11', '12']);
+      await status.click('a[title="Sort by Id"]');
+      assert.deepStrictEqual(await order(), ['12', '11', '9']);
+
+      const title = await frame(browser, 'title_bar_000');
+      await title.click('input[value="Messages"]');
+      const overview = await popup(browser, 'status_overview_000');
+      await loaded(overview, 'status_overview.html');
+      const categories = () => overview.$$eval('#status_overview_table > tbody > tr',
+        (rows) => rows.filter((r) => r.cells.length >= 7 && !r.classList.contains('filtered_out'))
+          .map((r) => r.cells[1].textContent.trim()));
+      await overview.click('a#sort_by_Category');
+      await until('categories sorted', async () =>
+        JSON.stringify(await categories()) === JSON.stringify(['array index check', 'null dereference']));
+      await overview.click('a#sort_by_Category');
+      await until('categories reversed', async () =>
+        JSON.stringify(await categories()) === JSON.stringify(['null dereference', 'array index check']));
+      await overview.click('input[name="OV_message_category"][value="null dereference"]');
+      assert.deepStrictEqual(await categories(), ['array index check']);
+    },
+  },
+  {
+    name: 'statuses saved to a file come back from it',
+    async run({browser}) {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'report-downloads-'));
+      try {
+        const cdp = await browser.target().createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+        await open_file_source(browser);
+        const status = await open_status_page(browser);
+        assert.strictEqual(await status.$eval('input[name="save"]', (b) => b.disabled), true);
+        await status.click('input[name="enable_save_restore"]');
+        assert.strictEqual(await status.$eval('input[name="save"]', (b) => b.disabled), false);
+        await choose_status(status, 12, 'is a bug');
+        await status.type('textarea[name="text_12"]', 'checked by hand');
+        await status.click('h2');
+        await status.click('input[name="save"]');
+        const saved = path.join(downloads, 'message_status.json');
+        await until('the saved file', async () => fs.existsSync(saved) && fs.statSync(saved).size > 0);
+        const content = JSON.parse(fs.readFileSync(saved, 'utf8'));
+        assert.deepStrictEqual(content.statuses.map((s) => [s.frameset, s.id, s.status, s.comment]),
+          [[FRAMESET, '12', 'is a bug', 'checked by hand']]);
+
+        await choose_status(status, 12, 'not a bug');
+        const [chooser] = await Promise.all([
+          status.waitForFileChooser(),
+          status.click('input[name="restore"]'),
+        ]);
+        await chooser.accept([saved]);
+        await until('the restored status', async () =>
+          (await status.$eval('form[name="form_12"] select', (s) => s.value)) === 'is a bug'
+          && (await status.$eval('textarea[name="text_12"]', (t) => t.value)) === 'checked by hand');
+      } finally {
+        fs.rmSync(downloads, {recursive: true, force: true});
+      }
+    },
+  },
+  {
+    name: 'the help link of a status page opens the user guide at the save and restore section',
+    async run({browser}) {
+      await open_file_source(browser);
+      const status = await open_status_page(browser);
+      await status.click('form[name="form_vemro"] a');
+      const help = await popup(browser, 'help_000');
+      await until('the user guide', async () => help.url().endsWith('/UserGuide.html#SaveAndRestoreMessageStatus'));
+    },
+  },
+];
+
+module.exports = {scenarios};
