@@ -78,7 +78,7 @@ async function launch_browser() {
   if (typeof process.getuid === 'function' && process.getuid() === 0) {
     args.push('--no-sandbox');
   }
-  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
+  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args, protocolTimeout: 30000});
 }
 
 // Records, for every page the browser opens (pop-ups included), uncaught
@@ -281,6 +281,53 @@ async function open_from_file(browser, folder) {
   return page;
 }
 
+// Helpers of the scenarios.
+
+// Polls check until it gives a true value; fails with what after timeout.
+async function until(what, check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check().catch(() => false);
+    if (value) {
+      return value;
+    }
+    if (Date.now() > end) {
+      throw new Error('timed out waiting for ' + what);
+    }
+    await sleep(50);
+  }
+}
+
+// The frame called name, once it exists.
+async function frame(browser, name) {
+  return until('the frame ' + name, () => frame_named(browser, name));
+}
+
+// The window called name, once it exists.
+async function popup(browser, name) {
+  return until('the window ' + name, () => window_named(browser, name));
+}
+
+// Waits until the frame or window shows a page ending in suffix, loaded.
+async function loaded(frame_or_page, suffix) {
+  await until('a page ending in ' + suffix, async () =>
+    without_hash(frame_or_page.url()).endsWith(suffix)
+      && (await frame_or_page.evaluate(() => document.readyState)) === 'complete');
+}
+
+function has_class(frame_or_page, selector, name) {
+  return frame_or_page.$eval(selector, (el, n) => el.classList.contains(n), name);
+}
+
+// Clicks the element in the frame or page as the reader does, with its
+// window in front: the browser leaves a click in a window behind others
+// pending.
+async function click(frame_or_page, selector) {
+  const page = typeof frame_or_page.page === 'function' ? frame_or_page.page() : frame_or_page;
+  await page.bringToFront();
+  await frame_or_page.click(selector);
+}
+
 // Copies a folder tree.
 function copy_tree(from, to) {
   fs.mkdirSync(to, {recursive: true});
@@ -325,4 +372,10 @@ module.exports = {
   copy_tree,
   add_installation_files,
   without_hash,
+  until,
+  frame,
+  popup,
+  loaded,
+  has_class,
+  click,
 };

@@ -9,54 +9,23 @@ const os = require('os');
 const path = require('path');
 const rb = require('../report_browser');
 
+const {until, frame, popup, loaded, has_class, click} = rb;
+
 const FRAMESET = 'pkg/Main.java-frameset.html';
-
-// Polls check until it gives a true value; fails with what after timeout.
-async function until(what, check, timeout = 5000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check().catch(() => false);
-    if (value) {
-      return value;
-    }
-    if (Date.now() > end) {
-      throw new Error('timed out waiting for ' + what);
-    }
-    await rb.sleep(50);
-  }
-}
-
-async function frame(browser, name) {
-  return until('the frame ' + name, () => rb.frame_named(browser, name));
-}
-
-async function popup(browser, name) {
-  return until('the window ' + name, () => rb.window_named(browser, name));
-}
-
-async function loaded(frame_or_page, suffix) {
-  await until('a page ending in ' + suffix, async () =>
-    rb.without_hash(frame_or_page.url()).endsWith(suffix)
-      && (await frame_or_page.evaluate(() => document.readyState)) === 'complete');
-}
-
-function has_class(frame_or_page, selector, name) {
-  return frame_or_page.$eval(selector, (el, n) => el.classList.contains(n), name);
-}
 
 async function open_file_source(browser) {
   const list = await frame(browser, 'source_list_000');
-  await list.click('a[href="pkg/Main.java-sum.html"]');
+  await click(list, 'a[href="pkg/Main.java-sum.html"]');
   const main = await frame(browser, 'main_frame_000');
   await loaded(main, 'pkg/Main.java-sum.html');
-  await main.click('a[onclick*="set_all_anchors(4,"]');
+  await click(main, 'a[onclick*="set_all_anchors(4,"]');
   await loaded(await frame(browser, 'source_text_000'), 'pkg/Main.java.html');
   await loaded(await frame(browser, 'messages_000'), 'pkg/Main.java-msgs.html');
 }
 
 async function open_status_page(browser) {
   const messages = await frame(browser, 'messages_000');
-  await messages.click('img[onclick*="#id_12"]');
+  await click(messages, 'img[onclick*="#id_12"]');
   const status = await popup(browser, 'message_status_000');
   await loaded(status, 'pkg/Main.java-status.html');
   return status;
@@ -71,7 +40,7 @@ const scenarios = [
     name: 'a source in the source list opens its summary and the tab strip follows',
     async run({browser}) {
       const list = await frame(browser, 'source_list_000');
-      await list.click('a[href="pkg/Main.java-sum.html"]');
+      await click(list, 'a[href="pkg/Main.java-sum.html"]');
       await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
       const tabs = await frame(browser, 'index_tabs_000');
       await until('the tab strip at the file summary block', () =>
@@ -88,7 +57,7 @@ const scenarios = [
       const source = await frame(browser, 'source_text_000');
       await until('line 4 marked', () => has_class(source, '#ID_E4', 'highlighted'));
       const messages = await frame(browser, 'messages_000');
-      await messages.click('a[href="#err2"]');
+      await click(messages, 'a[href="#err2"]');
       await until('line 7 marked', () => has_class(source, '#ID_E7', 'highlighted'));
       assert.strictEqual(await has_class(source, '#ID_E4', 'highlighted'), false);
     },
@@ -104,7 +73,7 @@ const scenarios = [
       const messages = await frame(browser, 'messages_000');
       await until('the message marked as a bug', () => has_class(messages, '#msg_id_12', 'status_is_a_bug'));
       const title = await frame(browser, 'title_bar_000');
-      await title.click('input[value="Messages"]');
+      await click(title, 'input[value="Messages"]');
       const overview = await popup(browser, 'status_overview_000');
       await loaded(overview, 'status_overview.html');
       const cell = (id) => overview.evaluate((i) => document.getElementById(i).textContent, id);
@@ -123,33 +92,33 @@ const scenarios = [
       const status = await open_status_page(browser);
       const hidden = (id) => status.$eval(`a[name="id_${id}"]`,
         (a) => a.closest('#mytable > tbody > tr').classList.contains('filtered_out'));
-      await status.click('input[name="lineage"][value="+"]');
+      await click(status, 'input[name="lineage"][value="+"]');
       assert.deepStrictEqual([await hidden(12), await hidden(11)], [true, false]);
-      await status.click('input[name="original_probability"][value="High"]');
+      await click(status, 'input[name="original_probability"][value="High"]');
       assert.strictEqual(await hidden(11), true);
-      await status.click('input[name="lineage"][value="+"]');
-      await status.click('input[name="original_probability"][value="High"]');
+      await click(status, 'input[name="lineage"][value="+"]');
+      await click(status, 'input[name="original_probability"][value="High"]');
       assert.deepStrictEqual([await hidden(12), await hidden(11)], [false, false]);
       const order = () => status.$$eval('#mytable > tbody > tr > td:nth-child(3)', (cells) => cells.map((c) => c.textContent.trim()));
-      await status.click('a[title="Sort by Id"]');
+      await click(status, 'a[title="Sort by Id"]');
       assert.deepStrictEqual(await order(), ['9', '11', '12']);
-      await status.click('a[title="Sort by Id"]');
+      await click(status, 'a[title="Sort by Id"]');
       assert.deepStrictEqual(await order(), ['12', '11', '9']);
 
       const title = await frame(browser, 'title_bar_000');
-      await title.click('input[value="Messages"]');
+      await click(title, 'input[value="Messages"]');
       const overview = await popup(browser, 'status_overview_000');
       await loaded(overview, 'status_overview.html');
       const categories = () => overview.$$eval('#status_overview_table > tbody > tr',
         (rows) => rows.filter((r) => r.cells.length >= 7 && !r.classList.contains('filtered_out'))
           .map((r) => r.cells[1].textContent.trim()));
-      await overview.click('a#sort_by_Category');
+      await click(overview, 'a#sort_by_Category');
       await until('categories sorted', async () =>
         JSON.stringify(await categories()) === JSON.stringify(['array index check', 'null dereference']));
-      await overview.click('a#sort_by_Category');
+      await click(overview, 'a#sort_by_Category');
       await until('categories reversed', async () =>
         JSON.stringify(await categories()) === JSON.stringify(['null dereference', 'array index check']));
-      await overview.click('input[name="OV_message_category"][value="null dereference"]');
+      await click(overview, 'input[name="OV_message_category"][value="null dereference"]');
       assert.deepStrictEqual(await categories(), ['array index check']);
     },
   },
@@ -163,12 +132,12 @@ const scenarios = [
         await open_file_source(browser);
         const status = await open_status_page(browser);
         assert.strictEqual(await status.$eval('input[name="save"]', (b) => b.disabled), true);
-        await status.click('input[name="enable_save_restore"]');
+        await click(status, 'input[name="enable_save_restore"]');
         assert.strictEqual(await status.$eval('input[name="save"]', (b) => b.disabled), false);
         await choose_status(status, 12, 'is a bug');
         await status.type('textarea[name="text_12"]', 'checked by hand');
-        await status.click('h2');
-        await status.click('input[name="save"]');
+        await click(status, 'h2');
+        await click(status, 'input[name="save"]');
         const saved = path.join(downloads, 'message_status.json');
         await until('the saved file', async () => fs.existsSync(saved) && fs.statSync(saved).size > 0);
         const content = JSON.parse(fs.readFileSync(saved, 'utf8'));
@@ -178,7 +147,7 @@ const scenarios = [
         await choose_status(status, 12, 'not a bug');
         const [chooser] = await Promise.all([
           status.waitForFileChooser(),
-          status.click('input[name="restore"]'),
+          click(status, 'input[name="restore"]'),
         ]);
         await chooser.accept([saved]);
         await until('the restored status', async () =>
@@ -190,11 +159,40 @@ const scenarios = [
     },
   },
   {
+    name: 'the back and forward buttons move the main frame through the pages seen',
+    async run({browser}) {
+      const list = await frame(browser, 'source_list_000');
+      await click(list, 'a[href="pkg/Main.java-sum.html"]');
+      const main = await frame(browser, 'main_frame_000');
+      await loaded(main, 'pkg/Main.java-sum.html');
+      const title = await frame(browser, 'title_bar_000');
+      await click(title, 'input[name="back_button"]');
+      await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
+      await click(title, 'input[name="forward_button"]');
+      await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
+    },
+  },
+  {
+    name: 'a message map tells the categories of messages whose status page was never opened',
+    async run({browser, page}) {
+      await page.evaluate(() => { window.open('pkg/Main.java-msgmap.html', 'msg_map_000'); });
+      await loaded(await popup(browser, 'msg_map_000'), 'pkg/Main.java-msgmap.html');
+      await page.evaluate((f) => Change_Message_Status(f, 12, 'is a bug', '', 'Medium'), FRAMESET);
+      const title = await frame(browser, 'title_bar_000');
+      await click(title, 'input[value="Messages"]');
+      const overview = await popup(browser, 'status_overview_000');
+      await loaded(overview, 'status_overview.html');
+      await until('the bug counted under its category', () =>
+        overview.evaluate((id) => document.getElementById(id).textContent === '1',
+          FRAMESET + '_null_dereference_iab'));
+    },
+  },
+  {
     name: 'the help link of a status page opens the user guide at the save and restore section',
     async run({browser}) {
       await open_file_source(browser);
       const status = await open_status_page(browser);
-      await status.click('form[name="form_vemro"] a');
+      await click(status, 'form[name="form_vemro"] a');
       const help = await popup(browser, 'help_000');
       await until('the user guide', async () => help.url().endsWith('/UserGuide.html#SaveAndRestoreMessageStatus'));
     },
