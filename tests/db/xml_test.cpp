@@ -96,6 +96,12 @@ TEST_F(FinishInspection, WithoutADatabasePathNothingIsShownOrWritten) {
     EXPECT_EQ(dbx::inspection(1).num_errors, 5);
 }
 
+TEST_F(FinishInspection, APartialInspectionIsNotWritten) {
+    config().partial_inspection = true;
+    EXPECT_EQ(finish(true, false), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "hist" / "DB" / "Inspections.xml"));
+}
+
 TEST_F(FinishInspection, OutputOnlyShowsTheLinesButWritesNothing) {
     config().database_path = intern(dir.file("hist"));
     config().start_time = intern("t1");

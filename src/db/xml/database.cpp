@@ -16,8 +16,11 @@ using utils::spellings::hash_spelling;
 using utils::spellings::is_proper_spelling;
 using in_pool = utils::storage_management::varying_pools::within_pool;
 
+// Never destroyed: the storage lives until the program ends.
+tables* new_tables() { return ::new (database_pool().allocate(sizeof(tables), alignof(tables))) tables(); }
+
 tables*& current_tables() {
-    static tables* t = new tables();
+    static tables* t = new_tables();
     return t;
 }
 
@@ -197,7 +200,7 @@ tables& the_tables() { return *current_tables(); }
 
 void reset() {
     // The records stay in the database pool; only the tables start afresh.
-    current_tables() = new tables();
+    current_tables() = new_tables();
 }
 
 inspection_id_type current_id() { return the_tables().current_id_record.last_id; }

@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <memory_resource>
 #include <vector>
 
 #include "db/db.hpp"
+#include "utils/file_locking.hpp"
 #include "utils/hash_mappings.hpp"
 #include "utils/hash_sets.hpp"
 #include "utils/keyless_hash_tables.hpp"
@@ -200,7 +202,8 @@ struct table_kinds {
     void include(table_kind_enum k) { member[static_cast<int>(k)] = true; }
 };
 
-// Every table, id mapping and counter of the database.
+// The storage: every table, id mapping and counter of the database and the
+// state of its life cycle, made in the database pool.
 struct tables {
     message_locator_tables::table message_locators;
     source_files_tables::table source_files;
@@ -238,9 +241,11 @@ struct tables {
     utils::natural baseline_count = 0;
     table_kinds read_tables;
     table_kinds modified_tables;
-    // Indexed from first_inspection.
+    // Indexed from first_inspection; the records live in the database pool.
     inspection_id_type first_inspection = 1;
-    std::vector<inspection_record> inspections;
+    std::pmr::vector<inspection_record> inspections{&database_pool()};
+    // Requested, checked and released around reads and writes; inert.
+    utils::file_locking::file_lock lock;
 };
 
 // The database of the running program.

@@ -31,10 +31,7 @@ namespace files_ops = utils::files;
 
 st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
 
-utils::file_locking::file_lock& lock() {
-    static auto& l = *new utils::file_locking::file_lock();
-    return l;
-}
+utils::file_locking::file_lock& lock() { return the_tables().lock; }
 constexpr std::string_view reading_database = "Reading database";
 constexpr std::string_view writing_database = "Writing database";
 
@@ -80,7 +77,7 @@ void cover_inspections(inspection_id_type first, inspection_id_type last) {
     tables& t = the_tables();
     const inspection_id_type old_last = t.first_inspection + static_cast<inspection_id_type>(t.inspections.size()) - 1;
     if (!t.inspections.empty() && t.first_inspection <= first && last <= old_last) return;
-    std::vector<inspection_record> kept = std::move(t.inspections);
+    std::vector<inspection_record> kept(t.inspections.begin(), t.inspections.end());
     const inspection_id_type kept_first = t.first_inspection;
     if (!kept.empty()) {
         first = std::min(first, kept_first);
