@@ -635,8 +635,11 @@ function set_save_restore_enabled(checked) {
 function sync_save_restore(win) {
   guarded(() => {
     const doc = win.document;
-    for (const button of doc.querySelectorAll('input.save_restore_btn')) {
-      button.disabled = !report.saveRestoreEnabled;
+    for (const [form, button] of [['form_save', 'save'], ['form_restore', 'restore']]) {
+      const control = doc.forms[form] && doc.forms[form].elements[button];
+      if (control) {
+        control.disabled = !report.saveRestoreEnabled;
+      }
     }
     for (const box of check_boxes(doc.forms.form_vemro, 'enable_save_restore')) {
       box.checked = report.saveRestoreEnabled;

@@ -3,7 +3,7 @@
 # folder:
 #   check_installation_files.sh DATA_DIR [INSTALLED_DATA_DIR]
 # index.js passes node's syntax check and provides, with style.css, every
-# name of javascript/page_names.txt; the images are GIFs; the user guide has
+# name of page_names.txt; the images are GIFs; the user guide has
 # the section the status pages link to.  With INSTALLED_DATA_DIR, the files
 # there (the copy beside the programs) equal those of DATA_DIR.
 # Exits 77 (skipped) when node is not installed.
@@ -22,15 +22,16 @@ failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
 node --check "$data/javascript/index.js" || fail "node --check javascript/index.js"
-node "$here/check_page_names.js" "$data" || fail "names of javascript/page_names.txt"
+node "$here/check_page_names.js" "$data" || fail "names of page_names.txt"
 
 # The name check itself reports a missing function and a missing class.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$data/javascript" "$scratch/javascript"
-printf 'function no_such_function\nclass no_such_class\n' >>"$scratch/javascript/page_names.txt"
+cp "$data/page_names.txt" "$scratch/page_names.txt"
+printf 'top no_such_function\nclass no_such_class\n' >>"$scratch/page_names.txt"
 out=$(node "$here/check_page_names.js" "$scratch")
-if [ $? -ne 1 ] || ! grep -q 'lacks the function no_such_function' <<<"$out" \
+if [ $? -ne 1 ] || ! grep -q 'lacks the top no_such_function' <<<"$out" \
      || ! grep -q 'lacks the class no_such_class' <<<"$out"; then
   fail "the name check does not report missing names: $out"
 fi
