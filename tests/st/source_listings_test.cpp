@@ -12,6 +12,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/message_directory.hpp"
+#include "support/golden_files.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/messages.hpp"
@@ -30,7 +31,6 @@ using test_support::attribute_list;
 using test_support::message_file_text;
 using utils::spellings::intern;
 
-const std::string golden_dir = std::string(TRINDLE_TEST_DATA_DIR) + "/st/source_listings/";
 
 // A message of one of the base kinds, with its text.
 attribute_list plain(std::string_view mkind, int line, std::string_view text, int primary = 1) {
@@ -83,32 +83,9 @@ protected:
         sl::lister_all_files(*r.all_messages);
     }
 
-    // Every file under out/list equals the golden file of the same relative
-    // name under the case's folder, and there are no others.
+    // The files under out/list are those of the case's golden folder.
     void expect_golden(const std::string& case_name) {
-        const fs::path produced = fs::path(out_dir()) / "list";
-        const fs::path golden = golden_dir + case_name;
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(produced))
-            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), produced).string());
-        std::sort(names.begin(), names.end());
-        // TRINDLE_UPDATE_GOLDEN=1 writes the golden files afresh.
-        if (std::getenv("TRINDLE_UPDATE_GOLDEN") != nullptr) {
-            fs::remove_all(golden);
-            for (const std::string& n : names) {
-                fs::create_directories((golden / n).parent_path());
-                fs::copy_file(produced / n, golden / n);
-            }
-        }
-        std::vector<std::string> expected;
-        for (const auto& e : fs::recursive_directory_iterator(golden))
-            if (e.is_regular_file()) expected.push_back(fs::relative(e.path(), golden).string());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
-        for (const std::string& n : names)
-            EXPECT_EQ(test_support::scratch_directory::read_file((produced / n).string()),
-                      test_support::scratch_directory::read_file((golden / n).string()))
-                << case_name << "/" << n;
+        test_support::expect_directory_matches_golden(fs::path(out_dir()) / "list", "st/source_listings/" + case_name);
     }
 
     test_support::scratch_directory dir{"source_listings"};
