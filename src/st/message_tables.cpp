@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
-#include "db/xml/database.hpp"
+#include "db/comparison.hpp"
+#include "db/db_handle.hpp"
+#include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/exceptions.hpp"
@@ -203,7 +207,7 @@ file_info_ptr create_new_file_info(const db::source_history_record& file_rec, di
                                    var_file_info_seq& all_files, dropped_enum is_dropped) {
     (void)checked(dir);
     file_info* file = make_long_lived<file_info>();
-    file->file_name = db::xml::database::source_file_name(file_rec);
+    file->file_name = db::the_handle().source_file_name(file_rec);
     file->file_rec = file_rec;
     file->file_rec.same_hash_chain = nullptr;
     file->is_dropped = is_dropped;
@@ -270,7 +274,7 @@ bool file_is_new(const file_info* file, db::inspection_id_type old_inspection_id
     (void)checked(file);
     return utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
            db::is_valid_inspection_id(old_inspection_id) && is_in_current_inspection(file->is_dropped) &&
-           !in_inspection(old_inspection_id, db::xml::database::source_file_inspection_range(file->file_rec));
+           !in_inspection(old_inspection_id, db::the_handle().source_file_inspection_range(file->file_rec));
 }
 
 bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type old_inspection_id,
@@ -289,7 +293,7 @@ bool dir_contains_only_renamed_files(const dir_rec* dir) {
 bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
                                                      db::inspection_id_type old_inspection_id,
                                                      const db::files_to_messages::mapping& base_messages) {
-    return in_inspection(old_inspection_id, db::xml::database::source_file_inspection_range(file_rec)) &&
+    return in_inspection(old_inspection_id, db::the_handle().source_file_inspection_range(file_rec)) &&
            db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
 }
 
@@ -300,6 +304,365 @@ bool is_interesting_dropped_message(const db::message_record& msg, severity_leve
            level <= severity_level::HIGH && kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
            kind <= static_cast<int>(subkind::DEAD_EDGE_WARNING) &&
            st::html_listings::message_is_printable(msg, level);
+}
+
+// ------------------------------------------------------------ the tables of one source file
+
+namespace {
+
+using enum be::be_messages::be_message_subkind;
+
+bool is_annotation_kind(subkind k) {
+    const int pos = static_cast<int>(k);
+    return (pos >= static_cast<int>(MODULE_ANNOTATION) && pos <= static_cast<int>(POSTCONDITION_ANNOTATION)) ||
+           k == LOCALLY_UNUSED_STORE_ANNOTATION;
+}
+
+bool is_countable_level(severity_level level) {
+    return level >= severity_level::LOW && level <= severity_level::HIGH;
+}
+
+// A source position's line, which must name a line.
+utils::natural line_of(utils::messages::source_position srcpos) {
+    const utils::natural line = srcpos.line();
+    if (line < 1 || line > max_line) throw utils::constraint_error("message line out of range");
+    return line;
+}
+
+// The working state of one file's build.
+class file_builder {
+public:
+    file_builder(const db::source_history_record& file_rec, db::inspection_id_type inspection_id,
+                 file_info_ptr file, dir_ptr dir, bool is_dropped_file)
+        : handle_(db::the_handle()), file_rec_(file_rec), inspection_id_(inspection_id), file_(file), dir_(dir),
+          is_dropped_file_(is_dropped_file) {}
+
+    // The module mapping: the dropped file's when this current file takes
+    // its page path (its counts, modules and procedures adopted), else new.
+    void check_for_renamed_file_and_init_data(dropped_file_mapping* dropped) {
+        if (!is_dropped_file_) {
+            if (dropped == nullptr) throw utils::constraint_error("null dropped-file mapping");
+            if (dropped_file_rec* d = find_dropped_file(dropped, file_rec_); d != nullptr) {
+                file_info* old_file = d->this_file_info;
+                if (old_file == nullptr || d->module_mapping == nullptr)
+                    throw utils::constraint_error("dropped file without tables");
+                old_file->is_dropped = dropped_enum::HAS_BEEN_RENAMED;
+                file_->error_counts = old_file->error_counts;
+                file_->file_error_summary = old_file->file_error_summary;
+                within_pool in_long_lived(long_lived_html_listing_pool());
+                for (module_rec* m : module_seqs::view(d->module_list)) {
+                    proc_seqs::make_empty(*m->var_list_of_procs);
+                    for (proc_rec* p : proc_seqs::view(m->list_of_procs)) {
+                        p->is_dropped = false;
+                        proc_seqs::append(*m->var_list_of_procs, p);
+                    }
+                    module_seqs::append(modules_, m);
+                }
+                module_mapping_ = d->module_mapping;
+                return;
+            }
+        }
+        module_mapping_ = make_long_lived<mod_to_mod_info_mapping>();
+    }
+
+    // The message's module, made when new; null without a module name.
+    module_ptr get_module_info(const db::message_record& msg) {
+        const spelling name = handle_.message_module(msg);
+        if (!utils::spellings::is_proper_spelling(name)) return null_module_ptr;
+        if (module_rec* found = module_mappings::lookup(*module_mapping_, name, false)) return found;
+        module_rec* m = make_long_lived<module_rec>();
+        m->module_name = name;
+        m->var_list_of_procs = make_long_lived<var_proc_seq>();
+        m->proc_mapping = make_long_lived<proc_to_proc_info_mapping>();
+        within_pool in_long_lived(long_lived_html_listing_pool());
+        module_seqs::append(modules_, m);
+        module_mappings::insert(*module_mapping_, name, m);
+        return m;
+    }
+
+    // The message's procedure in the module, made when new (marked dropped
+    // as asked); null for module annotations and without a procedure name.
+    proc_ptr get_proc_info(module_ptr module, const db::message_record& msg, bool is_dropped) {
+        const subkind k = msg.message_key.message_kind;
+        if (k == MODULE_ANNOTATION || k == END_MODULE_ANNOTATION) return null_proc_ptr;
+        const spelling name = handle_.message_procedure(msg);
+        if (!utils::spellings::is_proper_spelling(name)) return null_proc_ptr;
+        if (proc_rec* found = proc_mappings::lookup(*module->proc_mapping, name, false)) return found;
+        proc_rec* p = make_long_lived<proc_rec>();
+        p->proc_name = name;
+        p->module_name = handle_.message_module(msg);
+        p->is_dropped = is_dropped;
+        within_pool in_long_lived(long_lived_html_listing_pool());
+        proc_seqs::append(*module->var_list_of_procs, p);
+        proc_mappings::insert(*module->proc_mapping, name, p);
+        return p;
+    }
+
+    void handle_subp_annotation(const db::message_record& msg, const db::locator_to_messages::mapping* by_proc) {
+        module_ptr module = get_module_info(msg);
+        if (module == null_module_ptr) return;
+        const subkind k = msg.message_key.message_kind;
+        if (k == MODULE_ANNOTATION) {
+            module->srcpos = handle_.get_source_position_for_subp_annotation(file_rec_, msg);
+        } else if (k == PROCEDURE_ANNOTATION) {
+            proc_ptr proc = get_proc_info(module, msg, is_dropped_file_);
+            if (proc == null_proc_ptr) return;
+            proc->srcpos = handle_.get_source_position_for_subp_annotation(file_rec_, msg);
+            const db::message_seqs::seq* annotations =
+                by_proc == nullptr ? nullptr
+                                   : db::locator_to_messages::lookup_optional_ptr(*by_proc, msg.message_key.locator_id);
+            proc->proc_annotations = annotations == nullptr ? db::message_seqs::empty() : *annotations;
+            sort_by_index(proc->proc_annotations);
+        }
+    }
+
+    void handle_be_message(const db::message_record& msg, message_to_age_mapping& ages) {
+        if (is_dropped_file_ && in_inspection(inspection_id_, msg.inspection_range)) return;
+        module_ptr module = get_module_info(msg);
+        if (module == null_module_ptr) return;
+        proc_ptr proc = get_proc_info(module, msg, is_dropped_file_);
+        if (proc == null_proc_ptr) return;
+        const subkind k = msg.message_key.message_kind;
+        if (is_annotation_kind(k)) return;
+
+        const severity_level level = st::db_message_leveling_and_suppression::calculate_message_probability_level(msg);
+        const bool is_new = db::message_is_new_or_regression(msg);
+        const lineage_enum lineage =
+            is_new ? lineage_enum::ADDED : (is_dropped_file_ ? lineage_enum::DROPPED : lineage_enum::UNCHANGED);
+        if (level != severity_level::INFORMATIONAL) {
+            if (message_to_age_mappings::lookup_optional_ptr(ages, msg) == nullptr)
+                message_to_age_mappings::insert(ages, msg, age_rec{is_new});
+        }
+        const bool countable = st::html_messages::message_is_countable_error(msg, level);
+        if (countable) update_error_counts(lineage, level, dir_, file_, module, proc);
+        if (!be::be_messages::is_warning_or_check(k)) {
+            if (lineage != lineage_enum::DROPPED) {
+                if (k == PROCEDURE_DOES_NOT_RETURN_ERROR) proc->procedure_does_not_return = true;
+                if (k == CHECK_FAILS_ON_EVERY_CALL_ERROR) proc->check_fails_on_every_call = true;
+            }
+            return;
+        }
+        const utils::messages::source_position srcpos = handle_.get_source_position_for_error_message(file_rec_, msg);
+        if (!countable) return;
+        const subkind chk = be::be_messages::canonicalize(k);
+        proc->proc_error_summary[lineage][chk][level] += 1;
+        file_->file_error_summary[lineage][chk][level] += 1;
+        if (lineage == lineage_enum::DROPPED) return;
+        const utils::natural line = line_of(srcpos);
+        if (line != cached_line_) {
+            cached_line_ = line;
+            cached_index_ = message_index(msg);
+        }
+        const auto slot = static_cast<std::size_t>(chk);
+        if (proc->proc_error_line[slot] == 0) {
+            proc->proc_error_line[slot] = line;
+            proc->proc_error_index[slot] = cached_index_;
+        }
+    }
+
+    void handle_one_dropped_message(const db::message_record& msg, severity_level level) {
+        module_ptr module = get_module_info(msg);
+        if (module == null_module_ptr) return;
+        proc_ptr proc = get_proc_info(module, msg, true);
+        if (proc == null_proc_ptr) return;
+        if (!st::html_messages::message_is_countable_error(msg, level)) return;
+        update_error_counts(lineage_enum::DROPPED, level, dir_, file_, module, proc);
+        const subkind chk = be::be_messages::canonicalize(msg.message_key.message_kind);
+        proc->proc_error_summary[lineage_enum::DROPPED][chk][level] += 1;
+        file_->file_error_summary[lineage_enum::DROPPED][chk][level] += 1;
+    }
+
+    // The message index of the message in this file version, at least 1.
+    utils::natural message_index(const db::message_record& msg) const {
+        const utils::natural index = handle_.get_message_index(file_rec_, msg);
+        if (index < 1) throw utils::constraint_error("message index below 1");
+        return index;
+    }
+
+    // Sorts the list in place by message index; equal indexes keep their
+    // order.  Each index is asked for once.
+    void sort_by_index(db::message_seqs::seq s) const {
+        auto view = db::message_seqs::view(s);
+        if (view.size() < 2) return;
+        std::vector<std::pair<utils::natural, db::message_record*>> keyed;
+        keyed.reserve(view.size());
+        for (db::message_record* m : view) keyed.emplace_back(message_index(*m), m);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) view[i] = keyed[i].second;
+    }
+
+    // The lines with messages: module and procedure annotations, then every
+    // error message, each on the line of its position.
+    void get_line_seq_for_file(db::message_seqs::seq errors, db::message_seqs::seq subp_annotations,
+                               file_tables& result) {
+        line_to_messages_mapping* lines = make_in_current<line_to_messages_mapping>();
+        line_with_messages_seqs::var_seq* line_list = make_long_lived<line_with_messages_seqs::var_seq>();
+        auto place = [&](const db::message_record* msg, utils::messages::source_position srcpos) {
+            const utils::natural line = line_of(srcpos);
+            within_pool in_long_lived(long_lived_html_listing_pool());
+            if (line_with_messages_rec** found = line_to_messages_mappings::lookup_optional_ptr(*lines, line)) {
+                db::message_seqs::append(*(*found)->var_messages, const_cast<db::message_record*>(msg));
+                return;
+            }
+            line_with_messages_rec* rec = make_long_lived<line_with_messages_rec>();
+            rec->line = line;
+            rec->var_messages = make_long_lived<db::message_seqs::var_seq>();
+            db::message_seqs::append(*rec->var_messages, const_cast<db::message_record*>(msg));
+            {
+                // The mapping's storage belongs to the caller's per-file pool.
+                within_pool in_caller(*caller_pool_);
+                line_to_messages_mappings::insert(*lines, line, rec);
+            }
+            line_with_messages_seqs::append(*line_list, rec);
+        };
+        for (db::message_record* msg : db::message_seqs::view(subp_annotations)) {
+            const utils::messages::source_position srcpos =
+                handle_.get_source_position_for_subp_annotation(file_rec_, *msg);
+            const subkind k = msg->message_key.message_kind;
+            if (k == MODULE_ANNOTATION || k == PROCEDURE_ANNOTATION) place(msg, srcpos);
+        }
+        for (db::message_record* msg : db::message_seqs::view(errors))
+            place(msg, handle_.get_source_position_for_error_message(file_rec_, *msg));
+
+        within_pool in_long_lived(long_lived_html_listing_pool());
+        result.line_seq = sort_lines(line_list->freeze());
+        for (line_with_messages_rec* rec : line_with_messages_seqs::view(result.line_seq)) {
+            rec->messages = rec->var_messages->freeze();
+            sort_by_index(rec->messages);
+        }
+        result.line_mapping = lines;
+    }
+
+    // Freezes the module list and each module's procedures, sorted.
+    module_seq finish_modules() {
+        within_pool in_long_lived(long_lived_html_listing_pool());
+        module_seq modules = modules_.freeze();
+        for (module_rec* m : module_seqs::view(modules))
+            m->list_of_procs = sort_procs(m->var_list_of_procs->freeze());
+        return sort_modules(modules);
+    }
+
+    mod_to_mod_info_mapping* module_mapping() const { return module_mapping_; }
+
+    // An object in the caller's current pool.
+    template <class T>
+    T* make_in_current() {
+        void* where = caller_pool_->allocate(sizeof(T), alignof(T));
+        return ::new (where) T();
+    }
+
+private:
+    const db::db_handle& handle_;
+    const db::source_history_record& file_rec_;
+    db::inspection_id_type inspection_id_;
+    file_info_ptr file_;
+    dir_ptr dir_;
+    bool is_dropped_file_;
+    utils::natural cached_line_ = max_line;
+    utils::natural cached_index_ = 0;
+    module_seqs::var_seq modules_;
+    mod_to_mod_info_mapping* module_mapping_ = nullptr;
+    // The pool current when the build began, which holds the line and age
+    // mappings.
+    utils::storage_management::named_pool_ptr caller_pool_ =
+        utils::storage_management::varying_pools::debug::get_current_pool();
+};
+
+db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::source_file_id_type id) {
+    if (m == nullptr) return db::message_seqs::empty();
+    const db::message_seqs::seq* found = db::files_to_messages::lookup_optional_ptr(*m, id);
+    return found == nullptr ? db::message_seqs::empty() : *found;
+}
+
+}  // namespace
+
+const db::files_to_messages::mapping& get_messages_for_old_inspection(old_inspection_messages& cache,
+                                                                      db::inspection_id_type old_inspection_id) {
+    if (!cache.got) {
+        within_pool in_long_lived(long_lived_html_listing_pool());
+        db::the_handle().error_messages_for_files(old_inspection_id, cache.messages);
+        cache.got = true;
+    }
+    return cache.messages;
+}
+
+file_tables build_message_representation_for_file(const db::source_history_record& file_rec,
+                                                  db::inspection_id_type inspection_id,
+                                                  db::inspection_id_type old_inspection_id,
+                                                  file_info_ptr current_file_info, dir_ptr current_dir_info,
+                                                  const file_messages& messages,
+                                                  dropped_file_mapping* the_dropped_file_mapping,
+                                                  bool is_dropped_file, old_inspection_messages& old_messages) {
+    if (current_file_info == nullptr || current_dir_info == nullptr)
+        throw utils::constraint_error("null file or directory record");
+    file_builder b(file_rec, inspection_id, current_file_info, current_dir_info, is_dropped_file);
+    b.check_for_renamed_file_and_init_data(the_dropped_file_mapping);
+
+    const db::message_seqs::seq errors = list_of(messages.error_messages_for_files, file_rec.source_id);
+    const db::message_seqs::seq subp_annotations = list_of(messages.subp_annotations_for_files, file_rec.source_id);
+    file_tables result;
+    result.message_age_mapping = b.make_in_current<message_to_age_mapping>();
+    for (db::message_record* msg : db::message_seqs::view(subp_annotations))
+        b.handle_subp_annotation(*msg, messages.annotations_for_procedures);
+    b.sort_by_index(errors);
+    for (db::message_record* msg : db::message_seqs::view(errors)) b.handle_be_message(*msg, *result.message_age_mapping);
+    b.get_line_seq_for_file(errors, subp_annotations, result);
+
+    if (!is_dropped_file &&
+        utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
+        db::is_valid_inspection_id(old_inspection_id) && inspection_id != old_inspection_id) {
+        const db::files_to_messages::mapping& base = get_messages_for_old_inspection(old_messages, old_inspection_id);
+        if (file_in_current_inspection_has_dropped_messages(file_rec, old_inspection_id, base)) {
+            for (db::message_record* msg : db::message_seqs::view(list_of(&base, file_rec.source_id))) {
+                const severity_level level =
+                    st::db_message_leveling_and_suppression::calculate_message_probability_level(*msg);
+                if (is_interesting_dropped_message(*msg, level, inspection_id))
+                    b.handle_one_dropped_message(*msg, level);
+            }
+        }
+    }
+
+    result.module_list = b.finish_modules();
+    result.module_mapping = b.module_mapping();
+    return result;
+}
+
+proc_ptr find_proc_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg) {
+    const subkind k = msg.message_key.message_kind;
+    if (k == MODULE_ANNOTATION || k == END_MODULE_ANNOTATION) return null_proc_ptr;
+    const db::db_handle& h = db::the_handle();
+    const spelling proc_name = h.message_procedure(msg);
+    const spelling module_name = h.message_module(msg);
+    if (!utils::spellings::is_proper_spelling(proc_name) || !utils::spellings::is_proper_spelling(module_name))
+        return null_proc_ptr;
+    const module_rec* m = module_mappings::lookup(modules, module_name, false);
+    if (m == nullptr || m->proc_mapping == nullptr) return null_proc_ptr;
+    return proc_mappings::lookup(*m->proc_mapping, proc_name, false);
+}
+
+module_ptr find_module_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg) {
+    const spelling module_name = db::the_handle().message_module(msg);
+    if (!utils::spellings::is_proper_spelling(module_name)) return null_module_ptr;
+    return module_mappings::lookup(modules, module_name, false);
+}
+
+void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir, file_info_ptr file,
+                         module_ptr module, proc_ptr proc) {
+    if (dir == nullptr || file == nullptr || module == nullptr || proc == nullptr)
+        throw utils::constraint_error("null table record");
+    if (!is_countable_level(level)) throw utils::constraint_error("level outside LOW .. HIGH");
+    dir->error_counts[lineage][level] += 1;
+    file->error_counts[lineage][level] += 1;
+    module->error_counts[lineage][level] += 1;
+    proc->error_counts[lineage][level] += 1;
+}
+
+bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg) {
+    if (!utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path)) return false;
+    if (ages == nullptr) return false;
+    const age_rec* age = message_to_age_mappings::lookup_optional_ptr(*ages, msg);
+    return age != nullptr && age->is_new;
 }
 
 }  // namespace st::message_tables

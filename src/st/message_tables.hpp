@@ -19,6 +19,7 @@
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "utils/hash_mappings.hpp"
 #include "utils/sequences.hpp"
 #include "utils/spellings.hpp"
 #include "utils/spellings/mappings.hpp"
@@ -296,6 +297,86 @@ bool file_in_current_inspection_has_dropped_messages(const db::source_history_re
 // DEAD_EDGE_WARNING, and shown on the pages at that level.
 bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
                                     db::inspection_id_type inspection_id);
+
+// ------------------------------------------------------------ the tables of one source file
+
+// Line -> its record; a line hashes to itself.
+struct line_hash {
+    utils::hash_value operator()(utils::natural line) const { return static_cast<utils::hash_value>(line); }
+};
+struct line_equal {
+    bool operator()(utils::natural a, utils::natural b) const { return a == b; }
+};
+using line_to_messages_mappings = utils::hash_mappings::instance<utils::natural, line_with_messages_rec*, line_hash,
+                                                                 line_equal, "Line_To_Messages_Mappings">;
+using line_to_messages_mapping = line_to_messages_mappings::mapping;
+
+// Whether a message was new (or a regression) when its file's tables were
+// built.
+struct age_rec {
+    bool is_new = false;
+};
+struct message_identity_hash {
+    utils::hash_value operator()(const db::message_record& m) const { return db::computed_hash(m); }
+};
+struct message_identity_equal {
+    bool operator()(const db::message_record& a, const db::message_record& b) const { return a == b; }
+};
+// A message, by its identity (kind, key, locator, repetition) -> its age.
+using message_to_age_mappings = utils::hash_mappings::instance<db::message_record, age_rec, message_identity_hash,
+                                                               message_identity_equal, "Message_To_Age_Mappings">;
+using message_to_age_mapping = message_to_age_mappings::mapping;
+
+// The base inspection's error messages by source file, fetched once for the
+// run by whichever caller asks first; it belongs to the run's context.
+struct old_inspection_messages {
+    db::files_to_messages::mapping messages;
+    bool got = false;
+};
+// On the first call, the handle's error messages of the base inspection,
+// gathered in the long-lived pool; every call returns them.
+const db::files_to_messages::mapping& get_messages_for_old_inspection(old_inspection_messages& cache,
+                                                                      db::inspection_id_type old_inspection_id);
+
+// The message lists the tables of a partition are built from, gathered by
+// the caller for the inspection whose files are being built.
+struct file_messages {
+    const db::files_to_messages::mapping* error_messages_for_files = nullptr;
+    const db::files_to_messages::mapping* subp_annotations_for_files = nullptr;
+    const db::locator_to_messages::mapping* annotations_for_procedures = nullptr;
+};
+
+struct file_tables {
+    module_seq module_list;
+    mod_to_mod_info_mapping* module_mapping = nullptr;
+    line_with_messages_seq line_seq;
+    line_to_messages_mapping* line_mapping = nullptr;  // in the caller's current pool
+    message_to_age_mapping* message_age_mapping = nullptr;  // in the caller's current pool
+};
+
+// The modules, procedures, lines with messages and ages of one source file,
+// with its counts (and its directory's) by lineage: a current file's own
+// messages count as added or unchanged, a dropped file's as dropped (or
+// added when new), and a current file that takes a dropped file's page path
+// starts from that file's counts, modules and procedures.
+file_tables build_message_representation_for_file(const db::source_history_record& file_rec,
+                                                  db::inspection_id_type inspection_id,
+                                                  db::inspection_id_type old_inspection_id,
+                                                  file_info_ptr current_file_info, dir_ptr current_dir_info,
+                                                  const file_messages& messages,
+                                                  dropped_file_mapping* the_dropped_file_mapping,
+                                                  bool is_dropped_file, old_inspection_messages& old_messages);
+
+// The procedure record of the message, or null (module annotations, no
+// module or procedure name, or none recorded).
+proc_ptr find_proc_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg);
+module_ptr find_module_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg);
+// Adds 1 to the counts of the lineage and level of all four records.
+void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir, file_info_ptr file,
+                         module_ptr module, proc_ptr proc);
+// With a history database in use, the message was new when its file's
+// tables were built.
+bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg);
 
 // Makes the pool and the instances' pools (idempotent).
 void initialize();

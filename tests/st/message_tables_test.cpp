@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/arithmetic/number_sets.hpp"
@@ -149,8 +150,10 @@ protected:
         st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
         dbx::the_tables().current_id_record = {1, 1, false};
         mt::initialize();
+        db::inspection_database_handle = &handle;
     }
     void TearDown() override {
+        db::inspection_database_handle = nullptr;
         dbx::reset();
         st::inspection_configuration::reset();
     }
@@ -177,6 +180,7 @@ protected:
         return out;
     }
 
+    db::xml::xml_db_handle handle;
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -276,8 +280,10 @@ protected:
         st::inspection_configuration::inspection().database_path = intern("/db");
         dbx::the_tables().current_id_record = {1, 3, false};
         mt::initialize();
+        db::inspection_database_handle = &handle;
     }
     void TearDown() override {
+        db::inspection_database_handle = nullptr;
         dbx::reset();
         st::inspection_configuration::reset();
     }
@@ -295,6 +301,7 @@ protected:
                                         d);
     }
 
+    db::xml::xml_db_handle handle;
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
@@ -35,6 +36,7 @@ protected:
         st::languages::reset();
         dbx::the_tables().current_id_record = {1, 1, false};
         mt::initialize();
+        db::inspection_database_handle = &handle_;
         config::inspection().library_file_name = intern("/nowhere/lib.lib");
         config::inspection().output_directory = intern(out_.path().string());
         config::inspection().diffable_output = true;
@@ -43,6 +45,7 @@ protected:
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     }
     void TearDown() override {
+        db::inspection_database_handle = nullptr;
         dbx::reset();
         st::languages::reset();
         config::reset();
@@ -66,6 +69,7 @@ protected:
     }
 
     test_support::scratch_directory out_{"status_overview"};
+    db::xml::xml_db_handle handle_;
     mt::var_file_info_seq all_files_;
     mt::var_dir_seq all_dirs_;
     mt::dir_to_dir_info_mapping dirs_;
