@@ -1,0 +1,51 @@
+// The text overview of a partition in the list folder of the output
+// directory: overview.txt with counts per directory, per file and per
+// message kind; with the debug flag "csv" also overview.csv (one line per
+// file and kind) and delta_flag.txt (whether anything was added or dropped
+// against the comparison inspection); with "old_style" old_overview.txt,
+// the same overview in the older columns.
+//
+// With a history database in use each severity (HIGH, MEDIUM, LOW) shows
+// base, dropped, added and now; without one, the one count.  Texts are
+// written as they are: these are plain text files.
+#pragma once
+
+#include <string>
+
+#include "db/db.hpp"
+#include "st/message_tables.hpp"
+#include "utils/output/streams.hpp"
+
+namespace st::text_listing {
+
+using stream = utils::output::streams::stream;
+
+// Writes overview.txt (and the files its debug flags ask for), unless
+// all_files is empty, when nothing is written and the result is 0.  The
+// result is the total of now counts of the kind summary (of the old-style
+// summary when "old_style" is on).
+int gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                         st::message_tables::dir_seq all_dirs, st::message_tables::file_info_seq all_files);
+
+// The pieces of the rows, each ending its line where it says so.
+
+// The count row of HIGH, MEDIUM, LOW: groups joined by ",   ", the line
+// ended by a blank and a line end.  A group is "base,-dropped,added,now"
+// with a database, the added count alone without one.
+void display_error_counts(stream& s, const st::message_tables::error_counts_array& counts);
+// The same from one message kind of a summary.
+void display_summary_counts(stream& s, st::message_tables::subkind chk,
+                            const st::message_tables::summary_counts_array& summary);
+// The column names of HIGH, MEDIUM, LOW and a line end.
+void error_header(stream& s);
+// The kind summary of all files and of the whole system; returns the total
+// of now counts.
+int print_file_summary_table(st::message_tables::file_info_seq all_files, stream& overview);
+
+void gen_csv_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                     st::message_tables::dir_seq all_dirs, const std::string& list_dir);
+void gen_delta_flag_file(const std::string& list_dir, int delta_count);
+int old_gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                             st::message_tables::dir_seq all_dirs, st::message_tables::file_info_seq all_files);
+
+}  // namespace st::text_listing
