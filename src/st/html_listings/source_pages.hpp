@@ -1,0 +1,112 @@
+// The pages of one source file that show its messages: the message tables
+// of the messages page (one table per line with messages, one per method
+// header for the method's annotations) and the file summary page (check
+// statistics, the method hot spots, all methods by name, and one table per
+// method with messages).
+//
+// One writer object holds what every table of a file needs: the file's
+// version and tables, the current and base inspections, and whether the
+// source text was found.  Names that come from the input (method names,
+// message texts, kinds) are escaped for the HTML context they land in.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/db.hpp"
+#include "st/html_listings/fragments.hpp"
+#include "st/html_listings/timestamps.hpp"
+#include "st/message_tables.hpp"
+
+namespace st::html_listings {
+
+// What the pages of one source file are written from.
+struct source_file_tables {
+    const db::source_history_record* file_rec = nullptr;
+    db::spelling which_database = utils::spellings::no_spelling;
+    db::inspection_id_type inspection_id = db::no_inspection_id;
+    db::inspection_id_type old_inspection_id = db::no_inspection_id;
+    // One record per line with messages, in line order.
+    message_tables::line_with_messages_seq line_seq;
+    message_tables::module_seq modules_in_file;
+    // Whether the page shows the real text of the file.
+    bool source_exists = true;
+    message_tables::file_info* current_file_info = nullptr;
+    bool is_dropped_file = false;
+    // Whether a message is new against the base inspection; no message is
+    // new when this is empty.
+    std::function<bool(const db::message_record&)> message_is_new;
+};
+
+// The check summary of a file: checks analyzed, passed, and the file's
+// current messages of the check kinds.
+struct check_info {
+    int checks_analyzed = 0;
+    int checks_passed = 0;
+    int file_errors_that_are_checks = 0;
+};
+check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info);
+
+// The path from the html folder of the frameset page of a precondition
+// check's callee.
+std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
+                                                          const db::message_record& msg);
+
+class source_pages {
+public:
+    explicit source_pages(source_file_tables tables);
+
+    // The file's nick name and the names of its pages (without directory).
+    const std::string& nick() const { return nick_; }
+    std::string summary_name() const { return nick_ + "-sum.html"; }
+    std::string messages_name() const { return nick_ + "-msgs.html"; }
+    std::string frameset_name() const;
+    std::string status_name() const;
+
+    // The messages of a line, grouped by level HIGH, MEDIUM, LOW,
+    // INFORMATIONAL, each group in list order; annotations and messages not
+    // shown at their level are left out.  With source text the rows are
+    // enclosed in a table written to `messages_page`; without it the rows
+    // stand alone and carry the line.
+    void print_message_block(out_stream& s, const message_tables::line_with_messages_rec& line_info,
+                             bool source_exists);
+    // The table of a method's annotations: its procedure annotation, then
+    // the method's other annotations; suppressed ones are left out.
+    void print_annotation_block(out_stream& messages_page, const db::message_record& msg,
+                                const message_tables::proc_rec& this_method);
+    // One message row.
+    void print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m, std::string_view anchor_string,
+                                          bool display_line_number, int line);
+
+    // The file summary page.
+    void write_summary_page(out_stream& s);
+
+private:
+    // The methods of the file in module order, each module's in its order.
+    message_tables::proc_seq all_procs() const;
+    std::string method_name(const message_tables::proc_rec& p, bool include_profile) const;
+    // The first message of the line record for `line`, or null.
+    const db::message_record* first_message_of_line(int line) const;
+
+    int heading_for_summary_file(out_stream& s);
+    void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks, int total_errors_in_file);
+    void heading_for_class_and_method_table(out_stream& s, std::string_view which, bool is_hot_spot);
+    void display_proc_error_counts(out_stream& s, const message_tables::proc_rec& p, int proc_index);
+    void put_all_procs_table(out_stream& s, int total_errors_in_file);
+    void print_method_summaries(out_stream& s);
+    void print_method_summary_table(out_stream& s, const message_tables::proc_rec& this_method, int proc_index);
+
+    source_file_tables t_;
+    bool with_database_;
+    bool is_valid_baseline_;
+    std::string nick_;
+    std::string back_to_html_;
+    std::vector<message_tables::proc_rec*> procs_;
+};
+
+// Whether the method gets a summary table: it has messages, does not
+// return, or fails on every call.
+bool should_print_method_summary_table(const message_tables::proc_rec& p);
+
+}  // namespace st::html_listings
