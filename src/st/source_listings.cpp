@@ -35,33 +35,6 @@ std::string_view text(spelling s) {
     return utils::spellings::is_proper_spelling(s) ? utils::spellings::string_ref(s) : std::string_view();
 }
 
-// Walks the lines of a source text: a line ends at LF, CR, CR LF or LF CR.
-class line_reader {
-public:
-    explicit line_reader(std::string_view source) : text_(source) {}
-    bool exhausted() const { return pos_ >= text_.size(); }
-    // The next line without its end; `ended` tells whether a line end
-    // followed it.
-    std::string_view next(bool& ended) {
-        const std::size_t start = pos_;
-        const char* data = text_.data();
-        const std::size_t size = text_.size();
-        std::size_t i = start;
-        while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
-        const std::string_view line = text_.substr(start, i - start);
-        ended = i < size;
-        if (ended) {
-            const char first = data[i++];
-            if (i < size && (data[i] == '\n' || data[i] == '\r') && data[i] != first) ++i;
-        }
-        pos_ = i;
-        return line;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
 
 // The position prefix of a message: empty for messages that are not the
 // analyzer's and for input, output, new-object, precondition, presumption
@@ -140,7 +113,7 @@ void gen_one_text_listing(utils::output::streams::stream& listing, st::languages
     utils::storage_management::gc_pools::pinned keep(pool);
     if (!pool.frozen) pool.freeze_messages();
 
-    line_reader reader(source);
+    lister_utils::line_reader reader(source);
     // Whether the last line written lacks its line end.
     bool open_line = false;
     std::int64_t line = 1;

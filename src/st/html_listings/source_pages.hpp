@@ -17,6 +17,7 @@
 #include "db/db.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/html_listings/timestamps.hpp"
+#include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
 
 namespace st::html_listings {
@@ -82,6 +83,43 @@ public:
     // The file summary page.
     void write_summary_page(out_stream& s);
 
+    // The listing page and the messages page, in one pass over the lines
+    // with messages.  With source text, `source_text` is the file's text:
+    // every line is copied, a line with messages linked to its table on the
+    // messages page; without it the listing page holds the message tables.
+    void write_listing_and_messages(out_stream& listing, out_stream& messages, std::string_view source_text);
+
+private:
+    struct line_state;
+
+    const message_tables::proc_rec* find_proc(const db::message_record& m) const;
+    void handle_messages_for_line(out_stream& L, out_stream& M, const message_tables::line_with_messages_rec& rec,
+                                  line_state& st);
+    void print_header_for_method(out_stream& L, int n, const message_tables::proc_rec& proc, std::string_view link_to);
+    void copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link, bool is_new,
+                   bool has_informational_msg);
+    void gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to, severity sev, int line,
+                             bool has_informational_msg, char element_id_prefix);
+    void print_annotations_as_comments(out_stream& L, const message_tables::proc_rec& proc,
+                                       std::string_view line_prefix, std::string_view link_to);
+    // The first countable error of the records from `start_from` on, and
+    // its line; false when there is none.
+    bool check_error_msgs_to_print(std::size_t start_from, int& error_line) const;
+    bool has_countable_error(const message_tables::line_with_messages_rec& rec, bool backwards, int& error_line) const;
+    void navigation(out_stream& M, bool before_table) const;
+
+    // State of the listing pass.
+    lister_utils::line_reader reader_{""};
+    int next_source_line_ = 1;
+    int error_number_ = 0;
+    int prev_error_line_ = message_tables::max_line;
+    int next_error_line_ = 0;
+    bool is_more_errors_ = false;
+    int curr_error_line_ = 0;
+    const message_tables::proc_rec* current_method_ = nullptr;
+    bool show_annotations_ = true;
+    std::string window_id_;
+
 private:
     // The methods of the file in module order, each module's in its order.
     message_tables::proc_seq all_procs() const;
@@ -108,5 +146,16 @@ private:
 // Whether the method gets a summary table: it has messages, does not
 // return, or fails on every call.
 bool should_print_method_summary_table(const message_tables::proc_rec& p);
+
+// Writes the pages of one source file into html_file_dir: unless the file
+// is dropped, the frameset, the listing page and the messages page; the
+// summary page for every file.
+void gen_html_listing_for_source(std::string_view source_text, std::string_view html_file_dir,
+                                 const source_file_tables& tables);
+// Finds the file's text (a plain file, or a member of a .jar, .zip, .war or
+// .sar archive), records whether it was found, and writes the pages; a
+// source that is missing, or that disappears while it is read, gives the
+// pages of a file without source text.
+void gen_html_listing(std::string_view html_file_dir, source_file_tables tables);
 
 }  // namespace st::html_listings

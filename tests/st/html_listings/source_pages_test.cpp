@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "db/command_arguments.hpp"
 #include "db/xml/database.hpp"
 #include "st/db_message_patterns.hpp"
 #include "st/html_output.hpp"
@@ -17,6 +20,7 @@
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "support/html_document.hpp"
+#include "utils/command_line.hpp"
 #include "utils/output/streams/storage.hpp"
 
 namespace {
@@ -48,6 +52,9 @@ protected:
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
         start_inspection(1, 2);
+        // Stored names are relative to the library's directory.
+        dbx::inspection(2).library_path = intern(dir.path().string() + "/");
+        dbx::inspection(2).original_library_path = dbx::inspection(2).library_path;
         // Texts holding "high" or "medium" get those levels; other checks
         // are LOW, informational warnings INFORMATIONAL.
         st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
@@ -69,8 +76,9 @@ protected:
 
     // The file under src/ with its package, stored as a version of the
     // current inspection.
-    void make_file(const std::string& name, const std::string& package, int checks) {
+    void make_file(const std::string& name, const std::string& package, int checks, const std::string& text = "x\n") {
         const db::spelling file = source(name);
+        dir.write_file("src/" + name, text);
         dbx::add_file(file, intern(package), intern(name.ends_with(".java") ? "JAVA_LANGUAGE" : "ADA_LANGUAGE"),
                       file);
         file_rec_ = &version_of(file);
@@ -140,6 +148,20 @@ protected:
         utils::output::streams::storage::stream s;
         f(s);
         return s.contents();
+    }
+
+    // The pages of the file, written into html/<package>, by name.
+    std::map<std::string, std::string> pages_of(const std::string& package, bool through_source_search = true) {
+        config().output_directory = intern(dir.file("out"));
+        const std::string page_dir = dir.file("out/html") + (package.empty() ? "" : "/" + package);
+        if (through_source_search)
+            gen_html_listing(page_dir, tables());
+        else
+            gen_html_listing_for_source("", page_dir, tables());
+        std::map<std::string, std::string> result;
+        for (const auto& e : std::filesystem::directory_iterator(page_dir))
+            result[e.path().filename().string()] = test_support::scratch_directory::read_file(e.path().string());
+        return result;
     }
 
     std::string summary_page() {
@@ -321,6 +343,162 @@ TEST_F(SourcePagesTest, MethodNamesAreEscaped) {
     EXPECT_EQ(page.find(">\"&\"<"), std::string::npos) << page;
     EXPECT_NE(page.find("&quot;&amp;&quot;"), std::string::npos);
     EXPECT_NE(page.find("<TD>Plain_Name</TD>"), std::string::npos) << page;
+}
+
+// An Ada source with every kind of line: plain lines, a method header with
+// its annotations shown as comments (the 11th precondition and the 6th
+// presumption cut to "..."), a line of mixed levels with a new message, a
+// line with an informational message only, and a record past the end of
+// the text; the three lines with countable errors have the navigation
+// between them.
+constexpr std::string_view router_text =
+    "with Ext;\n"
+    "package body Router is\n"
+    "   procedure Route (X : access Integer) is\n"
+    "   begin\n"
+    "      X.all := Table (X.all);\n"
+    "      Ext.Op;\n"
+    "      if X.all > 3 then\n"
+    "\t raise Program_Error;\n"
+    "      end if;\n"
+    "   end Route;\n"
+    "end Router;\n";
+
+class ListingPagesTest : public SourcePagesTest {
+protected:
+    void make_router() {
+        make_file("router.adb", "net", 9, std::string(router_text));
+        db::message_record* proc = message(S::PROCEDURE_ANNOTATION, "procedure Route (X : access Integer)", 3, 1);
+        std::vector<db::message_record*> anns;
+        for (int i = 1; i <= 11; ++i)
+            anns.push_back(message(S::PRECONDITION_ANNOTATION, "X.all /= " + std::to_string(i), 3, 1 + i));
+        for (int i = 1; i <= 6; ++i)
+            anns.push_back(message(S::PRESUMPTION_ANNOTATION, "Ext.Op'Result < 2**31 - " + std::to_string(i), 3, 12 + i));
+        anns.push_back(message(S::POSTCONDITION_ANNOTATION, "X.all in 0 .. 3", 3, 19));
+        db::message_record* high = message(S::ARRAY_INDEXING_CHECK, "high: X.all in Table'Range", 5, 20);
+        db::message_record* info5 = message(S::NON_ANALYZED_CALL_WARNING, "Call to Table not analyzed", 5, 21);
+        db::message_record* medium = message(S::NUMERIC_OVERFLOW_CHECK, "medium: X.all + 1 <= 2**31 - 1", 5, 22);
+        db::message_record* info6 = message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 6, 23);
+        db::message_record* low = message(S::RAISE_CHECK, "false", 8, 24);
+        db::message_record* beyond = message(S::INVALID_CHECK, "X.all'Valid", 14, 25);
+        add_line(3, {proc});
+        add_line(5, {high, info5, medium});
+        add_line(6, {info6});
+        add_line(8, {low});
+        add_line(14, {beyond});
+        new_ids_.insert(high->message_id);
+        mt::proc_rec& route = method("Route", 3,
+                                     {{S::ARRAY_INDEXING_CHECK, L::HIGH, lineage_enum::ADDED, 5},
+                                      {S::NUMERIC_OVERFLOW_CHECK, L::MEDIUM, lineage_enum::UNCHANGED, 5},
+                                      {S::RAISE_CHECK, L::LOW, lineage_enum::UNCHANGED, 8},
+                                      {S::INVALID_CHECK, L::LOW, lineage_enum::UNCHANGED, 14}});
+        route.proc_annotations = db::message_seqs::to_seq(std::span<db::message_record* const>(anns));
+    }
+};
+
+// Every link of the file's pages that names a page of the file and an
+// anchor finds that anchor there; in-page links find theirs.
+void expect_links_resolve(const std::map<std::string, std::string>& pages) {
+    std::map<std::string, std::set<std::string>> names;
+    for (const auto& [file, text] : pages) {
+        test_support::html_document doc(text);
+        ASSERT_TRUE(doc.parsed()) << file;
+        for (const std::string& n : doc.attributes("a", "name")) names[file].insert(n);
+    }
+    for (const auto& [file, text] : pages) {
+        test_support::html_document doc(text);
+        for (const std::string& href : doc.attributes("a", "href")) {
+            const std::size_t hash = href.find('#');
+            if (hash == std::string::npos || hash + 1 == href.size()) continue;
+            const std::string target = hash == 0 ? file : href.substr(0, hash);
+            if (!pages.count(target)) continue;
+            EXPECT_TRUE(names[target].count(href.substr(hash + 1))) << file << " -> " << href;
+        }
+    }
+}
+
+TEST_F(ListingPagesTest, PagesOfASourceWithMessages) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    use_database();
+    config().gen_message_status = true;
+    make_router();
+    const auto pages = pages_of("net");
+    ASSERT_EQ(pages.size(), 4u);
+    test_support::expect_matches_golden("st/html_listings/router.adb.html", pages.at("router.adb.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb-msgs.html", pages.at("router.adb-msgs.html"));
+    expect_links_resolve(pages);
+    EXPECT_EQ(file_.file_available, mt::availability_enum::AVAILABLE);
+}
+
+// With -dbg-off show_annotations the method's line shows "P/P" linked to
+// its annotation table instead of its number, and no comment lines.
+TEST_F(ListingPagesTest, AnnotationsSwitchedOff) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    const char* argv[] = {"trindle", "-dbg-off", "show_annotations", "out"};
+    utils::command_line::initialize(4, argv);
+    db::command_arguments::process_command_line();
+    make_router();
+    const auto pages = pages_of("net");
+    db::command_arguments::reset();
+    utils::command_line::reset();
+    const std::string& listing = pages.at("router.adb.html");
+    EXPECT_NE(listing.find("<A NAME=\"E3\"></A><FONT COLOR=\"black\"><B>    </B></FONT><A ID=\"ID_P3\" "
+                           "HREF=\"router.adb-msgs.html#1-Ann\""),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("Preconditions:"), std::string::npos);
+    expect_links_resolve(pages);
+}
+
+// Without source text the listing page holds the message tables, rows with
+// their lines, and the method headers; the navigation after a table has
+// "Prev Msg" and "Next Msg" grey.
+TEST_F(ListingPagesTest, MissingSource) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    make_router();
+    std::filesystem::remove(dir.file("src/router.adb"));
+    const auto pages = pages_of("net");
+    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc.html", pages.at("router.adb.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc-msgs.html", pages.at("router.adb-msgs.html"));
+    const std::string& msgs = pages.at("router.adb-msgs.html");
+    EXPECT_EQ(msgs.find("Next Msg</FONT></A>"), std::string::npos);
+    EXPECT_NE(msgs.find("<FONT SIZE=\"-1\" COLOR=\"gray\"> Next Msg</FONT>"), std::string::npos);
+    EXPECT_EQ(file_.file_available, mt::availability_enum::NOT_AVAILABLE);
+    expect_links_resolve(pages);
+}
+
+// A file without line records: the skipped notice, then the whole text
+// without links; a dropped file gets its summary page alone.
+TEST_F(ListingPagesTest, SkippedAndDroppedFiles) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    make_file("router.adb", "net", 0, std::string(router_text));
+    const auto pages = pages_of("net");
+    const std::string& listing = pages.at("router.adb.html");
+    EXPECT_NE(listing.find("<CENTER><H3>File was skipped during inspection.</H3></CENTER>\n<PRE>\n"),
+              std::string::npos);
+    EXPECT_NE(listing.find("<A NAME=\"E11\"></A>    11  end Router;\n</PRE>"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("<A ID="), std::string::npos);
+    source_file_tables t = tables();
+    t.is_dropped_file = true;
+    config().output_directory = intern(dir.file("out2"));
+    gen_html_listing(dir.file("out2/html"), t);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out2/html/router.adb-sum.html")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out2/html")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A source whose messages are all informational: no Last/First links, no
+// "err" anchors and no navigation.
+TEST_F(ListingPagesTest, NoCountableError) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    make_file("router.adb", "net", 0, std::string(router_text));
+    add_line(6, {message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 6, 1)});
+    const auto pages = pages_of("net");
+    const std::string& msgs = pages.at("router.adb-msgs.html");
+    for (const char* absent : {"Last Msg", "First Msg", "NAME=\"err", "Prev Msg", "Next Msg"})
+        EXPECT_EQ(msgs.find(absent), std::string::npos) << absent;
+    EXPECT_NE(pages.at("router.adb.html").find("style=\"text-decoration:none\""), std::string::npos);
 }
 
 }  // namespace
