@@ -315,6 +315,9 @@ std::string source_text(all_source_language lang, const std::string& unit, std::
     return out;
 }
 
+
+}  // namespace
+
 void add_to_jar(const std::filesystem::path& jar, const std::string& member, const std::string& contents) {
     int error = 0;
     zip_t* z = zip_open(jar.c_str(), ZIP_CREATE, &error);
@@ -329,8 +332,6 @@ void add_to_jar(const std::filesystem::path& jar, const std::string& member, con
     }
     if (zip_close(z) != 0) throw std::runtime_error("cannot write " + jar.string());
 }
-
-}  // namespace
 
 written_inspection write_message_directory(const inspection_description& d) {
     namespace fs = std::filesystem;

@@ -98,4 +98,8 @@ struct written_inspection {
 
 written_inspection write_message_directory(const inspection_description& description);
 
+// Adds (or replaces) the member of the archive, creating the archive when
+// it is missing.
+void add_to_jar(const std::filesystem::path& jar, const std::string& member, const std::string& contents);
+
 }  // namespace test_support
