@@ -170,7 +170,7 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::mes
     const bool warning_or_check = bm::is_warning_or_check(kind);
     format(s, "<TR>%n");
     std::string_view age_marker = "U";
-    if (with_database_ && t_.message_is_new && t_.message_is_new(m)) {
+    if (message_tables::display_msg_as_new(t_.message_age_mapping, m)) {
         format(s, "<TD><B><FONT family=\"courier\">%1</B></FONT></TD>", "+");
         age_marker = "+";
     } else if (warning_or_check) {
@@ -541,6 +541,7 @@ struct source_pages::line_state {
 };
 
 const message_tables::proc_rec* source_pages::find_proc(const db::message_record& m) const {
+    if (t_.module_mapping != nullptr) return message_tables::find_proc_info(*t_.module_mapping, m);
     const db::db_handle& h = db::the_handle();
     const db::spelling module = h.message_module(m);
     const db::spelling proc = h.message_procedure(m);
@@ -715,7 +716,7 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
         } else if (html_messages::message_is_countable_error(m, level)) {
             if (st.error_msg_count == 0) curr_error_line_ = n;
             ++st.error_msg_count;
-            if (!st.mark_as_new && with_database_ && t_.message_is_new && t_.message_is_new(m)) st.mark_as_new = true;
+            if (!st.mark_as_new && message_tables::display_msg_as_new(t_.message_age_mapping, m)) st.mark_as_new = true;
         } else if (level == severity::INFORMATIONAL) {
             st.mark_as_informational = true;
             ++st.informational_msg_count;

@@ -10,7 +10,6 @@
 // message texts, kinds) are escaped for the HTML context they land in.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +34,12 @@ struct source_file_tables {
     bool source_exists = true;
     message_tables::file_info* current_file_info = nullptr;
     bool is_dropped_file = false;
-    // Whether a message is new against the base inspection; no message is
-    // new when this is empty.
-    std::function<bool(const db::message_record&)> message_is_new;
+    // Which messages were new when the file's tables were built; none
+    // without it.
+    const message_tables::message_to_age_mapping* message_age_mapping = nullptr;
+    // Module name -> module record; without it the methods of
+    // modules_in_file are searched by module and procedure name.
+    const message_tables::mod_to_mod_info_mapping* module_mapping = nullptr;
 };
 
 // The check summary of a file: checks analyzed, passed, and the file's

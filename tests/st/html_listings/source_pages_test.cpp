@@ -99,8 +99,8 @@ protected:
         const auto r = dbx::add_one_message(intern(text), utils::spellings::no_spelling, file_rec_->source_id, key, 1);
         db::message_table_enum table;
         dbx::table_of(kind, table);
-        dbx::add_one_message_history(table, r.message_id, utils::messages::source_position(line, 1), index,
-                                     file_rec_->history_id);
+        last_history_ = dbx::add_one_message_history(table, r.message_id, utils::messages::source_position(line, 1),
+                                                     index, file_rec_->history_id);
         return &dbx::stored_message(r.message_id);
     }
 
@@ -141,7 +141,7 @@ protected:
         t.line_seq = mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
         t.modules_in_file = mt::module_seqs::to_seq(std::span<mt::module_rec* const>(ms));
         t.current_file_info = &file_;
-        t.message_is_new = [this](const db::message_record& m) { return new_ids_.count(m.message_id) != 0; };
+        t.message_age_mapping = &ages_;
         return t;
     }
 
@@ -172,11 +172,13 @@ protected:
     }
 
     db::source_history_record* file_rec_ = nullptr;
+    db::message_history_id_type last_history_ = db::no_message_history_id;
     mt::file_info file_;
     mt::module_rec module_;
     std::deque<mt::proc_rec> procs_;
     std::deque<mt::line_with_messages_rec> lines_;
-    std::set<db::message_id_type> new_ids_;
+    mt::message_to_age_mapping ages_;
+    void mark_new(const db::message_record* m) { mt::message_to_age_mappings::insert(ages_, *m, mt::age_rec{true}); }
     st::db_message_patterns::comparison_inspection_function previous_comparison_ = nullptr;
 };
 
@@ -294,7 +296,7 @@ TEST_F(SourcePagesTest, MessageBlockGolden) {
     db::message_record* high = message(S::ARRAY_INDEXING_CHECK, "high: a[i] & b < c", 14, 1, "resize");
     db::message_record* info = message(S::NON_ANALYZED_CALL_WARNING, "Call to \"Ext\" not analyzed", 14, 2, "resize");
     add_line(14, {info, high});
-    new_ids_.insert(high->message_id);
+    mark_new(high);
     std::string text;
     {
         use_database();
@@ -332,6 +334,24 @@ TEST_F(SourcePagesTest, AnnotationBlock) {
     const std::string block = written([&](out_stream& s) { pages.print_annotation_block(s, *proc, route); });
     test_support::expect_matches_golden("st/html_listings/router.adb-annotations.html", block);
     EXPECT_NE(block.find("<A NAME=\"8-P"), std::string::npos) << block;
+}
+
+// A precondition check links to its callee's frameset, from the html
+// folder, at the anchor of the callee's precondition.
+TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    make_file("stack.adb", "lib", 0);
+    const db::source_history_id_type callee = file_rec_->history_id;
+    make_file("router.adb", "net", 1);
+    db::message_record* check = message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null", 5, 1);
+    dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
+    source_pages pages(tables());
+    const std::string row =
+        written([&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, "", false, 5); });
+    EXPECT_NE(row.find("<TD><A HREF=\"../lib/stack.adb-frameset.html\" TARGET=\"main_frame_000\" "
+                       "onClick=\"precond_click(12,'12-P2','lib/stack.adb-frameset.html')\">"),
+              std::string::npos)
+        << row;
 }
 
 // A method name holding markup characters is text in every cell.
@@ -388,7 +408,7 @@ protected:
         add_line(6, {info6});
         add_line(8, {low});
         add_line(14, {beyond});
-        new_ids_.insert(high->message_id);
+        mark_new(high);
         mt::proc_rec& route = method("Route", 3,
                                      {{S::ARRAY_INDEXING_CHECK, L::HIGH, lineage_enum::ADDED, 5},
                                       {S::NUMERIC_OVERFLOW_CHECK, L::MEDIUM, lineage_enum::UNCHANGED, 5},
