@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "support/html_document.hpp"
+#include <libxml/xmlerror.h>
 #include "support/message_directory.hpp"
 #include "utils/command_line.hpp"
 #include "utils/files.hpp"
@@ -439,6 +441,29 @@ void expect_links_resolve(const std::map<std::string, std::string>& pages) {
     }
 }
 
+// What the HTML parser reports about the page, other than what the pages'
+// fixed texts are known to hold and a browser mends without a change of
+// structure: repeated ids, "&nbsp" without ';', <wbr>, a closing </P>
+// after a table, and the end tags of the bold, italic and courier marks
+// written in the opposite order.
+std::vector<std::string> structural_parse_errors(const std::string& page) {
+    std::vector<std::string> errors;
+    xmlSetStructuredErrorFunc(&errors, [](void* ctx, xmlError* e) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(e->message != nullptr ? e->message : "");
+    });
+    xmlDocPtr doc = htmlReadMemory(page.data(), int(page.size()), "page.html", "UTF-8", HTML_PARSE_NONET);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlFreeDoc(doc);
+    const char* tolerated[] = {"already defined", "Tag wbr invalid", "expecting ';'", "Unexpected end tag : p\n",
+                               "Opening and ending tag mismatch: b and i", "Unexpected end tag : i\n",
+                               "Opening and ending tag mismatch: b and font", "Unexpected end tag : font\n"};
+    std::erase_if(errors, [&](const std::string& e) {
+        return std::any_of(std::begin(tolerated), std::end(tolerated),
+                           [&](const char* t) { return e.find(t) != std::string::npos; });
+    });
+    return errors;
+}
+
 TEST_F(ListingPagesTest, PagesOfASourceWithMessages) {
     st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
     use_database();
@@ -449,6 +474,7 @@ TEST_F(ListingPagesTest, PagesOfASourceWithMessages) {
     test_support::expect_matches_golden("st/html_listings/router.adb.html", pages.at("router.adb.html"));
     test_support::expect_matches_golden("st/html_listings/router.adb-msgs.html", pages.at("router.adb-msgs.html"));
     expect_links_resolve(pages);
+    for (const auto& [file, text] : pages) EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
     EXPECT_EQ(file_.file_available, mt::availability_enum::AVAILABLE);
 }
 
@@ -487,6 +513,7 @@ TEST_F(ListingPagesTest, MissingSource) {
     EXPECT_NE(msgs.find("<FONT SIZE=\"-1\" COLOR=\"gray\"> Next Msg</FONT>"), std::string::npos);
     EXPECT_EQ(file_.file_available, mt::availability_enum::NOT_AVAILABLE);
     expect_links_resolve(pages);
+    for (const auto& [file, text] : pages) EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
 }
 
 // A file without line records: the skipped notice, then the whole text
