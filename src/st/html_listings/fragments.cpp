@@ -140,6 +140,11 @@ void display_check_and_non_check_error_counts(out_stream& s, int check_error_cou
            image(check_error_count, ','), image(non_check_error_count, ','));
 }
 
+void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image) {
+    format(s, "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>");
+    format(s, "%1  (id #%2)</FONT></TD>%n", html::escape_html_meta_chars(old_date_and_time), old_id_image);
+}
+
 void put_auditra_version(out_stream& s) {
     format(s, "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : %1</FONT><BR>%n",
            versions::rcs_revision(inspection_configuration::inspection().diffable_output));

@@ -65,6 +65,11 @@ void display_check_and_non_check_error_counts(out_stream& s, int check_error_cou
                                               int non_check_error_count,
                                               bool display_column_for_added_dropped);
 
+// The key cell that names the base inspection by its start time and id
+// (both as the caller shows them: "0000-00-00" and "???" under diffable
+// output).
+void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image);
+
 // The build-version line ("?.???" under diffable output).
 void put_auditra_version(out_stream& s);
 

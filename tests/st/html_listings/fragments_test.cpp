@@ -132,6 +132,11 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
     EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, false); }), row);
 }
 
+TEST_F(FragmentsTest, BaseKeyCell) {
+    EXPECT_EQ(written([](out_stream& s) { gen_key_for_old_new(s, "0000-00-00", "???"); }),
+              "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>0000-00-00  (id #???)</FONT></TD>\n");
+}
+
 TEST_F(FragmentsTest, VersionLine) {
     config::inspection().diffable_output = true;
     EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
