@@ -1,0 +1,69 @@
+#include "st/html_listings/error_history_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "support/golden_files.hpp"
+#include "support/html_document.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/spellings.hpp"
+
+namespace {
+
+using namespace st::html_listings;
+namespace eh = st::error_history;
+namespace config = st::inspection_configuration;
+using test_support::scratch_directory;
+using severity = eh::severity;
+
+class ErrorHistoryPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config::reset();
+        config::inspection().output_directory = utils::spellings::intern(out_.path().string());
+        // Stored ids and start times are shown even under diffable output.
+        config::inspection().diffable_output = true;
+        std::filesystem::create_directory(out_.path() / "html");
+    }
+    void TearDown() override { config::reset(); }
+
+    std::string page() const { return scratch_directory::read_file(out_.file("html/error_history.html")); }
+
+    // Inspection 3 is a baseline; the start times are fixed.
+    const stored_inspections stored{
+        [](db::inspection_id_type id) { return "2007-05-1" + std::to_string(id) + " 10:2" + std::to_string(id) + ":00"; },
+        [](db::inspection_id_type id) { return id == 3; }};
+    scratch_directory out_{"error_history_page"};
+};
+
+TEST_F(ErrorHistoryPage, RowsPerInspectionAndDirectory) {
+    eh::error_history_counter counter(2, 4);
+    namespace ns = utils::arithmetic::number_sets;
+    const ns::int_range r[] = {ns::int_closed_range(2, 3)};
+    counter.add_message("src/b&c/x.adb", true, severity::HIGH, ns::ranges_to_int_set(r));
+    counter.add_message("src/a/y.adb", false, severity::LOW, ns::ranges_to_int_set(r));
+    const eh::error_history_result counts = std::move(counter).finish();
+    gen_html_error_history_summary(stored, 2, 4, counts.directories, counts.total);
+    test_support::expect_matches_golden("st/html_listings/error_history.html", page());
+    EXPECT_TRUE(std::filesystem::exists(out_.file("html/Total_Errors.gif")));
+    const test_support::html_document doc(page());
+    EXPECT_EQ(doc.attributes("tr", "bgcolor"), std::vector<std::string>{"silver"});
+    EXPECT_EQ(doc.attributes("th", "rowspan"), std::vector<std::string>(3, "6"));
+}
+
+// One inspection: one data row, and each separator column spans the two
+// header rows, the data row and one more.
+TEST_F(ErrorHistoryPage, OneInspectionWithoutMessages) {
+    const eh::error_history_result counts = eh::error_history_counter(7, 7).finish();
+    gen_html_error_history_summary(stored, 7, 7, counts.directories, counts.total);
+    const test_support::html_document doc(page());
+    EXPECT_EQ(doc.attributes("th", "rowspan"), std::vector<std::string>{"4"});
+    const std::vector<std::string> bold = doc.texts("b");
+    EXPECT_EQ(bold, (std::vector<std::string>{"#7", "2007/05/17 10:27:00"}));
+}
+
+}  // namespace
