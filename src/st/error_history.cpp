@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "db/db_handle.hpp"
+#include "st/db_message_leveling_and_suppression.hpp"
 #include "st/gdc_defaults.hpp"
+#include "st/languages.hpp"
+#include "st/message_tables.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/arithmetic/saturating_big_ints.hpp"
 #include "utils/exceptions.hpp"
@@ -63,6 +67,23 @@ error_history_result error_history_counter::finish() && {
               [](const directory_info& a, const directory_info& b) { return a.dir < b.dir; });
     directory_index_.clear();
     return std::move(result_);
+}
+
+error_history_result gen_error_history(db::inspection_id_type from, db::inspection_id_type to) {
+    const db::db_handle& handle = db::the_handle();
+    if (from == every_stored_inspection) from = handle.first_stored_id();
+    if (to == every_stored_inspection) to = handle.current_id();
+    error_history_counter counter(from, to);
+    const std::unique_ptr<db::message_iterator> messages = handle.new_message_iterator(db::message_table_enum::ERROR);
+    db::message_record m;
+    while (messages->more()) {
+        messages->get_next(m);
+        const std::string_view file = db::text(handle.message_source_file(m));
+        languages::set_current_language(utils::files::get_file_ext(file));
+        const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(m);
+        counter.add_message(file, html_messages::message_is_countable_error(m, level), level, m.inspection_range);
+    }
+    return std::move(counter).finish();
 }
 
 void total_error_count_output(const inspections_error_counts& total, std::string_view output_file, int width,

@@ -69,6 +69,15 @@ private:
     std::unordered_map<std::string, std::size_t> directory_index_;
 };
 
+// Every stored inspection id: as `from` the first stored one, as `to` the
+// current one.
+inline constexpr db::inspection_id_type every_stored_inspection = 2147483647;
+
+// Counts the stored error messages of the database in use for the
+// inspections from .. to, each at the level the message patterns give it;
+// the current language follows each message's file.
+error_history_result gen_error_history(db::inspection_id_type from, db::inspection_id_type to);
+
 // The chart's levels, top to bottom of each bar: data set 1 HIGH, 2 MEDIUM,
 // 3 LOW, with their colours.
 inline constexpr severity chart_levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};

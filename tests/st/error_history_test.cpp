@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "db/xml/database.hpp"
+#include "st/languages.hpp"
+#include "support/history_database.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
@@ -67,6 +71,50 @@ TEST(ErrorHistoryCounts, IdsOutsideTheStoredWindowAreRefused) {
     const inspections_error_counts c(3, 4);
     EXPECT_THROW(c(2, severity::LOW), utils::constraint_error);
     EXPECT_THROW(c(3, severity::SUPPRESSED), utils::constraint_error);
+}
+
+// Counting from the database in use: every stored inspection, each
+// message at its level.
+class ErrorHistoryFromTheDatabase : public test_support::history_database_test {
+protected:
+    void TearDown() override {
+        st::languages::reset();
+        history_database_test::TearDown();
+    }
+};
+
+TEST_F(ErrorHistoryFromTheDatabase, StoredMessagesCountAtTheirIds) {
+    namespace dbx = db::xml::database;
+    using utils::spellings::intern;
+    config().database_path = intern(dir.file("hist"));
+    start_inspection(1, 8);
+    const auto add = [&](const char* file, be::be_messages::be_message_subkind kind, const char* key,
+                         db::int_set range) {
+        const db::source_file_id_type f = dbx::get_source_file_id(source(file));
+        const auto r = dbx::add_one_message(intern("t"), utils::spellings::no_spelling, f, {0, kind, intern(key)}, 1);
+        dbx::update_error_message(r.message_id, utils::spellings::no_spelling, intern("t"), intern("CHECK_WILL_FAIL"),
+                                  utils::spellings::no_spelling);
+        dbx::stored_message(r.message_id).inspection_range = range;
+    };
+    std::filesystem::create_directories(dir.path() / "src" / "b");
+    add("a.adb", be::be_messages::be_message_subkind::ARRAY_INDEXING_CHECK, "k1", ids({{3, 5}, {8, 8}}));
+    add("b/c.java", be::be_messages::be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, "k2", ids({{1, 8}}));
+    const error_history_result r = gen_error_history(every_stored_inspection, every_stored_inspection);
+    ASSERT_EQ(r.total.from(), handle.first_stored_id());
+    ASSERT_EQ(r.total.to(), 8);
+    ASSERT_LE(r.total.from(), 3);
+    std::vector<int> all(std::size_t(8 - r.total.from() + 1), 0);
+    for (severity level : {severity::LOW, severity::MEDIUM, severity::HIGH}) {
+        const std::vector<int> c = column(r.total, level);
+        for (std::size_t i = 0; i < c.size(); ++i) all[i] += c[i];
+    }
+    const std::vector<int> expected{0, 0, 1, 1, 1, 0, 0, 1};  // ids 1 .. 8
+    EXPECT_EQ(all, std::vector<int>(expected.begin() + (r.total.from() - 1), expected.end()));
+    // The error that is neither a warning nor a check counts nowhere, but its
+    // directory is listed.
+    ASSERT_EQ(r.directories.size(), 2u);
+    EXPECT_EQ(r.directories[0].dir, "src/");
+    EXPECT_EQ(r.directories[1].dir, "src/b/");
 }
 
 struct gif {

@@ -1,5 +1,6 @@
 #include "st/html_listings/error_history_page.hpp"
 
+#include "db/db_handle.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
 #include "utils/messages/format.hpp"
@@ -123,6 +124,18 @@ void gen_html_error_history_summary(const stored_inspections& inspections, db::i
     error_history_page page(inspections, utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html",
                             first_inspection_id, last_inspection_id, dir_to_error_count_seq, total_insp_error_count);
     page.write();
+}
+
+void gen_html_error_history_summary(db::inspection_id_type first_inspection_id,
+                                    db::inspection_id_type last_inspection_id,
+                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
+                                    const error_history::inspections_error_counts& total_insp_error_count) {
+    const db::db_handle& handle = db::the_handle();
+    const stored_inspections stored{
+        [&](db::inspection_id_type id) { return handle.date_and_time_of_inspection(id, false); },
+        [&](db::inspection_id_type id) { return handle.is_baseline_inspection(id); }};
+    gen_html_error_history_summary(stored, first_inspection_id, last_inspection_id, dir_to_error_count_seq,
+                                   total_insp_error_count);
 }
 
 }  // namespace st::html_listings

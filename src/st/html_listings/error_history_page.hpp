@@ -33,4 +33,10 @@ void gen_html_error_history_summary(const stored_inspections& inspections,
                                     const error_history::directory_info_seqs& dir_to_error_count_seq,
                                     const error_history::inspections_error_counts& total_insp_error_count);
 
+// The same with the stored inspections of the database in use.
+void gen_html_error_history_summary(db::inspection_id_type first_inspection_id,
+                                    db::inspection_id_type last_inspection_id,
+                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
+                                    const error_history::inspections_error_counts& total_insp_error_count);
+
 }  // namespace st::html_listings

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "support/history_database.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/scratch_directory.hpp"
@@ -64,6 +66,25 @@ TEST_F(ErrorHistoryPage, OneInspectionWithoutMessages) {
     EXPECT_EQ(doc.attributes("th", "rowspan"), std::vector<std::string>{"4"});
     const std::vector<std::string> bold = doc.texts("b");
     EXPECT_EQ(bold, (std::vector<std::string>{"#7", "2007/05/17 10:27:00"}));
+}
+
+// From the database in use: the stored start time, also under diffable
+// output, and the baseline's shading.
+class ErrorHistoryPageFromTheDatabase : public test_support::history_database_test {};
+
+TEST_F(ErrorHistoryPageFromTheDatabase, StoredStartTimesAndBaselines) {
+    config().output_directory = utils::spellings::intern(dir.path().string());
+    config().diffable_output = true;
+    std::filesystem::create_directory(dir.path() / "html");
+    start_inspection(1, 2);
+    db::xml::database::inspection(1).start_time = utils::spellings::intern("2007-05-16 09:00:00");
+    db::xml::database::inspection(1).is_baseline = true;
+    db::xml::database::inspection(2).start_time = utils::spellings::intern("2007-05-17 09:00:00");
+    const eh::error_history_result counts = eh::gen_error_history(eh::every_stored_inspection, eh::every_stored_inspection);
+    gen_html_error_history_summary(1, 2, counts.directories, counts.total);
+    const test_support::html_document doc(scratch_directory::read_file(dir.file("html/error_history.html")));
+    EXPECT_EQ(doc.texts("b"), (std::vector<std::string>{"#1", "2007/05/16 09:00:00", "#2", "2007/05/17 09:00:00"}));
+    EXPECT_EQ(doc.attributes("tr", "bgcolor"), std::vector<std::string>{"silver"});
 }
 
 }  // namespace
