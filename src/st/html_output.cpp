@@ -105,7 +105,9 @@ std::string improve_number_readability(std::string_view s) {
             if (const power_of_two* p = power_of_run(run)) {
                 int offset = static_cast<unsigned char>(run.back()) - static_cast<unsigned char>(p->last_digit);
                 if (i > 0 && s[i - 1] == '-') offset = -offset;
-                result += "2<SUP>" + utils::image(p->exponent) + "</SUP>";
+                result += "2<SUP>";
+                result += utils::image(p->exponent);
+                result += "</SUP>";
                 if (offset != 0) {
                     result += offset < 0 ? '-' : '+';
                     result += utils::image(offset < 0 ? -offset : offset);
