@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "st/be_message_leveling_and_suppression.hpp"
 #include "st/inspection_configuration.hpp"
 #include "java2il/jutils.hpp"
 #include "utils/files.hpp"
@@ -150,6 +149,7 @@ struct module_state {
     bool diffable_output = false;
     bool generate_msg_file = false;
     spelling empty = no_spelling;
+    message_level_function level_function = nullptr;
 };
 
 module_state& state() {
@@ -350,6 +350,23 @@ precomputed_record retrieve_precomputed_attributes_from_string(std::string_view 
         else if (s[k] == 'F') r.set(flag, false);
     }
     return r;
+}
+
+message_severity_level default_message_level(const utils::messages::message& m) {
+    return is_informational(be_kind(m).subkind()) ? message_severity_level::INFORMATIONAL
+                                                  : message_severity_level::LOW;
+}
+
+message_severity_level current_run_message_level(const utils::messages::message& m) {
+    be_kind(m);  // the class check comes first, whatever the function
+    const message_level_function f = state().level_function;
+    return f != nullptr ? f(m) : default_message_level(m);
+}
+
+message_level_function set_message_level_function(message_level_function f) {
+    const message_level_function previous = state().level_function;
+    state().level_function = f;
+    return previous;
 }
 
 void set_dbg_diff(bool value) { state().diffable_output = value; }
@@ -638,8 +655,7 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
     const be_message_subkind s = kind.subkind();
     const std::string kind_phrase = readable_message_kind(kind, false);
     auto sev = [&] {
-        return "\n    severity: " +
-               std::string(image(st::be_message_leveling_and_suppression::calculate_message_probability_level(m)));
+        return "\n    severity: " + std::string(image(current_run_message_level(m)));
     };
     auto mod = [&] {
         return "\n    " + readable_subkind(be_message_subkind::MODULE_ANNOTATION) + ": " + module_text(kind.module_name);

@@ -356,6 +356,20 @@ be_message_subkind canonicalize(be_message_subkind s);
 std::int64_t total_count_of_checks(const check_count_array& checks);
 
 std::string readable_severity(message_severity_level level);
+
+// The level of an analyzer message of the current run, as the verbose writer
+// prints it.  The message-pattern rules that decide it live in a higher
+// layer, which installs its function here at start-up; until then the level
+// is INFORMATIONAL for informational subkinds and LOW for every other.
+using message_level_function = message_severity_level (*)(const utils::messages::message& m);
+// The level of `m`; CONSTRAINT_ERROR when `m` is not an analyzer message,
+// whatever function is installed.
+message_severity_level current_run_message_level(const utils::messages::message& m);
+// The level used while no function is installed.
+message_severity_level default_message_level(const utils::messages::message& m);
+// Installs the function that computes levels (null restores the default);
+// returns the one installed before.
+message_level_function set_message_level_function(message_level_function f);
 std::string readable_likelihood(error_likelihood_enum l);
 void put_readable_likelihood(utils::output::streams::stream& s, error_likelihood_enum l);
 

@@ -1,24 +1,17 @@
-// The level that the message-pattern rules give an analyzer message.  The
-// rules themselves are installed later through `set_level_hook`; until then
-// the default applies: INFORMATIONAL for informational subkinds,
-// LOW for every other.
+// The level that the message-pattern rules give an analyzer message of the
+// current run.  `initialize` installs level_by_message_patterns as the
+// analyzer messages' level function (be::be_messages::set_message_level_function),
+// so the messages' own writers print it.
 #pragma once
 
 #include "be/be_messages.hpp"
 
 namespace st::be_message_leveling_and_suppression {
 
-using level_function = be::be_messages::message_severity_level (*)(const utils::messages::message& m);
-
-// The level of `m`; CONSTRAINT_ERROR when `m` is not an analyzer message.
+// The level of `m` by the analyzer messages' level function (the default,
+// INFORMATIONAL for informational subkinds and LOW for every other, until
+// `initialize`); CONSTRAINT_ERROR when `m` is not an analyzer message.
 be::be_messages::message_severity_level calculate_message_probability_level(const utils::messages::message& m);
-
-// The level used while no pattern rules are installed.
-be::be_messages::message_severity_level default_message_probability_level(const utils::messages::message& m);
-
-// Installs the function that computes levels (null restores the default);
-// returns the one installed before.
-level_function set_level_hook(level_function f);
 
 // The level the message patterns give a message of the current run (age
 // ADDED): matched with its readable text, its likelihood and precomputed
@@ -29,7 +22,8 @@ level_function set_level_hook(level_function f);
 // is not an analyzer message.
 be::be_messages::message_severity_level level_by_message_patterns(const utils::messages::message& m);
 
-// Installs level_by_message_patterns as the level function.
+// Installs level_by_message_patterns as the level function of the analyzer
+// messages.
 void initialize();
 
 }  // namespace st::be_message_leveling_and_suppression

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "st/be_message_leveling_and_suppression.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 
@@ -22,7 +21,7 @@ protected:
         st::languages::reset();
         st::inspection_configuration::reset();
         be::be_messages::reset();
-        st::be_message_leveling_and_suppression::set_level_hook(nullptr);
+        set_message_level_function(nullptr);
     }
     void TearDown() override { SetUp(); }
     static void java() { st::languages::set_current_language(all_source_language::JAVA_LANGUAGE); }
@@ -623,26 +622,21 @@ key: counterworker)");
     severity: LOW)");
 }
 
-TEST_F(BeMessagesTest, LevelComesFromTheInstalledHook) {
+TEST_F(BeMessagesTest, LevelComesFromTheInstalledFunction) {
     java();
     be_message_kind dead = in_widget(S::DEAD_STORE_WARNING);
     utils::messages::message m = message_of(dead, "t");
-    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m),
-              message_severity_level::LOW);
+    EXPECT_EQ(current_run_message_level(m), message_severity_level::LOW);
     be_message_kind info = in_widget(S::UNKNOWN_CALL_WARNING);
     info.unknown_callee() = intern("f()V");
-    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(message_of(info)),
-              message_severity_level::INFORMATIONAL);
-    st::be_message_leveling_and_suppression::set_level_hook(
-        [](const utils::messages::message&) { return message_severity_level::HIGH; });
-    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m),
-              message_severity_level::HIGH);
+    EXPECT_EQ(current_run_message_level(message_of(info)), message_severity_level::INFORMATIONAL);
+    set_message_level_function([](const utils::messages::message&) { return message_severity_level::HIGH; });
+    EXPECT_EQ(current_run_message_level(m), message_severity_level::HIGH);
     EXPECT_NE(verbose_text(dead, m, true).find("    severity: HIGH\n"), std::string::npos);
     // Only analyzer messages have a level.
     utils::messages::message plain{};
     plain.kind = &utils::messages::info_kind();
-    EXPECT_THROW(st::be_message_leveling_and_suppression::calculate_message_probability_level(plain),
-                 utils::constraint_error);
+    EXPECT_THROW(current_run_message_level(plain), utils::constraint_error);
 }
 
 }  // namespace

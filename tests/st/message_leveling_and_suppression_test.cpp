@@ -95,7 +95,7 @@ protected:
         previous_ = st::db_message_patterns::set_comparison_inspection_function([] { return 2; });
     }
     void TearDown() override {
-        st::be_message_leveling_and_suppression::set_level_hook(nullptr);
+        be::be_messages::set_message_level_function(nullptr);
         db::set_higher_probability_function(nullptr);
         st::db_message_patterns::set_comparison_inspection_function(previous_);
         dbx::reset();
