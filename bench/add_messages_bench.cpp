@@ -23,7 +23,7 @@
 #include "st/message_leveling_and_suppression.hpp"
 #include "support/message_directory.hpp"
 #include "support/scratch_directory.hpp"
-#include "utils/storage_management.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -79,7 +79,7 @@ struct data_set {
     utils::messages::message_pool* working = nullptr;
 
     data_set() {
-        utils::storage_management::initialize();
+        utils::startup::initialize_pools();
         working = new utils::messages::message_pool(intern("Working_Pool"));
         st::inspection_configuration::inspection().library_file_name = intern((root / "lib.lib").string());
         std::ofstream(root / "patterns.xml") << patterns_file_text();

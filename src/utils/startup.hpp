@@ -12,9 +12,20 @@ void ignore_broken_pipe_signal();
 // that no file opened later takes its number.
 void reopen_standard_descriptors();
 
-// Idempotent.  In order: the two process steps above, the root module, the
-// exit-status table and the shared statuses, the socket start-up, the
-// statistics registry with its exit hook, and the record of the main thread.
+// The pool classes, in dependency order: the pool root with the families,
+// the reserved address space, the heap pools, spellings, the never-freed
+// pools, the regions, the collectable pools, the current pool and the
+// sequence pools.  Idempotent.
+void initialize_pools();
+
+// The foundation's start-up list.  Idempotent.  In order: the two process
+// steps above, the root module, the pools, the exit-status table and the
+// shared statuses, the socket start-up, the statistics registry with its
+// exit hook, the record of the main thread, the clock, the initial
+// directory, the text sequences, the message kinds, the file-location sets,
+// the short integer sets, big integers and number sets, the archive cache
+// and the lock key.  The command line is recorded by the program itself
+// (command_line::initialize with its arguments).
 void initialize();
 
 }  // namespace utils::startup

@@ -4,14 +4,10 @@
 #include <cstdint>
 
 #include "std_output/impure.hpp"
-#include "utils/sequences_pools.hpp"
-#include "utils/spellings.hpp"
 #include "utils/storage_management/basic_pools.hpp"
-#include "utils/storage_management/gc_pools.hpp"
 #include "utils/storage_management/never_freed_pools.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
-#include "utils/storage_management/virtual_memory.hpp"
 #include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
@@ -54,14 +50,6 @@ void initialize() {
         varying_pool_internals::varying_pool_stats::the_statistics_pools_statistics();
         varying_pool_internals::stats_varying_pool_stats::the_statistics_pools_statistics();
         subpools::subpool_statistics_pools::the_statistics_pools_statistics();
-        virtual_memory::initialize();
-        basic_pools::initialize();
-        spellings::initialize();
-        never_freed_pools::initialize();
-        subpools::initialize();
-        gc_pools::initialize();
-        varying_pools::initialize();
-        sequences_pools::initialize();
         return true;
     }();
     (void)done;

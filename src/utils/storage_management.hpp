@@ -92,8 +92,9 @@ void dump_pool(const std::pmr::memory_resource& pool);
 // The same for a pool pointer; a debugging entry point.
 void dpool(const std::pmr::memory_resource* pool);
 
-// Start-up of the pool families, the heap pools, the reserved address space,
-// the region pools and the current pool, in dependency order.  Idempotent.
+// Start-up of the pool families, in the order their reports appear.  The
+// pools themselves are started by each package's own initialize, in the
+// order of utils::startup::initialize_pools.  Idempotent.
 void initialize();
 
 }  // namespace utils::storage_management

@@ -13,7 +13,7 @@
 #include "st/languages.hpp"
 #include "support/message_directory.hpp"
 #include "support/scratch_directory.hpp"
-#include "utils/storage_management.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -44,7 +44,7 @@ int file_count(const inspection_info_record& r) {
 class MessageReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        utils::storage_management::initialize();
+        utils::startup::initialize_pools();
         st::inspection_configuration::reset();
         st::languages::reset();
     }

@@ -10,6 +10,7 @@
 #include "utils/debugging.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
+#include "utils/startup.hpp"
 #include "utils/statistics.hpp"
 #include "utils/storage_management.hpp"
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         utils::program_exit::initialize();
         utils::program_exit::errors::initialize();
-        sm::initialize();
+        utils::startup::initialize_pools();
         utils::statistics::set_statistics_verbosity(0);
     }
     void TearDown() override { bp::reset(); }
@@ -155,7 +156,7 @@ void run_out_of_memory_to_the_end(bool heap_fails) {
     utils::program_exit::initialize();
     utils::program_exit::errors::initialize();
     utils::statistics::initialize();
-    sm::initialize();
+    utils::startup::initialize_pools();
     utils::program_exit::reset_status();
     bp::leaky_pool pool("Doomed_Pool");
     (void)pool.allocate(500, 8);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fd_capture.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ using test_capture::fd_capture;
 class GcPools : public ::testing::Test {
 protected:
     void SetUp() override {
-        sm::initialize();
+        utils::startup::initialize_pools();
         sp::reset_limits();
     }
 };

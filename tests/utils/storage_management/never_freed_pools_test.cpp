@@ -7,6 +7,7 @@
 
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/memory_limits.hpp"
 #include "utils/storage_management/virtual_memory.hpp"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         utils::program_exit::initialize();
         utils::program_exit::errors::initialize();
-        sm::initialize();
+        utils::startup::initialize_pools();
         utils::program_exit::reset_status();
         nf::reset();
     }

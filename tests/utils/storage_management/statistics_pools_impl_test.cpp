@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fd_capture.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/basic_pools.hpp"
 
@@ -213,7 +214,7 @@ TEST(Tags, TagImageKeepsTheLastPartInMixedCase) {
 }
 
 TEST(DumpPool, LeakyPoolLineReadsClassUnderConstructionNameAndStatistics) {
-    sm::initialize();
+    utils::startup::initialize_pools();
     sm::basic_pools::leaky_pool pool("Initial_Pool");
     std::vector<void*> blocks;
     // Twelve blocks of 280 bytes count 288 each with the heap allowance.

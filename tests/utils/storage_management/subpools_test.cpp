@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fd_capture.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/config.hpp"
 #include "utils/utils.hpp"
@@ -22,7 +23,7 @@ using test_capture::fd_capture;
 class Subpools : public ::testing::Test {
 protected:
     void SetUp() override {
-        sm::initialize();
+        utils::startup::initialize_pools();
         sp::reset_limits();
         sp::set_collect_one(sp::no_collection);
     }

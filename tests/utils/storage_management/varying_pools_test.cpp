@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/basic_pools.hpp"
 #include "utils/storage_management/subpools.hpp"
@@ -20,7 +21,7 @@ using sm::varying_pools::debug::get_current_pool;
 class VaryingPools : public ::testing::Test {
 protected:
     void SetUp() override {
-        sm::initialize();
+        utils::startup::initialize_pools();
         sm::varying_pools::reset();
     }
     void TearDown() override { sm::varying_pools::reset(); }
