@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "utils/spellings.hpp"
-#include "utils/storage_management.hpp"
+#include "utils/startup.hpp"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::vector<std::string> make_names(const std::string& generation, int batch) {
 
 void BM_Intern_Distinct(benchmark::State& state) {
     const int batch = static_cast<int>(state.range(0));
-    utils::storage_management::initialize();
+    utils::startup::initialize_pools();
     int generation = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,7 +82,7 @@ void BM_UnorderedSet_Distinct(benchmark::State& state) {
 
 void BM_Intern_Repeated(benchmark::State& state) {
     const int batch = static_cast<int>(state.range(0));
-    utils::storage_management::initialize();
+    utils::startup::initialize_pools();
     const std::vector<std::string> names = make_names(tag('R', batch), batch);
     for (const std::string& n : names) utils::spellings::intern(n);
     for (auto _ : state) {

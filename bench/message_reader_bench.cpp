@@ -29,6 +29,7 @@
 #include "st/inspection_configuration.hpp"
 #include "support/message_directory.hpp"
 #include "support/scratch_directory.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -124,7 +125,7 @@ void BM_adapter_event_parse(benchmark::State& state) {
 
 void BM_read_all_messages(benchmark::State& state) {
     data_set& d = data();
-    utils::storage_management::initialize();
+    utils::startup::initialize_pools();
     utils::messages::message_pool working(utils::spellings::intern("Working_Pool"));
     for (auto _ : state) {
         for (const auto& f : d.files) {
