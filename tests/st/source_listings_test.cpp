@@ -17,7 +17,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/messages.hpp"
 #include "utils/output/streams/storage.hpp"
-#include "utils/storage_management.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -56,7 +56,7 @@ attribute_list analyzer(be_message_subkind kind, int line, int primary = 1) {
 class SourceListings : public ::testing::Test {
 protected:
     void SetUp() override {
-        utils::storage_management::initialize();
+        utils::startup::initialize_pools();
         st::inspection_configuration::reset();
         st::languages::reset();
         set_output_directory();
