@@ -30,7 +30,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
-#include "utils/storage_management.hpp"
+#include "utils/startup.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -75,7 +75,7 @@ struct data_set {
         char pattern[] = "/tmp/bench_source_pages_XXXXXX";
         if (::mkdtemp(pattern) == nullptr) std::abort();
         root = pattern;
-        utils::storage_management::initialize();
+        utils::startup::initialize_pools();
         mt::initialize();
         test_support::inspection_description d;
         d.directory = root / "msgs";
