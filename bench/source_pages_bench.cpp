@@ -36,6 +36,13 @@
 
 namespace {
 
+// A prefix followed by a number, built by appending (a concatenation with a
+// literal on the left draws a false overlap warning from g++ 12 at -O3).
+std::string numbered(std::string text, int n) {
+    text += std::to_string(n);
+    return text;
+}
+
 namespace fs = std::filesystem;
 namespace mio = be::be_messages::message_input_output;
 namespace mt = st::message_tables;
@@ -117,8 +124,8 @@ struct data_set {
             f.language = src.ends_with(".java") ? st::languages::source_language::JAVA_LANGUAGE
                                                 : st::languages::source_language::ADA_LANGUAGE;
             const db::spelling file = intern(src);
-            dbx::add_file(file, intern("p" + std::to_string(file_no % 20)), intern("ADA_LANGUAGE"), file);
-            f.page_dir = (root / "out" / "html" / ("p" + std::to_string(file_no % 20))).string();
+            dbx::add_file(file, intern(numbered("p", file_no % 20)), intern("ADA_LANGUAGE"), file);
+            f.page_dir = (root / "out" / "html" / numbered("p", file_no % 20)).string();
             const db::source_file_id_type id = dbx::get_source_file_id(db::path_relative_to_library(file));
             f.version = &dbx::source_version(
                 dbx::get_history_file_id(id, utils::files::image(utils::files::get_timestamp(src))));
@@ -127,7 +134,7 @@ struct data_set {
             std::vector<mt::proc_rec*> procs;
             for (int p = 0; p < lines_per_file / 20; ++p) {
                 mt::proc_rec& r = f.procs.emplace_back();
-                r.proc_name = intern("Proc_" + std::to_string(p));
+                r.proc_name = intern(numbered("Proc_", p));
                 r.module_name = f.module.module_name;
                 r.srcpos = utils::messages::source_position(1 + 20 * p, 1);
                 procs.push_back(&r);
@@ -140,8 +147,8 @@ struct data_set {
                 db::message_key_record key;
                 key.locator_id = dbx::message_locator_id(f.module.module_name, proc.proc_name);
                 key.message_kind = kind;
-                key.key = intern("k" + std::to_string(m));
-                const auto r = dbx::add_one_message(intern("X" + std::to_string(m) + " in 1 .. 4294967295"),
+                key.key = intern(numbered("k", m));
+                const auto r = dbx::add_one_message(intern(numbered("X", m) + " in 1 .. 4294967295"),
                                                     utils::spellings::no_spelling, id, key, 1);
                 db::message_table_enum table;
                 dbx::table_of(kind, table);

@@ -134,7 +134,7 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
 
 TEST_F(FragmentsTest, BaseKeyCell) {
     EXPECT_EQ(written([](out_stream& s) { gen_key_for_old_new(s, "0000-00-00", "???"); }),
-              "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>0000-00-00  (id #???)</FONT></TD>\n");
+              "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>0000-00-00  (id #??" "?)</FONT></TD>\n");
 }
 
 TEST_F(FragmentsTest, VersionLine) {
