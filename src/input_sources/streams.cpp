@@ -408,6 +408,13 @@ void parse(stream_input& input, sax_reader& reader) {
         xmlErrorPtr last = xmlCtxtGetLastError(ctxt);
         if (last != nullptr) on_error(&st, last);
     }
+    // A document type declaration with an internal subset makes the parser
+    // build a document of its own to hold what it declares; freeing the
+    // context leaves that document behind.
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
 
     if (st.failure) std::rethrow_exception(st.failure);
