@@ -38,6 +38,9 @@ unsigned_int make_result(std::int32_t last, const char* where) {
     return unsigned_int(last < 0 ? -1 : last);
 }
 
+// Cuts r down to its digits 0 .. last.  Callers fill r and work out `last`
+// in a statement of their own: a call's arguments are evaluated in an order
+// of the compiler's choosing, so r could be moved from before it is filled.
 unsigned_int shrink(unsigned_int r, std::int32_t last) {
     r.max_digit = last;
     r.digits.resize(static_cast<std::size_t>(last + 1));
@@ -320,17 +323,20 @@ std::int32_t unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y, 
 // Function forms.
 unsigned_int unsigned_add(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int r = make_result(unsigned_add_max_digit(max_digit(x), max_digit(y)), "unsigned_add");
-    return shrink(std::move(r), unsigned_add(x, y, r));
+    const std::int32_t last = unsigned_add(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_subtract(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int r = make_result(max_digit(x), "unsigned_subtract");
-    return shrink(std::move(r), unsigned_subtract(x, y, r));
+    const std::int32_t last = unsigned_subtract(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_multiply(const unsigned_int& x, const unsigned_int& y) {
     const std::int32_t xl = max_digit(x), yl = max_digit(y);
     if (xl < 0 || yl < 0) return unsigned_int();
     unsigned_int r = make_result(unsigned_multiply_max_digit(xl, yl), "unsigned_multiply");
-    return shrink(std::move(r), unsigned_multiply(x, y, r));
+    const std::int32_t last = unsigned_multiply(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_quotient(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int q = make_result(std::max(0, max_digit(x)), "unsigned_quotient");
@@ -346,15 +352,18 @@ unsigned_int unsigned_remainder(const unsigned_int& x, const unsigned_int& y) {
 }
 unsigned_int unsigned_bit_and(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int r = make_result(std::min(max_digit(x), max_digit(y)), "unsigned_bit_and");
-    return shrink(std::move(r), unsigned_bit_and(x, y, r));
+    const std::int32_t last = unsigned_bit_and(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_bit_or(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int r = make_result(std::max(max_digit(x), max_digit(y)), "unsigned_bit_or");
-    return shrink(std::move(r), unsigned_bit_or(x, y, r));
+    const std::int32_t last = unsigned_bit_or(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_bit_xor(const unsigned_int& x, const unsigned_int& y) {
     unsigned_int r = make_result(std::max(max_digit(x), max_digit(y)), "unsigned_bit_xor");
-    return shrink(std::move(r), unsigned_bit_xor(x, y, r));
+    const std::int32_t last = unsigned_bit_xor(x, y, r);
+    return shrink(std::move(r), last);
 }
 unsigned_int unsigned_logical_not(const unsigned_int& x) {
     unsigned_int r(0);
