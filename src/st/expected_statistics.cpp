@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <source_location>
 
 #include "st/a/lexical_analysis.hpp"
 #include "std_output/impure.hpp"
@@ -32,13 +31,14 @@ constexpr std::array<std::string_view, number_of_measured_stats> names = {
     "seconds",  "kbytes",     "errors",             "file_skips",            "proc_skips",
     "includes", "partitions", "partitions_skipped", "estimated_source_lines"};
 
-// Names the place of a raise in the exception's message.
+// Names the place of a raise in the exception's message: the defaults are
+// taken where the call is written, so they give the caller's file and line.
 template <class E>
-[[noreturn]] void raise_here(std::source_location where = std::source_location::current()) {
-    std::string_view file = where.file_name();
+[[noreturn]] void raise_here(const char* where_file = __builtin_FILE(), int where_line = __builtin_LINE()) {
+    std::string_view file = where_file;
     const auto slash = file.find_last_of('/');
     if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-    utils::exceptions::raise_exception<E>(std::string(file) + ":" + utils::image(int(where.line())));
+    utils::exceptions::raise_exception<E>(std::string(file) + ":" + utils::image(where_line));
 }
 
 // The statistic named (ignoring ASCII case); CONSTRAINT_ERROR for a name

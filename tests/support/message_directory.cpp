@@ -345,7 +345,9 @@ written_inspection write_message_directory(const inspection_description& d) {
     for (std::int32_t part = 1; part <= partitions; ++part) {
         message_file_text file;
         attribute_list record = inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions);
-        for (const auto& [name, value] : d.record_overrides) {
+        for (const auto& override_ : d.record_overrides) {
+            const std::string& name = override_.first;
+            const std::string& value = override_.second;
             auto same = [&name](const auto& a) {
                 return utils::strings::equal_ignoring_case(a.first, name);
             };

@@ -74,7 +74,7 @@ TEST(HashSets, SetAlgebra) {
         EXPECT_EQ(int_sets::overlap(a, b), c.overlap);
         EXPECT_EQ(int_sets::disjoint(a, b), !c.overlap);
 
-        int_sets::set i, d, u, copied;
+        int_sets::set i, d, u;
         int_sets::copy(a, i);
         int_sets::copy(a, d);
         int_sets::copy(a, u);

@@ -258,7 +258,8 @@ TEST(MessagePools, GiveMessageNumbersByLengthAndKeepsKindsAlive) {
     EXPECT_EQ(m[1].secondary_key, 2);  // the length plus one, not the count of offers
     EXPECT_EQ(sp::to_string(m[1].message_key), "key-5");
     EXPECT_TRUE(m[1].kind->same_kind_as(kind));  // a copy that outlived the original
-    EXPECT_EQ(typeid(*m[1].kind), typeid(tagged_kind));
+    const auto& copied_kind = *m[1].kind;
+    EXPECT_EQ(typeid(copied_kind), typeid(tagged_kind));
     EXPECT_EQ(pool.message_count, 2);
 }
 

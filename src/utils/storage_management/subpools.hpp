@@ -127,7 +127,14 @@ template <class T, class... Args>
 T* make_in_region(subpool& pool, Args&&... args) {
     static_assert(std::is_trivially_destructible_v<T>,
                   "a region is freed without running destructors");
-    return new (pool.allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    void* place = pool.allocate(sizeof(T), alignof(T));
+    // An aggregate is made from its members' values with braces, which
+    // every C++20 compiler accepts (parentheses need newer ones).
+    if constexpr (std::is_constructible_v<T, Args...>) {
+        return new (place) T(std::forward<Args>(args)...);
+    } else {
+        return new (place) T{std::forward<Args>(args)...};
+    }
 }
 
 // Empties a region (dispatches clean_pool_method).

@@ -75,7 +75,7 @@ TEST(BigRats, FailuresAreReported) {
     EXPECT_THROW(br::reciprocal(br::minus(0)), ua::illegal_operation);
     EXPECT_THROW(br::to_exact_big_int(half), ua::illegal_operation);
     EXPECT_THROW(half + br::no_big_rat, ua::illegal_operation);
-    EXPECT_THROW((br::big_rat{I(1), ua::big_ints::no_big_int} < half), ua::illegal_operation);
+    EXPECT_THROW((void)(br::big_rat{I(1), ua::big_ints::no_big_int} < half), ua::illegal_operation);
     EXPECT_FALSE(br::is_proper_big_rat(br::no_big_rat));
     EXPECT_THROW(br::value("1/2"), utils::program_error);
     // An overflow of the integers inside finite arithmetic surfaces as an

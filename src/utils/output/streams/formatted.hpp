@@ -74,7 +74,7 @@ private:
 class limit_lines {
 public:
     limit_lines(stream& s, std::int32_t num_lines)
-        : s(s), num_lines(num_lines), old_start_column(s.start_column) {
+        : s(s), old_start_column(s.start_column) {
         s.set_line_limit(num_lines);
     }
     ~limit_lines() {
@@ -86,7 +86,6 @@ public:
 
 private:
     stream& s;
-    std::int32_t num_lines;
     std::int32_t old_start_column;
 };
 
