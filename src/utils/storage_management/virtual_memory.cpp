@@ -1,6 +1,7 @@
 #include "utils/storage_management/virtual_memory.hpp"
 
 #include <chrono>
+#include <sys/resource.h>
 #include <thread>
 
 #include "std_output/impure.hpp"
@@ -34,11 +35,16 @@ void check_invariants() {
                 s.first_uncommitted <= s.first_unreserved && s.first_reserved % s.page_size == 0);
 }
 
+bool address_space_is_limited() {
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void reserve(std::size_t size, int attempts) {
     module_state& s = state();
     s.page_size = os_dep::page_size_in_storage_elements();
     void* block = nullptr;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
+    for (int attempt = 1; size > 0 && attempt <= attempts; ++attempt) {
         block = os_dep::reserve_virtual_memory(size);
         if (block != nullptr) break;
         if (attempt < attempts) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -58,10 +64,20 @@ void reserve(std::size_t size, int attempts) {
 
 void initialize() {
     static const bool done = [] {
-        reserve(default_reservation_size, reservation_attempts);
+        reserve_at_start_up();
         return true;
     }();
     (void)done;
+}
+
+std::size_t start_up_reservation_size() {
+    if (!address_space_is_limited()) return default_reservation_size;
+    const std::size_t half = max_reservation() / 2 * unit;
+    return half < default_reservation_size ? half : default_reservation_size;
+}
+
+void reserve_at_start_up() {
+    reserve(start_up_reservation_size(), address_space_is_limited() ? 1 : reservation_attempts);
 }
 
 void* alloc(std::size_t size) {

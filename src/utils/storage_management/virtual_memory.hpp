@@ -18,10 +18,20 @@ inline constexpr std::size_t commit_size = 65'536;
 // The unit of max_reservation's probe.
 inline constexpr std::size_t unit = 1'048'576;
 
-// Start-up: the page size and the reservation (with its retries; " ** Can't
-// get virtual memory **" and PROGRAM_ERROR when every attempt fails).
+// Start-up: the page size and the reservation of start_up_reservation_size()
+// bytes (" ** Can't get virtual memory **" and PROGRAM_ERROR when it fails).
+// Without an address-space limit a failed reservation is tried again, one
+// second apart, up to reservation_attempts times; under a limit it fails at
+// once, since the process's own limit does not change by waiting.
 // Idempotent.
 void initialize();
+
+// The size of the start-up reservation: default_reservation_size, or under
+// an address-space limit (RLIMIT_AS) half of the largest block that can
+// still be reserved, in whole units, when that is smaller; the other half
+// is left to the heap, the stacks and the libraries.  0 when not even one
+// unit would be left.
+std::size_t start_up_reservation_size();
 
 // `size` bytes of committed read-write address space, or null when the
 // reservation is used up (which leaves it unchanged).  A refused commit
@@ -43,5 +53,8 @@ std::size_t max_reservation();
 // For tests: a fresh reservation of `size` bytes (the old one is abandoned,
 // not released, since blocks handed out from it may still be in use).
 void reset(std::size_t size = default_reservation_size);
+// For tests: the start-up reservation made again, as initialize() makes it;
+// the old one is abandoned.
+void reserve_at_start_up();
 
 }  // namespace utils::storage_management::virtual_memory
