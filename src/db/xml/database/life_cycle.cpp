@@ -256,8 +256,9 @@ void load_existing_messages(spelling db_path) {
         {error_messages_file_name, message_table_enum::ERROR},
         {annotation_messages_file_name, message_table_enum::ANNOTATION},
         {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
-    for (const auto& [name, table] : message_files)
-        read(name, [&](const std::string& n) { required(f.read_messages, "messages reader")(n, table, no_id); });
+    for (const auto& file : message_files)
+        read(file.first,
+             [&](const std::string& n) { required(f.read_messages, "messages reader")(n, file.second, no_id); });
     read(message_history_file_name,
          [&](const std::string& n) { required(f.read_message_history, "message history reader")(n, no_id); });
     read(message_status_file_name,
@@ -446,8 +447,8 @@ void write_out_database(spelling db_path) {
         {error_messages_file_name, message_table_enum::ERROR},
         {annotation_messages_file_name, message_table_enum::ANNOTATION},
         {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
-    for (const auto& [name, table] : message_files)
-        write(name, [&](const std::string& n) { required(f.write_messages, "messages writer")(n, table); });
+    for (const auto& file : message_files)
+        write(file.first, [&](const std::string& n) { required(f.write_messages, "messages writer")(n, file.second); });
     write(message_history_file_name, with_name(f.write_message_history, "message history writer"));
     write(suspicious_preconditions_file_name,
           [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, true); });
