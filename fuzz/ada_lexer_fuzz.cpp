@@ -14,7 +14,6 @@ namespace sm = utils::storage_management;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::start_up();
-    lex::initialize();
     return 0;
 }
 

@@ -16,7 +16,6 @@ constexpr std::size_t members_read = 8;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::start_up();
-    utils::zip_files::initialize();
     return 0;
 }
 

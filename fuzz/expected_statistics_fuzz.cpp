@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "st/a/lexical_analysis.hpp"
 #include "st/expected_statistics.hpp"
 #include "utils/spellings.hpp"
 
@@ -12,7 +11,6 @@ namespace es = st::expected_statistics;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::start_up();
-    st::a::lexical_analysis::initialize();
     return 0;
 }
 

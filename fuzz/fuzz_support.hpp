@@ -13,18 +13,17 @@
 
 #include "std_output/impure.hpp"
 #include "utils/exceptions.hpp"
-#include "utils/startup.hpp"
-#include "utils/storage_management.hpp"
+#include "st/inspection_startup.hpp"
 
 namespace fuzz_support {
 
 inline ssize_t discard(int, const void*, size_t n) { return static_cast<ssize_t>(n); }
 
-// The foundation's start-up, with console output discarded: the readers
-// report refused input there, which would drown the fuzzer's own report.
+// The start-up of the layers up to the message input, with console output
+// discarded: the readers report refused input there, which would drown the
+// fuzzer's own report.
 inline void start_up() {
-    utils::startup::initialize();
-    utils::storage_management::initialize();
+    st::inspection_startup::initialize();
     std_output::impure::set_write_function_for_tests(discard);
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "be/be_messages.hpp"
 #include "be/be_messages/message_input_output.hpp"
 #include "fuzz_support.hpp"
 #include "st/inspection_configuration.hpp"
@@ -18,9 +17,6 @@ namespace sm = utils::storage_management;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::start_up();
-    st::languages::initialize();
-    st::inspection_configuration::initialize();
-    be::be_messages::initialize();
     return 0;
 }
 
