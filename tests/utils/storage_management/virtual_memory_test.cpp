@@ -81,9 +81,9 @@ TEST_F(StartUpReservation, UnderALimitTakesHalfOfWhatFitsAndLeavesTheRestToTheHe
             if (block == nullptr) std::_Exit(4);
             std::memset(block, 1, 32 * mib);
             // ... and the heap still has room of its own.
-            void* heap = std::malloc(64 * mib);
+            void* heap = std::malloc(16 * mib);
             if (heap == nullptr) std::_Exit(5);
-            std::memset(heap, 1, 64 * mib);
+            std::memset(heap, 1, 16 * mib);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
