@@ -1,0 +1,300 @@
+#include "st/html_listings/listing_driver.hpp"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/command_arguments.hpp"
+#include "db/comparison.hpp"
+#include "db/db_handle.hpp"
+#include "st/db_message_leveling_and_suppression.hpp"
+#include "st/error_history.hpp"
+#include "st/html_listings.hpp"
+#include "st/html_listings/error_history_page.hpp"
+#include "st/html_listings/simple_pages.hpp"
+#include "st/html_listings/source_pages.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "st/logging.hpp"
+#include "st/message_status/html.hpp"
+#include "st/text_listing.hpp"
+#include "std_output/impure.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/files.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/strings.hpp"
+#include "utils/timing.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace st::html_listings {
+
+namespace {
+
+namespace mt = st::message_tables;
+using utils::spellings::spelling;
+using within_pool = utils::storage_management::varying_pools::within_pool;
+using subpool = utils::storage_management::subpools::subpool;
+
+st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
+
+bool is_last_good_partition() { return config().partition_number == run_state().last_known_good_partition; }
+
+bool database_in_use() { return utils::spellings::is_proper_spelling(config().database_path); }
+
+// The failure as the log reports it: its name and message.
+std::string failure_information(const std::exception& e) {
+    if (const auto* named = dynamic_cast<const utils::exceptions::exception*>(&e))
+        return std::string(named->name()) + ":" + named->message();
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return std::string("STORAGE_ERROR: ") + e.what();
+    return e.what();
+}
+
+// Progress lines on standard output: the previous line blanked out, then
+// the text, ended by a carriage return without a line feed.
+bool progress_shown(bool progress_bar) { return progress_bar && !config().minimize_screen_output; }
+
+void progress_line(std::string_view text) {
+    std::string line = "\r";
+    line.append(79, ' ');
+    line += '\r';
+    line += text;
+    line += '\r';
+    std_output::impure::put_string(line);
+}
+
+std::string file_progress_text(int i, std::string_view file_name) {
+    std::string number = std::to_string(i);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
+    return number + ". Generating " + utils::strings::shorten(file_name, -40);
+}
+
+// The current language from the file's extension for the extent of a scope.
+class language_of_file {
+public:
+    explicit language_of_file(std::string_view file_name) {
+        st::languages::set_current_language(utils::files::get_file_ext(file_name));
+    }
+    language_of_file(const language_of_file&) = delete;
+    language_of_file& operator=(const language_of_file&) = delete;
+    ~language_of_file() { st::languages::unset_current_language(); }
+};
+
+// The leveling of one file's messages, started and finished around it.
+class leveling_for_file {
+public:
+    leveling_for_file() { st::db_message_leveling_and_suppression::init_for_file(); }
+    leveling_for_file(const leveling_for_file&) = delete;
+    leveling_for_file& operator=(const leveling_for_file&) = delete;
+    ~leveling_for_file() { st::db_message_leveling_and_suppression::finish_for_file(); }
+};
+
+// The per-call lists of files and directories (their records live in the
+// message tables' long-lived pool).
+struct file_lists {
+    mt::var_file_info_seq all_files;
+    mt::var_dir_seq all_dirs;
+    mt::dir_to_dir_info_mapping dir_mapping;
+};
+
+// One call of the listing step.
+class listing_call {
+public:
+    listing_call(spelling which_database, db::inspection_id_type inspection_id)
+        : which_database_(which_database), inspection_id_(inspection_id) {}
+
+    int run(const std::vector<bool>& partition_success);
+
+private:
+    void handle_dropped_files();
+    void generate_current_files();
+    // The tables and pages of one file, in its directory's and the run's
+    // lists.
+    void one_file(const db::source_history_record& file_rec, spelling file_name, const file_messages& messages,
+                  bool is_dropped_file);
+
+    spelling which_database_;
+    db::inspection_id_type inspection_id_;
+    db::inspection_id_type old_inspection_id_ = db::no_inspection_id;
+    bool progress_bar_ = true;
+    // "Error_Msg_Pool" holds the message mappings of the call; the mappings
+    // are declared after it so that they go first.
+    subpool error_msg_pool_{"Error_Msg_Pool"};
+    db::files_to_messages::mapping error_messages_mapping_;
+    db::files_to_messages::mapping subp_annotations_mapping_;
+    db::locator_to_messages::mapping annotations_mapping_;
+    db::files_to_messages::mapping old_error_messages_mapping_;
+    db::files_to_messages::mapping old_subp_annotations_mapping_;
+    db::locator_to_messages::mapping old_annotations_mapping_;
+    mt::dropped_file_mapping* the_dropped_file_mapping_ = nullptr;
+    file_lists lists_;
+};
+
+void listing_call::one_file(const db::source_history_record& file_rec, spelling file_name,
+                            const file_messages& messages, bool is_dropped_file) {
+    const mt::dir_ptr dir_info = mt::get_dir_info(file_name, lists_.all_dirs, lists_.dir_mapping);
+    const mt::file_info_ptr file_info =
+        mt::create_new_file_info(file_rec, dir_info, lists_.all_files,
+                                 is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
+    language_of_file language(db::text(file_name));
+    gen_html_listing_from_database(which_database_, inspection_id_, old_inspection_id_, file_rec, file_info, dir_info,
+                                   messages, the_dropped_file_mapping_, is_dropped_file);
+}
+
+// Files of the comparison inspection that are gone from the current one get
+// pages from the comparison inspection's messages, before the current
+// files, so that a current file taking a dropped file's page path (its
+// rename) finds it.
+void listing_call::handle_dropped_files() {
+    if (!database_in_use() || !db::is_valid_inspection_id(old_inspection_id_)) return;
+    db::db_handle& handle = db::the_handle();
+    {
+        within_pool in_error_msg_pool(error_msg_pool_);
+        handle.error_messages_for_files(old_inspection_id_, old_error_messages_mapping_);
+        handle.subp_annotations_for_files(old_inspection_id_, old_subp_annotations_mapping_);
+        handle.annotations_for_procedures(old_inspection_id_, old_annotations_mapping_);
+    }
+    const file_messages old_messages{&old_error_messages_mapping_, &old_subp_annotations_mapping_,
+                                     &old_annotations_mapping_};
+    const db::source_history_seqs::seq old_files = handle.source_files_in_inspection(old_inspection_id_);
+    for (const db::source_history_record& file_rec : db::source_history_seqs::view(old_files)) {
+        if (db::is_in_range(inspection_id_, handle.source_file_inspection_range(file_rec))) continue;
+        // A dropped file's tables stay for its rename: they live in the
+        // call's pool, not in a per-file one.
+        within_pool in_error_msg_pool(error_msg_pool_);
+        one_file(file_rec, handle.source_file_name(file_rec), old_messages, true);
+    }
+}
+
+void listing_call::generate_current_files() {
+    db::db_handle& handle = db::the_handle();
+    const file_messages messages{&error_messages_mapping_, &subp_annotations_mapping_, &annotations_mapping_};
+    const db::source_history_seqs::seq files = handle.source_files_in_inspection(inspection_id_);
+    int i = 0;
+    for (const db::source_history_record& file_rec : db::source_history_seqs::view(files)) {
+        ++i;
+        const spelling file_name = handle.source_file_name(file_rec);
+        try {
+            if (progress_shown(progress_bar_)) progress_line(file_progress_text(i, db::text(file_name)));
+            one_file(file_rec, file_name, messages, false);
+        } catch (const std::exception& e) {
+            if (config().logging_output)
+                st::logging::add_to_log_file("Tool limitation " + failure_information(e) +
+                                             " encountered generating web output for " +
+                                             std::string(db::text(file_name)));
+            throw;
+        }
+    }
+}
+
+int listing_call::run(const std::vector<bool>& partition_success) {
+    (void)partition_success;
+    listing_run_state& state = run_state();
+    old_inspection_id_ = db::determine_inspection_id_for_old();
+    progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
+    the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
+    utils::files::make_directory_if_nonexistent(dir_name(dir_kind::HTML, utils::spellings::no_spelling));
+    state.first_call = false;
+
+    {
+        utils::timing::timer t("Time to handle dropped files");
+        handle_dropped_files();
+    }
+    {
+        db::db_handle& handle = db::the_handle();
+        within_pool in_error_msg_pool(error_msg_pool_);
+        handle.error_messages_for_files(inspection_id_, error_messages_mapping_);
+        handle.subp_annotations_for_files(inspection_id_, subp_annotations_mapping_);
+        handle.annotations_for_procedures(inspection_id_, annotations_mapping_);
+    }
+    {
+        utils::timing::timer t("Time to generate listings");
+        generate_current_files();
+    }
+    mt::overview_lists lists;
+    {
+        utils::timing::timer t("Time to generate html overviews");
+        lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
+    }
+    int total_errors = 0;
+    {
+        utils::timing::timer t("Time to generate overview.lst");
+        total_errors =
+            st::text_listing::gen_overview_listing(inspection_id_, old_inspection_id_, lists.all_dirs, lists.all_files);
+    }
+    if (config().gen_message_status)
+        st::message_status::html::gen_html_message_status_overview(inspection_id_, old_inspection_id_,
+                                                                   lists.all_dirs, lists.all_files);
+    if (config().annotation_report) gen_html_annotation_report();
+    if (config().gen_error_history && database_in_use() && is_last_good_partition()) {
+        utils::timing::timer t("Time to generate error_history");
+        if (progress_shown(progress_bar_)) progress_line("Generating Message History");
+        const db::db_handle& handle = db::the_handle();
+        const st::error_history::error_history_result history = st::error_history::gen_error_history(
+            st::error_history::every_stored_inspection, st::error_history::every_stored_inspection);
+        st::languages::unset_current_language();
+        gen_html_error_history_summary(handle.first_stored_id(), handle.current_id(), history.directories,
+                                       history.total);
+    }
+    return total_errors;
+}
+
+}  // namespace
+
+listing_run_state& run_state() {
+    static listing_run_state* state = new listing_run_state{};
+    return *state;
+}
+
+void reset_run_state() {
+    listing_run_state& state = run_state();
+    state = listing_run_state{};
+    state.last_known_good_partition = config().partition_count;
+}
+
+int gen_listings_from_database(spelling which_database, db::inspection_id_type inspection_id,
+                               const std::vector<bool>& partition_success, int last_good_partition) {
+    run_state().last_known_good_partition = last_good_partition;
+    listing_call call(which_database, inspection_id);
+    return call.run(partition_success);
+}
+
+void gen_html_listing_from_database(spelling which_database, db::inspection_id_type inspection_id,
+                                    db::inspection_id_type old_inspection_id,
+                                    const db::source_history_record& file_rec,
+                                    mt::file_info_ptr current_file_info, mt::dir_ptr current_dir_info,
+                                    const file_messages& messages, mt::dropped_file_mapping* the_dropped_file_mapping,
+                                    bool is_dropped_file) {
+    const std::string html_file_dir = dir_name(dir_kind::HTML, file_rec.package_name);
+    // A current file's line and age mappings live for the file only.
+    std::optional<subpool> per_file;
+    std::optional<within_pool> in_per_file;
+    if (!is_dropped_file) {
+        per_file.emplace("Local_Pool_Gen_Html_Listing_From_Database_Per_File");
+        in_per_file.emplace(*per_file);
+    }
+    leveling_for_file leveling;
+    const mt::file_tables tables = mt::build_message_representation_for_file(
+        file_rec, inspection_id, old_inspection_id, current_file_info, current_dir_info, messages,
+        the_dropped_file_mapping, is_dropped_file, run_state().old_messages);
+    if (is_dropped_file)
+        mt::update_dropped_file_mapping(the_dropped_file_mapping, file_rec, current_file_info, tables.module_list,
+                                        tables.module_mapping, tables.line_seq);
+    if (!is_last_good_partition()) return;
+    utils::files::make_directory_if_nonexistent(html_file_dir);
+    source_file_tables pages;
+    pages.file_rec = &file_rec;
+    pages.which_database = which_database;
+    pages.inspection_id = inspection_id;
+    pages.old_inspection_id = old_inspection_id;
+    pages.line_seq = tables.line_seq;
+    pages.modules_in_file = tables.module_list;
+    pages.current_file_info = current_file_info;
+    pages.is_dropped_file = is_dropped_file;
+    pages.message_age_mapping = tables.message_age_mapping;
+    pages.module_mapping = tables.module_mapping;
+    gen_html_listing(html_file_dir, pages);
+}
+
+}  // namespace st::html_listings

@@ -1,0 +1,67 @@
+// The HTML step of one partition: which pages of the html folder each
+// partition's call writes, the pages of every source file (and of every
+// file dropped since the comparison inspection), the text overview, the
+// message status overview, the annotation placeholder and the error
+// history.
+//
+// The main procedure calls gen_listings_from_database once for each good
+// partition, in partition order, after the whole inspection is in the
+// history database.  The pages of single files, the overview pages, the
+// installation copies and the error history are written only in the call
+// for the last good partition; the text overview and the status overview
+// are written in every call, always from the counts of every file.
+#pragma once
+
+#include <vector>
+
+#include "db/db.hpp"
+#include "st/message_tables.hpp"
+#include "utils/spellings.hpp"
+
+namespace st::html_listings {
+
+// What the listing step keeps from one call to the next within a run.
+struct listing_run_state {
+    // The last good partition of the run; every call sets it from its
+    // argument.  Starts at the inspection's partition count.
+    int last_known_good_partition = 0;
+    // No call has been made yet in this run (the first one builds the
+    // run-wide set of dropped page paths).
+    bool first_call = true;
+    // The comparison inspection's error messages, fetched once for the run.
+    message_tables::old_inspection_messages old_messages;
+};
+
+// The one state of the run.
+listing_run_state& run_state();
+// Back to the start of a run (programs at start-up, tests): no call made,
+// last good partition := the inspection's partition count.
+void reset_run_state();
+
+// The HTML step of partition inspection().partition_number.
+// partition_success[p - 1] tells whether partition p was read without
+// failure; last_good_partition is the run's last good partition.
+// which_database names the database and is only passed on (the main
+// procedure passes no_spelling).  Returns the inspection's total error
+// count (the text overview's total).  A failure while one file's pages are
+// written is logged ("Tool limitation ...") and passed on.
+int gen_listings_from_database(utils::spellings::spelling which_database, db::inspection_id_type inspection_id,
+                               const std::vector<bool>& partition_success, int last_good_partition);
+
+// The message lists a file's tables are built from.
+using file_messages = message_tables::file_messages;
+
+// The tables of one source file (counted into its file and directory
+// records) and, in the last good partition's call, its pages: a current
+// file's from the current inspection's messages, a dropped file's from the
+// comparison inspection's (and the file is entered in the dropped-file
+// mapping so that its rename finds it).
+void gen_html_listing_from_database(utils::spellings::spelling which_database, db::inspection_id_type inspection_id,
+                                    db::inspection_id_type old_inspection_id,
+                                    const db::source_history_record& file_rec,
+                                    message_tables::file_info_ptr current_file_info,
+                                    message_tables::dir_ptr current_dir_info, const file_messages& messages,
+                                    message_tables::dropped_file_mapping* the_dropped_file_mapping,
+                                    bool is_dropped_file);
+
+}  // namespace st::html_listings
