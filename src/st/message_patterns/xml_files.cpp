@@ -27,6 +27,26 @@ struct context_deleter {
     void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
 
+// The library's own report of a file it cannot load ("I/O warning : failed
+// to load external entity") goes to its generic error function, which the
+// parser options do not silence; while the file is read it goes nowhere, so
+// the caller's one line is all that is written.
+void discard_generic_error(void*, const char*, ...) {}
+
+class generic_errors_discarded {
+public:
+    generic_errors_discarded() : context_(xmlGenericErrorContext), function_(xmlGenericError) {
+        xmlSetGenericErrorFunc(nullptr, &discard_generic_error);
+    }
+    ~generic_errors_discarded() { xmlSetGenericErrorFunc(context_, function_); }
+    generic_errors_discarded(const generic_errors_discarded&) = delete;
+    generic_errors_discarded& operator=(const generic_errors_discarded&) = delete;
+
+private:
+    void* context_;
+    xmlGenericErrorFunc function_;
+};
+
 // The rule table and everything below it are made in the current pool.
 std::pmr::polymorphic_allocator<> current_pool() {
     return std::pmr::polymorphic_allocator<>(&utils::storage_management::varying_pools::the_varying_pool());
@@ -37,6 +57,7 @@ public:
     explicit reader(std::string_view file_name) : file_name_(file_name) {}
 
     const rule_array* read() {
+        const generic_errors_discarded quiet;
         std::unique_ptr<xmlParserCtxt, context_deleter> context(xmlNewParserCtxt());
         if (!context) fail("cannot make a parser");
         // No network, no document type loaded, no entity expanded.
