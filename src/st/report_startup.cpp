@@ -1,8 +1,11 @@
 #include "st/report_startup.hpp"
 
+#include "db/comparison.hpp"
 #include "st/be_message_leveling_and_suppression.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
+#include "st/db_message_patterns.hpp"
 #include "st/inspection_startup.hpp"
+#include "st/message_tables.hpp"
 
 namespace st::report_startup {
 
@@ -13,6 +16,8 @@ void initialize() {
     inspection_startup::initialize();
     be_message_leveling_and_suppression::initialize();
     db_message_leveling_and_suppression::initialize();
+    db_message_patterns::set_comparison_inspection_function(&db::determine_inspection_id_for_old);
+    message_tables::initialize();
 }
 
 void initialize_trindle() {

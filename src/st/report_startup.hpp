@@ -8,7 +8,9 @@ namespace st::report_startup {
 // Idempotent.  In dependency order: st::inspection_startup::initialize, then
 // the report packages, which fill the hooks of the lower layers: the message
 // patterns' level becomes the level function of the analyzer messages, and
-// the comparison of levels the one the database merge uses.
+// the comparison of levels the one the database merge uses; the stored
+// messages' ages are taken against the database's comparison inspection;
+// the message tables make their pools.
 void initialize();
 
 // trindle's list: initialize, then the program model that only trindle
