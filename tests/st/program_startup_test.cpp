@@ -1,0 +1,184 @@
+#include "st/program_startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "db/command_arguments.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/logging.hpp"
+#include "support/fd_capture.hpp"
+#include "support/scratch_directory.hpp"
+#include "utils/command_line.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
+
+namespace {
+
+namespace ps = st::program_startup;
+using st::inspection_configuration::message_quantity_enum;
+
+class ProgramStartup : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        st::logging::reset();
+        st::inspection_configuration::reset();
+        db::command_arguments::reset();
+        utils::command_line::reset();
+        utils::program_exit::reset_status();
+    }
+    // Records the arguments as the process's command line and parses them.
+    static void parse(const std::vector<std::string>& arguments) {
+        utils::command_line::reset();
+        std::vector<const char*> argv = {"program"};
+        for (const std::string& a : arguments) argv.push_back(a.c_str());
+        utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
+        db::command_arguments::process_command_line();
+    }
+};
+
+TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
+    struct row {
+        const char* what;
+        const ps::program_description* program;
+        std::vector<std::string> arguments;
+        std::function<void()> body;
+        int status;
+        const char* standard_error;
+    };
+    const std::vector<row> rows = {
+        {"a run that ends normally keeps its worst status", &ps::trindle_program, {"msgs"},
+         [] { utils::program_exit::update_error_status(29); }, 29, ""},
+        {"an exit request ends with its status", &ps::trindle_program, {"msgs"},
+         [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
+         27, ""},
+        {"a named failure stops trindle", &ps::trindle_program, {"msgs"},
+         [] { utils::exceptions::raise_exception<utils::constraint_error>("boom"); }, 123, "Trindle stopped\n"},
+        {"a named failure stops annotations", &ps::annotations_program, {"msgs"},
+         [] { utils::exceptions::raise_exception<utils::program_error>("boom"); }, 123, "annotations stopped\n"},
+        {"exhausted memory stops the program", &ps::trindle_program, {"msgs"}, [] { throw std::bad_alloc(); }, 123,
+         "Trindle stopped\n"},
+        {"a failure outside the named ones stops the program", &ps::trindle_program, {"msgs"}, [] { throw 7; }, 123,
+         "Trindle stopped\n"},
+        {"a bad option ends with status 1 before the body runs", &ps::trindle_program, {"-bogus", "msgs"},
+         [] { utils::program_exit::update_error_status(29); }, 1, "UTILS.FAILED: -bogus: unknown option.\n"},
+    };
+    for (const row& r : rows) {
+        reset();
+        std::vector<const char*> argv = {"program"};
+        for (const std::string& a : r.arguments) argv.push_back(a.c_str());
+        test_capture::fd_capture err(2);
+        const int status = ps::run_program(*r.program, static_cast<int>(argv.size()), argv.data(), r.body);
+        EXPECT_EQ(status, r.status) << r.what;
+        EXPECT_EQ(err.text(), r.standard_error) << r.what;
+    }
+}
+
+TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
+    test_support::scratch_directory dir("program_startup");
+    const char* argv[] = {"program", "msgs"};
+    test_capture::fd_capture err(2);
+    const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
+        auto& c = st::inspection_configuration::inspection();
+        c.output_directory = utils::spellings::intern(dir.path().string());
+        c.logging_output = true;
+        st::logging::set_log_file(true);
+        utils::exceptions::raise_exception<utils::constraint_error>("index 4 not in 1 .. 3");
+    });
+    EXPECT_EQ(status, 123);
+    EXPECT_EQ(err.text(), "Trindle stopped\n");
+    const std::string log = test_support::scratch_directory::read_file(dir.file("Inspection.log"));
+    EXPECT_NE(log.find("\nFatal internal error in Trindle: CONSTRAINT_ERROR: index 4 not in 1 .. 3\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(ProgramStartup, PickyAndMessagesSetTheQuantityAndAnUnknownValueIsPassedOver) {
+    struct row {
+        std::vector<std::string> arguments;
+        message_quantity_enum before;
+        message_quantity_enum after;
+    };
+    const std::vector<row> rows = {
+        {{"msgs"}, message_quantity_enum::MIN, message_quantity_enum::MIN},
+        {{"-picky", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MAX},
+        {{"-no-picky", "msgs"}, message_quantity_enum::MAX, message_quantity_enum::NORMAL},
+        {{"-picky", "-messages", "min", "msgs"}, message_quantity_enum::NORMAL, message_quantity_enum::MIN},
+        {{"-messages", "Max", "msgs"}, message_quantity_enum::NORMAL, message_quantity_enum::MAX},
+        {{"-messages", "most", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MIN},
+        {{"-picky", "-messages", "most", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MAX},
+    };
+    for (const row& r : rows) {
+        parse(r.arguments);
+        st::inspection_configuration::inspection().message_quantity = r.before;
+        ps::apply_message_quantity_options();
+        EXPECT_EQ(st::inspection_configuration::inspection().message_quantity, r.after) << r.arguments.front();
+    }
+}
+
+TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
+    test_support::scratch_directory dir("program_startup");
+    auto& c = st::inspection_configuration::inspection();
+
+    // No file named: nothing to read.
+    EXPECT_NO_THROW(ps::init_message_patterns());
+    EXPECT_EQ(utils::program_exit::current_status(), 0);
+
+    for (const std::string& path : {dir.file("missing.xml"), dir.write_file("bad.xml", "<Rules><Message_Rule>")}) {
+        utils::program_exit::reset_status();
+        c.message_patterns_path = utils::spellings::intern(path);
+        test_capture::fd_capture err(2);
+        int status = -1;
+        try {
+            ps::init_message_patterns();
+        } catch (const utils::program_exit::exit_request& e) {
+            status = e.stat;
+        }
+        EXPECT_EQ(status, 123) << path;
+        EXPECT_EQ(err.text(), "Cannot open Message Patterns file: " + path + " or malformed XML.\n");
+    }
+}
+
+TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
+    struct row {
+        std::vector<std::string> arguments;
+        int exit_status;  // -1: the run goes on
+        bool revision;
+        const char* standard_error;
+    };
+    const std::string usage = std::string(ps::trindle_program.usage_line) + "\n";
+    const std::vector<row> rows = {
+        {{}, 27, false, usage.c_str()},
+        {{"a", "b"}, 27, false, usage.c_str()},
+        {{"-version"}, 0, true, ""},
+        {{"-version", "msgs"}, -1, true, ""},
+        {{"msgs"}, -1, false, ""},
+    };
+    for (const row& r : rows) {
+        reset();
+        parse(r.arguments);
+        test_capture::fd_capture out(1);
+        test_capture::fd_capture err(2);
+        int status = -1;
+        std::string directory;
+        try {
+            directory = ps::check_plain_arguments(ps::trindle_program);
+        } catch (const utils::program_exit::exit_request& e) {
+            status = e.stat;
+        }
+        EXPECT_EQ(status, r.exit_status) << r.arguments.size();
+        if (status < 0) {
+            EXPECT_EQ(directory, "msgs");
+        }
+        EXPECT_EQ(!out.text().empty(), r.revision);
+        EXPECT_EQ(err.text(), r.standard_error);
+    }
+}
+
+}  // namespace
