@@ -81,12 +81,21 @@ void guarded(const std::function<void()>& step, const std::function<void(const s
 
 int run_program(const program_description& program, int argc, const char* const* argv,
                 const std::function<void()>& body) {
+    // Lines still held for the log are written before the process ends.
+    auto close_log = [] {
+        try {
+            logging::close_log_file();
+        } catch (...) {
+        }
+    };
     try {
         initialize(program, argc, argv);
         args::process_command_line_or_exit();
         body();
+        close_log();
         return utils::program_exit::current_status();
     } catch (const utils::program_exit::exit_request& request) {
+        close_log();
         return request.stat;
     } catch (...) {
         const std::string information = exception_information(std::current_exception());
@@ -96,10 +105,10 @@ int run_program(const program_description& program, int argc, const char* const*
             if (inspection().logging_output) {
                 logging::add_to_log_file(std::string("Fatal internal error in ") +
                                          std::string(program.name_in_failures) + ": " + information);
-                logging::close_log_file();
             }
         } catch (...) {
         }
+        close_log();
         try {
             impure::put_line_err(std::string(program.name_in_failures) + " stopped");
         } catch (...) {

@@ -55,7 +55,8 @@ void initialize(const program_description& program, int argc, const char* const*
 // an exit_request carries.  An unexpected failure anywhere is reported as
 // "Fatal internal error in <name>: <information>" in the log (when logging
 // is on; the log is then closed) and "<name> stopped" on standard error,
-// with status 123; nothing ends in std::terminate.
+// with status 123; nothing ends in std::terminate.  However the program
+// ends, the log is closed, so every line given to it is written.
 int run_program(const program_description& program, int argc, const char* const* argv,
                 const std::function<void()>& body);
 

@@ -99,6 +99,26 @@ TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
         << log;
 }
 
+TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
+    const std::vector<std::function<void()>> endings = {
+        [] {},
+        [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
+    };
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        reset();
+        test_support::scratch_directory dir("program_startup");
+        const char* argv[] = {"program", "msgs"};
+        ps::run_program(ps::annotations_program, 2, argv, [&] {
+            auto& c = st::inspection_configuration::inspection();
+            c.output_directory = utils::spellings::intern(dir.path().string());
+            c.logging_output = true;
+            st::logging::add_to_log_file("last words");
+            endings[i]();
+        });
+        EXPECT_EQ(test_support::scratch_directory::read_file(dir.file("Inspection.log")), "last words\n") << i;
+    }
+}
+
 TEST_F(ProgramStartup, PickyAndMessagesSetTheQuantityAndAnUnknownValueIsPassedOver) {
     struct row {
         std::vector<std::string> arguments;
