@@ -99,17 +99,21 @@ int run_program(const program_description& program, int argc, const char* const*
         return request.stat;
     } catch (...) {
         const std::string information = exception_information(std::current_exception());
-        // The report of the failure must not fail in its turn: a log that
-        // cannot be written, or a console that is gone, leaves the status.
+        // The report of the failure must not fail in its turn.  A log that
+        // cannot take the line (the failure may be the log's own) leaves it
+        // to standard error, so the cause is never lost.
+        const std::string fatal_line =
+            std::string("Fatal internal error in ") + std::string(program.name_in_failures) + ": " + information;
         try {
             if (inspection().logging_output) {
-                logging::add_to_log_file(std::string("Fatal internal error in ") +
-                                         std::string(program.name_in_failures) + ": " + information);
+                try {
+                    logging::add_to_log_file(fatal_line);
+                    logging::close_log_file();
+                } catch (...) {
+                    close_log();
+                    impure::put_line_err(fatal_line);
+                }
             }
-        } catch (...) {
-        }
-        close_log();
-        try {
             impure::put_line_err(std::string(program.name_in_failures) + " stopped");
         } catch (...) {
         }

@@ -54,8 +54,9 @@ void initialize(const program_description& program, int argc, const char* const*
 // Gives the process exit code: the worst status of the run, or the status
 // an exit_request carries.  An unexpected failure anywhere is reported as
 // "Fatal internal error in <name>: <information>" in the log (when logging
-// is on; the log is then closed) and "<name> stopped" on standard error,
-// with status 123; nothing ends in std::terminate.  However the program
+// is on; the log is then closed; a log that cannot take it leaves the line
+// to standard error) and "<name> stopped" on standard error, with status
+// 123; nothing ends in std::terminate.  However the program
 // ends, the log is closed, so every line given to it is written.
 int run_program(const program_description& program, int argc, const char* const* argv,
                 const std::function<void()>& body);

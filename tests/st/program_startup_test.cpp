@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -97,6 +98,24 @@ TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
     EXPECT_NE(log.find("\nFatal internal error in Trindle: CONSTRAINT_ERROR: index 4 not in 1 .. 3\n"),
               std::string::npos)
         << log;
+}
+
+TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
+    test_support::scratch_directory dir("program_startup");
+    std::filesystem::create_directories(dir.path() / "Inspection.log");  // no file can be opened there
+    const char* argv[] = {"program", "msgs"};
+    test_capture::fd_capture err(2);
+    const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
+        auto& c = st::inspection_configuration::inspection();
+        c.output_directory = utils::spellings::intern(dir.path().string());
+        c.logging_output = true;
+        st::logging::add_to_log_file("Lister arguments : ");
+    });
+    EXPECT_EQ(status, 123);
+    const std::string text = err.text();
+    EXPECT_EQ(text.rfind("Fatal internal error in Trindle: UTILS.", 0), 0u) << text;
+    EXPECT_NE(text.find(dir.file("Inspection.log")), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nTrindle stopped\n")) << text;
 }
 
 TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
