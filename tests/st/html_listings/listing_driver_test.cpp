@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_tables.hpp"
+#include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "support/message_directory.hpp"
@@ -82,13 +85,16 @@ protected:
     // or an unpartitioned run with one) read and merged into the history.
     void run(db::inspection_id_type id, const std::vector<std::vector<src>>& partitions) {
         start_inspection(1, id);
+        // The sources lie beside the library file.
+        for (db::inspection_id_type i = 1; i <= id; ++i)
+            dbx::inspection(i).library_path = intern(dir.path().string() + "/");
         const int count = partitions.size() > 1 ? static_cast<int>(partitions.size()) : 0;
         for (std::size_t p = 0; p < partitions.size(); ++p) {
             test_support::message_file_text text;
             text.inspection_record(record(count == 0 ? 0 : static_cast<int>(p) + 1, count));
             int primary = 1;
             for (const src& f : partitions[p]) {
-                const std::string path = dir.write_file("src/" + f.name, source_text());
+                const std::string path = source(f.name, id);
                 text.begin_group({{"File_Name", path},
                                   {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
                                   {"Package_Name", f.package},
@@ -111,13 +117,25 @@ protected:
         }
     }
 
-    // The analyzer's inspection record without a cutoff, logging as the
-    // test asks.
+    // Writes the source file under src/, dated by the run that reads it, so
+    // that each run sees a version of its own.
+    std::string source(const std::string& name, db::inspection_id_type id) const {
+        const fs::path path = dir.path() / "src" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << source_text();
+        using namespace std::chrono;
+        const sys_seconds date = sys_days{2026y / 1 / 1} + days{id};
+        fs::last_write_time(path, file_clock::from_sys(date));
+        return path.string();
+    }
+
+    // The analyzer's inspection record without a cutoff, logging or
+    // progress lines.
     test_support::attribute_list record(int number, int count) const {
         test_support::attribute_list a = test_support::inspection_record_attributes(number, count);
         std::erase_if(a, [](const auto& kv) { return kv.first == "Cutoff_Id"; });
         for (auto& [name, value] : a)
-            if (name == "Logging_Output") value = logging ? "TRUE" : "FALSE";
+            if (name == "Logging_Output") value = "FALSE";
             else if (name == "Minimize_Screen_Output") value = "TRUE";
         return a;
     }
@@ -134,6 +152,10 @@ protected:
         std::vector<mio::messages_per_file*> entries;
         mio::file_name_to_messages_mappings::iterate(*r.all_messages,
                                                      [&](const db::spelling&, auto* f) { entries.push_back(f); });
+        // By name, so that the stored ids do not follow the mapping's order.
+        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+            return db::text(a->long_file_name) < db::text(b->long_file_name);
+        });
         for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
         for (auto* f : entries) db::add_messages(f->messages);
     }
@@ -156,22 +178,178 @@ protected:
     }
     std::string read(const fs::path& p) const { return test_support::scratch_directory::read_file(p.string()); }
 
-    bool logging = false;
     utils::messages::message_pool working{intern("Working_Pool")};
 };
 
-const src keep{"a/keep.adb", "a", {check(3, 1), check(5, 2)}};
-const src gone{"a/gone.adb", "a", {check(4, 3, "G", "G__Go")}};
-
-TEST_F(ListingDriver, UnpartitionedRunWritesEveryFilesPagesAndTheOverview) {
-    run(1, {{keep, gone}});
-    const int errors = html(0, {}, 0);
-    EXPECT_EQ(errors, 3);
+TEST_F(ListingDriver, AnUnpartitionedRunWritesEverythingInItsOneCall) {
+    run(1, {{{"a/keep.adb", "a", {check(3, 1), check(5, 2)}}, {"top.adb", "", {check(2, 3, "T", "T__Go")}}}});
+    EXPECT_EQ(html(0, {}, 0), 3);
     const std::set<std::string> files = html_files();
     for (const char* page : {"a/keep.adb.html", "a/keep.adb-msgs.html", "a/keep.adb-sum.html",
-                             "a/keep.adb-frameset.html", "a/gone.adb-sum.html", "error_history.html"})
+                             "a/keep.adb-frameset.html", "top.adb.html", "top.adb-sum.html", "error_history.html",
+                             "status_overview.html", "annotations-overview.html"})
         EXPECT_TRUE(files.contains(page)) << page;
     EXPECT_TRUE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
+}
+
+TEST_F(ListingDriver, TheProgressLineNamesTheFileByItsLast37Characters) {
+    // Seven files whose stored names are 60 characters long.
+    std::vector<src> files;
+    for (int i = 1; i <= 7; ++i) {
+        std::string name = "deep/folder_" + std::to_string(i) + "/";
+        name += std::string(56 - name.size() - 4, 'x') + ".adb";
+        files.push_back({name, "", {check(2, i)}});
+    }
+    run(1, {files});
+    config().minimize_screen_output = false;
+    test_capture::fd_capture out(1);
+    html(0, {}, 0);
+    const std::string text = out.text();
+    const std::vector<db::source_history_record> versions = [&] {
+        const auto v = db::source_history_seqs::view(handle.source_files_in_inspection(1));
+        return std::vector<db::source_history_record>(v.begin(), v.end());
+    }();
+    ASSERT_EQ(versions.size(), 7u);
+    const std::string seventh(db::text(handle.source_file_name(versions[6])));
+    ASSERT_EQ(seventh.size(), 60u);
+    const std::string blank_line = "\r" + std::string(79, ' ') + "\r";
+    EXPECT_NE(text.find(blank_line + "00007. Generating ..." + seventh.substr(23) + "\r"), std::string::npos) << text;
+    EXPECT_NE(text.find(blank_line + "Generating Message History\r"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+// Run 1 (unpartitioned): keep.adb, gone.adb and old/w.adb.  Run 2 (two
+// partitions): partition 1 keeps keep.adb (one message unchanged, one new)
+// and moves old/w.adb to new/w.adb in the same package (a rename);
+// partition 2 adds fresh.adb.  gone.adb is dropped.
+const src keep1{"a/keep.adb", "a", {check(3, 1), check(5, 2)}};
+const src gone{"a/gone.adb", "a", {check(4, 3, "G", "G__Go")}};
+const src w_old{"old/w.adb", "p", {check(3, 4, "W", "W__Run"), check(6, 5, "W", "W__Run")}};
+const src keep2{"a/keep.adb", "a", {check(3, 1), check(8, 6)}};
+const src w_new{"new/w.adb", "p", {check(3, 4, "W", "W__Run"), check(9, 7, "W", "W__Other")}};
+const src fresh{"b/fresh.adb", "b", {check(2, 8, "F", "F__Go"), check(7, 9, "F", "F__Go")}};
+
+class DriverHistory : public ListingDriver {
+protected:
+    // Both runs; `lost` names a partition of run 2 whose messages never
+    // reached the database (its pass failed), 0 for none.
+    void two_runs(int lost = 0) {
+        run(1, {{keep1, gone, w_old}});
+        std::vector<std::vector<src>> parts = {{keep2, w_new}, {fresh}};
+        if (lost != 0) parts[static_cast<std::size_t>(lost - 1)].clear();
+        run(2, parts);
+        handle.comparison_inspection() = 1;
+        config().partition_count = 2;
+    }
+
+    // The files of the html folder that this step alone writes: the pages
+    // that the overview pages, the directory and source lists and the
+    // installation copies add have tests of their own, and the chart is an
+    // image.
+    static bool is_own_page(const std::string& name) {
+        static const std::set<std::string> others = {
+            "index.html", "titlebar.html", "overview.html", "overview_tabs.html", "partitions_for_files.html",
+            "dirlist.html", "sourcelist.html", "index.js", "style.css", "seal.gif", "editicon.gif",
+            "UserGuide.html", "AuditraConsoleHelp.html", "Total_Errors.gif"};
+        if (others.contains(name)) return false;
+        return !name.starts_with("sourcelist_") && !name.starts_with("Part") &&
+               !name.starts_with("AuditraConsoleHelp_files/");
+    }
+    // Those files and the list folder, copied for comparison with a golden
+    // folder.
+    void expect_own_files_golden(const std::string& case_name) {
+        test_support::scratch_directory copy("driver_golden");
+        for (const std::string& name : test_support::files_under(html_dir())) {
+            if (!is_own_page(name)) continue;
+            fs::create_directories((copy.path() / "html" / name).parent_path());
+            fs::copy_file(html_dir() / name, copy.path() / "html" / name);
+        }
+        fs::copy(fs::path(out()) / "list", copy.path() / "list", fs::copy_options::recursive);
+        test_support::expect_directory_matches_golden(copy.path(), "st/html_listings/listing_driver/" + case_name);
+    }
+    std::string overview_txt() const { return read(fs::path(out()) / "list" / "overview.txt"); }
+    std::string status_overview() const { return read(html_dir() / "status_overview.html"); }
+};
+
+// The pages of single files of every kind: a current file's four, a dropped
+// file's summary page, and the status pages of files with messages.
+const std::vector<std::string> per_file_pages = {
+    "a/keep.adb.html", "a/keep.adb-msgs.html", "a/keep.adb-sum.html", "a/keep.adb-frameset.html",
+    "p/w.adb.html",    "p/w.adb-msgs.html",    "p/w.adb-sum.html",    "p/w.adb-frameset.html",
+    "b/fresh.adb.html", "b/fresh.adb-msgs.html", "b/fresh.adb-sum.html", "b/fresh.adb-frameset.html",
+    "a/gone.adb-sum.html"};
+
+TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHistory) {
+    two_runs();
+    const int first = html(1, {true, true}, 2);
+    // The first call: the overviews of counts and the placeholder, nothing
+    // of single files and no history.
+    for (const std::string& name : test_support::files_under(html_dir()))
+        EXPECT_TRUE(name == "status_overview.html" || name == "annotations-overview.html" ||
+                    name.starts_with("Part1_"))
+            << name;
+    EXPECT_TRUE(fs::exists(html_dir() / "status_overview.html"));
+    EXPECT_TRUE(fs::exists(html_dir() / "annotations-overview.html"));
+    const std::string overview_after_first = overview_txt();
+    const std::string status_after_first = status_overview();
+
+    const int last = html(2, {true, true}, 2);
+    const std::set<std::string> files = html_files();
+    for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
+    for (const char* page : {"error_history.html", "Total_Errors.gif"})
+        EXPECT_TRUE(files.contains(page)) << page;
+    // A dropped file has no listing page of its own.
+    EXPECT_FALSE(files.contains("a/gone.adb.html"));
+
+    // Every call counts every file's messages: the first call's overviews
+    // are those of the last call, never zeros.
+    EXPECT_EQ(first, last);
+    EXPECT_GT(last, 0);
+    EXPECT_EQ(overview_after_first, overview_txt());
+    EXPECT_EQ(status_after_first, status_overview());
+    expect_own_files_golden("two_partitions");
+}
+
+TEST_F(DriverHistory, ANonLastPartitionFailed) {
+    // Partition 1's messages never reached the database: its files count as
+    // dropped, and the last partition's call writes everything.
+    two_runs(1);
+    html(2, {false, true}, 2);
+    const std::set<std::string> files = html_files();
+    for (const char* page : {"b/fresh.adb.html", "b/fresh.adb-sum.html", "a/keep.adb-sum.html",
+                             "p/w.adb-sum.html", "error_history.html"})
+        EXPECT_TRUE(files.contains(page)) << page;
+    EXPECT_FALSE(files.contains("a/keep.adb.html"));
+    for (const std::string& name : files) EXPECT_FALSE(name.starts_with("Part1_")) << name;
+}
+
+TEST_F(DriverHistory, TheLastPartitionFailedTheOverviewsStillCountEveryMessage) {
+    two_runs(2);
+    const int errors = html(1, {true, false}, 2);
+    // No call is the last good partition's: no pages of single files, no
+    // history; the overviews show the messages that were stored.
+    EXPECT_GT(errors, 0);
+    for (const std::string& name : test_support::files_under(html_dir()))
+        EXPECT_TRUE(name == "status_overview.html" || name == "annotations-overview.html" ||
+                    name.starts_with("Part1_"))
+            << name;
+    expect_own_files_golden("last_partition_failed");
+}
+
+TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) {
+    two_runs();
+    config().logging_output = true;
+    // The folder of package b cannot be made: a plain file holds its name.
+    fs::create_directories(html_dir());
+    std::ofstream(html_dir() / "b") << "not a folder";
+    EXPECT_ANY_THROW(html(2, {true, true}, 2));
+    st::logging::close_log_file();
+    const std::string log = read(fs::path(out()) / "Inspection.log");
+    EXPECT_NE(log.find("Tool limitation "), std::string::npos) << log;
+    EXPECT_NE(log.find(" encountered generating web output for src/b/fresh.adb\n"), std::string::npos) << log;
+    // The call ended there: neither overview was written.
+    EXPECT_FALSE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
+    EXPECT_FALSE(fs::exists(html_dir() / "status_overview.html"));
 }
 
 }  // namespace
