@@ -1,0 +1,287 @@
+#include "st/html_listings/dir_lists.hpp"
+
+#include <string>
+
+#include "db/db_handle.hpp"
+#include "st/html_listings.hpp"
+#include "st/html_output.hpp"
+#include "st/inspection_configuration.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/messages/format.hpp"
+#include "utils/output/streams/files.hpp"
+#include "utils/spellings.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+#include "utils/strings/html.hpp"
+#include "utils/utils.hpp"
+
+namespace st::html_listings {
+
+namespace {
+
+using out_stream = utils::output::streams::stream;
+using utils::image;
+using utils::messages::format;
+namespace files = utils::output::streams::files;
+namespace html = utils::strings::html;
+namespace mt = st::message_tables;
+
+template <class T>
+const T* checked(const T* p) {
+    if (p == nullptr) throw utils::constraint_error("null list record");
+    return p;
+}
+
+// The frame that shows the source lists.
+std::string source_list_frame_name() { return "source_list_" + html_output::unique_window_id(); }
+
+// "-&nbsp;", "+&nbsp;" or "&nbsp;&nbsp;".
+void put_lineage_marker(out_stream& s, bool is_dropped, bool is_new_not_rename) {
+    if (is_dropped)
+        format(s, "-&nbsp;");
+    else if (is_new_not_rename)
+        format(s, "+&nbsp;");
+    else
+        format(s, "&nbsp;&nbsp;");
+}
+
+// dirlist.html and Part<p>_dirlist.html.
+class dir_list_page {
+public:
+    explicit dir_list_page(out_stream& s) : s_(s) {}
+
+    // The whole inspection's heading and its link to all files.
+    void heading(std::string_view source_list_name) {
+        format(s_,
+               "<HTML><HEAD><TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>Directories</H3>%n"
+               "<A HREF=\"%1\" TARGET=\"%2\">All Files</A>%n<TABLE BORDER=\"0\">%n",
+               html::escape_html_meta_chars(source_list_name), source_list_frame_name());
+    }
+    // A partition's heading: the prefix names the partition.
+    void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
+        format(s_,
+               "<HTML><HEAD><TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>%3Directories</H3>%n"
+               "<A HREF=\"%1\" TARGET=\"%2\">%3Files</A>%n<TABLE BORDER=\"0\">%n",
+               html::escape_html_meta_chars(source_list_name), source_list_frame_name(),
+               html::escape_html_meta_chars(title_prefix));
+    }
+    void row(std::string_view page_name, const mt::dir_rec* d) {
+        format(s_, "<TR>%n<TD><A HREF=\"%1\" TARGET=\"%3\">%2</A></TD>%n</TR>%n",
+               html::escape_html_meta_chars(page_name),
+               html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))),
+               source_list_frame_name());
+    }
+    void finish() { format(s_, "</TABLE>%n</BODY></HTML>%n"); }
+
+private:
+    out_stream& s_;
+};
+
+// sourcelist.html, sourcelist_<n>.html and their partition forms.
+class source_list_page {
+public:
+    explicit source_list_page(out_stream& s) : s_(s) {}
+
+    // The whole inspection's list of all files.
+    void all_files_heading() {
+        format(s_, "<HTML><HEAD><TITLE>All Files</TITLE>%n");
+        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All Files</H3>%n<TABLE BORDER=\"0\">%n");
+    }
+    // A partition's list of all files: the prefix names the partition.
+    void partition_all_files_heading(std::string_view title_prefix) {
+        const std::string prefix = html::escape_html_meta_chars(title_prefix);
+        format(s_, "<HTML><HEAD><TITLE>All %1Files</TITLE>%n", prefix);
+        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All %1Files</H3>%n<TABLE BORDER=\"0\">%n", prefix);
+    }
+    // The list of one directory's files.
+    void directory_heading(const mt::dir_rec* d) {
+        format(s_, "<HTML><HEAD><TITLE>Source List</TITLE>%n");
+        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>%1</H3>%n<TABLE BORDER=\"0\">%n",
+               html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))));
+    }
+    // A row opens; its lineage marker follows.
+    void row_start() { format(s_, "<TR>%n<TD>"); }
+    // The link of a row of the whole inspection's list of all files, which
+    // closes the row.
+    void all_files_link(const mt::file_info* f) {
+        const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
+        format(s_, "<A HREF=\"%1\" TARGET=\"%2\" onClick=\"top.set_index_tabs_anchor('%3')\" >",
+               html::escape_html_meta_chars(summary), html_output::main_frame_name(),
+               html::escape_script_string_in_attribute(summary));
+        format(s_, "%1</A></TD>%n</TR>%n", html::escape_html_meta_chars(html_output::nick_name(f->file_name)));
+    }
+    // The link of a row of any other list, which closes the row.
+    void link(const mt::file_info* f) {
+        const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
+        format(s_, "<A HREF=\"%1\" TARGET=\"%3\" onClick=\"top.set_index_tabs_anchor('%4')\" >%2</A></TD>%n</TR>%n",
+               html::escape_html_meta_chars(summary),
+               html::escape_html_meta_chars(html_output::nick_name(f->file_name)), html_output::main_frame_name(),
+               html::escape_script_string_in_attribute(summary));
+    }
+    void finish() { format(s_, "</TABLE>%n</BODY></HTML>%n"); }
+
+private:
+    out_stream& s_;
+};
+
+// The page of the directory at position n: prefix, n and ".html".
+std::string directory_page_name(std::string_view prefix, int n) {
+    return std::string(prefix) + image(n) + ".html";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ whole inspection
+
+void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f, db::inspection_id_type old_inspection_id,
+                                       const mt::dropped_file_mapping* the_dropped_file_mapping) {
+    const bool dropped = mt::is_dropped(checked(f)->is_dropped);
+    put_lineage_marker(s, dropped,
+                       !dropped && mt::file_is_truly_new_not_rename(f, old_inspection_id, the_dropped_file_mapping));
+}
+
+void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
+    dir_list_page page(dir_list);
+    page.heading("sourcelist.html");
+    int n = 0;
+    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
+        ++n;
+        if (!mt::dir_contains_only_renamed_files(d)) page.row(directory_page_name("sourcelist_", n), d);
+    }
+    page.finish();
+}
+
+void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::file_info_seq all_files,
+                             std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                             const mt::dropped_file_mapping* the_dropped_file_mapping) {
+    {
+        source_list_page page(source_list);
+        page.all_files_heading();
+        for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
+            if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
+            page.row_start();
+            output_source_list_lineage_marker(source_list, f, old_inspection_id, the_dropped_file_mapping);
+            page.all_files_link(f);
+        }
+        page.finish();
+    }
+    int n = 0;
+    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
+        files::stream s(std::string(html_dir) + "/" + directory_page_name("sourcelist_", ++n));
+        source_list_page page(s);
+        page.directory_heading(d);
+        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) {
+            if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
+            page.row_start();
+            output_source_list_lineage_marker(s, f, old_inspection_id, the_dropped_file_mapping);
+            page.link(f);
+        }
+        page.finish();
+        files::close(s);
+    }
+}
+
+// ------------------------------------------------------------ partitions
+
+bool partition_file_is_a_rename(const dropped_files_set& dropped, const mt::file_info* f) {
+    return dropped.contains(nick_name_from_html_root(checked(f)->file_rec));
+}
+
+void set_up_dropped_files_set(dropped_files_set& dropped, db::inspection_id_type inspection_id,
+                              db::inspection_id_type old_inspection_id) {
+    if (dropped.already_built_up()) return;
+    dropped.mark_built_up();
+    if (!utils::spellings::is_proper_spelling(inspection_configuration::inspection().database_path) ||
+        !db::is_valid_inspection_id(old_inspection_id))
+        return;
+    const db::db_handle& handle = db::the_handle();
+    for (const db::source_history_record& r :
+         db::source_history_seqs::view(handle.source_files_in_inspection(old_inspection_id)))
+        if (!db::is_in_range(inspection_id, handle.source_file_inspection_range(r)))
+            dropped.add(nick_name_from_html_root(r));
+}
+
+void output_partition_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
+                                                 db::inspection_id_type old_inspection_id,
+                                                 const dropped_files_set& dropped) {
+    const bool is_dropped = mt::is_dropped(checked(f)->is_dropped);
+    put_lineage_marker(s, is_dropped,
+                       !is_dropped && mt::file_is_new(f, old_inspection_id) && !partition_file_is_a_rename(dropped, f));
+}
+
+void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& dir_stream, out_stream& source_stream,
+                                    mt::dir_seq all_dirs, mt::file_info_seq all_files,
+                                    std::string_view source_list_name, std::string_view local_sourcelist_prefix,
+                                    std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                                    const dropped_files_set& dropped) {
+    {
+        dir_list_page page(dir_stream);
+        page.partition_heading(title_prefix, source_list_name);
+        int n = 0;
+        for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs))
+            page.row(directory_page_name(local_sourcelist_prefix, ++n), d);
+        page.finish();
+    }
+    {
+        source_list_page page(source_stream);
+        page.partition_all_files_heading(title_prefix);
+        for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
+            page.row_start();
+            output_partition_source_list_lineage_marker(source_stream, f, old_inspection_id, dropped);
+            page.link(f);
+        }
+        page.finish();
+    }
+    int n = 0;
+    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
+        files::stream s(std::string(html_dir) + "/" + directory_page_name(local_sourcelist_prefix, ++n));
+        source_list_page page(s);
+        page.directory_heading(d);
+        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) {
+            page.row_start();
+            output_partition_source_list_lineage_marker(s, f, old_inspection_id, dropped);
+            page.link(f);
+        }
+        page.finish();
+        files::close(s);
+    }
+}
+
+void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_seq part_files,
+                        db::inspection_id_type old_inspection_id, const dropped_files_set& dropped) {
+    if (!inspection_configuration::is_partitioned_inspection()) return;
+    const std::string p = image(partition_num);
+    const std::string html_dir =
+        utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html";
+    const std::string source_list_name = "Part" + p + "_sourcelist.html";
+    files::stream source_stream(html_dir + "/" + source_list_name);
+    const std::string dir_list_name = "Part" + p + "_dirlist.html";
+    files::stream dir_stream(html_dir + "/" + dir_list_name);
+    build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs, part_files,
+                                   source_list_name, "Part" + p + "_sourcelist_", html_dir, old_inspection_id,
+                                   dropped);
+    files::close(source_stream);
+    files::close(dir_stream);
+}
+
+void gen_partition_description(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                               const dropped_files_set& dropped) {
+    utils::storage_management::subpools::subpool local_pool("Local_Pool");
+    utils::storage_management::varying_pools::within_pool in_local_pool(local_pool);
+    const db::db_handle& handle = db::the_handle();
+    mt::var_file_info_seq var_files;
+    mt::var_dir_seq var_dirs;
+    mt::dir_to_dir_info_mapping dir_mapping;
+    for (const db::source_history_record& r :
+         db::source_history_seqs::view(handle.source_files_in_inspection(inspection_id))) {
+        const db::spelling name = handle.source_file_name(r);
+        if (!db::file_in_current_partition(r)) continue;
+        mt::dir_ptr d = mt::get_dir_info(name, var_dirs, dir_mapping);
+        mt::create_new_file_info(r, d, var_files, mt::dropped_enum::IN_CURRENT);
+    }
+    const mt::overview_lists lists = mt::finish_overview_preparation(var_files, var_dirs);
+    gen_partition_html(inspection_configuration::inspection().partition_number, lists.all_dirs, lists.all_files,
+                       old_inspection_id, dropped);
+}
+
+}  // namespace st::html_listings

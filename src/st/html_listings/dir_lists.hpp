@@ -1,0 +1,119 @@
+// The directory and source lists of the report's left-hand frames: for the
+// whole inspection dirlist.html, sourcelist.html and sourcelist_<n>.html
+// (one per directory, n its position in the sorted directory list); and for
+// each partition p of a partitioned inspection the same three kinds of page
+// restricted to the partition's files, Part<p>_dirlist.html,
+// Part<p>_sourcelist.html and Part<p>_sourcelist_<n>.html.  Each file row
+// carries a lineage marker: "+" for a file new since the comparison
+// inspection that is not the rename of a dropped file, "-" for a dropped
+// file.
+//
+// Names from input (directory names, file names, page paths) are escaped
+// for the place they land in: HTML text, an attribute value, or a script
+// string inside an onClick attribute.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "db/db.hpp"
+#include "st/message_tables.hpp"
+#include "utils/output/streams.hpp"
+
+namespace st::html_listings {
+
+// The page paths (package/nick name, or the nick name alone) of the
+// comparison inspection's source files that are not in the current
+// inspection.  It belongs to the listing driver's run: built once, in the
+// first call of the run, and kept for the partition lists of every call.
+class dropped_files_set {
+public:
+    bool already_built_up() const { return built_; }
+    bool contains(std::string_view page_path) const { return paths_.find(page_path) != paths_.end(); }
+    void add(std::string_view page_path) { paths_.emplace(page_path); }
+    void mark_built_up() { built_ = true; }
+    // Empty and not built, as at the start of a run.
+    void reset() {
+        paths_.clear();
+        built_ = false;
+    }
+
+private:
+    std::set<std::string, std::less<>> paths_;
+    bool built_ = false;
+};
+
+// ------------------------------------------------------------ whole inspection
+
+// dirlist.html into `dir_list`: "All Files" and a row per directory of
+// all_dirs, except a directory whose files were all renamed; the rows link
+// sourcelist_<n>.html, n the directory's position in all_dirs (counted also
+// for the directories left out).
+void build_dir_list_file(utils::output::streams::stream& dir_list, message_tables::dir_seq all_dirs);
+
+// sourcelist.html into `source_list` (every file of all_files that was not
+// renamed), then html_dir/sourcelist_<n>.html for every directory of
+// all_dirs (one whose files were all renamed gets an empty table), each
+// page closed before the next is created.  The markers tell renames by the
+// dropped-file mapping.
+void build_source_list_files(utils::output::streams::stream& source_list, message_tables::dir_seq all_dirs,
+                             message_tables::file_info_seq all_files, std::string_view html_dir,
+                             db::inspection_id_type old_inspection_id,
+                             const message_tables::dropped_file_mapping* the_dropped_file_mapping);
+
+// The marker of a row of the whole inspection's lists: "-&nbsp;" for a
+// dropped file, "+&nbsp;" for a new file that is not a rename (by the
+// dropped-file mapping), else "&nbsp;&nbsp;".
+void output_source_list_lineage_marker(utils::output::streams::stream& s, const message_tables::file_info* f,
+                                       db::inspection_id_type old_inspection_id,
+                                       const message_tables::dropped_file_mapping* the_dropped_file_mapping);
+
+// ------------------------------------------------------------ partitions
+
+// Whether the file's page path is that of a dropped file of the comparison
+// inspection.
+bool partition_file_is_a_rename(const dropped_files_set& dropped, const message_tables::file_info* f);
+
+// Builds `dropped` once: nothing when it is already built, without a
+// history database or without a valid comparison inspection; otherwise the
+// page path of every source file of the comparison inspection that is not
+// in inspection_id.
+void set_up_dropped_files_set(dropped_files_set& dropped, db::inspection_id_type inspection_id,
+                              db::inspection_id_type old_inspection_id);
+
+// The marker of a row of a partition's lists: "-&nbsp;" for a dropped
+// file, "+&nbsp;" for a new file whose page path is not a dropped file's,
+// else "&nbsp;&nbsp;".
+void output_partition_source_list_lineage_marker(utils::output::streams::stream& s,
+                                                 const message_tables::file_info* f,
+                                                 db::inspection_id_type old_inspection_id,
+                                                 const dropped_files_set& dropped);
+
+// A partition's directory list into dir_stream (title_prefix before
+// "Directories" and "Files", a row per directory linking
+// local_sourcelist_prefix<n>.html), its list of all files into
+// source_stream (source_list_name is that page's name), and
+// html_dir/local_sourcelist_prefix<n>.html for every directory.
+void build_dir_and_source_list_file(std::string_view title_prefix, utils::output::streams::stream& dir_stream,
+                                    utils::output::streams::stream& source_stream,
+                                    message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files,
+                                    std::string_view source_list_name, std::string_view local_sourcelist_prefix,
+                                    std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                                    const dropped_files_set& dropped);
+
+// The page set of partition partition_num in output_directory/html,
+// replacing earlier pages of those names: Part<p>_sourcelist.html,
+// Part<p>_dirlist.html and Part<p>_sourcelist_<n>.html.  Nothing for an
+// inspection that is not partitioned.
+void gen_partition_html(int partition_num, message_tables::dir_seq part_dirs, message_tables::file_info_seq part_files,
+                        db::inspection_id_type old_inspection_id, const dropped_files_set& dropped);
+
+// The file and directory records of the current partition's source files
+// (no message tables: zero counts), in the message tables' long-lived pool,
+// and the partition's page set (gen_partition_html for the inspection's
+// partition number).  Temporaries live in a pool "Local_Pool" for the call.
+void gen_partition_description(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                               const dropped_files_set& dropped);
+
+}  // namespace st::html_listings

@@ -1,0 +1,141 @@
+#include "st/html_listings/dir_lists.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/xml/database.hpp"
+#include "st/html_output.hpp"
+#include "support/golden_files.hpp"
+#include "support/history_database.hpp"
+#include "support/page_names.hpp"
+#include "utils/output/streams/files.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+
+namespace {
+
+using namespace st::html_listings;
+namespace mt = st::message_tables;
+namespace dbx = db::xml::database;
+namespace files = utils::output::streams::files;
+using utils::spellings::intern;
+
+// A source file of a run: its name relative to the library's directory, its
+// package and the partition that reads it.
+struct src {
+    std::string name;
+    std::string package;
+    int partition = 0;
+};
+
+class DirListsTest : public test_support::history_database_test {
+protected:
+    void SetUp() override {
+        history_database_test::SetUp();
+        mt::initialize();
+        config().diffable_output = true;
+        config().output_directory = intern(dir.file("out"));
+        config().original_library_file = config().library_file_name;
+        std::filesystem::create_directories(html_dir());
+        st::html_output::gen_unique_window_id();
+    }
+
+    std::string html_dir() const { return dir.file("out/html"); }
+
+    // Run `id` with these files, each added while its partition is current.
+    void run(db::inspection_id_type id, const std::vector<src>& sources, int partitions = 0) {
+        start_inspection(1, id);
+        config().partition_count = partitions;
+        for (const src& s : sources) {
+            std::filesystem::create_directories(std::filesystem::path(dir.file(s.name)).parent_path());
+            const std::string path = dir.write_file(s.name, "x\n");
+            config().partition_number = s.partition;
+            dbx::add_file(intern(path), s.package.empty() ? db::spelling() : intern(s.package), intern("ADA_LANGUAGE"),
+                          db::spelling());
+        }
+    }
+
+    // The whole inspection's lists as the listing driver builds them: the
+    // comparison inspection's dropped files first, then the current files,
+    // each with its (empty) tables so that a current file takes a dropped
+    // file's page path as a rename.
+    mt::overview_lists build_whole(db::inspection_id_type current, db::inspection_id_type base,
+                                   mt::dropped_file_mapping*& dropped) {
+        handle.comparison_inspection() = base;
+        dropped = mt::new_empty_dropped_file_mapping();
+        mt::var_file_info_seq all_files;
+        mt::var_dir_seq all_dirs;
+        mt::dir_to_dir_info_mapping dirs;
+        db::files_to_messages::mapping errors, subp;
+        db::locator_to_messages::mapping by_proc;
+        const mt::file_messages lists{&errors, &subp, &by_proc};
+        auto build_files = [&](db::inspection_id_type id, bool is_dropped) {
+            for (const db::source_history_record& rec :
+                 db::source_history_seqs::view(handle.source_files_in_inspection(id))) {
+                if (is_dropped && db::is_in_range(current, handle.source_file_inspection_range(rec))) continue;
+                mt::dir_ptr d = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
+                mt::file_info_ptr f = mt::create_new_file_info(
+                    rec, d, all_files, is_dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
+                mt::file_tables t = mt::build_message_representation_for_file(rec, current, base, f, d, lists,
+                                                                              dropped, is_dropped, old_messages);
+                if (is_dropped) mt::update_dropped_file_mapping(dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
+            }
+        };
+        if (db::is_valid_inspection_id(base)) build_files(base, true);
+        build_files(current, false);
+        return mt::finish_overview_preparation(all_files, all_dirs);
+    }
+
+    // dirlist.html, sourcelist.html and sourcelist_<n>.html of the run.
+    void write_whole_lists(db::inspection_id_type current, db::inspection_id_type base) {
+        mt::dropped_file_mapping* dropped = nullptr;
+        const mt::overview_lists lists = build_whole(current, base, dropped);
+        files::stream dir_list(html_dir() + "/dirlist.html");
+        files::stream source_list(html_dir() + "/sourcelist.html");
+        build_dir_list_file(dir_list, lists.all_dirs);
+        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), base, dropped);
+        files::close(dir_list);
+        files::close(source_list);
+    }
+
+    std::string page(const std::string& name) const { return test_support::scratch_directory::read_file(html_dir() + "/" + name); }
+
+    utils::storage_management::subpools::subpool per_file{"Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
+    utils::storage_management::varying_pools::within_pool in_per_file{per_file};
+    mt::old_inspection_messages old_messages;
+};
+
+// The comparison inspection has w.adb of package p in src/b_old, which the
+// current one reads from src/d_new (a rename), and d.adb, which is gone (a
+// dropped file); other.adb, fresh.adb and top.adb are new, top.adb in the
+// library's own directory.  Partition 1 reads keep.adb and the moved w.adb,
+// partition 2 the new files.
+const std::vector<src> base_run = {
+    {"src/a/keep.adb", "p"}, {"src/b_old/w.adb", "p"}, {"src/c_gone/d.adb", "q"}};
+const std::vector<src> current_run = {{"src/a/keep.adb", "p", 1},
+                                      {"src/d_new/w.adb", "p", 1},
+                                      {"src/a/other.adb", "p", 2},
+                                      {"src/e/fresh.adb", "", 2},
+                                      {"top.adb", "", 2}};
+
+TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
+    config().database_path = intern(dir.file("db"));
+    run(1, base_run);
+    run(2, current_run, 2);
+
+    dropped_files_set dropped;
+    set_up_dropped_files_set(dropped, 2, 1);
+    for (int p : {1, 2}) {
+        config().partition_number = p;
+        gen_partition_description(2, 1, dropped);
+    }
+    write_whole_lists(2, 1);
+
+    test_support::expect_directory_matches_golden(html_dir(), "st/html_listings/dir_lists/two_partitions");
+    for (const std::string& name : test_support::files_under(html_dir())) test_support::expect_names_listed(page(name));
+}
+
+}  // namespace
