@@ -18,10 +18,11 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_status/html.hpp"
+#include "st/program_startup.hpp"
 #include "st/text_listing.hpp"
 #include "std_output/impure.hpp"
-#include "utils/exceptions.hpp"
 #include "utils/files.hpp"
+#include "utils/program_exit.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/strings.hpp"
 #include "utils/timing.hpp"
@@ -42,14 +43,6 @@ st::inspection_configuration::config_record& config() { return st::inspection_co
 bool is_last_good_partition() { return config().partition_number == run_state().last_known_good_partition; }
 
 bool database_in_use() { return utils::spellings::is_proper_spelling(config().database_path); }
-
-// The failure as the log reports it: its name and message.
-std::string failure_information(const std::exception& e) {
-    if (const auto* named = dynamic_cast<const utils::exceptions::exception*>(&e))
-        return std::string(named->name()) + ":" + named->message();
-    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return std::string("STORAGE_ERROR: ") + e.what();
-    return e.what();
-}
 
 // Progress lines on standard output: the previous line blanked out, then
 // the text, ended by a carriage return without a line feed.
@@ -178,9 +171,12 @@ void listing_call::generate_current_files() {
         try {
             if (progress_shown(progress_bar_)) progress_line(file_progress_text(i, db::text(file_name)));
             one_file(file_rec, file_name, messages, false);
-        } catch (const std::exception& e) {
+        } catch (const utils::program_exit::exit_request&) {
+            throw;
+        } catch (...) {
             if (config().logging_output)
-                st::logging::add_to_log_file("Tool limitation " + failure_information(e) +
+                st::logging::add_to_log_file("Tool limitation " +
+                                             st::program_startup::exception_information(std::current_exception()) +
                                              " encountered generating web output for " +
                                              std::string(db::text(file_name)));
             throw;
