@@ -298,8 +298,14 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
     for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
     for (const char* page : {"error_history.html", "Total_Errors.gif"})
         EXPECT_TRUE(files.contains(page)) << page;
-    // A dropped file has no listing page of its own.
+    // A dropped file has no listing page of its own, and its summary page
+    // shows it greyed; the renamed file's summary page, written after the
+    // dropped file's of the same page path, is the current file's.
     EXPECT_FALSE(files.contains("a/gone.adb.html"));
+    EXPECT_NE(read(html_dir() / "a/gone.adb-sum.html").find("File Summary: <FONT color=\"gray\">gone.adb"),
+              std::string::npos);
+    EXPECT_NE(read(html_dir() / "p/w.adb-sum.html").find("File Summary: <A HREF=\"w.adb-frameset.html\""),
+              std::string::npos);
 
     // Every call counts every file's messages: the first call's overviews
     // are those of the last call, never zeros.
