@@ -342,6 +342,39 @@ TEST_F(DriverHistory, TheLastPartitionFailedTheOverviewsStillCountEveryMessage) 
     expect_own_files_golden("last_partition_failed");
 }
 
+// Three partitions whose third one failed: in pass 1 (its record unread, so
+// partition 2 is the last good one) or in pass 2 (partition 3 stays the
+// last good one, and no call is its call).  The calls for partitions 1 and 2
+// are made either way.
+TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
+    const struct {
+        const char* pass;
+        int last_good;
+        bool pages_of_files;
+    } cases[] = {{"pass 1", 2, true}, {"pass 2", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        TearDown();
+        SetUp();
+        fs::remove_all(out());
+        run(1, {{keep1, gone, w_old}});
+        run(2, {{keep2, w_new}, {fresh}, {}});
+        handle.comparison_inspection() = 1;
+        config().partition_count = 3;
+        const std::vector<bool> success = {true, true, false};
+        const int first = html(1, success, c.last_good);
+        const std::string overview_after_first = overview_txt();
+        const int second = html(2, success, c.last_good);
+        EXPECT_EQ(first, second);
+        EXPECT_GT(second, 0);
+        EXPECT_EQ(overview_after_first, overview_txt());
+        const std::set<std::string> files = html_files();
+        for (const std::string& page : per_file_pages) EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
+        EXPECT_EQ(files.contains("error_history.html"), c.pages_of_files);
+        EXPECT_TRUE(files.contains("status_overview.html"));
+    }
+}
+
 TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) {
     two_runs();
     config().logging_output = true;
