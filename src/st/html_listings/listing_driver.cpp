@@ -191,7 +191,10 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
     utils::files::make_directory_if_nonexistent(dir_name(dir_kind::HTML, utils::spellings::no_spelling));
-    state.first_call = false;
+    if (state.first_call) {
+        set_up_dropped_files_set(state.dropped_files, inspection_id_, old_inspection_id_);
+        state.first_call = false;
+    }
 
     {
         utils::timing::timer t("Time to handle dropped files");
@@ -212,6 +215,8 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
+        if (st::inspection_configuration::is_partitioned_inspection())
+            gen_partition_description(inspection_id_, old_inspection_id_, state.dropped_files);
     }
     int total_errors = 0;
     {

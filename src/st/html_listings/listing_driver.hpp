@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/db.hpp"
+#include "st/html_listings/dir_lists.hpp"
 #include "st/message_tables.hpp"
 #include "utils/spellings.hpp"
 
@@ -28,6 +29,9 @@ struct listing_run_state {
     // No call has been made yet in this run (the first one builds the
     // run-wide set of dropped page paths).
     bool first_call = true;
+    // The page paths of the comparison inspection's files gone from the
+    // current one, built in the first call.
+    dropped_files_set dropped_files;
     // The comparison inspection's error messages, fetched once for the run.
     message_tables::old_inspection_messages old_messages;
 };
@@ -35,7 +39,8 @@ struct listing_run_state {
 // The one state of the run.
 listing_run_state& run_state();
 // Back to the start of a run (programs at start-up, tests): no call made,
-// last good partition := the inspection's partition count.
+// no dropped page paths, last good partition := the inspection's partition
+// count.
 void reset_run_state();
 
 // The HTML step of partition inspection().partition_number.

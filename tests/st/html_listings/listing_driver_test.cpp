@@ -292,9 +292,18 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
     EXPECT_TRUE(fs::exists(html_dir() / "annotations-overview.html"));
     const std::string overview_after_first = overview_txt();
     const std::string status_after_first = status_overview();
+    // The partition's lists tell the rename of a dropped file by the page
+    // paths gathered in the run's first call: new/w.adb is not marked new.
+    EXPECT_NE(read(html_dir() / "Part1_sourcelist.html").find("<TD>&nbsp;&nbsp;<A HREF=\"p/w.adb-sum.html\""),
+              std::string::npos);
 
     const int last = html(2, {true, true}, 2);
     const std::set<std::string> files = html_files();
+    for (const char* page : {"Part1_dirlist.html", "Part1_sourcelist.html", "Part2_dirlist.html",
+                             "Part2_sourcelist.html"})
+        EXPECT_TRUE(files.contains(page)) << page;
+    EXPECT_NE(read(html_dir() / "Part2_sourcelist.html").find("<TD>+&nbsp;<A HREF=\"b/fresh.adb-sum.html\""),
+              std::string::npos);
     for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
     for (const char* page : {"error_history.html", "Total_Errors.gif"})
         EXPECT_TRUE(files.contains(page)) << page;
