@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
@@ -332,6 +333,10 @@ using message_to_age_mapping = message_to_age_mappings::mapping;
 struct old_inspection_messages {
     db::files_to_messages::mapping messages;
     bool got = false;
+    // The base inspection's version of each of its source files, by source
+    // id, gathered by the message status pages when they first need it.
+    std::unordered_map<db::source_file_id_type, db::source_history_record> file_versions;
+    bool got_file_versions = false;
 };
 // On the first call, the handle's error messages of the base inspection,
 // gathered in the long-lived pool; every call returns them.

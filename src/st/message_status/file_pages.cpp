@@ -1,9 +1,14 @@
 #include "st/message_status/file_pages.hpp"
 
+#include "db/comparison.hpp"
+#include "db/db_handle.hpp"
+#include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/html_output.hpp"
+#include "st/inspection_configuration.hpp"
 #include "st/message_status/html.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/strings/html.hpp"
@@ -222,6 +227,147 @@ void file_status_pages::finish() {
     format(map_, "<BODY onLoad=\"msg_map_onload()\">%nRestoring %1....%n", text::escape_html_meta_chars(frameset_));
     format(map_, "</HTML>%n");
     files::close(map_);
+}
+
+namespace {
+
+namespace mt = message_tables;
+
+// One pass over the messages of a file for both pages.
+class file_status_driver {
+public:
+    file_status_driver(file_status_pages& pages, const db::source_history_record& file_rec,
+                       const mt::message_to_age_mapping* ages, bool source_exists)
+        : pages_(pages), file_rec_(file_rec), ages_(ages), source_exists_(source_exists) {}
+
+    // The rows of one line's messages.  The line's unique id is the index of
+    // its first message in the file's version (none for a dropped file).
+    // With file_is_a_rename, a message still present in the current
+    // inspection is left out: it is listed among the current messages.
+    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, bool file_is_a_rename,
+                      db::inspection_id_type inspection_id) {
+        std::string unique_id;
+        bool first = true;
+        for (const db::message_record* m : db::message_seqs::view(messages)) {
+            const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+            if (first && !is_dropped && source_exists_)
+                unique_id = image(db::the_handle().get_message_index(file_rec_, *m));
+            first = false;
+            if (file_is_a_rename && db::is_in_range(inspection_id, m->inspection_range)) continue;
+            if (!is_shown_message(*m, level)) continue;
+            const status_row row = row_of(*m, level, line, unique_id);
+            if (is_dropped)
+                pages_.dropped_row(row, image(line));
+            else
+                pages_.message_row(row);
+        }
+    }
+
+    void map_entries_of_line(int line, db::message_seqs::seq messages) {
+        for (const db::message_record* m : db::message_seqs::view(messages)) {
+            const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+            if (is_shown_message(*m, level)) pages_.map_entry(row_of(*m, level, line, ""));
+        }
+    }
+
+    // A row of a message gone since the base inspection, at its line in the
+    // base version of the file.
+    void dropped_message_row(const db::message_record& m, severity level,
+                             const db::source_history_record& old_version) {
+        const int line = static_cast<int>(db::the_handle().get_source_position_for_error_message(old_version, m).line());
+        pages_.dropped_row(row_of(m, level, line, ""), image(line));
+    }
+
+private:
+    status_row row_of(const db::message_record& m, severity level, int line, const std::string& unique_id) const {
+        status_row r;
+        r.message_id = m.message_id;
+        r.unique_id = unique_id;
+        r.line = line;
+        const db::spelling proc = db::the_handle().message_procedure(m);
+        if (utils::spellings::is_proper_spelling(proc)) r.procedure = be::be_messages::procedure_name(proc, "");
+        r.kind = m.message_key.message_kind;
+        r.level = level;
+        r.text = db::text(m.message);
+        r.first_appearance = db::date_of_first_appearance(m);
+        r.is_new = mt::display_msg_as_new(ages_, m);
+        return r;
+    }
+
+    file_status_pages& pages_;
+    const db::source_history_record& file_rec_;
+    const mt::message_to_age_mapping* ages_;
+    bool source_exists_;
+};
+
+// The base inspection's version of the file's source file, gathered for
+// all its files on first need; null when it had none.
+const db::source_history_record* old_version_of(const db::source_history_record& file_rec,
+                                                db::inspection_id_type old_inspection_id,
+                                                mt::old_inspection_messages& old_messages) {
+    if (!old_messages.got_file_versions) {
+        for (const db::source_history_record& r :
+             db::source_history_seqs::view(db::the_handle().source_files_in_inspection(old_inspection_id)))
+            old_messages.file_versions.emplace(r.source_id, r);
+        old_messages.got_file_versions = true;
+    }
+    const auto found = old_messages.file_versions.find(file_rec.source_id);
+    return found == old_messages.file_versions.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void process_one_file_for_message_status(const mt::file_info* current_file_info, std::string_view html_file_dir,
+                                         std::string_view /*output_dir*/, const db::source_history_record& file_rec,
+                                         db::inspection_id_type inspection_id,
+                                         db::inspection_id_type old_inspection_id, db::spelling /*which_database*/,
+                                         const mt::message_to_age_mapping* message_age_mapping,
+                                         mt::line_with_messages_seq line_seq,
+                                         const mt::line_to_messages_mapping* /*line_mapping*/, bool source_exists,
+                                         bool is_dropped_file, const mt::dropped_file_mapping* the_dropped_file_mapping,
+                                         mt::old_inspection_messages& old_messages) {
+    if (current_file_info == nullptr) throw utils::constraint_error("message status of a null file record");
+    db::db_handle& h = db::the_handle();
+    const std::string nick = html_output::nick_name(h.source_file_name(file_rec));
+    const std::string frameset = html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
+    if (!mt::file_has_any_messages(current_file_info)) return;
+
+    const bool diffable = inspection_configuration::inspection().diffable_output;
+    status_heading heading{h.date_and_time_of_inspection(inspection_id, diffable), db::image(inspection_id, diffable),
+                           std::nullopt};
+    if (html_listings::is_display_with_database())
+        heading.base.emplace(h.date_and_time_of_inspection(old_inspection_id, diffable),
+                             db::image(old_inspection_id, diffable));
+    file_status_pages pages(html_file_dir, nick, frameset, html_listings::file_prefix_back_to_html_dir(file_rec));
+    pages.start(heading);
+    file_status_driver driver(pages, file_rec, message_age_mapping, source_exists);
+    for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(line_seq)) {
+        driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false, inspection_id);
+        driver.map_entries_of_line(static_cast<int>(line->line), line->messages);
+    }
+    if (!is_dropped_file && utils::spellings::is_proper_spelling(inspection_configuration::inspection().database_path) &&
+        db::is_valid_inspection_id(old_inspection_id)) {
+        if (mt::file_is_a_rename(file_rec, the_dropped_file_mapping)) {
+            const mt::dropped_file_rec* dropped = mt::find_dropped_file(the_dropped_file_mapping, file_rec);
+            for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(dropped->line_seq))
+                driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true, inspection_id);
+        } else {
+            const db::files_to_messages::mapping& base = mt::get_messages_for_old_inspection(old_messages, old_inspection_id);
+            if (mt::file_in_current_inspection_has_dropped_messages(file_rec, old_inspection_id, base)) {
+                const db::source_history_record* old_version = old_version_of(file_rec, old_inspection_id, old_messages);
+                if (old_version == nullptr)
+                    throw utils::constraint_error("no base version of the source file " +
+                                                  std::string(db::text(h.source_file_name(file_rec))));
+                const db::message_seqs::seq* messages = db::files_to_messages::lookup_optional_ptr(base, file_rec.source_id);
+                for (const db::message_record* m : db::message_seqs::view(*messages)) {
+                    const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+                    if (mt::is_interesting_dropped_message(*m, level, inspection_id) && is_shown_message(*m, level))
+                        driver.dropped_message_row(*m, level, *old_version);
+                }
+            }
+        }
+    }
+    pages.finish();
 }
 
 }  // namespace st::message_status::html

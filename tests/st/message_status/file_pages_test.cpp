@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/message_leveling_and_suppression.hpp"
+#include "st/message_patterns.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
+#include "support/partition_history.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -152,5 +157,148 @@ TEST_F(StatusPages, OddNamesAndTextsStayTextAndStrings) {
               std::string::npos);
     EXPECT_NE(map.find("Restoring p'q/a&lt;b&gt;&amp;'q&quot;.adb-frameset.html...."), std::string::npos);
 }
+
+// ------------------------------------------------ the pages of a partition
+
+namespace driver {
+
+namespace mt = st::message_tables;
+using S = be_message_subkind;
+using test_support::run_file;
+using test_support::run_message;
+
+// A message of the procedure Run (or proc) of the module, whose likelihood
+// the variant picks.
+run_message check(S kind, int line, int variant, std::string module = "Zeta", std::string proc = "Run") {
+    return {kind, line, module, module + "__" + proc, variant};
+}
+
+// The message patterns put the messages of the procedures Quiet at
+// SUPPRESSED, Aside at INFORMATIONAL and Loud at HIGH.
+class StatusPagesOfAPartition : public test_support::partition_history_test {
+protected:
+    void SetUp() override {
+        partition_history_test::SetUp();
+        st::message_patterns::reset();
+        config().diffable_output = true;
+        st::html_output::gen_unique_window_id();
+        std::string rules = "<Message_Patterns>";
+        for (const auto& [method, level] : {std::pair{"quiet", "SUPPRESSED"}, {"aside", "INFORMATIONAL"}, {"loud", "HIGH"}})
+            rules += std::string("<Message_Rule Matching_Probability=\"") + level +
+                     "\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"METHOD\" String_To_Match=\"*" +
+                     method + "*\"/></Message_Pattern></Message_Rule>";
+        st::message_leveling_and_suppression::read_message_pattern_configuration_files(
+            dir.write_file("patterns.xml", rules + "</Message_Patterns>"));
+    }
+    void TearDown() override {
+        st::message_patterns::reset();
+        partition_history_test::TearDown();
+    }
+
+    // Two runs; the pages of every file of the second, against the first,
+    // written as the listing driver writes them into html/<package>.
+    void write_pages(const std::vector<run_file>& first, const std::vector<run_file>& second) {
+        run(1, first);
+        run(2, second);
+        // The first appearance of a message is its inspection's stored
+        // start time, shown under diffable output too.
+        db::xml::database::inspection(1).start_time = utils::spellings::intern("2026-12-01 09:00:00");
+        db::xml::database::inspection(2).start_time = utils::spellings::intern("2026-12-02 09:00:00");
+        // Reading a message file starts the configuration afresh.
+        config().diffable_output = true;
+        st::html_output::gen_unique_window_id();
+        const test_support::partition_tables p = build(2, 1);
+        auto write = [&](mt::file_info_ptr f, bool is_dropped) {
+            const std::string package(db::text(f->file_rec.package_name));
+            const std::string page_dir = html().string() + (package.empty() ? "" : "/" + package);
+            std::filesystem::create_directories(page_dir);
+            const mt::file_tables& t = p.tables.at(f);
+            process_one_file_for_message_status(f, page_dir, dir.path().string(), f->file_rec, 2, 1,
+                                                config().database_path, t.message_age_mapping, t.line_seq,
+                                                t.line_mapping, true, is_dropped, p.dropped, old_messages);
+        };
+        for (mt::file_info_ptr f : p.dropped_files) write(f, true);
+        for (mt::file_info_ptr f : p.current_files) write(f, false);
+    }
+    std::filesystem::path html() const { return dir.path() / "html"; }
+    std::string page(const std::string& name) const { return scratch_directory::read_file((html() / name).string()); }
+    // The message ids of the page's rows, in page order.
+    std::vector<std::string> row_ids(const std::string& name) const {
+        const test_support::html_document doc(page(name));
+        std::vector<std::string> ids;
+        for (const std::string& a : doc.attributes("a", "name"))
+            if (a.starts_with("id_")) ids.push_back(a.substr(3));
+        return ids;
+    }
+};
+
+// A current file: two messages of one line share the line's id; messages
+// hidden by their level (SUPPRESSED, INFORMATIONAL), an informational kind
+// at level HIGH and annotations give no row and no map entry; a message
+// gone since the base inspection follows as a disabled row at its old line.
+// A dropped file gives only disabled rows.  A file whose only counted
+// message is hidden gets a map with only its end entry; a file without
+// counted messages gets no pages.
+TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
+    const run_file gone{"gone.adb", "", {check(S::DIVIDE_BY_ZERO_CHECK, 2, 1, "Gone"), check(S::ARRAY_INDEXING_CHECK, 5, 2, "Gone")}};
+    const run_message kept = check(S::DIVIDE_BY_ZERO_CHECK, 4, 1);
+    const run_message vanishing = check(S::NUMERIC_RANGE_CHECK, 9, 2);
+    const run_message hidden[] = {
+        check(S::ARRAY_INDEXING_CHECK, 7, 3, "Zeta", "Quiet"),
+        check(S::NUMERIC_OVERFLOW_CHECK, 8, 4, "Zeta", "Aside"),
+        check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Zeta", "Loud"),
+        check(S::PRECONDITION_ANNOTATION, 3, 6),
+    };
+    run_file router{"p/router3.adb", "p", {kept, vanishing}};
+    run_file router_now{"p/router3.adb", "p", {kept, check(S::ARRAY_INDEXING_CHECK, 4, 7)}};
+    router_now.messages.insert(router_now.messages.end(), std::begin(hidden), std::end(hidden));
+    const run_file all_hidden{"p/hush.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Hush", "Quiet"),
+                                                  check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Hush", "Loud")}};
+    const run_file nothing_counted{"p/still.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Still", "Quiet"),
+                                                        check(S::NUMERIC_OVERFLOW_CHECK, 8, 4, "Still", "Aside")}};
+    write_pages({gone, router, all_hidden, nothing_counted}, {router_now, all_hidden, nothing_counted});
+    test_support::expect_directory_matches_golden(html(), "st/message_status/partition");
+
+    // Both rows of line 4 link with the index of its first message.
+    const test_support::html_document doc(page("p/router3.adb-status.html"));
+    ASSERT_TRUE(doc.parsed());
+    std::vector<std::string> links;
+    for (const std::string& click : doc.attributes("a", "onclick"))
+        if (click.starts_with("set_msg_status_anchors")) links.push_back(click.substr(0, click.find(",'E'")));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], links[1]);
+    EXPECT_NE(links[0], "set_msg_status_anchors(4,''");
+    // Three rows: the two current messages of line 4 and the vanished one.
+    EXPECT_EQ(row_ids("p/router3.adb-status.html").size(), 3u);
+    EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
+    // The dropped file: every control disabled, no link.
+    const test_support::html_document dropped(page("gone.adb-status.html"));
+    EXPECT_EQ(dropped.attributes("select", "disabled").size(), 2u);
+    EXPECT_EQ(dropped.attributes("select", "name").size(), 2u);
+    for (const std::string& click : dropped.attributes("a", "onclick"))
+        EXPECT_FALSE(click.starts_with("set_msg_status_anchors")) << click;
+    // Hidden messages only: no rows, the map's end entry alone.
+    EXPECT_TRUE(row_ids("p/hush.adb-status.html").empty());
+    EXPECT_NE(page("p/hush.adb-msgmap.html").find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(html() / "p/still.adb-status.html"));
+}
+
+// A file moved to another directory keeps its package and name: it takes
+// the dropped file's place.  A message present in both inspections is
+// listed once, as a current message; the one gone is a disabled row.
+TEST_F(StatusPagesOfAPartition, RenamedFileListsAMessageOfBothInspectionsOnce) {
+    const run_message both = check(S::DIVIDE_BY_ZERO_CHECK, 3, 1);
+    write_pages({{"old/w.adb", "p", {both, check(S::DIVIDE_BY_ZERO_CHECK, 5, 2)}}},
+                {{"new/w.adb", "p", {both, check(S::ARRAY_INDEXING_CHECK, 7, 6)}}});
+    test_support::expect_matches_golden("st/message_status/renamed/w.adb-status.html", page("p/w.adb-status.html"));
+    const std::vector<std::string> ids = row_ids("p/w.adb-status.html");
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
+    const test_support::html_document doc(page("p/w.adb-status.html"));
+    EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
+}
+
+}  // namespace driver
 
 }  // namespace
