@@ -119,6 +119,8 @@ public:
                html::escape_script_string_in_attribute(summary));
     }
     void finish() { format(s_, "</TABLE>%n</BODY></HTML>%n"); }
+    // Where a row's lineage marker is written.
+    out_stream& stream() { return s_; }
 
 private:
     out_stream& s_;
@@ -127,6 +129,22 @@ private:
 // The page of the directory at position n: prefix, n and ".html".
 std::string directory_page_name(std::string_view prefix, int n) {
     return std::string(prefix) + image(n) + ".html";
+}
+
+// html_dir/<prefix><n>.html for the directory at each position n of
+// all_dirs, every one, each closed before the next is created; `row` writes
+// what a file of the directory's list gets.
+template <class Row>
+void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std::string_view prefix, Row row) {
+    int n = 0;
+    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
+        files::stream s(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
+        source_list_page page(s);
+        page.directory_heading(d);
+        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) row(page, f);
+        page.finish();
+        files::close(s);
+    }
 }
 
 }  // namespace
@@ -165,20 +183,12 @@ void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::
         }
         page.finish();
     }
-    int n = 0;
-    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
-        files::stream s(std::string(html_dir) + "/" + directory_page_name("sourcelist_", ++n));
-        source_list_page page(s);
-        page.directory_heading(d);
-        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) {
-            if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
-            page.row_start();
-            output_source_list_lineage_marker(s, f, old_inspection_id, the_dropped_file_mapping);
-            page.link(f);
-        }
-        page.finish();
-        files::close(s);
-    }
+    write_directory_pages(all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
+        if (mt::has_been_renamed(checked(f)->is_dropped)) return;
+        page.row_start();
+        output_source_list_lineage_marker(page.stream(), f, old_inspection_id, the_dropped_file_mapping);
+        page.link(f);
+    });
 }
 
 // ------------------------------------------------------------ partitions
@@ -232,19 +242,13 @@ void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& d
         }
         page.finish();
     }
-    int n = 0;
-    for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
-        files::stream s(std::string(html_dir) + "/" + directory_page_name(local_sourcelist_prefix, ++n));
-        source_list_page page(s);
-        page.directory_heading(d);
-        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) {
-            page.row_start();
-            output_partition_source_list_lineage_marker(s, f, old_inspection_id, dropped);
-            page.link(f);
-        }
-        page.finish();
-        files::close(s);
-    }
+    write_directory_pages(all_dirs, html_dir, local_sourcelist_prefix,
+                          [&](source_list_page& page, const mt::file_info* f) {
+                              page.row_start();
+                              output_partition_source_list_lineage_marker(page.stream(), f, old_inspection_id,
+                                                                          dropped);
+                              page.link(f);
+                          });
 }
 
 void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_seq part_files,

@@ -58,8 +58,8 @@ protected:
         }
     }
 
-    // The whole inspection's lists as the listing driver builds them: the
-    // comparison inspection's dropped files first, then the current files,
+    // The whole inspection's lists as the listing driver builds them: with
+    // a history database the comparison inspection's dropped files first, then the current files,
     // each with its (empty) tables so that a current file takes a dropped
     // file's page path as a rename.
     mt::overview_lists build_whole(db::inspection_id_type current, db::inspection_id_type base,
@@ -84,7 +84,8 @@ protected:
                 if (is_dropped) mt::update_dropped_file_mapping(dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
             }
         };
-        if (db::is_valid_inspection_id(base)) build_files(base, true);
+        if (utils::spellings::is_proper_spelling(config().database_path) && db::is_valid_inspection_id(base))
+            build_files(base, true);
         build_files(current, false);
         return mt::finish_overview_preparation(all_files, all_dirs);
     }
@@ -136,6 +137,103 @@ TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
 
     test_support::expect_directory_matches_golden(html_dir(), "st/html_listings/dir_lists/two_partitions");
     for (const std::string& name : test_support::files_under(html_dir())) test_support::expect_names_listed(page(name));
+}
+
+// The markers of the lists of partition 2 (fresh.adb, other.adb, top.adb)
+// and of sourcelist.html (d.adb when listed, fresh.adb, keep.adb,
+// other.adb, top.adb, w.adb).
+struct markers_case {
+    const char* name;
+    bool with_database;
+    db::inspection_id_type base;
+    std::vector<std::string> partition_2;
+    std::vector<std::string> whole;
+};
+
+// The markers of the rows of a list page, in order.
+std::vector<std::string> markers_of(const std::string& page) {
+    std::vector<std::string> out;
+    for (std::size_t at = page.find("<TD>"); at != std::string::npos; at = page.find("<TD>", at + 1))
+        out.push_back(page.substr(at + 4, page.find("<A ", at) - at - 4));
+    return out;
+}
+
+TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
+    const std::string blank = "&nbsp;&nbsp;";
+    const std::string added = "+&nbsp;";
+    const std::string gone = "-&nbsp;";
+    const markers_case cases[] = {
+        {"history", true, 1, {added, added, added}, {gone, added, blank, added, added, blank}},
+        {"no database", false, 1, {blank, blank, blank}, {blank, blank, blank, blank, blank}},
+        {"no comparison", true, db::no_inspection_id, {blank, blank, blank}, {blank, blank, blank, blank, blank}},
+    };
+    for (const markers_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.with_database) config().database_path = intern(dir.file("db"));
+        run(1, base_run);
+        run(2, current_run, 2);
+        dropped_files_set dropped;
+        set_up_dropped_files_set(dropped, 2, c.base);
+        config().partition_number = 2;
+        gen_partition_description(2, c.base, dropped);
+        write_whole_lists(2, c.base);
+        EXPECT_EQ(markers_of(page("Part2_sourcelist.html")), c.partition_2);
+        EXPECT_EQ(markers_of(page("sourcelist.html")), c.whole);
+    }
+}
+
+TEST_F(DirListsTest, AnInspectionThatIsNotPartitionedGetsNoPartitionPages) {
+    config().database_path = intern(dir.file("db"));
+    run(1, base_run);
+    dropped_files_set dropped;
+    set_up_dropped_files_set(dropped, 1, db::no_inspection_id);
+    gen_partition_description(1, db::no_inspection_id, dropped);
+    gen_partition_html(1, mt::dir_seq(), mt::file_info_seq(), db::no_inspection_id, dropped);
+    EXPECT_TRUE(test_support::files_under(html_dir()).empty());
+}
+
+TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
+    config().database_path = intern(dir.file("db"));
+    run(1, base_run);
+    run(2, current_run, 2);
+    run(3, {{"src/a/keep.adb", "p", 1}}, 1);
+    dropped_files_set dropped;
+    set_up_dropped_files_set(dropped, 2, 1);
+    EXPECT_TRUE(dropped.already_built_up());
+    EXPECT_TRUE(dropped.contains("p/w.adb"));
+    EXPECT_TRUE(dropped.contains("q/d.adb"));
+    EXPECT_FALSE(dropped.contains("p/keep.adb"));
+    // A later call of the run keeps the set as it was built.
+    set_up_dropped_files_set(dropped, 3, 2);
+    EXPECT_FALSE(dropped.contains("fresh.adb"));
+    dropped.reset();
+    EXPECT_FALSE(dropped.already_built_up());
+    EXPECT_FALSE(dropped.contains("p/w.adb"));
+    set_up_dropped_files_set(dropped, 3, 2);
+    EXPECT_TRUE(dropped.contains("fresh.adb"));
+    EXPECT_TRUE(dropped.contains("top.adb"));
+    EXPECT_FALSE(dropped.contains("p/keep.adb"));
+}
+
+// A name with quotes, '&' and angle brackets ends no attribute, script
+// string or text it lands in; the partition lists write it as the whole
+// inspection's lists do.
+TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
+    run(1, {{"src/R&D/it's<b>.adb", "", 1}}, 1);
+    dropped_files_set dropped;
+    config().partition_number = 1;
+    gen_partition_description(1, db::no_inspection_id, dropped);
+    write_whole_lists(1, db::no_inspection_id);
+    const std::string link =
+        "<A HREF=\"it's&lt;b&gt;.adb-sum.html\" TARGET=\"main_frame_000\" "
+        "onClick=\"top.set_index_tabs_anchor('it\\x27s\\x3Cb\\x3E.adb-sum.html')\" >it's&lt;b&gt;.adb</A>";
+    for (const char* name : {"sourcelist.html", "sourcelist_1.html", "Part1_sourcelist.html", "Part1_sourcelist_1.html"})
+        EXPECT_NE(page(name).find(link), std::string::npos) << name << "\n" << page(name);
+    for (const char* name : {"dirlist.html", "Part1_dirlist.html"})
+        EXPECT_NE(page(name).find("_1.html\" TARGET=\"source_list_000\">src/R&amp;D</A>"), std::string::npos) << name;
+    EXPECT_NE(page("sourcelist_1.html").find("<H3>src/R&amp;D</H3>"), std::string::npos);
 }
 
 }  // namespace
