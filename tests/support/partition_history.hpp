@@ -106,8 +106,9 @@ protected:
         for (auto* f : entries) db::add_messages(f->messages);
     }
 
-    // The partition's tables as the listing driver builds them: the base
-    // inspection's dropped files first, then the current files.
+    // The partition's tables as the listing driver builds them: with a
+    // history database the base inspection's dropped files first, then the
+    // current files.
     partition_tables build(db::inspection_id_type current, db::inspection_id_type base) {
         namespace mt = st::message_tables;
         handle.comparison_inspection() = base;
@@ -140,7 +141,8 @@ protected:
                 p.tables[f] = t;
             }
         };
-        if (db::is_valid_inspection_id(base)) build_files(base, true);
+        if (utils::spellings::is_proper_spelling(config().database_path) && db::is_valid_inspection_id(base))
+            build_files(base, true);
         build_files(current, false);
         p.lists = mt::finish_overview_preparation(all_files, all_dirs);
         return p;

@@ -9,11 +9,9 @@
 #include "db/xml/database.hpp"
 #include "st/html_output.hpp"
 #include "support/golden_files.hpp"
-#include "support/history_database.hpp"
 #include "support/page_names.hpp"
+#include "support/partition_history.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/storage_management/subpools.hpp"
-#include "utils/storage_management/varying_pools.hpp"
 
 namespace {
 
@@ -31,11 +29,11 @@ struct src {
     int partition = 0;
 };
 
-class DirListsTest : public test_support::history_database_test {
+// The lists need no messages: the runs store files alone.
+class DirListsTest : public test_support::partition_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
-        mt::initialize();
+        partition_history_test::SetUp();
         config().diffable_output = true;
         config().output_directory = intern(dir.file("out"));
         config().original_library_file = config().library_file_name;
@@ -46,7 +44,7 @@ protected:
     std::string html_dir() const { return dir.file("out/html"); }
 
     // Run `id` with these files, each added while its partition is current.
-    void run(db::inspection_id_type id, const std::vector<src>& sources, int partitions = 0) {
+    void store_run(db::inspection_id_type id, const std::vector<src>& sources, int partitions = 0) {
         start_inspection(1, id);
         config().partition_count = partitions;
         for (const src& s : sources) {
@@ -58,55 +56,21 @@ protected:
         }
     }
 
-    // The whole inspection's lists as the listing driver builds them: with
-    // a history database the comparison inspection's dropped files first, then the current files,
-    // each with its (empty) tables so that a current file takes a dropped
-    // file's page path as a rename.
-    mt::overview_lists build_whole(db::inspection_id_type current, db::inspection_id_type base,
-                                   mt::dropped_file_mapping*& dropped) {
-        handle.comparison_inspection() = base;
-        dropped = mt::new_empty_dropped_file_mapping();
-        mt::var_file_info_seq all_files;
-        mt::var_dir_seq all_dirs;
-        mt::dir_to_dir_info_mapping dirs;
-        db::files_to_messages::mapping errors, subp;
-        db::locator_to_messages::mapping by_proc;
-        const mt::file_messages lists{&errors, &subp, &by_proc};
-        auto build_files = [&](db::inspection_id_type id, bool is_dropped) {
-            for (const db::source_history_record& rec :
-                 db::source_history_seqs::view(handle.source_files_in_inspection(id))) {
-                if (is_dropped && db::is_in_range(current, handle.source_file_inspection_range(rec))) continue;
-                mt::dir_ptr d = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
-                mt::file_info_ptr f = mt::create_new_file_info(
-                    rec, d, all_files, is_dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
-                mt::file_tables t = mt::build_message_representation_for_file(rec, current, base, f, d, lists,
-                                                                              dropped, is_dropped, old_messages);
-                if (is_dropped) mt::update_dropped_file_mapping(dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
-            }
-        };
-        if (utils::spellings::is_proper_spelling(config().database_path) && db::is_valid_inspection_id(base))
-            build_files(base, true);
-        build_files(current, false);
-        return mt::finish_overview_preparation(all_files, all_dirs);
-    }
-
     // dirlist.html, sourcelist.html and sourcelist_<n>.html of the run.
     void write_whole_lists(db::inspection_id_type current, db::inspection_id_type base) {
-        mt::dropped_file_mapping* dropped = nullptr;
-        const mt::overview_lists lists = build_whole(current, base, dropped);
+        const test_support::partition_tables p = build(current, base);
+        const mt::overview_lists& lists = p.lists;
         files::stream dir_list(html_dir() + "/dirlist.html");
         files::stream source_list(html_dir() + "/sourcelist.html");
         build_dir_list_file(dir_list, lists.all_dirs);
-        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), base, dropped);
+        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), base, p.dropped);
         files::close(dir_list);
         files::close(source_list);
     }
 
-    std::string page(const std::string& name) const { return test_support::scratch_directory::read_file(html_dir() + "/" + name); }
-
-    utils::storage_management::subpools::subpool per_file{"Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
-    utils::storage_management::varying_pools::within_pool in_per_file{per_file};
-    mt::old_inspection_messages old_messages;
+    std::string page(const std::string& name) const {
+        return test_support::scratch_directory::read_file(html_dir() + "/" + name);
+    }
 };
 
 // The comparison inspection has w.adb of package p in src/b_old, which the
@@ -123,9 +87,8 @@ const std::vector<src> current_run = {{"src/a/keep.adb", "p", 1},
                                       {"top.adb", "", 2}};
 
 TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
-    config().database_path = intern(dir.file("db"));
-    run(1, base_run);
-    run(2, current_run, 2);
+    store_run(1, base_run);
+    store_run(2, current_run, 2);
 
     dropped_files_set dropped;
     set_up_dropped_files_set(dropped, 2, 1);
@@ -171,9 +134,9 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (c.with_database) config().database_path = intern(dir.file("db"));
-        run(1, base_run);
-        run(2, current_run, 2);
+        if (!c.with_database) config().database_path = db::spelling();
+        store_run(1, base_run);
+        store_run(2, current_run, 2);
         dropped_files_set dropped;
         set_up_dropped_files_set(dropped, 2, c.base);
         config().partition_number = 2;
@@ -185,8 +148,7 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
 }
 
 TEST_F(DirListsTest, AnInspectionThatIsNotPartitionedGetsNoPartitionPages) {
-    config().database_path = intern(dir.file("db"));
-    run(1, base_run);
+    store_run(1, base_run);
     dropped_files_set dropped;
     set_up_dropped_files_set(dropped, 1, db::no_inspection_id);
     gen_partition_description(1, db::no_inspection_id, dropped);
@@ -195,10 +157,9 @@ TEST_F(DirListsTest, AnInspectionThatIsNotPartitionedGetsNoPartitionPages) {
 }
 
 TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
-    config().database_path = intern(dir.file("db"));
-    run(1, base_run);
-    run(2, current_run, 2);
-    run(3, {{"src/a/keep.adb", "p", 1}}, 1);
+    store_run(1, base_run);
+    store_run(2, current_run, 2);
+    store_run(3, {{"src/a/keep.adb", "p", 1}}, 1);
     dropped_files_set dropped;
     set_up_dropped_files_set(dropped, 2, 1);
     EXPECT_TRUE(dropped.already_built_up());
@@ -221,7 +182,7 @@ TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
 // string or text it lands in; the partition lists write it as the whole
 // inspection's lists do.
 TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
-    run(1, {{"src/R&D/it's<b>.adb", "", 1}}, 1);
+    store_run(1, {{"src/R&D/it's<b>.adb", "", 1}}, 1);
     dropped_files_set dropped;
     config().partition_number = 1;
     gen_partition_description(1, db::no_inspection_id, dropped);
@@ -229,7 +190,8 @@ TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
     const std::string link =
         "<A HREF=\"it's&lt;b&gt;.adb-sum.html\" TARGET=\"main_frame_000\" "
         "onClick=\"top.set_index_tabs_anchor('it\\x27s\\x3Cb\\x3E.adb-sum.html')\" >it's&lt;b&gt;.adb</A>";
-    for (const char* name : {"sourcelist.html", "sourcelist_1.html", "Part1_sourcelist.html", "Part1_sourcelist_1.html"})
+    for (const char* name :
+         {"sourcelist.html", "sourcelist_1.html", "Part1_sourcelist.html", "Part1_sourcelist_1.html"})
         EXPECT_NE(page(name).find(link), std::string::npos) << name << "\n" << page(name);
     for (const char* name : {"dirlist.html", "Part1_dirlist.html"})
         EXPECT_NE(page(name).find("_1.html\" TARGET=\"source_list_000\">src/R&amp;D</A>"), std::string::npos) << name;
