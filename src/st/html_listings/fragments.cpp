@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "db/db_handle.hpp"
 #include "db/xml/database.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "utils/files.hpp"
 #include "utils/messages/format.hpp"
+#include "utils/strings.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "versions/versions.hpp"
@@ -145,9 +149,67 @@ void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std:
     format(s, "%1  (id #%2)</FONT></TD>%n", html::escape_html_meta_chars(old_date_and_time), old_id_image);
 }
 
+void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id) {
+    const bool diffable = inspection_configuration::inspection().diffable_output;
+    gen_key_for_old_new(s, db::the_handle().date_and_time_of_inspection(old_inspection_id, diffable),
+                        db::image(old_inspection_id, diffable));
+}
+
 void put_auditra_version(out_stream& s) {
     format(s, "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : %1</FONT><BR>%n",
            versions::rcs_revision(inspection_configuration::inspection().diffable_output));
+}
+
+namespace {
+
+void put_source_timestamp(out_stream& s, std::string_view name, std::string_view timestamp) {
+    format(s, "  <TR>%n");
+    format(s, "    <TD><FONT COLOR=\"navy\">%1</FONT></TD>%n",
+           html::escape_html_meta_chars(html_output::nick_name(name)));
+    format(s, "    <TD><FONT COLOR = \"navy\">%1</FONT></TD>%n",
+           html::escape_html_meta_chars(
+               db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output)));
+    format(s, "  </TR>%n");
+}
+
+std::string root_key(const db::gen_file_record& g) {
+    std::string key = utils::files::get_file_root(html_output::nick_name(db::text(g.file_name)));
+    for (char& c : key) c = utils::strings::to_lower(c);
+    return key;
+}
+
+}  // namespace
+
+void put_all_source_timestamps(out_stream& s, const db::source_history_record& file_rec,
+                               db::gen_file_seqs::seq generated_source_list) {
+    format(s, "<TABLE>%n");
+    put_source_timestamp(s, db::text(db::the_handle().source_file_name(file_rec)), db::text(file_rec.file_timestamp));
+    for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
+        put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp));
+    format(s, "</TABLE>%n");
+}
+
+db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s) {
+    std::vector<db::gen_file_record> v = db::gen_file_seqs::elements(s);
+    std::stable_sort(v.begin(), v.end(),
+                     [](const db::gen_file_record& a, const db::gen_file_record& b) { return root_key(a) < root_key(b); });
+    return db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(v));
+}
+
+check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info) {
+    using message_tables::lineage_enum;
+    using be::be_messages::be_message_subkind;
+    check_info r;
+    r.checks_analyzed = db::the_handle().get_total_number_of_checks_for_file(file_rec);
+    for (int k = static_cast<int>(be_message_subkind::PRECONDITION_CHECK);
+         k <= static_cast<int>(be_message_subkind::TAG_CHECK); ++k) {
+        for (severity sev : column_severities) {
+            r.file_errors_that_are_checks += info.file_error_summary[lineage_enum::UNCHANGED][be_message_subkind(k)][sev] +
+                                             info.file_error_summary[lineage_enum::ADDED][be_message_subkind(k)][sev];
+        }
+    }
+    r.checks_passed = std::max(0, r.checks_analyzed - r.file_errors_that_are_checks);
+    return r;
 }
 
 // ------------------------------------------------------------------ links
@@ -273,6 +335,19 @@ std::string file_prefix_back_to_html_dir(const db::source_history_record& file_r
     const std::string path = nick_name_from_html_root(file_rec);
     const int slashes = int(std::count(path.begin(), path.end(), '/'));
     return file_prefix(slashes);
+}
+
+std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
+                                                          const db::message_record& msg) {
+    const db::db_handle& h = db::the_handle();
+    const std::string name(utils::files::get_file_name(db::text(h.precond_check_callee_file_name(file_rec, msg))));
+    const std::string_view package = db::text(h.precond_check_callee_package_name(file_rec, msg));
+    std::string prefix;
+    if (!package.empty() && package != "Unknown") {
+        prefix = package;
+        prefix += '/';
+    }
+    return prefix + name + "-frameset.html";
 }
 
 // ---------------------------------------------------------------- pop-ups

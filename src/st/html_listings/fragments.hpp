@@ -69,9 +69,29 @@ void display_check_and_non_check_error_counts(out_stream& s, int check_error_cou
 // (both as the caller shows them: "0000-00-00" and "???" under diffable
 // output).
 void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image);
+// The same for the stored base inspection, its start time and id as the
+// handle gives them.
+void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id);
 
 // The build-version line ("?.???" under diffable output).
 void put_auditra_version(out_stream& s);
+
+// One row for the file, then one per generated file, with their time
+// stamps ("0000-00-00" under diffable output).
+void put_all_source_timestamps(out_stream& s, const db::source_history_record& file_rec,
+                               db::gen_file_seqs::seq generated_source_list);
+// Generated files by their lower-cased nick name without extension; equal
+// keys keep their order.
+db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s);
+
+// The check summary of a file: checks analyzed, passed (never below 0),
+// and the file's current messages (unchanged and added) of the check kinds.
+struct check_info {
+    int checks_analyzed = 0;
+    int checks_passed = 0;
+    int file_errors_that_are_checks = 0;
+};
+check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info);
 
 // ------------------------------------------------------------------ links
 
@@ -116,6 +136,11 @@ void gen_summary_onload_function(out_stream& s, const db::source_history_record&
 // "../" once per "/" in the file's page path from the html folder: the way
 // back to the html folder from the file's pages.
 std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec);
+// The path from the html folder of the frameset page of a precondition
+// check's callee: its package path (none when the package is not known)
+// and file name.
+std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
+                                                          const db::message_record& msg);
 
 // ---------------------------------------------------------------- pop-ups
 // Script calls for onClick attributes (the caller escapes them for the

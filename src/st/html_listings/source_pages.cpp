@@ -59,33 +59,6 @@ std::string cell_name(std::string_view name) {
 
 // ------------------------------------------------------------ free helpers
 
-check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info) {
-    check_info r;
-    r.checks_analyzed = db::the_handle().get_total_number_of_checks_for_file(file_rec);
-    for (int k = static_cast<int>(subkind::PRECONDITION_CHECK); k <= static_cast<int>(subkind::TAG_CHECK); ++k) {
-        for (severity sev : levels_low_to_high) {
-            r.file_errors_that_are_checks += info.file_error_summary[lineage_enum::UNCHANGED][subkind(k)][sev] +
-                                             info.file_error_summary[lineage_enum::ADDED][subkind(k)][sev];
-        }
-    }
-    r.checks_passed = std::max(0, r.checks_analyzed - r.file_errors_that_are_checks);
-    return r;
-}
-
-std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
-                                                          const db::message_record& msg) {
-    const db::db_handle& h = db::the_handle();
-    const std::string name(
-        utils::files::get_file_name(db::text(h.precond_check_callee_file_name(file_rec, msg))));
-    const std::string_view package = db::text(h.precond_check_callee_package_name(file_rec, msg));
-    std::string prefix;
-    if (!package.empty() && package != "Unknown") {
-        prefix = package;
-        prefix += '/';
-    }
-    return prefix + name + "-frameset.html";
-}
-
 bool should_print_method_summary_table(const proc_rec& p) {
     return message_tables::proc_has_any_messages(&p) || p.procedure_does_not_return || p.check_fails_on_every_call;
 }

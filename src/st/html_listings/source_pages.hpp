@@ -15,7 +15,6 @@
 
 #include "db/db.hpp"
 #include "st/html_listings/fragments.hpp"
-#include "st/html_listings/timestamps.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
 
@@ -41,20 +40,6 @@ struct source_file_tables {
     // modules_in_file are searched by module and procedure name.
     const message_tables::mod_to_mod_info_mapping* module_mapping = nullptr;
 };
-
-// The check summary of a file: checks analyzed, passed, and the file's
-// current messages of the check kinds.
-struct check_info {
-    int checks_analyzed = 0;
-    int checks_passed = 0;
-    int file_errors_that_are_checks = 0;
-};
-check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info);
-
-// The path from the html folder of the frameset page of a precondition
-// check's callee.
-std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
-                                                          const db::message_record& msg);
 
 class source_pages {
 public:

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "db/db_handle.hpp"
+#include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
@@ -272,18 +276,26 @@ TEST_F(FragmentsTest, PageScripts) {
     }
 }
 
-// The scripts and prefix of a stored file version come from its page path
-// and the run's window id.
-TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
+// A version of /nowhere/src/Main.java in fresh tables of one inspection,
+// under diffable output.
+db::source_history_record stored_main_java() {
     namespace dbx = db::xml::database;
     using utils::spellings::intern;
     dbx::reset();
     dbx::the_tables().current_id_record = {1, 1, false};
     config::inspection().library_file_name = intern("/nowhere/lib.lib");
     config::inspection().diffable_output = true;
-    st::html_output::gen_unique_window_id();
     db::source_history_record version;
     version.source_id = dbx::get_source_file_id(intern("/nowhere/src/Main.java"));
+    return version;
+}
+
+// The scripts and prefix of a stored file version come from its page path
+// and the run's window id.
+TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
+    using utils::spellings::intern;
+    db::source_history_record version = stored_main_java();
+    st::html_output::gen_unique_window_id();
     const struct {
         db::spelling package;
         const char* prefix;
@@ -306,7 +318,35 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     version.package_name = intern("a");
     EXPECT_EQ(written([&](out_stream& s) { gen_summary_onload_function(s, version, "Main.java"); }),
               written([&](out_stream& s) { gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java"); }));
-    dbx::reset();
+    db::xml::database::reset();
+}
+
+// The time-stamp table: the file, then its generated files in the order of
+// their lower-cased simple names without extension (equal names in the
+// order given), names shown as text.
+TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
+    using utils::spellings::intern;
+    db::source_history_record version = stored_main_java();
+    db::xml::xml_db_handle handle;
+    db::inspection_database_handle = &handle;
+    version.file_timestamp = intern("2026-12-12 10:00:00");
+    std::vector<db::gen_file_record> generated;
+    for (const char* name : {"o/Zed.class", "o/alpha$1.class", "o/a<b>.class", "o/alpha.ser", "o/ALPHA.class"}) {
+        db::gen_file_record g;
+        g.file_name = intern(name);
+        g.file_timestamp = intern("2026-12-12 10:00:00");
+        generated.push_back(g);
+    }
+    const db::gen_file_seqs::seq sorted =
+        sort_root_source_files(db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(generated)));
+    std::string rows;
+    for (const char* nick : {"Main.java", "a&lt;b&gt;.class", "alpha.ser", "ALPHA.class", "alpha$1.class", "Zed.class"})
+        rows += std::string("  <TR>\n    <TD><FONT COLOR=\"navy\">") + nick +
+                "</FONT></TD>\n    <TD><FONT COLOR = \"navy\">0000-00-00</FONT></TD>\n  </TR>\n";
+    EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, version, sorted); }),
+              "<TABLE>\n" + rows + "</TABLE>\n");
+    db::inspection_database_handle = nullptr;
+    db::xml::database::reset();
 }
 
 // Every function called on top, and every style class, of these fragments is

@@ -356,6 +356,39 @@ TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
         << row;
 }
 
+// The callee's frameset from the html folder: its package path, none for a
+// callee without package or of the package "Unknown"; a check without its
+// callee record names the stand-ins the database gives.
+TEST_F(SourcePagesTest, PreconditionCalleeFramesetFromTheHtmlFolder) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    const struct {
+        const char* package;
+        bool with_callee;
+        const char* frameset;
+    } cases[] = {
+        {"lib/deep", true, "lib/deep/stack.adb-frameset.html"},
+        {"", true, "stack.adb-frameset.html"},
+        {"Unknown", true, "stack.adb-frameset.html"},
+        {"Unknown2", true, "Unknown2/stack.adb-frameset.html"},
+        {"lib", false, "Unknown_Package/Source not found-frameset.html"},
+    };
+    int index = 1;
+    for (const auto& c : cases) {
+        const std::string callee_dir = "callee" + std::to_string(index);
+        std::filesystem::create_directories(dir.path() / "src" / callee_dir);
+        make_file(callee_dir + "/stack.adb", c.package, 0);
+        const db::source_history_id_type callee = file_rec_->history_id;
+        make_file("router.adb", "net", 1);
+        db::message_record* check =
+            message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null " + std::to_string(index), 5, index);
+        if (c.with_callee)
+            dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"),
+                                            callee);
+        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(*file_rec_, *check), c.frameset) << c.package;
+        ++index;
+    }
+}
+
 // A method name holding markup characters is text in every cell.
 TEST_F(SourcePagesTest, MethodNamesAreEscaped) {
     st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
