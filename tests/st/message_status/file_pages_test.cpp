@@ -235,7 +235,8 @@ protected:
 // A current file: two messages of one line share the line's id; messages
 // hidden by their level (SUPPRESSED, INFORMATIONAL), an informational kind
 // at level HIGH and annotations give no row and no map entry; a message
-// gone since the base inspection follows as a disabled row at its old line.
+// gone since the base inspection follows as a disabled row at its old line
+// unless it is hidden too.
 // A dropped file gives only disabled rows.  A file whose only counted
 // message is hidden gets a map with only its end entry; a file without
 // counted messages gets no pages.
@@ -249,7 +250,10 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
         check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Zeta", "Loud"),
         check(S::PRECONDITION_ANNOTATION, 3, 6),
     };
-    run_file router{"p/router3.adb", "p", {kept, vanishing}};
+    // Gone too, but of an informational kind: no row, though its level is
+    // HIGH.
+    const run_message vanishing_informational = check(S::NON_ANALYZED_CALL_WARNING, 10, 8, "Zeta", "Loud");
+    run_file router{"p/router3.adb", "p", {kept, vanishing, vanishing_informational}};
     run_file router_now{"p/router3.adb", "p", {kept, check(S::ARRAY_INDEXING_CHECK, 4, 7)}};
     router_now.messages.insert(router_now.messages.end(), std::begin(hidden), std::end(hidden));
     const run_file all_hidden{"p/hush.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Hush", "Quiet"),
