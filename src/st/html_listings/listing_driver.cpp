@@ -17,6 +17,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
+#include "st/message_status/file_pages.hpp"
 #include "st/message_status/html.hpp"
 #include "st/program_startup.hpp"
 #include "st/text_listing.hpp"
@@ -296,6 +297,13 @@ void gen_html_listing_from_database(spelling which_database, db::inspection_id_t
     pages.message_age_mapping = tables.message_age_mapping;
     pages.module_mapping = tables.module_mapping;
     gen_html_listing(html_file_dir, pages);
+    if (config().gen_message_status) {
+        const bool source_exists = current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
+        st::message_status::html::process_one_file_for_message_status(
+            current_file_info, html_file_dir, db::text(config().output_directory), file_rec, inspection_id,
+            old_inspection_id, which_database, tables.message_age_mapping, tables.line_seq, tables.line_mapping,
+            source_exists, is_dropped_file, the_dropped_file_mapping, run_state().old_messages);
+    }
 }
 
 }  // namespace st::html_listings

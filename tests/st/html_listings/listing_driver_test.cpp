@@ -305,7 +305,9 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
     EXPECT_NE(read(html_dir() / "Part2_sourcelist.html").find("<TD>+&nbsp;<A HREF=\"b/fresh.adb-sum.html\""),
               std::string::npos);
     for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
-    for (const char* page : {"error_history.html", "Total_Errors.gif"})
+    for (const char* page : {"error_history.html", "Total_Errors.gif", "a/keep.adb-status.html",
+                             "a/keep.adb-msgmap.html", "b/fresh.adb-status.html", "b/fresh.adb-msgmap.html",
+                             "p/w.adb-status.html", "a/gone.adb-status.html"})
         EXPECT_TRUE(files.contains(page)) << page;
     // A dropped file has no listing page of its own, and its summary page
     // shows it greyed; the renamed file's summary page, written after the
