@@ -148,18 +148,22 @@ int run_main(const std::function<void()>& program) {
     }
 }
 
-void report_unhandled_failure(std::exception_ptr failure) {
+std::string failure_information(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const exceptions::exception& e) {
-        std_output::impure::put_line_err(std::string(e.name()) + ":" + e.message());
+        return std::string(e.name()) + ":" + e.message();
     } catch (const std::bad_alloc&) {
-        std_output::impure::put_line_err("STORAGE_ERROR:");
+        return "STORAGE_ERROR:";
     } catch (const std::exception& e) {
-        std_output::impure::put_line_err(std::string("PROGRAM_ERROR: ") + e.what());
+        return std::string("PROGRAM_ERROR: ") + e.what();
     } catch (...) {
-        std_output::impure::put_line_err("PROGRAM_ERROR: unknown failure");
+        return "PROGRAM_ERROR: unknown failure";
     }
+}
+
+void report_unhandled_failure(std::exception_ptr failure) {
+    std_output::impure::put_line_err(failure_information(failure));
 }
 
 void freeze() { ready().frozen = true; }

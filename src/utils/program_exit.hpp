@@ -95,8 +95,11 @@ struct exit_request {
 // std::terminate.
 int run_main(const std::function<void()>& program);
 // The failure's name, ':' and message ("UTILS.FAILED: -x: unknown
-// option."), "STORAGE_ERROR:" for exhausted memory, as one line on
-// standard error.
+// option."), "STORAGE_ERROR:" for exhausted memory, "PROGRAM_ERROR: " and
+// the text of any other failure: the failure's information as the log and
+// the console report it.
+std::string failure_information(std::exception_ptr failure);
+// failure_information as one line on standard error.
 void report_unhandled_failure(std::exception_ptr failure);
 
 // Sets the frozen flag; nothing reads it.
