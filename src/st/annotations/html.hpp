@@ -1,0 +1,56 @@
+// The pages of the annotation report: html/annotations-overview.html, one
+// row per file with its counts of preconditions, presumptions and
+// postconditions, and per source file <page path>-annots.html with the
+// file's procedures, each with a table of its annotations and a filter by
+// lineage and kind.  The pages are opened from the report's main window,
+// whose script they call through "opener".
+//
+// "With deltas" (the current inspection differs from the base inspection)
+// the pages show lineage marks, base and delta counts, dates of first
+// appearance and the lineage filter; without, only current figures.
+//
+// Input-derived text is escaped for where it lands: HTML text, an attribute
+// value, or a single-quoted script string inside an attribute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/db.hpp"
+#include "st/annotations.hpp"
+#include "st/message_tables.hpp"
+#include "utils/output/streams.hpp"
+
+namespace st::annotations::html {
+
+using out_stream = utils::output::streams::stream;
+
+// Writes output_directory/html/annotations-overview.html (replacing the
+// placeholder): every file of all_files but the renamed ones, in order.
+void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+                                   message_tables::file_info_seq all_files,
+                                   const rename_to_original_file_mappings::mapping& rename_file_mapping,
+                                   const file_to_counts::mapping& all_file_counts);
+
+// Writes the file's annotation page beside its other pages: its procedures
+// (proc_list, in order) with the annotations annot_mapping holds for each.
+void process_one_file_for_annotations(const message_tables::file_info* current_file_info,
+                                      const db::source_history_record& file_rec, db::inspection_id_type inspection_id,
+                                      db::inspection_id_type old_inspection_id, db::message_seqs::seq proc_list,
+                                      const proc_to_annotations::mapping& annot_mapping,
+                                      const message_to_age_mappings::mapping& all_msg_lineage);
+
+// The line naming the current inspection (and with deltas the base one) by
+// start time and id.
+void gen_current_and_base_inspection_line(out_stream& s, db::inspection_id_type inspection_id,
+                                          db::inspection_id_type old_inspection_id);
+
+// The script call that opens (or brings forward) the annotation window
+// "annotations_<window id>" on the page: top_window & "." &
+// "annotation_popup_or_give_focus('dir', 'file', true|false, 'anchor',
+// 'annotations_<id>')".  The texts are escaped as script strings; the
+// caller escapes the whole for an attribute.
+std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
+                                 std::string_view anchor, std::string_view top_window);
+
+}  // namespace st::annotations::html

@@ -1,0 +1,309 @@
+// The annotation report from a history database of one or two runs, each
+// made from a message file: the tables (lineage, counts, dropped and
+// renamed files, procedures of a moved file) and the pages, golden under
+// diffable output.
+
+#include "st/annotations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "be/be_messages/message_input_output.hpp"
+#include "db/add_messages.hpp"
+#include "st/annotations/html.hpp"
+#include "st/html_output.hpp"
+#include "st/languages.hpp"
+#include "st/message_leveling_and_suppression.hpp"
+#include "support/golden_files.hpp"
+#include "support/history_database.hpp"
+#include "support/html_document.hpp"
+#include "support/message_directory.hpp"
+#include "support/page_names.hpp"
+#include "utils/debugging.hpp"
+
+namespace {
+
+namespace mt = st::message_tables;
+namespace dbx = db::xml::database;
+namespace mio = be::be_messages::message_input_output;
+namespace ann = st::annotations;
+using S = be::be_messages::be_message_subkind;
+using mt::lineage_enum;
+using utils::spellings::intern;
+
+// One message of a procedure: its kind and text (a PROCEDURE_ANNOTATION's
+// text names the procedure on the page).
+struct note {
+    S kind;
+    std::string proc;
+    std::string text;
+};
+// One source file in one run: its name under src/, package and messages.
+struct src {
+    std::string name;
+    std::string package;
+    std::vector<note> notes;
+};
+
+class Annotations : public test_support::history_database_test {
+protected:
+    void SetUp() override {
+        history_database_test::SetUp();
+        st::languages::reset();
+        st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
+        st::message_leveling_and_suppression::reset();
+        mt::initialize();
+        ann::initialize();
+        config().output_directory = intern(dir.file("out"));
+        config().diffable_output = true;
+        config().minimize_screen_output = true;
+        st::html_output::gen_unique_window_id();
+        std::filesystem::create_directories(dir.path() / "out/html");
+    }
+    void TearDown() override {
+        st::message_leveling_and_suppression::reset();
+        st::languages::reset();
+        history_database_test::TearDown();
+    }
+
+    // Run `id` with these files: the message file read and merged into the
+    // history.
+    void run(db::inspection_id_type id, const std::vector<src>& files) {
+        start_inspection(1, id);
+        for (db::inspection_id_type i = 1; i <= id; ++i) {
+            dbx::inspection(i).start_time = intern("2026-01-0" + std::to_string(i) + " 10:00:00");
+            dbx::inspection(i).library_path = intern(dir.path().string() + "/");
+        }
+        db::reinit_partition_files();
+        test_support::message_file_text text;
+        text.inspection_record(test_support::inspection_record_attributes(0, 0));
+        int primary = 1;
+        for (const src& f : files) {
+            std::filesystem::create_directories((dir.path() / ("src/" + f.name)).parent_path());
+            const std::string path = dir.write_file("src/" + f.name, std::string(80, '\n'));
+            text.begin_group({{"File_Name", path},
+                              {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
+                              {"Package_Name", f.package},
+                              {"Language_Name", "ADA_LANGUAGE"}});
+            int line = 2;
+            for (const note& n : f.notes) {
+                test_support::message_spec spec;
+                spec.subkind = n.kind;
+                spec.line = line++;
+                spec.module = "M";
+                spec.procedure = n.proc;
+                spec.primary_key = primary++;
+                test_support::attribute_list attributes = test_support::message_attributes(spec);
+                std::erase_if(attributes, [](const auto& a) { return a.first == "Text" || a.first == "Message_Key"; });
+                attributes.emplace_back("Text", n.text);
+                attributes.emplace_back("Message_Key", test_support::message_key_of(attributes));
+                text.message(attributes);
+            }
+            text.end_group();
+        }
+        const std::string file = dir.file("msgs" + std::to_string(id) + ".xml");
+        text.write(file);
+        const auto saved = config();
+        mio::inspection_info_record r = mio::read_all_messages(file, &working);
+        config().library_file_name = saved.library_file_name;
+        config().database_path = saved.database_path;
+        config().output_directory = saved.output_directory;
+        config().diffable_output = saved.diffable_output;
+        config().minimize_screen_output = saved.minimize_screen_output;
+        std::vector<mio::messages_per_file*> entries;
+        mio::file_name_to_messages_mappings::iterate(*r.all_messages,
+                                                     [&](const db::spelling&, auto* f) { entries.push_back(f); });
+        for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
+        for (auto* f : entries) db::add_messages(f->messages);
+    }
+
+    struct report {
+        mt::overview_lists lists;
+        ann::rename_to_original_file_mappings::mapping renames;
+        ann::file_to_counts::mapping counts;
+    };
+    // The report of inspection `current` against `base`: the pages written
+    // under out/html.
+    report write(db::inspection_id_type current, db::inspection_id_type base) {
+        handle.comparison_inspection() = base;
+        report r;
+        r.lists = ann::prepare_annotations_report(handle.source_files_in_inspection(current), current, base, r.renames,
+                                                  r.counts);
+        ann::html::gen_html_annotations_overview(current, base, r.lists.all_files, r.renames, r.counts);
+        return r;
+    }
+    std::string page(const std::string& name) const {
+        return test_support::scratch_directory::read_file(dir.file("out/html/" + name));
+    }
+    static const mt::file_info* named(const report& r, const std::string& name) {
+        for (const mt::file_info* f : mt::file_info_seqs::view(r.lists.all_files))
+            if (db::text(f->file_name) == "src/" + name) return f;
+        ADD_FAILURE() << "no file " << name;
+        return nullptr;
+    }
+    static ann::annotation_count_array counts(const report& r, const mt::file_info* f) {
+        return ann::file_to_counts::lookup(r.counts, f->file_rec.source_id);
+    }
+    void suppress_texts(const std::string& pattern) {
+        st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
+            "patterns.xml",
+            "<Message_Patterns><Message_Rule Matching_Probability=\"SUPPRESSED\"><Message_Pattern><String_Specifier "
+            "Name_Of_String_Attribute=\"Text\" String_To_Match=\"" +
+                pattern + "\"/></Message_Pattern></Message_Rule></Message_Patterns>"));
+    }
+
+    utils::messages::message_pool working{intern("Working_Pool")};
+};
+
+const src alpha1{"alpha.adb",
+                 "p",
+                 {{S::PROCEDURE_ANNOTATION, "zeta", "zeta(N : Integer)"},
+                  {S::PRECONDITION_ANNOTATION, "zeta", "N > 0"},
+                  {S::POSTCONDITION_ANNOTATION, "zeta", "result = 4294967295"},
+                  {S::PRESUMPTION_ANNOTATION, "zeta", "Ready"},
+                  {S::PROCEDURE_ANNOTATION, "beta", "beta"},
+                  {S::PRECONDITION_ANNOTATION, "beta", "B < \"&x'\""},
+                  {S::PROCEDURE_ANNOTATION, "gamma", "gamma"},
+                  {S::PRECONDITION_ANNOTATION, "gamma", "G"}}};
+
+// Without a base inspection: no lineage marks, dates or lineage filter;
+// every annotation unchanged; procedures sorted by name.
+TEST_F(Annotations, ReportWithoutBase) {
+    run(1, {alpha1, {"solo.adb", "", {{S::PROCEDURE_ANNOTATION, "only", "only"}}}});
+    const report r = write(1, 1);
+    test_support::expect_directory_matches_golden(dir.path() / "out/html", "st/annotations/no_base");
+    test_support::expect_names_listed(page("annotations-overview.html"));
+    test_support::expect_names_listed(page("p/alpha.adb-annots.html"));
+
+    const ann::annotation_count_array c = counts(r, named(r, "alpha.adb"));
+    for (S k : ann::counted_kinds) {
+        EXPECT_EQ(c.at(lineage_enum::ADDED, k), 0);
+        EXPECT_EQ(c.at(lineage_enum::DROPPED, k), 0);
+    }
+    EXPECT_EQ(c.at(lineage_enum::UNCHANGED, S::PRECONDITION_ANNOTATION), 3);
+    // The procedures in name order, as the filter's tables are numbered.
+    const test_support::html_document doc(page("p/alpha.adb-annots.html"));
+    EXPECT_EQ(doc.attributes("table", "id"),
+              (std::vector<std::string>{"method_table1", "method_table2", "method_table3"}));
+    const std::string text = page("p/alpha.adb-annots.html");
+    EXPECT_LT(text.find(" beta"), text.find(" gamma"));
+    EXPECT_LT(text.find(" gamma"), text.find(" zeta"));
+}
+
+// A second run drops, adds and keeps annotations, drops a file, moves one
+// (same package and simple name, another directory) and adds one whose
+// source is gone; one annotation is suppressed.
+TEST_F(Annotations, ReportAgainstABase) {
+    config().database_path = intern(dir.file("db"));
+    run(1, {alpha1,
+            {"old.adb", "q", {{S::PROCEDURE_ANNOTATION, "f", "f"}, {S::PRECONDITION_ANNOTATION, "f", "A"}}},
+            {"a/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
+    run(2, {{"alpha.adb",
+             "p",
+             {{S::PROCEDURE_ANNOTATION, "zeta", "zeta(N : Integer)"},
+              {S::PRECONDITION_ANNOTATION, "zeta", "N > 0"},
+              {S::PRECONDITION_ANNOTATION, "zeta", "N < 10"},
+              {S::PRESUMPTION_ANNOTATION, "zeta", "Ready"},
+              {S::PRESUMPTION_ANNOTATION, "zeta", "secret plan"},
+              {S::PROCEDURE_ANNOTATION, "beta", "beta"},
+              {S::PRECONDITION_ANNOTATION, "beta", "B < \"&x'\""}}},
+            {"b/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::POSTCONDITION_ANNOTATION, "m2", "R"}}},
+            {"new.adb", "", {{S::PROCEDURE_ANNOTATION, "n", "n"}, {S::PRECONDITION_ANNOTATION, "n", "Z"}}}});
+    suppress_texts("secret*");
+    std::filesystem::remove(dir.path() / "src/new.adb");
+    const report r = write(2, 1);
+    test_support::expect_directory_matches_golden(dir.path() / "out/html", "st/annotations/with_base");
+    test_support::expect_names_listed(page("annotations-overview.html"));
+    test_support::expect_names_listed(page("p/alpha.adb-annots.html"));
+
+    // alpha: zeta keeps N > 0 and Ready, loses its postcondition, gains
+    // N < 10; gamma is gone with its precondition; the secret presumption
+    // counts nowhere.
+    const ann::annotation_count_array alpha = counts(r, named(r, "alpha.adb"));
+    EXPECT_EQ(alpha.at(lineage_enum::UNCHANGED, S::PRECONDITION_ANNOTATION), 2);
+    EXPECT_EQ(alpha.at(lineage_enum::ADDED, S::PRECONDITION_ANNOTATION), 1);
+    EXPECT_EQ(alpha.at(lineage_enum::DROPPED, S::PRECONDITION_ANNOTATION), 1);
+    EXPECT_EQ(alpha.at(lineage_enum::DROPPED, S::POSTCONDITION_ANNOTATION), 1);
+    EXPECT_EQ(alpha.now(S::PRESUMPTION_ANNOTATION), 1);
+    EXPECT_EQ(alpha.now(S::POSTCONDITION_ANNOTATION), 0);
+    EXPECT_EQ(page("p/alpha.adb-annots.html").find("secret"), std::string::npos);
+
+    // old.adb is dropped: its page title says so and its counts are all
+    // dropped.
+    const mt::file_info* old_file = named(r, "old.adb");
+    EXPECT_EQ(old_file->is_dropped, mt::dropped_enum::IS_DROPPED);
+    EXPECT_EQ(counts(r, old_file).at(lineage_enum::DROPPED, S::PRECONDITION_ANNOTATION), 1);
+    EXPECT_EQ(counts(r, old_file).now(S::PRECONDITION_ANNOTATION), 0);
+    EXPECT_NE(page("q/old.adb-annots.html").find("<H2>old.adb (dropped)</H2>"), std::string::npos);
+
+    // The moved file takes over its predecessor's procedures; the
+    // predecessor gets no row.
+    const mt::file_info* before = named(r, "a/moved.adb");
+    const mt::file_info* after = named(r, "b/moved.adb");
+    EXPECT_EQ(before->is_dropped, mt::dropped_enum::HAS_BEEN_RENAMED);
+    EXPECT_EQ(ann::rename_to_original_file_mappings::lookup(r.renames, after->file_rec.source_id),
+              before->file_rec.source_id);
+    EXPECT_EQ(after->file_available, mt::availability_enum::AVAILABLE);
+    const std::string moved = page("m/moved.adb-annots.html");
+    EXPECT_LT(moved.find("m1"), moved.find("m2"));
+    EXPECT_EQ(page("annotations-overview.html").find("a/moved"), std::string::npos);
+
+    // new.adb's source is gone: its procedure is no link.
+    EXPECT_EQ(named(r, "new.adb")->file_available, mt::availability_enum::NOT_AVAILABLE);
+    EXPECT_EQ(page("new.adb-annots.html").find("go_to_source(2"), std::string::npos);
+    EXPECT_EQ(named(r, "alpha.adb")->file_available, mt::availability_enum::AVAILABLE);
+}
+
+// A name that holds HTML and script meta characters stays text in the
+// pages, an attribute value in their links and a string in their scripts.
+TEST_F(Annotations, OddNamesStayTextAttributesAndStrings) {
+    const std::string nick = "a<b>&'q\".adb";
+    run(1, {{nick, "p'q", {{S::PROCEDURE_ANNOTATION, "f", "f<x>"}, {S::PRECONDITION_ANNOTATION, "f", "x'<y"}}}});
+    write(1, 1);
+    const test_support::html_document overview(page("annotations-overview.html"));
+    ASSERT_TRUE(overview.parsed());
+    EXPECT_EQ(overview.attributes("a", "title"), (std::vector<std::string>{"p'q/" + nick}));
+    EXPECT_EQ(overview.attributes("a", "href"), (std::vector<std::string>{"p'q/" + nick + "-annots.html"}));
+    EXPECT_EQ(overview.attributes("a", "onclick"),
+              (std::vector<std::string>{"opener.annotation_popup_or_give_focus('p\\x27q', "
+                                        "'a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', true, '#', 'annotations_000')"}));
+    const std::string text = page("p'q/" + nick + "-annots.html");
+    const test_support::html_document doc(text);
+    ASSERT_TRUE(doc.parsed());
+    EXPECT_EQ(doc.attributes("body", "onload"),
+              (std::vector<std::string>{"opener.annotation_file_onload(window,'p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', "
+                                        "'1', 'FALSE')"}));
+    EXPECT_EQ(doc.attributes("a", "href"), (std::vector<std::string>{nick + "-frameset.html"}));
+    EXPECT_EQ(doc.attributes("a", "onclick"),
+              (std::vector<std::string>{"go_to_source(2,'Ann_L2','P','a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html');"}));
+    EXPECT_NE(text.find("<TITLE>a&lt;b&gt;&amp;'q&quot;.adb</TITLE>"), std::string::npos);
+    EXPECT_NE(text.find("x'&lt;y"), std::string::npos);
+}
+
+// A failure while one file is handled is logged and passed on; with the
+// fault-tolerant switch the file is skipped and the others are written.
+TEST_F(Annotations, AFailingFileStopsTheReportUnlessFaultTolerant) {
+    run(1, {alpha1, {"solo.adb", "", {{S::PROCEDURE_ANNOTATION, "only", "only"}}}});
+    // A file where the page of solo.adb must go makes its page fail.
+    std::filesystem::create_directories(dir.path() / "out/html/solo.adb-annots.html");
+    EXPECT_THROW(write(1, 1), std::exception);
+    utils::debugging::fault_tolerant = true;
+    EXPECT_NO_THROW(write(1, 1));
+    utils::debugging::fault_tolerant = false;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/annotations-overview.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/p/alpha.adb-annots.html"));
+}
+
+TEST(AnnotationPopUp, Expression) {
+    st::inspection_configuration::reset();
+    st::inspection_configuration::inspection().diffable_output = true;
+    st::html_output::gen_unique_window_id();
+    EXPECT_EQ(ann::html::popup_for_annotation("a/b", "f.adb-annots.html", false, "#x", "top"),
+              "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', 'annotations_000')");
+    st::inspection_configuration::reset();
+}
+
+}  // namespace
