@@ -44,6 +44,9 @@ public:
     // The start time of the inspection; "0000-00-00" under diffable output.
     virtual std::string date_and_time_of_inspection(inspection_id_type id, bool diffable) const = 0;
     virtual bool is_baseline_inspection(inspection_id_type id) const = 0;
+    // The window id the inspection's pages were written with, as a number
+    // (0 when none was known).
+    virtual utils::natural frame_identifier(inspection_id_type id) const = 0;
 
     virtual void add_file(spelling file, spelling package_name, spelling source_language,
                           spelling original_source_file) = 0;

@@ -55,6 +55,9 @@ std::string xml_db_handle::date_and_time_of_inspection(inspection_id_type id, bo
     return queries::date_and_time_of_inspection(id, diffable);
 }
 bool xml_db_handle::is_baseline_inspection(inspection_id_type id) const { return queries::is_baseline_inspection(id); }
+utils::natural xml_db_handle::frame_identifier(inspection_id_type id) const {
+    return storage::inspection(id).frame_identifier;
+}
 
 void xml_db_handle::add_file(spelling file, spelling package_name, spelling source_language,
                              spelling original_source_file) {

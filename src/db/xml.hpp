@@ -27,6 +27,7 @@ public:
     inspection_id_type first_stored_id() const override;
     std::string date_and_time_of_inspection(inspection_id_type id, bool diffable) const override;
     bool is_baseline_inspection(inspection_id_type id) const override;
+    utils::natural frame_identifier(inspection_id_type id) const override;
 
     void add_file(spelling file, spelling package_name, spelling source_language,
                   spelling original_source_file) override;

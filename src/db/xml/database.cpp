@@ -1,7 +1,9 @@
 #include "db/xml/database.hpp"
 
+#include <charconv>
 #include <string>
 
+#include "st/inspection_configuration.hpp"
 #include "std_output/impure.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
@@ -407,6 +409,18 @@ void update_file_check_count(source_history_id_type file_history_id,
         utils::to_natural(static_cast<long long>(v.number_of_checks) + be::be_messages::total_count_of_checks(check_counts));
 }
 
+// The window id as a decimal number with blanks around it; 0 when it is
+// blank or not a number.
+utils::natural frame_identifier_of(const st::inspection_configuration::window_id_type& window) {
+    std::string_view digits(window.data(), window.size());
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    utils::natural value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) return 0;
+    return value;
+}
+
 void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
                                        utils::natural num_proc_skipped, utils::natural mem_use,
                                        utils::natural num_errors, utils::natural estimated_source_lines,
@@ -420,6 +434,9 @@ void finish_entry_in_inspections_table(utils::natural num_class_included, utils:
     r.memory_usage = mem_use;
     r.elapsed_time = elapsed_time;
     r.estimated_number_of_lines = estimated_source_lines;
+    // The window id the run's pages were written with, once one is set.
+    const auto& window = st::inspection_configuration::inspection().unique_window_id_buffer;
+    if (window != st::inspection_configuration::no_window_id) r.frame_identifier = frame_identifier_of(window);
 }
 
 // ------------------------------------------------------------ readers

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/db.hpp"
+#include "st/inspection_configuration.hpp"
 #include "utils/file_locking.hpp"
 #include "utils/hash_mappings.hpp"
 #include "utils/hash_sets.hpp"
@@ -328,6 +329,11 @@ void add_one_precondition_check(message_history_id_type msg_hist_id, utils::natu
 // Adds the checks counted at the end of a module to the version's count.
 void update_file_check_count(source_history_id_type file_history_id,
                              const be::be_messages::check_count_array& check_counts);
+// The window id as a decimal number with blanks around it; 0 when it is
+// blank or not a number.
+utils::natural frame_identifier_of(const st::inspection_configuration::window_id_type& window);
+// The record of the current inspection gets the run's statistics, and the
+// window id once one is set.
 void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
                                        utils::natural num_proc_skipped, utils::natural mem_use,
                                        utils::natural num_errors, utils::natural estimated_source_lines,

@@ -179,18 +179,6 @@ void init_inspection_id(spelling db_path) {
     t.current_id_record.first_id = r.first_id;
 }
 
-// The window id as a decimal number with blanks around it; 0 when it is
-// blank or not a number.
-utils::natural frame_identifier_of(const st::inspection_configuration::window_id_type& window) {
-    std::string_view digits(window.data(), window.size());
-    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
-    utils::natural value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) return 0;
-    return value;
-}
-
 void init_entry_in_inspections_table(spelling library_file, spelling output_dir, bool is_baseline_inspection) {
     const auto& c = config();
     inspection_record& r = inspection(current_id());
@@ -208,7 +196,11 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
     // a new inspection's record starts at 0 (inspection records are made
     // that way).
     if (c.partition_count != 0 && !c.split_output_context) return;
-    r.frame_identifier = frame_identifier_of(c.unique_window_id_buffer);
+    // An output-only run takes the stored record as the current one; without
+    // a window id of its own it keeps the one the record's pages were
+    // written with.
+    if (!(c.output_only && c.unique_window_id_buffer == st::inspection_configuration::no_window_id))
+        r.frame_identifier = frame_identifier_of(c.unique_window_id_buffer);
     r.num_class_included = 0;
     r.num_class_skipped = 0;
     r.num_errors = 0;

@@ -380,6 +380,34 @@ TEST_F(LifeCycle, TheFrameIdentifierIsTheWindowIdOrZero) {
     }
 }
 
+// The stored window id is the one the run's pages used: an id set after
+// the database was opened is recorded at the end of the run, and an
+// output-only run (the annotation report) without an id of its own keeps
+// the stored one; with one of its own it takes that.
+TEST_F(LifeCycle, TheStoredFrameIdentifierIsTheWindowIdOfTheRunsPages) {
+    const auto set_window = [](const char* id) { std::copy(id, id + 3, config().unique_window_id_buffer.begin()); };
+    config().database_path = intern(P().string());
+    config().start_time = intern("t1");
+    config().minimize_screen_output = true;
+    handle.init_inspection();
+    EXPECT_EQ(handle.frame_identifier(1), 0);
+    set_window("417");
+    handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+    EXPECT_EQ(handle.frame_identifier(1), 417);
+
+    EXPECT_EQ(run("t1", true), 1);
+    EXPECT_EQ(handle.frame_identifier(1), 417);
+
+    reset_all();
+    config().library_file_name = intern(dir.file("lib.lib"));
+    config().database_path = intern(P().string());
+    config().start_time = intern("t1");
+    config().output_only = true;
+    set_window("042");
+    handle.init_inspection();
+    EXPECT_EQ(handle.frame_identifier(1), 42);
+}
+
 TEST_F(LifeCycle, TheCurrentRecordTakesTheLibraryAndConfiguration) {
     config().library_file_name = intern("C:\\proj\\sub\\lib.lib");
     config().original_library_file = intern("/orig/dir/lib.lib");
