@@ -153,9 +153,15 @@ void prepare_file(mt::file_info* file, db::inspection_id_type current_id, db::in
         debug_line("Proc annotations for " + std::string(text_of(h.message_procedure(*p))));
         for (const message_record* a : message_seqs::view(list)) {
             handle_annotation(*a, src_id, all_file_counts, ages);
-            debug_line(" " + utils::image(a->message_id) + "   " +
-                       be::be_messages::readable_subkind(a->message_key.message_kind) + "  " +
-                       std::string(text_of(a->message)));
+            if (debug_flag) {
+                std::string line(" ");
+                line += utils::image(a->message_id);
+                line += "   ";
+                line += be::be_messages::readable_subkind(a->message_key.message_kind);
+                line += "  ";
+                line += text_of(a->message);
+                debug_line(line);
+            }
         }
         debug_line(" ");
         proc_to_annotations::insert(annot_mapping, p->message_id, list);

@@ -54,7 +54,7 @@ public:
         : inspection_id_(inspection_id),
           old_inspection_id_(old_inspection_id),
           deltas_(inspection_id != old_inspection_id),
-          s_(html_folder() + "/" + std::string(html_listings::annotation_report_file_name)) {}
+          s_(page_name()) {}
 
     void start() {
         html_output::gen_unique_window_id();
@@ -130,9 +130,14 @@ public:
         files::close(s_);
     }
 
-    bool deltas() const { return deltas_; }
-
 private:
+    // html/annotations-overview.html; the html folder is made when missing
+    // (a run by hand before any report was written).
+    static std::string page_name() {
+        utils::files::make_directory_if_nonexistent(html_folder());
+        return html_folder() + "/" + std::string(html_listings::annotation_report_file_name);
+    }
+
     db::inspection_id_type inspection_id_;
     db::inspection_id_type old_inspection_id_;
     bool deltas_;
