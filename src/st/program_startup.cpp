@@ -53,17 +53,7 @@ void initialize(const program_description& program, int argc, const char* const*
 }
 
 std::string exception_information(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const utils::exceptions::exception& e) {
-        return std::string(e.name()) + ":" + e.message();
-    } catch (const std::bad_alloc&) {
-        return "STORAGE_ERROR:";
-    } catch (const std::exception& e) {
-        return std::string("PROGRAM_ERROR: ") + e.what();
-    } catch (...) {
-        return "PROGRAM_ERROR: unknown failure";
-    }
+    return utils::program_exit::failure_information(failure);
 }
 
 void guarded(const std::function<void()>& step, const std::function<void(const std::string&)>& on_failure) {
