@@ -1,0 +1,181 @@
+// annotations: writes the annotation report of a message directory into its
+// html folder, the overview annotations-overview.html (in place of the
+// placeholder trindle leaves) and one page per source file.  It reads the
+// same message files, inspection records, message patterns and history
+// database as trindle, and never writes the database.
+//
+//   annotations [-output-only] [-version] msg_dir
+//
+// Exit status: the worst of the run (27 a usage error, 29 a message file
+// that could not be read, 123 an unusable message directory, an unreadable
+// patterns file or an unexpected failure, reported as "annotations
+// stopped").
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "be/be_messages.hpp"
+#include "be/be_messages/message_input_output.hpp"
+#include "db/command_arguments.hpp"
+#include "db/comparison.hpp"
+#include "db/xml.hpp"
+#include "st/annotations.hpp"
+#include "st/annotations/html.hpp"
+#include "st/html_output.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "st/logging.hpp"
+#include "st/program_startup.hpp"
+#include "std_output/impure.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/messages.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
+#include "utils/spellings.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+#include "utils/timing.hpp"
+
+namespace {
+
+namespace args = db::command_arguments;
+namespace cfg = st::inspection_configuration;
+namespace impure = std_output::impure;
+namespace io = be::be_messages::message_input_output;
+namespace startup = st::program_startup;
+namespace errors = utils::program_exit::errors;
+using utils::spellings::intern;
+
+std::string now_image() { return utils::timing::image(utils::timing::clock()); }
+
+bool has_database_path() { return utils::spellings::is_proper_spelling(cfg::inspection().database_path); }
+
+// Without a database the messages come from the message files: each read
+// into its own pool and entered into the handle's tables.  Reading a file
+// reads its inspection record again, which names its own output directory
+// and logging (or none): the report stays in the message directory, and a
+// log that -log started stays on.
+void read_messages(db::db_handle& handle, const std::string& message_directory,
+                   const std::vector<std::string>& message_files) {
+    const bool log_option = args::lister_args::get_opt(args::result(), args::lister_boolean_options::LOG_OPTION)
+                                .value_or(false);
+    const auto keep_run_settings = [&] {
+        startup::set_output_directory(message_directory);
+        if (log_option) cfg::inspection().logging_output = true;
+    };
+    int i = 0;
+    for (const std::string& name : message_files) {
+        ++i;
+        startup::guarded(
+            [&] {
+                utils::messages::message_pool messages{intern("Current_File_Pool")};
+                if (!utils::files::file_exists(name)) return;
+                io::inspection_info_record r;
+                {
+                    utils::timing::timer timer("Time to read xml_file");
+                    r = io::read_all_messages(name, &messages);
+                }
+                if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
+                    st::languages::set_current_language(r.default_lang);
+                if (r.all_messages != nullptr) startup::add_one_file_info_to_db(handle, *r.all_messages);
+            },
+            [&](const std::string& information) {
+                keep_run_settings();
+                utils::program_exit::update_error_status(errors::recoverable_internal_error);
+                const bool partitioned = cfg::is_partitioned_inspection();
+                if (cfg::inspection().logging_output)
+                    st::logging::add_to_log_file(partitioned ? "Problem in partition " + std::to_string(i) + " : " +
+                                                                   information
+                                                             : "Problem generating output: " + information);
+                else
+                    impure::put_line_err(partitioned ? "Error generating annotations for partition " +
+                                                           std::to_string(i) + "."
+                                                     : std::string("Error generating annotations."));
+            });
+        keep_run_settings();
+    }
+}
+
+// The pages use the window id of the report they belong to: the one the
+// inspection records give, else the one trindle stored with the inspection,
+// else a fresh one ("000" under diffable output).
+void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
+    auto& c = cfg::inspection();
+    if (!c.diffable_output && c.unique_window_id_buffer == cfg::no_window_id && has_database_path()) {
+        const utils::natural stored = handle.frame_identifier(current_id);
+        if (stored >= 0 && stored <= 999) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(stored));
+            std::copy(digits, digits + 3, c.unique_window_id_buffer.begin());
+        }
+    }
+    st::html_output::gen_unique_window_id();
+}
+
+void annotations() {
+    const bool use_odbc = args::debug_flag_is_on("odbc", false);
+    utils::storage_management::subpools::subpool annotation_pool{"Annotation_Pool"};
+    utils::storage_management::varying_pools::within_pool in_annotation_pool{annotation_pool};
+    static db::xml::xml_db_handle handle;
+    utils::program_exit::reset_status();
+    auto& c = cfg::inspection();
+    c.split_output_context = true;
+    utils::timing::timing_enabled = false;
+    st::annotations::initialize();
+
+    const std::string message_directory = startup::check_plain_arguments(startup::annotations_program);
+    const std::vector<std::string> message_files = startup::find_message_files(message_directory);
+    startup::read_inspection_records(message_files);
+    startup::log_arguments(startup::annotations_program);
+    be::be_messages::set_dbg_diff(c.diffable_output);
+    startup::set_output_directory(message_directory);
+    startup::start_log_when_requested();
+    startup::install_database_handle(handle, use_odbc);
+    if (c.logging_output) {
+        st::logging::set_log_file(false);
+        st::logging::add_to_log_file("Generating Annotation_Report " + now_image() + ".");
+        st::logging::close_log_file();
+    }
+    if (!c.minimize_screen_output && has_database_path()) impure::put_string("Reading Historical Database\r");
+
+    c.output_only = true;
+    db::the_handle().init_inspection();
+    startup::init_message_patterns();
+    if (!c.minimize_screen_output && has_database_path()) impure::put_string("\r\r");
+    if (!has_database_path()) read_messages(db::the_handle(), message_directory, message_files);
+
+    const args::arguments& options = args::result();
+    if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION))
+        c.cutoff_id = *cutoff;
+    startup::apply_message_quantity_options();
+    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
+        c.diffable_output = true;
+    if (!c.minimize_screen_output) impure::put_string("Generating annotation overview\r");
+
+    db::db_handle& h = db::the_handle();
+    const db::inspection_id_type current_id = h.current_id();
+    db::inspection_id_type old_id = db::determine_inspection_id_for_old();
+    const db::source_history_seqs::seq files = h.source_files_in_inspection(current_id);
+    if (!db::is_valid_inspection_id(old_id)) old_id = current_id;
+    take_window_id(h, current_id);
+
+    st::annotations::rename_to_original_file_mappings::mapping renames;
+    st::annotations::file_to_counts::mapping counts;
+    const st::message_tables::overview_lists lists =
+        st::annotations::prepare_annotations_report(files, current_id, old_id, renames, counts);
+    st::annotations::html::gen_html_annotations_overview(current_id, old_id, lists.all_files, renames, counts);
+
+    if (c.logging_output) {
+        st::logging::add_to_log_file("Annotation report done at " + now_image());
+        st::logging::close_log_file();
+    }
+    if (!c.minimize_screen_output) impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') + "\r");
+    utils::program_exit::exit_program();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return startup::run_program(startup::annotations_program, argc, argv, annotations);
+}

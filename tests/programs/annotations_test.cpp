@@ -1,0 +1,188 @@
+// annotations run as a process on message directories written for each
+// test: its exit status, standard output and error, and the annotation
+// report it writes into the html folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/golden_files.hpp"
+#include "support/message_directory.hpp"
+#include "support/program_process.hpp"
+#include "support/scratch_directory.hpp"
+#include "versions/versions.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::scratch_directory;
+
+const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+const std::string usage_line = "Usage: annotations.exe [-output-only] [-version] msg_dir\n";
+
+std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
+
+// The window ids that the page's frame and window names end with.
+std::set<std::string> window_ids(const std::string& page) {
+    static const std::regex name(R"((?:annotations_|main_frame_)(...)[\"'])");
+    std::set<std::string> ids;
+    for (std::sregex_iterator i(page.begin(), page.end(), name), end; i != end; ++i) ids.insert((*i)[1].str());
+    return ids;
+}
+
+class AnnotationsRun : public ::testing::Test {
+protected:
+    // A small inspection of four source files, Java and Ada alternating,
+    // every message kind in each; no database, no log, no progress lines.
+    test_support::inspection_description description(std::int32_t partitions = 0) const {
+        test_support::inspection_description d;
+        d.directory = messages();
+        d.source_root = dir.path() / "src";
+        d.files = 4;
+        d.lines_per_file = 50;
+        d.messages_per_file = 44;
+        d.partitions = partitions;
+        d.record_overrides = {
+            {"Output_Directory", ""},
+            {"Database_Path", ""},
+            {"Library_File_Name", dir.file("project.lib")},
+            {"Original_Library_File", dir.file("project.lib")},
+            {"Logging_Output", "FALSE"},
+            {"Minimize_Screen_Output", "TRUE"},
+            {"Cutoff_Id", ""},
+        };
+        return d;
+    }
+    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
+        d.record_overrides.emplace_back(name, value);
+    }
+    fs::path messages() const { return dir.path() / "msgs"; }
+    fs::path html() const { return messages() / "html"; }
+
+    test_support::process_result annotations(std::vector<std::string> arguments) const {
+        return test_support::run_program(annotations_program, arguments);
+    }
+
+    scratch_directory dir{"annotations_run"};
+};
+
+TEST_F(AnnotationsRun, UsageVersionAndMessageDirectoriesWithoutMessageFiles) {
+    fs::create_directories(dir.path() / "empty");
+    const std::string cannot_open = "Cannot open auditra msgs files.\n";
+    struct row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {{}, 27, "", usage_line},
+        {{"a", "b"}, 27, "", usage_line},
+        {{"-version"}, 0, versions::rcs_revision() + "\n", ""},
+        {{"-version", dir.file("empty")}, 123, versions::rcs_revision() + "\n", cannot_open},
+        {{dir.file("empty")}, 123, "", cannot_open},
+        {{dir.file("missing")}, 123, "", cannot_open},
+        {{"-bogus", dir.file("empty")}, 1, "", "UTILS.FAILED: -bogus: unknown option.\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.arguments));
+        const test_support::process_result result = annotations(r.arguments);
+        EXPECT_EQ(result.status, r.status);
+        EXPECT_EQ(result.out, r.out);
+        EXPECT_EQ(result.err, r.err);
+    }
+}
+
+// Without a database the report comes from the message files alone: every
+// annotation unchanged, no lineage columns.  Under diffable output the
+// pages are reproducible.
+TEST_F(AnnotationsRun, ReportWithoutADatabaseFromTheMessageFiles) {
+    test_support::write_message_directory(description());
+    const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    test_support::expect_directory_matches_golden(html(), "programs/annotations/no_database");
+}
+
+// Progress lines end in a carriage return and the last one is cleared; a
+// log is started by -log and holds the run's lines in order.
+TEST_F(AnnotationsRun, ProgressLinesAndLog) {
+    test_support::inspection_description d = description();
+    set(d, "Minimize_Screen_Output", "FALSE");
+    test_support::write_message_directory(d);
+    const test_support::process_result r = annotations({"-log", messages().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("Generating annotation overview\r")) << r.out;
+    EXPECT_NE(r.out.find("00001. Annotations for "), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("\r" + std::string(79, ' ') + "\r"));
+    EXPECT_EQ(r.out.find('\n'), std::string::npos);
+
+    const std::string log = read(messages() / "Inspection.log");
+    const std::size_t generating = log.find("Generating Annotation_Report ");
+    const std::size_t done = log.find("Annotation report done at ");
+    EXPECT_NE(generating, std::string::npos) << log;
+    EXPECT_NE(done, std::string::npos) << log;
+    EXPECT_LT(generating, done);
+}
+
+// A message file that cannot be read is reported and gives status 29; the
+// report of the others is written all the same.
+TEST_F(AnnotationsRun, AMalformedMessageFileAmongGoodOnes) {
+    const test_support::written_inspection w = test_support::write_message_directory(description(2));
+    ASSERT_EQ(w.message_files.size(), 2u);
+    std::string text = read(w.message_files[1]);
+    text.resize(text.size() * 2 / 3);
+    std::ofstream(w.message_files[1], std::ios::binary | std::ios::trunc) << text;
+
+    const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
+    EXPECT_EQ(r.status, 29) << r.err;
+    EXPECT_NE(r.err.find("Error generating annotations for partition 2."), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(html() / "annotations-overview.html"));
+    // Partition 1 holds the first and third source file, partition 2 the
+    // second and fourth.
+    EXPECT_TRUE(fs::exists(html() / "com.acme/Widget0.java-annots.html"));
+    EXPECT_TRUE(fs::exists(html() / "com.acme/Buffer2.java-annots.html"));
+    EXPECT_FALSE(fs::exists(html() / "Parser1/parser1.adb-annots.html"));
+    EXPECT_FALSE(fs::exists(html() / "Router3/router3.adb-annots.html"));
+}
+
+TEST_F(AnnotationsRun, AnUnreadablePatternsFileEndsTheRun) {
+    test_support::inspection_description d = description();
+    const std::string patterns = dir.write_file("patterns.xml", "<Message_Patterns><Message_Rule");
+    set(d, "Message_Patterns_File", patterns);
+    test_support::write_message_directory(d);
+    const test_support::process_result r = annotations({messages().string()});
+    EXPECT_EQ(r.status, 123);
+    EXPECT_EQ(r.err, "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n");
+    EXPECT_FALSE(fs::exists(html() / "annotations-overview.html"));
+}
+
+// The pages name their frames and windows with one window id: the one the
+// inspection records give, else one drawn for the run (never blanks).
+TEST_F(AnnotationsRun, EveryPageUsesTheRunsWindowId) {
+    for (const std::string& record_id : {std::string("w7q"), std::string()}) {
+        SCOPED_TRACE(record_id);
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        set(d, "Unique_Window_Id", record_id);
+        test_support::write_message_directory(d);
+        const test_support::process_result r = annotations({messages().string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::set<std::string> ids;
+        for (const auto& e : fs::recursive_directory_iterator(html()))
+            if (e.is_regular_file()) ids.merge(window_ids(read(e.path())));
+        ASSERT_EQ(ids.size(), 1u);
+        if (!record_id.empty())
+            EXPECT_EQ(*ids.begin(), record_id);
+        else
+            EXPECT_TRUE(std::regex_match(*ids.begin(), std::regex("[0-9]{3}"))) << *ids.begin();
+    }
+}
+
+}  // namespace
