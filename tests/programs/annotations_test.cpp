@@ -10,10 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "be/be_messages/message_input_output.hpp"
+#include "db/xml.hpp"
+#include "db/xml/database.hpp"
+#include "db/xml/database/life_cycle.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/logging.hpp"
+#include "st/program_startup.hpp"
+#include "st/report_startup.hpp"
 #include "support/golden_files.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/scratch_directory.hpp"
+#include "utils/program_exit.hpp"
 #include "versions/versions.hpp"
 
 namespace {
@@ -69,6 +78,83 @@ protected:
 
     scratch_directory dir{"annotations_run"};
 };
+
+// Stores the inspection of the message directory in its history database
+// as a run of trindle does, its pages written with the window id given: the
+// records, every message file's files and messages, the database written.
+void store_inspection(const std::vector<fs::path>& message_files, const fs::path& output_directory,
+                      const std::string& window_id) {
+    namespace cfg = st::inspection_configuration;
+    namespace mio = be::be_messages::message_input_output;
+    st::report_startup::initialize();
+    cfg::reset();
+    st::logging::reset();
+    db::xml::database::reset();
+    db::reset_partition_files();
+    utils::program_exit::reset_status();
+    for (const fs::path& f : message_files) mio::read_inspection_info(f.string());
+    cfg::inspection().output_directory = utils::spellings::intern(output_directory.string());
+    db::xml::xml_db_handle handle;
+    db::inspection_database_handle = &handle;
+    handle.init_inspection();
+    std::copy(window_id.begin(), window_id.end(), cfg::inspection().unique_window_id_buffer.begin());
+    utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
+    for (const fs::path& f : message_files) {
+        const mio::inspection_info_record r = mio::read_all_messages(f.string(), &working);
+        st::program_startup::add_one_file_info_to_db(handle, *r.all_messages);
+    }
+    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    db::inspection_database_handle = nullptr;
+    cfg::reset();
+    db::xml::database::reset();
+}
+
+class AnnotationsWithDatabase : public AnnotationsRun {
+protected:
+    fs::path database() const { return dir.path() / "db"; }
+    // Inspection `run` (1 or 2) in the message directory and the database:
+    // the second drops the fourth source file and adds messages to the
+    // others, so their annotations are added, dropped and unchanged.
+    void store(int run, const std::string& window_id) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        d.files = run == 1 ? 4 : 3;
+        d.messages_per_file = run == 1 ? 30 : 44;
+        set(d, "Database_Path", database().string());
+        set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
+        set(d, "Unique_Window_Id", "");
+        store_inspection(test_support::write_message_directory(d).message_files, messages(), window_id);
+    }
+};
+
+// Against the database of two runs: the annotations of the newest against
+// the one before, the dropped file's page marked, the database unchanged;
+// the pages take the window id stored with the inspection (that of the
+// report whose frames they address).
+TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
+    store(1, "312");
+    store(2, "417");
+    const auto stored = fs::last_write_time(database() / "DB" / "Inspections.xml");
+
+    for (const std::string& output_only : {"-output-only", "-no-output-only"}) {
+        const test_support::process_result r = annotations({output_only, messages().string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::set<std::string> ids;
+        for (const auto& e : fs::recursive_directory_iterator(html()))
+            if (e.is_regular_file()) ids.merge(window_ids(read(e.path())));
+        EXPECT_EQ(ids, std::set<std::string>{"417"});
+    }
+    EXPECT_EQ(fs::last_write_time(database() / "DB" / "Inspections.xml"), stored);
+    EXPECT_FALSE(fs::exists(database() / "temp"));
+
+    fs::remove_all(html());
+    const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    test_support::expect_directory_matches_golden(html(), "programs/annotations/with_database");
+    EXPECT_NE(read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
+              std::string::npos);
+}
 
 TEST_F(AnnotationsRun, UsageVersionAndMessageDirectoriesWithoutMessageFiles) {
     fs::create_directories(dir.path() / "empty");
