@@ -197,6 +197,33 @@ const scenarios = [
       await until('the user guide', async () => help.url().endsWith('/UserGuide.html#SaveAndRestoreMessageStatus'));
     },
   },
+  {
+    name: 'the annotation report opens a file\'s annotations, filters them by history and kind, and moves the report to a procedure',
+    async run({browser, page}) {
+      await page.evaluate(() => { window.open('annotations-overview.html', 'annotations_000'); });
+      const overview = await popup(browser, 'annotations_000');
+      await loaded(overview, '/annotations-overview.html');
+      await click(overview, 'a[href="pkg/Main.java-annots.html"]');
+      const annotations = await popup(browser, 'annotations_000');
+      await loaded(annotations, 'pkg/Main.java-annots.html');
+      // The history mark and text of every annotation row not filtered out.
+      const shown = () => annotations.$$eval('table[id^="method_table"] tr', (rows) => rows
+        .filter((r) => r.cells.length > 2 && r.cells[0].tagName === 'TD' && !r.classList.contains('filtered_out'))
+        .map((r) => r.cells[0].textContent.trim() + ' ' + r.cells[2].textContent.trim()));
+      const showing = (what, expected) => until(what, async () => JSON.stringify(await shown()) === JSON.stringify(expected));
+      await showing('the unchanged annotations hidden', ['- G', '+ N < 10', '- result = 232-1']);
+      await click(annotations, 'input[name="annotation_lineage"][value="U"]');
+      await showing('every annotation', ['U B < "&x\'"', '- G', '+ N < 10', 'U N > 0', 'U Ready', '- result = 232-1']);
+      await click(annotations, 'input[name="annotation_kind"][value="pre"]');
+      await showing('no preconditions', ['U Ready', '- result = 232-1']);
+
+      await click(annotations, 'a[onclick*="go_to_source(4,"]');
+      await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-frameset.html');
+      const source = await frame(browser, 'source_text_000');
+      await loaded(source, 'pkg/Main.java.html');
+      await until('line 4 marked', () => has_class(source, '#ID_E4', 'highlighted'));
+    },
+  },
 ];
 
 module.exports = {scenarios};
