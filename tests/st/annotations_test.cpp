@@ -13,15 +13,18 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/add_messages.hpp"
+#include "db/command_arguments.hpp"
 #include "st/annotations/html.hpp"
 #include "st/html_output.hpp"
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "support/html_document.hpp"
 #include "support/message_directory.hpp"
 #include "support/page_names.hpp"
+#include "utils/command_line.hpp"
 #include "utils/debugging.hpp"
 
 namespace {
@@ -295,6 +298,33 @@ TEST_F(Annotations, AFailingFileStopsTheReportUnlessFaultTolerant) {
     utils::debugging::fault_tolerant = false;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/annotations-overview.html"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/p/alpha.adb-annots.html"));
+}
+
+// The debug flag "annotations_" traces the tables on standard output: a
+// renamed file, each file's procedures with their annotations, and its
+// precondition counts by lineage.  The pages are the same.
+TEST_F(Annotations, TheDebugFlagTracesTheTables) {
+    config().database_path = intern(dir.file("db"));
+    run(1, {{"a/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
+    run(2, {{"b/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::PRECONDITION_ANNOTATION, "m2", "L"}}}});
+    const std::vector<const char*> argv = {"annotations", "-dbg-on", "annotations_"};
+    utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
+    db::command_arguments::process_command_line();
+    ann::initialize();
+    std::string trace;
+    {
+        test_capture::fd_capture out(1);
+        write(2, 1);
+        trace = out.text();
+    }
+    db::command_arguments::reset();
+    utils::command_line::reset();
+    ann::initialize();
+    for (const std::string line :
+         {"src/a/moved.adb (renamed)\n", "building list of procs for src/b/moved.adb\n", "\nm1\nm2\n",
+          "Proc annotations for m1\n", "   pre  K\n \n", "Proc annotations for m2\n", "   pre  L\n \n",
+          "dropped precondition count => 1\nunchanged precondition count => 0\nadded precondition count => 1\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
 TEST(AnnotationPopUp, Expression) {
