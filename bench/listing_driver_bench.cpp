@@ -66,6 +66,10 @@ struct data_set {
         config.minimize_screen_output = true;
         config.logging_output = false;
         config.gen_message_status = true;
+        // The installation the overview pages copy from: the build tree's,
+        // beside the benchmark.
+        config.auditra_env_var_spelling =
+            intern((fs::read_symlink("/proc/self/exe").parent_path() / "data").string());
         config.partition_number = 0;
         config.partition_count = 0;
         st::html_output::gen_unique_window_id();
