@@ -201,6 +201,9 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         utils::timing::timer t("Time to handle dropped files");
         handle_dropped_files();
     }
+    // Every call builds every file's tables from the stored messages, so
+    // that the overviews any call writes count every message; only the last
+    // good partition's call writes the pages of single files.
     {
         db::db_handle& handle = db::the_handle();
         within_pool in_error_msg_pool(error_msg_pool_);
