@@ -13,6 +13,9 @@
 
 namespace st::html_output {
 
+// The race-condition index page the title bar opens.
+inline constexpr std::string_view race_index_file_name = "race_cond_index.html";
+
 // relative_name is a source file's page path without suffix.
 std::string html_frameset_file_name(std::string_view relative_name);
 std::string html_status_file_name(std::string_view relative_name);
