@@ -5,6 +5,7 @@
 
 #include "db/db_handle.hpp"
 #include "st/html_listings.hpp"
+#include "st/html_listings/dir_lists.hpp"
 #include "st/html_listings/error_history_page.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/html_output.hpp"
@@ -157,8 +158,10 @@ private:
 
     void write_dir_and_source_lists() {
         files::stream dir_list(page(dir_list_file_name));
-        files::stream source_list(page(source_list_file_name));
+        build_dir_list_file(dir_list, all_dirs_);
         files::close(dir_list);
+        files::stream source_list(page(source_list_file_name));
+        build_source_list_files(source_list, all_dirs_, all_files_, html_dir_, old_inspection_id_, dropped_);
         files::close(source_list);
     }
 

@@ -168,7 +168,7 @@ protected:
 
 // A partitioned inspection with a history database and every button: the
 // "-/+" column marks the dropped and the new file; the renamed file is in
-// neither the hot spots nor the tabs.
+// neither the hot spots, the source list nor the tabs.
 TEST_F(OverviewPages, PartitionedWithHistory) {
     with_database();
     partitioned(2, 2);
@@ -178,8 +178,8 @@ TEST_F(OverviewPages, PartitionedWithHistory) {
     config().gen_message_status = true;
     config().annotation_report = true;
     write(small_inspection, {true, true});
-    for (const char* name : {"index.html", "titlebar.html", "overview.html", "overview_tabs.html",
-                             "partitions_for_files.html"})
+    for (const char* name : {"index.html", "titlebar.html", "dirlist.html", "sourcelist.html", "overview.html",
+                             "overview_tabs.html", "partitions_for_files.html"})
         expect_golden("partitioned_with_history", name);
 }
 
