@@ -1,0 +1,416 @@
+#include "programs/trindle/trindle.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "be/be_messages.hpp"
+#include "be/be_messages/message_input_output.hpp"
+#include "db/command_arguments.hpp"
+#include "db/db.hpp"
+#include "db/xml.hpp"
+#include "programs/trindle/annotations_child.hpp"
+#include "st/expected_statistics.hpp"
+#include "st/html_listings/listing_driver.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "st/logging.hpp"
+#include "st/program_startup.hpp"
+#include "st/race_post_html.hpp"
+#include "st/source_listings.hpp"
+#include "std_output/impure.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/messages.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
+#include "utils/spellings.hpp"
+#include "utils/storage_management/subpools.hpp"
+#include "utils/storage_management/varying_pools.hpp"
+#include "utils/timing.hpp"
+
+namespace trindle {
+
+namespace {
+
+namespace args = db::command_arguments;
+namespace errors = utils::program_exit::errors;
+namespace impure = std_output::impure;
+namespace io = be::be_messages::message_input_output;
+namespace ps = st::program_startup;
+namespace stats = st::expected_statistics;
+using st::inspection_configuration::inspection;
+using st::inspection_configuration::is_partitioned_inspection;
+using utils::spellings::intern;
+using utils::spellings::is_proper_spelling;
+
+std::string image(std::int64_t i) { return std::to_string(i); }
+
+bool boolean_option(args::lister_boolean_options o) {
+    return args::lister_args::get_opt(args::result(), o).value_or(false);
+}
+
+void log_line(std::string_view text) {
+    if (inspection().logging_output) st::logging::add_to_log_file(text);
+}
+
+// The run totals.
+struct totals {
+    std::int64_t class_included = 0;
+    std::int64_t file_skips = 0;
+    std::int64_t proc_skips = 0;
+    std::int64_t mem_use = 0;
+    std::int64_t num_errors = 0;
+    std::int64_t source_lines = 0;
+    std::int64_t elapsed_time = 0;
+};
+
+utils::natural natural_of(std::int64_t v) {
+    return static_cast<utils::natural>(std::clamp<std::int64_t>(v, 0, INT32_MAX));
+}
+
+// The state of one run.
+class run_state {
+public:
+    void run();
+
+private:
+    void pass_1();
+    void open_database();
+    void pass_2();
+    void read_one_file(int file_number, const std::string& name);
+    void apply_options_over_record();
+    void html();
+    bool last_partition_failed() const;
+    void finish_database();
+    void check_expected_statistics();
+    void closing_lines();
+
+    // Partition p's entry of partition_success, checked (CONSTRAINT_ERROR
+    // outside 1 .. partition_count).
+    std::vector<bool>::reference success_of(std::int32_t p);
+
+    bool use_odbc_ = false;
+    db::xml::xml_db_handle handle_;
+    std::string message_directory_;
+    std::vector<std::string> message_files_;
+    std::int32_t partition_count_ = 0;
+    std::int32_t first_good_partition_ = 0;
+    std::int32_t last_good_partition_ = 0;
+    std::vector<bool> partition_success_;
+    // Unpartitioned runs: whether the last message file read in pass 2 was
+    // processed without failure.
+    bool last_file_succeeded_ = false;
+    totals totals_;
+    bool database_successfully_updated_ = false;
+};
+
+std::vector<bool>::reference run_state::success_of(std::int32_t p) {
+    if (p < 1 || p > static_cast<std::int32_t>(partition_success_.size()))
+        utils::exceptions::raise_exception<utils::constraint_error>("partition " + image(p) + " not in 1 .. " +
+                                                                    image(partition_success_.size()));
+    return partition_success_[static_cast<std::size_t>(p - 1)];
+}
+
+void run_state::pass_1() {
+    const auto file_count = static_cast<std::int32_t>(message_files_.size());
+    ps::read_inspection_records(message_files_, [&](int) {
+        auto& c = inspection();
+        if (first_good_partition_ == 0) first_good_partition_ = c.partition_number;
+        last_good_partition_ = c.partition_number;
+        if (c.partition_count > partition_count_) {
+            partition_count_ = c.partition_count;
+        } else if (c.partition_count > 0 && file_count > partition_count_) {
+            impure::put_line_err("More auditra msgs files than partitions. Cleanup old files.");
+            utils::program_exit::update_error_status_and_exit_program(errors::fatal_internal_error);
+        }
+        if (partition_count_ <= 1 && c.num_class_files_included == 0) {
+            impure::put_line("No output generated.");
+            utils::program_exit::exit_program();
+        }
+    });
+}
+
+void run_state::open_database() {
+    auto& c = inspection();
+    if (c.logging_output) {
+        st::logging::set_log_file(false);
+        const std::string now = utils::timing::image(utils::timing::clock());
+        st::logging::add_to_log_file(is_proper_spelling(c.database_path)
+                                         ? "Generating Output and Updating Database at " + now
+                                         : "Generating Output at " + now);
+        st::logging::close_log_file();
+    }
+    if (c.partial_inspection) c.database_path = utils::spellings::no_spelling;
+    const bool show = !c.minimize_screen_output && is_proper_spelling(c.database_path);
+    if (show) impure::put_string("Reading/Initializing Historical Database\r");
+    db::the_handle().init_inspection();
+    if (!c.minimize_screen_output && is_proper_spelling(inspection().database_path)) impure::put_string("\r\r");
+}
+
+void run_state::apply_options_over_record() {
+    auto& c = inspection();
+    const args::arguments& options = args::result();
+    // The record just read names its own output directory and logging (or
+    // none); the run's output stays in the message directory, and a log
+    // that -log started stays on.
+    ps::set_output_directory(message_directory_);
+    if (boolean_option(args::lister_boolean_options::LOG_OPTION)) c.logging_output = true;
+    if (c.partial_inspection) {
+        c.database_path = utils::spellings::no_spelling;
+    } else if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION)) {
+        c.cutoff_id = *cutoff;
+    }
+    if (boolean_option(args::lister_boolean_options::ANNOTATIONS_OPTION)) c.annotation_report = true;
+    if (const auto& patterns =
+            args::lister_args::get_opt(options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION))
+        c.message_patterns_path = intern(*patterns);
+    ps::apply_message_quantity_options();
+    if (boolean_option(args::lister_boolean_options::DBG_DIFF_OPTION)) c.diffable_output = true;
+}
+
+void run_state::read_one_file(int file_number, const std::string& name) {
+    utils::storage_management::subpools::subpool region("Current_File_Pool");
+    utils::storage_management::varying_pools::within_pool in_region(region);
+    utils::messages::message_pool messages(intern("Current_File_Pool"));
+    ps::guarded(
+        [&] {
+            io::inspection_info_record result;
+            {
+                utils::timing::timer timer("Time to read xml_file");
+                result = io::read_all_messages(name, &messages);
+            }
+            apply_options_over_record();
+            auto& c = inspection();
+            if (!io::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
+                if (result.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
+                    st::languages::set_current_language(result.default_lang);
+                ps::init_message_patterns();
+                if (c.logging_output) {
+                    st::logging::add_to_log_file(is_partitioned_inspection()
+                                                     ? "Generating text listings for partition  " +
+                                                           image(c.partition_number)
+                                                     : std::string("Generating text listings"));
+                    st::logging::close_log_file();
+                }
+                st::source_listings::lister_all_files(*result.all_messages);
+                stats::expected_stats_file_name() = c.expected_stats_file_name;
+                db::reinit_partition_files();
+                utils::timing::timer timer("Time to add info for the files of one partition");
+                ps::add_one_file_info_to_db(db::the_handle(), *result.all_messages);
+            }
+            if (is_partitioned_inspection()) {
+                success_of(c.partition_number) = true;
+                if (c.partition_number == first_good_partition_)
+                    st::race_post_html::initialize_error_tally(c.partition_count);
+                using be::be_messages::be_message_subkind;
+                st::race_post_html::rc_summary_array races;
+                races[be_message_subkind::UNLOCKED_REENTRANT_UPDATE_ERROR] = c.num_unlocked_reentrant_update_error;
+                races[be_message_subkind::UNLOCKED_SHARED_DAEMON_UPDATE_ERROR] =
+                    c.num_unlocked_shared_daemon_update_error;
+                races[be_message_subkind::MISMATCHED_LOCKED_UPDATE_ERROR] = c.num_mismatched_locked_update_error;
+                st::race_post_html::save_error_tally(c.partition_number, races, c.num_reentrant_entry_points,
+                                                     c.num_daemon_entry_points);
+            }
+            totals_.class_included += c.num_class_files_included;
+            totals_.file_skips += c.num_class_files_skipped;
+            totals_.proc_skips += c.num_proc_skipped;
+            totals_.mem_use = std::max<std::int64_t>(totals_.mem_use, c.mem_use);
+            totals_.elapsed_time += c.elapsed_time;
+            totals_.source_lines += c.approx_num_source_lines_total;
+            last_file_succeeded_ = true;
+        },
+        [&](const std::string& information) {
+            utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            const bool partitioned = is_partitioned_inspection();
+            if (inspection().logging_output) {
+                st::logging::add_to_log_file(partitioned
+                                                 ? "Problem in partition " + image(file_number) + " : " + information
+                                                 : "Problem generating output: " + information);
+            } else {
+                impure::put_line_err(partitioned ? "Error generating output for partition " + image(file_number) + "."
+                                                 : std::string("Error generating output."));
+            }
+        });
+}
+
+void run_state::pass_2() {
+    int file_number = 0;
+    for (const std::string& name : message_files_) {
+        ++file_number;
+        // A file that vanished since pass 1 is passed over; it says nothing
+        // about any partition (its number is no partition number).
+        if (!utils::files::file_exists(name)) continue;
+        last_file_succeeded_ = false;
+        read_one_file(file_number, name);
+    }
+}
+
+void run_state::html() {
+    st::html_listings::reset_run_state();
+    for (std::int32_t p = first_good_partition_; p <= last_good_partition_; ++p) {
+        ps::guarded(
+            [&] {
+                auto& c = inspection();
+                c.partition_number = p;
+                if (is_partitioned_inspection() && !success_of(p)) return;
+                if (c.logging_output) {
+                    if (!is_partitioned_inspection() || p == c.partition_count)
+                        st::logging::add_to_log_file("Generating html listings");
+                    st::logging::close_log_file();
+                }
+                ps::guarded(
+                    [&] {
+                        utils::timing::timer timer("Time to generate listings for one partition");
+                        totals_.num_errors = st::html_listings::gen_listings_from_database(
+                            utils::spellings::no_spelling, db::the_handle().current_id(), partition_success_,
+                            last_good_partition_);
+                    },
+                    [&](const std::string& information) {
+                        utils::program_exit::update_error_status(errors::recoverable_internal_error);
+                        log_line("Error generating output for partition " + image(p) + " : " + information);
+                        impure::put_line_err(
+                            "A problem was encountered generating html output. The output may be malformed or "
+                            "incomplete.");
+                    });
+            },
+            [&](const std::string& information) {
+                utils::program_exit::update_error_status(errors::recoverable_internal_error);
+                const bool partitioned = is_partitioned_inspection();
+                if (inspection().logging_output) {
+                    st::logging::add_to_log_file(partitioned ? "Problem in partition " + image(p) + " : " + information
+                                                             : "Problem generating output: " + information);
+                } else {
+                    impure::put_line_err(partitioned ? "Error generating output for partition " + image(p) + "."
+                                                     : std::string("Error generating output."));
+                }
+            });
+    }
+}
+
+bool run_state::last_partition_failed() const {
+    if (!is_partitioned_inspection()) return !last_file_succeeded_;
+    const std::int32_t p = last_good_partition_;
+    return p < 1 || p > static_cast<std::int32_t>(partition_success_.size()) ||
+           !partition_success_[static_cast<std::size_t>(p - 1)];
+}
+
+void run_state::finish_database() {
+    if (last_partition_failed()) {
+        log_line("Last partition failed. Database not updated");
+        impure::put_line_err("Last partition failed. Database not updated");
+        return;
+    }
+    ps::guarded(
+        [&] {
+            db::the_handle().finish_inspection(natural_of(totals_.class_included), natural_of(totals_.file_skips),
+                                               natural_of(totals_.proc_skips), natural_of(totals_.mem_use),
+                                               natural_of(totals_.num_errors), natural_of(totals_.source_lines),
+                                               natural_of(totals_.elapsed_time));
+            database_successfully_updated_ = true;
+        },
+        [&](const std::string& information) {
+            database_successfully_updated_ = false;
+            utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            log_line("Database not updated: " + information);
+            impure::put_line_err("Database not updated");
+        });
+    if (is_partitioned_inspection()) {
+        st::race_post_html::gen_race_partitions_summary_file();
+        st::race_post_html::gen_race_partitions();
+    }
+}
+
+void run_state::check_expected_statistics() {
+    std::int32_t failing_partitions = 0;
+    for (std::int32_t p = 1; p <= inspection().partition_count; ++p)
+        if (p > static_cast<std::int32_t>(partition_success_.size()) ||
+            !partition_success_[static_cast<std::size_t>(p - 1)])
+            ++failing_partitions;
+    stats::measured_stats_map measured{};
+    auto set = [&measured](stats::measured_stats_enum s, std::int64_t v) {
+        stats::at(measured, s) = static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, UINT32_MAX));
+    };
+    set(stats::measured_stats_enum::SECONDS, totals_.elapsed_time);
+    set(stats::measured_stats_enum::KBYTES, totals_.mem_use);
+    set(stats::measured_stats_enum::ERRORS, totals_.num_errors);
+    set(stats::measured_stats_enum::FILE_SKIPS, totals_.file_skips);
+    set(stats::measured_stats_enum::PROC_SKIPS, totals_.proc_skips);
+    set(stats::measured_stats_enum::INCLUDES, totals_.class_included);
+    set(stats::measured_stats_enum::PARTITIONS, inspection().partition_count);
+    set(stats::measured_stats_enum::PARTITIONS_SKIPPED, failing_partitions);
+    set(stats::measured_stats_enum::ESTIMATED_SOURCE_LINES, totals_.source_lines);
+    try {
+        stats::check_expected_stats(measured);
+    } catch (const utils::file_not_found&) {
+    } catch (const stats::measured_stats_too_good_to_be_true&) {
+    } catch (const stats::measured_stats_got_worse&) {
+    }
+}
+
+void run_state::closing_lines() {
+    const auto& c = inspection();
+    if (c.logging_output) {
+        st::logging::add_to_log_file("Done at " + utils::timing::image(utils::timing::clock()));
+        st::logging::add_to_log_file("Inspected approximately " + image(totals_.source_lines) + " lines");
+        if (is_partitioned_inspection())
+            st::logging::add_to_log_file("Processed a total of " + image(totals_.class_included) + " classes.");
+        if (totals_.proc_skips > 0) st::logging::add_to_log_file("Skipped " + image(totals_.proc_skips) + " methods.");
+        if (totals_.file_skips > 0) st::logging::add_to_log_file("Skipped " + image(totals_.file_skips) + " classes.");
+        st::logging::close_log_file();
+    }
+    ps::clear_progress_line();
+    if (is_partitioned_inspection()) {
+        std::string line = "Processed a total of " + image(totals_.class_included) + " classes";
+        if (totals_.file_skips > 0) line += "; Skipped " + image(totals_.file_skips);
+        if (totals_.proc_skips > 0) line += "; Ignored " + image(totals_.proc_skips) + " methods";
+        line += ".";
+        impure::put_line_err(line);
+    }
+}
+
+void run_state::run() {
+    use_odbc_ = args::debug_flag_is_on("odbc", false);
+    utils::program_exit::reset_status();
+    inspection().split_output_context = true;
+    utils::timing::timing_enabled = false;
+
+    message_directory_ = ps::check_plain_arguments(ps::trindle_program);
+    message_files_ = ps::find_message_files(message_directory_);
+    pass_1();
+
+    ps::log_arguments(ps::trindle_program);
+    inspection().output_only = boolean_option(args::lister_boolean_options::OUTPUT_ONLY_OPTION);
+    be::be_messages::set_dbg_diff(inspection().diffable_output);
+    ps::set_output_directory(message_directory_);
+    ps::start_log_when_requested();
+    partition_success_.assign(static_cast<std::size_t>(std::max<std::int32_t>(partition_count_, 0)), false);
+    ps::install_database_handle(handle_, use_odbc_);
+    open_database();
+
+    pass_2();
+    html();
+    finish_database();
+
+    if (inspection().annotation_report && database_successfully_updated_) {
+        if (!inspection().minimize_screen_output) impure::put_string("\r\r");
+        run_annotations_subprocess();
+    }
+    check_expected_statistics();
+    closing_lines();
+    utils::program_exit::exit_program();
+}
+
+}  // namespace
+
+void run() {
+    // The run's pool and state live on the heap and are never destroyed: the
+    // program ends by an exit request, and globals may still point into them.
+    auto* lister_pool = new utils::storage_management::subpools::subpool("Lister_Pool");
+    utils::storage_management::varying_pools::within_pool in_lister(*lister_pool);
+    auto* state = new run_state();
+    state->run();
+}
+
+}  // namespace trindle
