@@ -1,0 +1,532 @@
+// trindle run as a process on message directories written for each test:
+// its exit status, standard output and error, and the tree it writes (the
+// text listings, the HTML folder, the log and the history database).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/message_directory.hpp"
+#include "support/program_process.hpp"
+#include "support/scratch_directory.hpp"
+#include "versions/versions.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::scratch_directory;
+
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+const std::string usage_line =
+    "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] msg_dir\n";
+
+std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Breaks a message file for the second pass only: a source group inside an
+// archive that is no archive, so the text listing of the group fails while
+// the inspection record still reads.
+void add_unreadable_archive_group(const fs::path& message_file, const fs::path& sources) {
+    std::ofstream(sources / "broken.jar") << "not an archive\n";
+    std::string text = read(message_file);
+    const std::string group = "<BE_Messages File_Name=\"" + (sources / "broken.jar").string() +
+                              "/com/acme/Broken.java\" Nick_Name=\"Broken.java\" Package_Name=\"com.acme\" "
+                              "Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"1\" "
+                              "Column=\"1\" Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" "
+                              "Module_Name=\"com/acme/Broken\" Message_Key=\"\"/></BE_Messages>\n";
+    text.insert(text.rfind("</All_Messages>"), group);
+    std::ofstream(message_file, std::ios::binary) << text;
+}
+
+// Keeps only the inspection record of a message file: no source file.
+void keep_only_the_record(const fs::path& message_file) {
+    std::string text = read(message_file);
+    const std::size_t record_end = text.find("/>", text.find("<Inspection_Record")) + 2;
+    text = text.substr(0, record_end) + "\n</All_Messages>\n";
+    std::ofstream(message_file, std::ios::binary) << text;
+}
+
+class TrindleRun : public ::testing::Test {
+protected:
+    // A small inspection of six source files, Java and Ada alternating,
+    // with its database and installation directory in the scratch
+    // directory; logging, progress lines and the annotation report off.
+    test_support::inspection_description description(std::int32_t partitions = 0,
+                                                     const std::string& messages = "msgs") const {
+        test_support::inspection_description d;
+        d.directory = dir.path() / messages;
+        d.source_root = dir.path() / "src";
+        d.files = 6;
+        d.lines_per_file = 30;
+        d.messages_per_file = 12;
+        d.partitions = partitions;
+        d.record_overrides = {
+            {"Output_Directory", ""},
+            {"Database_Path", database().string()},
+            {"Library_File_Name", dir.file("project.lib")},
+            {"Original_Library_File", dir.file("project.lib")},
+            {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
+            {"Logging_Output", "FALSE"},
+            {"Minimize_Screen_Output", "TRUE"},
+            {"Annotations", "FALSE"},
+            {"Cutoff_Id", ""},
+        };
+        return d;
+    }
+    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
+        d.record_overrides.emplace_back(name, value);
+    }
+    test_support::written_inspection write(const test_support::inspection_description& d) {
+        return test_support::write_message_directory(d);
+    }
+    fs::path messages(const std::string& name = "msgs") const { return dir.path() / name; }
+    fs::path database() const { return dir.path() / "db"; }
+    fs::path inspections_file() const { return database() / "DB" / "Inspections.xml"; }
+
+    test_support::process_result trindle(std::vector<std::string> arguments) const {
+        return test_support::run_program(trindle_program, arguments);
+    }
+
+    // The listing of the f-th generated source file (Java for even f, Ada
+    // for odd f) in the message directory.
+    fs::path listing(std::int32_t f, const std::string& name = "msgs") const {
+        static const char* stems[] = {"Widget", "Parser", "Buffer", "Router", "Ledger", "Sensor", "Queue", "Codec"};
+        const std::string unit = stems[f % 8] + std::to_string(f);
+        if (f % 2 == 0) return messages(name) / "list" / "com.acme" / (unit + ".java.txt");
+        std::string lower = unit;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return messages(name) / "list" / unit / (lower + ".adb.txt");
+    }
+    // Whether every listing of partition p of `count` exists.
+    bool partition_listed(std::int32_t p, std::int32_t count, const std::string& name = "msgs") const {
+        bool all = true;
+        for (std::int32_t f = p - 1; f < 6; f += count) all = all && fs::exists(listing(f, name));
+        return all;
+    }
+
+    scratch_directory dir{"trindle_run"};
+};
+
+TEST_F(TrindleRun, UsageVersionAndMessageDirectoriesWithoutMessageFiles) {
+    fs::create_directories(dir.path() / "empty");
+    const std::string plain_file = dir.write_file("plain.txt", "x\n");
+    const std::string cannot_open = "Cannot open auditra msgs files.\n";
+    struct row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {{}, 27, "", usage_line},
+        {{"a", "b"}, 27, "", usage_line},
+        {{"-version"}, 0, versions::rcs_revision() + "\n", ""},
+        {{"-version", dir.file("empty")}, 123, versions::rcs_revision() + "\n", cannot_open},
+        {{dir.file("empty")}, 123, "", cannot_open},
+        {{dir.file("missing")}, 123, "", cannot_open},
+        {{plain_file}, 123, "", cannot_open},
+        {{"-bogus", dir.file("empty")}, 1, "", "UTILS.FAILED: -bogus: unknown option.\n"},
+    };
+    for (const row& r : rows) {
+        const test_support::process_result p = trindle(r.arguments);
+        const std::string what = r.arguments.empty() ? "(none)" : r.arguments.front();
+        EXPECT_EQ(p.status, r.status) << what;
+        EXPECT_EQ(p.out, r.out) << what;
+        EXPECT_EQ(p.err, r.err) << what;
+    }
+}
+
+TEST_F(TrindleRun, RunsThatStopBeforeAnyOutput) {
+    struct row {
+        const char* what;
+        std::int32_t partitions;
+        std::vector<std::pair<std::string, std::string>> record;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string patterns = dir.file("missing-patterns.xml");
+    const std::vector<row> rows = {
+        {"no class file included", 0, {{"Num_Class_Files_Included", "0"}}, 0, "No output generated.\n", ""},
+        {"more message files than partitions", 3, {{"Partition_Count", "2"}}, 123, "",
+         "More auditra msgs files than partitions. Cleanup old files.\n"},
+        {"an unreadable patterns file", 0, {{"Message_Patterns_File", patterns}}, 123, "",
+         "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n"},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description(r.partitions);
+        for (const auto& [name, value] : r.record) set(d, name, value);
+        write(d);
+        const test_support::process_result p = trindle({messages().string()});
+        EXPECT_EQ(p.status, r.status) << r.what;
+        EXPECT_EQ(p.out, r.out) << r.what;
+        EXPECT_EQ(p.err, r.err) << r.what;
+        EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
+        EXPECT_FALSE(fs::exists(inspections_file())) << r.what;
+    }
+}
+
+TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase) {
+    struct row {
+        const char* what;
+        std::function<void(const test_support::written_inspection&)> change;
+        int status;
+        std::string err;
+        std::vector<bool> listed;  // partitions 1 .. 3
+        bool database_written;
+    };
+    const fs::path sources = dir.path() / "src";
+    const std::vector<row> rows = {
+        {"every partition good", [](const auto&) {}, 0, "Processed a total of 36 classes; Ignored 3 methods.\n",
+         {true, true, true}, true},
+        {"partition 2 of 3 fails",
+         [&](const auto& w) { add_unreadable_archive_group(w.message_files[1], sources); }, 29,
+         "Error generating output for partition 2.\nProcessed a total of 24 classes; Ignored 2 methods.\n",
+         {true, false, true}, true},
+        {"the last partition fails",
+         [&](const auto& w) { add_unreadable_archive_group(w.message_files[2], sources); }, 29,
+         "Error generating output for partition 3.\nLast partition failed. Database not updated\n"
+         "Processed a total of 24 classes; Ignored 2 methods.\n",
+         {true, true, false}, false},
+        {"an empty message file in a middle partition",
+         [](const auto& w) { keep_only_the_record(w.message_files[1]); }, 0,
+         "Processed a total of 36 classes; Ignored 3 methods.\n", {true, false, true}, true},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        const test_support::written_inspection w = write(description(3));
+        r.change(w);
+        const test_support::process_result p = trindle({messages().string()});
+        EXPECT_EQ(p.status, r.status) << r.what;
+        EXPECT_EQ(p.out, "") << r.what;
+        EXPECT_EQ(p.err, r.err) << r.what;
+        for (std::int32_t part = 1; part <= 3; ++part) {
+            if (r.listed[static_cast<std::size_t>(part - 1)]) {
+                EXPECT_TRUE(partition_listed(part, 3)) << r.what << ": partition " << part;
+            }
+        }
+        EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
+    }
+}
+
+// An unpartitioned run whose one message file fails in the second pass
+// stores no empty inspection over the history.
+TEST_F(TrindleRun, AnUnpartitionedRunWhoseFileFailsKeepsTheDatabaseAsItWas) {
+    const test_support::written_inspection w = write(description());
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    const std::string before = read(inspections_file());
+
+    add_unreadable_archive_group(w.message_files[0], dir.path() / "src");
+    const test_support::process_result p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 29);
+    EXPECT_EQ(p.err, "Error generating output.\nLast partition failed. Database not updated\n");
+    EXPECT_EQ(read(inspections_file()), before);
+}
+
+TEST_F(TrindleRun, OptionsOverTheRecords) {
+    write(description());
+    // A quantity that names none is passed over without a message.
+    test_support::process_result p = trindle({"-messages", "most", messages().string()});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.out + p.err, "");
+    EXPECT_TRUE(fs::exists(listing(0)));
+
+    // An output directory named in the records is not where the output goes.
+    fs::remove_all(messages());
+    test_support::inspection_description elsewhere = description();
+    set(elsewhere, "Output_Directory", dir.file("elsewhere"));
+    write(elsewhere);
+    p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 0);
+    EXPECT_TRUE(fs::exists(listing(0)));
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+
+    // -log with logging off in the records starts a new log each time (after
+    // the arguments would have been logged).
+    const fs::path log = messages() / "Inspection.log";
+    for (int run = 1; run <= 2; ++run) {
+        p = trindle({"-log", messages().string()});
+        EXPECT_EQ(p.status, 0);
+        const std::string text = read(log);
+        EXPECT_EQ(text.rfind("auditra ", 0), 0u) << text;
+        EXPECT_EQ(count_of(text, "Lister arguments"), 0) << text;
+        EXPECT_EQ(count_of(text, "Generating text listings\n"), 1) << text;
+        EXPECT_EQ(count_of(text, "Generating html listings\n"), 1) << text;
+        EXPECT_EQ(count_of(text, "\nDone at "), 1) << text;
+    }
+    // Logging on in the records appends to it.
+    fs::remove_all(messages());
+    test_support::inspection_description d = description();
+    set(d, "Logging_Output", "TRUE");
+    write(d);
+    std::ofstream(log) << "earlier line\n";
+    p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 0);
+    const std::string text = read(log);
+    EXPECT_EQ(text.rfind("earlier line\nLister arguments : \n" + messages().string() + " \n", 0), 0u) << text;
+    EXPECT_EQ(count_of(text, "Generating Output and Updating Database at "), 1) << text;
+    EXPECT_NE(text.find("\nInspected approximately 240 lines\n"), std::string::npos) << text;
+}
+
+// The log is a named pipe: trindle's first log line comes after the first
+// pass, and opening the log waits for the test to open the reading end, so
+// the message file can be removed before the second pass looks for it.
+TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
+    struct row {
+        const char* what;
+        std::int32_t partitions;
+        std::size_t vanishing;
+        int status;
+        std::string err;
+        bool database_written;
+    };
+    const std::vector<row> rows = {
+        {"partition 2 of 3", 3, 1, 0, "Processed a total of 24 classes; Ignored 2 methods.\n", true},
+        // Nothing was read, so no language is known for the report either.
+        {"the one file of an unpartitioned run", 0, 0, 29,
+         "A problem was encountered generating html output. The output may be malformed or incomplete.\n"
+         "Last partition failed. Database not updated\n",
+         false},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description(r.partitions);
+        set(d, "Logging_Output", "TRUE");
+        const test_support::written_inspection w = write(d);
+        const fs::path log = messages() / "Inspection.log";
+        ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+        test_support::running_program run(trindle_program, {messages().string()});
+        // trindle waits for a reader of its log; the file goes meanwhile.
+        const fs::path waiting_in = fs::path("/proc") / std::to_string(run.pid()) / "wchan";
+        for (int tries = 0; tries < 3000 && read(waiting_in) != "wait_for_partner"; ++tries) ::usleep(10'000);
+        ASSERT_EQ(read(waiting_in), "wait_for_partner") << r.what;
+        fs::remove(w.message_files[r.vanishing]);
+        const int reader = ::open(log.c_str(), O_RDONLY);
+        ASSERT_GE(reader, 0);
+        const int keep_open = ::open(log.c_str(), O_WRONLY | O_NONBLOCK);
+        const test_support::process_result p = run.wait();
+        ::close(keep_open);
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(reader);
+        EXPECT_EQ(p.status, r.status) << r.what;
+        EXPECT_EQ(p.err, r.err) << r.what;
+        EXPECT_EQ(count_of(text, "Fatal internal error"), 0) << r.what << "\n" << text;
+        EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
+        if (r.partitions > 0) {
+            EXPECT_TRUE(partition_listed(1, 3) && partition_listed(3, 3)) << r.what;
+            EXPECT_FALSE(fs::exists(listing(1))) << r.what;
+        }
+    }
+}
+
+// A message file that is not well-formed among good ones: the log names it
+// with the line and column, the other partitions are reported, and the
+// database keeps its earlier inspection beside the new one.
+TEST_F(TrindleRun, AMalformedMessageFileAmongGoodOnes) {
+    test_support::inspection_description d = description(3);
+    set(d, "Logging_Output", "TRUE");
+    test_support::written_inspection w = write(d);
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    ASSERT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 1);
+
+    fs::remove_all(messages());
+    set(d, "Start_Time", "2026-12-13 07:00:00");
+    w = write(d);
+    const std::string good = read(w.message_files[1]);
+    std::ofstream(w.message_files[1], std::ios::binary) << good.substr(0, good.size() / 2) << "<<\n";
+    const test_support::process_result p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 29);
+    EXPECT_EQ(p.err, "Processed a total of 24 classes; Ignored 2 methods.\n");
+    const std::string log = read(messages() / "Inspection.log");
+    EXPECT_NE(log.find("Error reading xml for partition 2 : "), std::string::npos) << log;
+    EXPECT_NE(log.find("Problem in partition 2 : "), std::string::npos) << log;
+    EXPECT_NE(log.find(w.message_files[1].string() + ":"), std::string::npos) << log;
+    EXPECT_TRUE(partition_listed(1, 3) && partition_listed(3, 3));
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 2);
+}
+
+// The output directory cannot take the listings and the report (their
+// folders are taken by plain files): the log says why, the status is 29,
+// and the database keeps what it held.
+TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
+    test_support::inspection_description d = description();
+    set(d, "Logging_Output", "TRUE");
+    write(d);
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    const std::string before = read(inspections_file());
+
+    fs::remove_all(messages());
+    write(d);
+    std::ofstream(messages() / "list") << "taken\n";
+    std::ofstream(messages() / "html") << "taken\n";
+    const test_support::process_result p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 29);
+    EXPECT_EQ(p.err,
+              "A problem was encountered generating html output. The output may be malformed or incomplete.\n"
+              "Last partition failed. Database not updated\n");
+    const std::string log = read(messages() / "Inspection.log");
+    EXPECT_NE(log.find("Problem generating output: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Error generating output for partition 0 : "), std::string::npos) << log;
+    EXPECT_NE(log.find((messages() / "list").string()), std::string::npos) << log;
+    EXPECT_EQ(read(inspections_file()), before);
+}
+
+}  // namespace
+
+// trindle copied into a folder of its own beside a stand-in for the
+// annotation program, which records its arguments one per line and ends as
+// the test asks: with a status, or killed by a signal.
+class TrindleChild : public TrindleRun {
+protected:
+    void SetUp() override {
+        fs::create_directories(bin());
+        fs::copy_file(trindle_program, bin() / "trindle");
+        write(description());
+        dir.write_file("patterns.xml", "<Message_Patterns></Message_Patterns>\n");
+    }
+    fs::path bin() const { return dir.path() / "bin"; }
+    fs::path recorded() const { return dir.path() / "child-arguments.txt"; }
+    // The stand-in ends with `ending`: "exit N" or "kill -KILL $$".
+    void child(const std::string& ending) const {
+        const fs::path script = bin() / "annotations";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                              << recorded().string() << "\n" << ending << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    test_support::process_result run(std::vector<std::string> arguments) const {
+        arguments.push_back(messages().string());
+        return test_support::run_program((bin() / "trindle").string(), arguments);
+    }
+};
+
+TEST_F(TrindleChild, TheChildGetsTheQuotedArgumentsOfTrindlesOwnCommandLine) {
+    child("exit 0");
+    const std::string path = (bin() / "annotations").string() + "\n";
+    std::string directory(1, '"');
+    directory += messages().string();
+    directory += "\"\n";
+    const std::string patterns = dir.file("patterns.xml");
+    struct row {
+        std::vector<std::string> arguments;
+        std::string child_arguments;
+    };
+    const std::vector<row> rows = {
+        {{"-annotations"}, path + directory},
+        {{"-annotations", "-cutoff", "1", "-messages", "max"},
+         path + "-cutoff\n 1\n-messages\n\"max\"\n" + directory},
+        {{"-annotations", "-picky"}, path + "-messages\n\"MAX\"\n" + directory},
+        {{"-annotations", "-no-picky"}, path + "-messages\n\"NORMAL\"\n" + directory},
+        {{"-annotations", "-picky", "-messages", "min"}, path + "-messages\n\"min\"\n" + directory},
+        {{"-annotations", "-message_patterns_file", patterns},
+         path + "-message_patterns_file\n\"" + patterns + "\"\n" + directory},
+    };
+    for (const row& r : rows) {
+        fs::remove(recorded());
+        const test_support::process_result p = run(r.arguments);
+        EXPECT_EQ(p.status, 0) << r.arguments.back() << "\n" << p.err;
+        EXPECT_EQ(read(recorded()), r.child_arguments) << r.arguments.back();
+    }
+    // Without -annotations (and none in the records) no child is started.
+    fs::remove(recorded());
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_FALSE(fs::exists(recorded()));
+}
+
+TEST_F(TrindleChild, TheChildsStatusFoldsIntoTrindles) {
+    const std::string fatal = "Fatal error generating output.\n";
+    struct row {
+        std::string ending;
+        int status;
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {"exit 0", 0, ""},      {"exit 25", 25, ""},       {"exit 29", 29, ""},
+        {"exit 123", 29, fatal}, {"exit 1", 29, fatal}, {"kill -KILL $$", 29, fatal},
+    };
+    for (const row& r : rows) {
+        child(r.ending);
+        const test_support::process_result p = run({"-annotations"});
+        EXPECT_EQ(p.status, r.status) << r.ending;
+        EXPECT_EQ(p.err, r.err) << r.ending;
+    }
+}
+
+// A child that cannot be started ends trindle at once: the two lines, status
+// 29, the reason in the log, and no closing log lines.
+TEST_F(TrindleChild, AChildThatCannotBeStartedEndsTheRun) {
+    fs::remove_all(messages());
+    test_support::inspection_description d = description();
+    set(d, "Logging_Output", "TRUE");
+    write(d);
+    const test_support::process_result p = run({"-annotations"});
+    EXPECT_EQ(p.status, 29);
+    EXPECT_EQ(p.err,
+              "The annotations process could not be started.  No report was generated.\n"
+              "This could be due to system instability.  Try later using the \"-output_only\" option.\n");
+    const std::string log = read(messages() / "Inspection.log");
+    EXPECT_NE(log.find("\nThe annotations process could not be started UTILS.COMMAND_FAILED:"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Done at"), std::string::npos) << log;
+}
+
+// The bundled example, copied with its records pointed at the copy as
+// scripts/run-example does, run three times: the history database keeps
+// every inspection, and the overviews show the dropped, added and moved
+// files of the later runs against the first.
+TEST_F(TrindleRun, TheBundledExampleKeepsAHistoryAcrossThreeRuns) {
+    const fs::path top = dir.path();
+    fs::copy(fs::path(TRINDLE_SOURCE_DIR) / "examples", top / "examples", fs::copy_options::recursive);
+    const std::vector<std::string> runs = {"msgs", "msgs2", "msgs3"};
+    for (const std::string& run : runs) {
+        const fs::path file = top / "examples" / run / "msgs.xml";
+        std::string text = read(file);
+        auto replace = [&text](const std::string& attribute, const std::string& value) {
+            const std::size_t at = text.find(" " + attribute + "=\"");
+            ASSERT_NE(at, std::string::npos) << attribute;
+            const std::size_t end = text.find('"', at + attribute.size() + 3);
+            text.replace(at, end + 1 - at, " " + attribute + "=\"" + value + "\"");
+        };
+        replace("Library_File_Name", (top / "project.lib").string());
+        replace("Original_Library_File", (top / "project.lib").string());
+        replace("Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
+        text.insert(text.find("<Inspection_Record") + 18, " Database_Path=\"" + database().string() + "\"");
+        replace("Annotations", "FALSE");
+        replace("Minimize_Screen_Output", "TRUE");
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    for (const std::string& run : runs) {
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {(top / "examples" / run).string()}, top.string());
+        ASSERT_EQ(p.status, 0) << run << "\n" << p.err;
+        EXPECT_EQ(p.out + p.err, "") << run;
+    }
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 3);
+    const std::string second = read(top / "examples" / "msgs2" / "list" / "overview.txt");
+    EXPECT_NE(second.find("\nbase, 1, 2026-12-12 07:00:00\ncurrent, 2, 2026-12-13 07:00:00\n"), std::string::npos)
+        << second;
+    // The dropped file's messages leave, the new ones come, the others stay.
+    EXPECT_NE(second.find("\nRouter3/router3.adb, 0,-0,0,0,   0,-0,0,0,   28,-28,0,0 \n"), std::string::npos) << second;
+    EXPECT_NE(second.find("\n__Total__, 0,-0,0,0,   0,-0,0,0,   112,-28,18,102 \n"), std::string::npos) << second;
+    // The moved file keeps the counts of its earlier place as its base.
+    const std::string third = read(top / "examples" / "msgs3" / "list" / "overview.txt");
+    EXPECT_NE(third.find("\nexamples/src/moved, 0,-0,0,0,   0,-0,0,0,   28,-0,20,48 \n"), std::string::npos) << third;
+    EXPECT_TRUE(fs::exists(top / "examples" / "msgs3" / "html" / "error_history.html"));
+}
