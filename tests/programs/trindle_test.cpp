@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -529,4 +531,64 @@ TEST_F(TrindleRun, TheBundledExampleKeepsAHistoryAcrossThreeRuns) {
     const std::string third = read(top / "examples" / "msgs3" / "list" / "overview.txt");
     EXPECT_NE(third.find("\nexamples/src/moved, 0,-0,0,0,   0,-0,0,0,   28,-0,20,48 \n"), std::string::npos) << third;
     EXPECT_TRUE(fs::exists(top / "examples" / "msgs3" / "html" / "error_history.html"));
+}
+
+// trindle killed while it writes the database, at several points of the
+// write: the next run opens the database with every earlier inspection and
+// adds its own.
+TEST_F(TrindleRun, AKilledDatabaseWriteLosesNoEarlierInspection) {
+    auto inspection_of = [this](int day) {
+        test_support::inspection_description d = description();
+        d.files = 40;
+        d.messages_per_file = 20;
+        set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+        return d;
+    };
+    write(inspection_of(1));
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    const fs::path temp = database() / "temp";
+    const fs::path save = database() / "save";
+    auto entries = [](const fs::path& p) {
+        std::error_code ec;
+        int n = 0;
+        for (fs::directory_iterator i(p, ec), end; !ec && i != end; i.increment(ec)) ++n;
+        return n;
+    };
+    struct point {
+        const char* what;
+        std::function<bool()> reached;
+    };
+    const std::vector<point> points = {
+        {"the new set begun", [&] { return entries(temp) >= 1; }},
+        {"half the new set written", [&] { return entries(temp) >= 6; }},
+        {"the old set moved aside", [&] { return fs::exists(save); }},
+    };
+    int day = 2;
+    for (const point& at : points) {
+        fs::remove_all(messages());
+        write(inspection_of(day++));
+        test_support::running_program run(trindle_program, {messages().string()});
+        bool killed = false;
+        for (;;) {
+            if (at.reached()) {
+                killed = ::kill(run.pid(), SIGKILL) == 0;
+                break;
+            }
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid != 0)
+                break;  // it ended before the point
+        }
+        const test_support::process_result p = run.wait();
+        if (p.status != 128 + SIGKILL) killed = false;
+
+        fs::remove_all(messages());
+        write(inspection_of(day++));
+        const test_support::process_result next = trindle({messages().string()});
+        EXPECT_EQ(next.status, 0) << at.what << (killed ? " (killed)" : " (not reached)") << "\n" << next.err;
+        const std::string stored = read(inspections_file());
+        EXPECT_NE(stored.find("Start_Time=\"2026-12-01 07:00:00\""), std::string::npos) << at.what;
+        EXPECT_NE(stored.find("Start_Time=\"2026-12-0" + std::to_string(day - 1) + " 07:00:00\""), std::string::npos)
+            << at.what;
+    }
 }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,7 +66,7 @@ public:
         process_result r;
         if (pid_ > 0) {
             int wait_status = 0;
-            while (::waitpid(pid_, &wait_status, 0) < 0) {
+            while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
             }
             pid_ = -1;
             r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
