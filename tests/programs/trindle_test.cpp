@@ -189,6 +189,7 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
         std::string err;
         std::vector<bool> listed;  // partitions 1 .. 3
         bool database_written;
+        int html_without_listing = 0;  // a good partition without source files
     };
     const fs::path sources = dir.path() / "src";
     const std::vector<row> rows = {
@@ -205,7 +206,7 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
          {true, true, false}, false},
         {"an empty message file in a middle partition",
          [](const auto& w) { keep_only_the_record(w.message_files[1]); }, 0,
-         "Processed a total of 36 classes; Ignored 3 methods.\n", {true, false, true}, true},
+         "Processed a total of 36 classes; Ignored 3 methods.\n", {true, false, true}, true, 2},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());
@@ -217,9 +218,13 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
         EXPECT_EQ(p.out, "") << r.what;
         EXPECT_EQ(p.err, r.err) << r.what;
         for (std::int32_t part = 1; part <= 3; ++part) {
-            if (r.listed[static_cast<std::size_t>(part - 1)]) {
+            const bool good = r.listed[static_cast<std::size_t>(part - 1)];
+            if (good) {
                 EXPECT_TRUE(partition_listed(part, 3)) << r.what << ": partition " << part;
             }
+            // Only a good partition gets its HTML.
+            const fs::path html = messages() / "html" / ("Part" + std::to_string(part) + "_dirlist.html");
+            EXPECT_EQ(fs::exists(html), good || r.html_without_listing == part) << r.what << ": " << html;
         }
         EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
     }
