@@ -136,7 +136,7 @@ TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
     store(2, "417");
     const auto stored = fs::last_write_time(database() / "DB" / "Inspections.xml");
 
-    for (const std::string& output_only : {"-output-only", "-no-output-only"}) {
+    for (const std::string output_only : {"-output-only", "-no-output-only"}) {
         const test_support::process_result r = annotations({output_only, messages().string()});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
