@@ -227,6 +227,9 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
             EXPECT_EQ(fs::exists(html), good || r.html_without_listing == part) << r.what << ": " << html;
         }
         EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
+        // The race summaries follow the database, not a failed last partition.
+        for (const char* page : {"partitions.html", "race_part_summary.html"})
+            EXPECT_EQ(fs::exists(messages() / "html" / page), r.database_written) << r.what << ": " << page;
     }
 }
 
