@@ -94,14 +94,23 @@ async function main() {
     }
     await close_all_pages(browser);
     let refused = 0;
+    const refused_calls = new Map();
     for (const problem of recorder.take()) {
       if (REFUSED_CROSS_FRAME_CALL.test(problem)) {
         refused += 1;
+        // The refused call names the function the page asked the other
+        // window for.
+        const called = /named property '([^']+)'/.exec(problem);
+        const name = called ? called[1] : 'another property';
+        refused_calls.set(name, (refused_calls.get(name) || 0) + 1);
       } else if (problem.startsWith('script error')) {
         problems.push('from file://: ' + problem);
       }
     }
     console.log('from file://: every frame loaded; ' + refused + ' calls into other frames refused by the browser');
+    for (const [name, count] of [...refused_calls].sort()) {
+      console.log('  refused: ' + name + (count > 1 ? ' (' + count + ' times)' : ''));
+    }
   } finally {
     await browser.close().catch(() => {});
     await server.close();

@@ -28,7 +28,9 @@ function serve_folder(root) {
   const base = path.resolve(root);
   const missing = [];
   const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
+    // The request's path as it stands: a path that starts with "//" is a
+    // path here, not an address of another host.
+    const url = new URL('http://127.0.0.1' + request.url);
     let relative;
     try {
       relative = decodeURIComponent(url.pathname);
