@@ -235,9 +235,13 @@ function click_on_index_tab(win, anchor) {
   show_tab(anchor);
 }
 
+// The overview reached from a file's tab keeps that file's block (its
+// overview tab chosen, the way back to the file offered); reached any other
+// way it shows the block of no file.
 function overview_onload(win, id) {
   remember_window_id(id);
-  show_tab('overview.html');
+  const from_file_tab = report.tabAnchor !== null && String(report.tabAnchor).endsWith('-overview');
+  show_tab(from_file_tab ? report.tabAnchor : 'overview.html');
 }
 
 // Marks the element with the id "ID_" & elem_id in win, and takes the mark
@@ -409,8 +413,24 @@ function popup_or_give_focus(page, name, width, height) {
   return open_or_focus(report_url(page), name, width, height, false);
 }
 
+// The page path of a page of the html folder that a page below it gives
+// with its way back in front ("../" once per folder, "./", a doubled "/"):
+// the way back is dropped, as this window shows the html folder.  An
+// address with a scheme stays as it is.
+function path_from_report_root(url) {
+  const text = String(url);
+  if (/^[a-z][a-z0-9+.-]*:/i.test(text)) {
+    return text;
+  }
+  const parts = text.split('/');
+  while (parts.length > 1 && (parts[0] === '..' || parts[0] === '.' || parts[0] === '')) {
+    parts.shift();
+  }
+  return parts.join('/');
+}
+
 function popup_or_give_focus_with_anchor(url, name, width, height, anchor) {
-  const target = String(url) + (anchor ? '#' + strip_hash(anchor) : '');
+  const target = report_url(path_from_report_root(url)) + (anchor ? '#' + strip_hash(anchor) : '');
   return open_or_focus(target, name, width, height, true);
 }
 

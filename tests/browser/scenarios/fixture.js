@@ -159,6 +159,25 @@ const scenarios = [
     },
   },
   {
+    name: 'the overview reached from a file\'s tab keeps the file\'s block, whose tabs lead back to it',
+    async run({browser}) {
+      await open_file_source(browser);
+      const tabs = await frame(browser, 'index_tabs_000');
+      const tab_at = (anchor) => tabs.evaluate((a) =>
+        Math.abs(document.getElementsByName(a)[0].getBoundingClientRect().top) < 2, anchor);
+      await click(tabs, 'a[name="pkg/Main.java-sum.html"] ~ table a[href="overview.html"]');
+      await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
+      await until('the file\'s overview block', () => tab_at('pkg/Main.java-overview'));
+      await click(tabs, 'a[name="pkg/Main.java-overview"] ~ table a[href="pkg/Main.java-frameset.html"]');
+      await loaded(await frame(browser, 'main_frame_000'), FRAMESET);
+      await until('the file source block', () => tab_at(FRAMESET));
+      const title = await frame(browser, 'title_bar_000');
+      await click(title, 'input[name="back_button"]');
+      await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
+      await until('the block of no file', () => tab_at('overview.html'));
+    },
+  },
+  {
     name: 'the back and forward buttons move the main frame through the pages seen',
     async run({browser}) {
       const list = await frame(browser, 'source_list_000');
@@ -189,12 +208,14 @@ const scenarios = [
   },
   {
     name: 'the help link of a status page opens the user guide at the save and restore section',
-    async run({browser}) {
+    async run({browser, origin}) {
       await open_file_source(browser);
       const status = await open_status_page(browser);
+      // The page gives the guide's path with its way back to the html
+      // folder ("..//UserGuide.html"), which the report window drops.
       await click(status, 'form[name="form_vemro"] a');
       const help = await popup(browser, 'help_000');
-      await until('the user guide', async () => help.url().endsWith('/UserGuide.html#SaveAndRestoreMessageStatus'));
+      await until('the user guide', async () => help.url() === origin + '/UserGuide.html#SaveAndRestoreMessageStatus');
     },
   },
   {
