@@ -12,6 +12,7 @@
 #include "st/error_history.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_listings/error_history_page.hpp"
+#include "st/html_listings/overview_pages.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_listings/source_pages.hpp"
 #include "st/inspection_configuration.hpp"
@@ -186,7 +187,6 @@ void listing_call::generate_current_files() {
 }
 
 int listing_call::run(const std::vector<bool>& partition_success) {
-    (void)partition_success;
     listing_run_state& state = run_state();
     old_inspection_id_ = db::determine_inspection_id_for_old();
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
@@ -221,6 +221,13 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
         if (st::inspection_configuration::is_partitioned_inspection())
             gen_partition_description(inspection_id_, old_inspection_id_, state.dropped_files);
+        if (is_last_good_partition()) {
+            if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
+            // In the default language; no language is current after it.
+            st::languages::language_scope language(st::languages::default_language());
+            gen_html_overview_listings(which_database_, inspection_id_, old_inspection_id_, partition_success,
+                                       lists.all_dirs, lists.all_files, the_dropped_file_mapping_);
+        }
     }
     int total_errors = 0;
     {

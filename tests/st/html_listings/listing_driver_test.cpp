@@ -130,13 +130,14 @@ protected:
     }
 
     // The analyzer's inspection record without a cutoff, logging or
-    // progress lines.
+    // progress lines, naming the test's installation.
     test_support::attribute_list record(int number, int count) const {
         test_support::attribute_list a = test_support::inspection_record_attributes(number, count);
         std::erase_if(a, [](const auto& kv) { return kv.first == "Cutoff_Id"; });
         for (auto& [name, value] : a)
             if (name == "Logging_Output") value = "FALSE";
             else if (name == "Minimize_Screen_Output") value = "TRUE";
+            else if (name == "Auditra_Env_Var_Spelling") value = installation;
         return a;
     }
 
@@ -170,6 +171,9 @@ protected:
     }
 
     std::string out() const { return (dir.path() / "out").string(); }
+    // The installation whose script, style sheet, images and help pages
+    // the overview pages copy: the build tree's.
+    std::string installation = std::string(TRINDLE_BIN_DIR) + "/data";
     fs::path html_dir() const { return fs::path(out()) / "html"; }
     std::set<std::string> html_files() const {
         if (!fs::exists(html_dir())) return {};
@@ -181,6 +185,13 @@ protected:
     utils::messages::message_pool working{intern("Working_Pool")};
 };
 
+// The pages that frame the report, with the installation's copies: written
+// in the last good partition's call only.
+const std::vector<std::string> frame_pages = {"index.html",         "titlebar.html", "overview.html",
+                                              "overview_tabs.html", "dirlist.html",  "sourcelist.html",
+                                              "index.js",           "style.css",     "seal.gif",
+                                              "UserGuide.html",     "editicon.gif"};
+
 TEST_F(ListingDriver, AnUnpartitionedRunWritesEverythingInItsOneCall) {
     run(1, {{{"a/keep.adb", "a", {check(3, 1), check(5, 2)}}, {"top.adb", "", {check(2, 3, "T", "T__Go")}}}});
     EXPECT_EQ(html(0, {}, 0), 3);
@@ -189,6 +200,8 @@ TEST_F(ListingDriver, AnUnpartitionedRunWritesEverythingInItsOneCall) {
                              "a/keep.adb-frameset.html", "top.adb.html", "top.adb-sum.html", "error_history.html",
                              "status_overview.html", "annotations-overview.html"})
         EXPECT_TRUE(files.contains(page)) << page;
+    for (const std::string& page : frame_pages) EXPECT_TRUE(files.contains(page)) << page;
+    EXPECT_FALSE(files.contains("partitions_for_files.html"));
     EXPECT_TRUE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
 }
 
@@ -214,6 +227,7 @@ TEST_F(ListingDriver, TheProgressLineNamesTheFileByItsLast37Characters) {
     ASSERT_EQ(seventh.size(), 60u);
     const std::string blank_line = "\r" + std::string(79, ' ') + "\r";
     EXPECT_NE(text.find(blank_line + "00007. Generating ..." + seventh.substr(23) + "\r"), std::string::npos) << text;
+    EXPECT_NE(text.find(blank_line + "Generating Overview Output\r"), std::string::npos) << text;
     EXPECT_NE(text.find(blank_line + "Generating Message History\r"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }
@@ -299,8 +313,9 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
 
     const int last = html(2, {true, true}, 2);
     const std::set<std::string> files = html_files();
-    for (const char* page : {"Part1_dirlist.html", "Part1_sourcelist.html", "Part2_dirlist.html",
-                             "Part2_sourcelist.html"})
+    for (const std::string& page : frame_pages) EXPECT_TRUE(files.contains(page)) << page;
+    for (const char* page : {"partitions_for_files.html", "Part1_dirlist.html", "Part1_sourcelist.html",
+                             "Part2_dirlist.html", "Part2_sourcelist.html"})
         EXPECT_TRUE(files.contains(page)) << page;
     EXPECT_NE(read(html_dir() / "Part2_sourcelist.html").find("<TD>+&nbsp;<A HREF=\"b/fresh.adb-sum.html\""),
               std::string::npos);
@@ -382,8 +397,27 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
         const std::set<std::string> files = html_files();
         for (const std::string& page : per_file_pages) EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
         EXPECT_EQ(files.contains("error_history.html"), c.pages_of_files);
+        for (const std::string& page : frame_pages) EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
         EXPECT_TRUE(files.contains("status_overview.html"));
     }
+}
+
+TEST_F(DriverHistory, AMissingScriptFileLeavesNoIndexAndEndsTheCall) {
+    // An installation without its script file.
+    test_support::scratch_directory copy("installation");
+    fs::copy(installation, copy.path(), fs::copy_options::recursive);
+    fs::remove(copy.path() / "javascript" / "index.js");
+    installation = copy.path().string();
+    two_runs();
+    html(1, {true, true}, 2);
+    EXPECT_ANY_THROW(html(2, {true, true}, 2));
+    const std::set<std::string> files = html_files();
+    // The pages of single files came first and stay; the report's frameset
+    // and tab strip are never written without the script.
+    for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
+    EXPECT_FALSE(files.contains("index.html"));
+    EXPECT_FALSE(files.contains("overview_tabs.html"));
+    EXPECT_FALSE(files.contains("error_history.html"));
 }
 
 TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) {
