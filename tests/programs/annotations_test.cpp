@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using test_support::scratch_directory;
 
 const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 const std::string usage_line = "Usage: annotations.exe [-output-only] [-version] msg_dir\n";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
@@ -269,6 +270,37 @@ TEST_F(AnnotationsRun, EveryPageUsesTheRunsWindowId) {
         else
             EXPECT_TRUE(std::regex_match(*ids.begin(), std::regex("[0-9]{3}"))) << *ids.begin();
     }
+}
+
+// trindle with -annotations starts annotations as its child at the end of
+// its run: the annotation report replaces trindle's placeholder, and its
+// pages name the frames and windows of trindle's report with trindle's
+// window id, which the inspection records do not give.
+TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
+    for (int run = 1; run <= 2; ++run) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        d.files = run == 1 ? 4 : 3;
+        set(d, "Database_Path", database().string());
+        set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
+        set(d, "Unique_Window_Id", "");
+        set(d, "Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
+        set(d, "Annotations", "FALSE");
+        test_support::write_message_directory(d);
+        const test_support::process_result r = test_support::run_program(trindle_program, {"-annotations", messages().string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    const std::string overview = read(html() / "annotations-overview.html");
+    EXPECT_NE(overview.find("opener.annotation_report_onload(window)"), std::string::npos);
+    EXPECT_NE(overview.find("router3.adb"), std::string::npos);  // dropped since the first run
+
+    const std::set<std::string> trindle_ids = window_ids(read(html() / "com.acme/Widget0.java-status.html"));
+    ASSERT_EQ(trindle_ids.size(), 1u);
+    std::set<std::string> ids;
+    for (const auto& e : fs::recursive_directory_iterator(html()))
+        if (e.path().filename().string().ends_with("-annots.html") || e.path().filename() == "annotations-overview.html")
+            ids.merge(window_ids(read(e.path())));
+    EXPECT_EQ(ids, trindle_ids);
 }
 
 }  // namespace
