@@ -600,3 +600,17 @@ TEST_F(TrindleRun, AKilledDatabaseWriteLosesNoEarlierInspection) {
             << at.what;
     }
 }
+
+// The real annotation program beside trindle reads every argument trindle
+// passes (the cutoff's image with its blank, the quoted values) and writes
+// its report.
+TEST_F(TrindleRun, TheAnnotationProgramParsesTheArgumentsItIsGiven) {
+    write(description());
+    ASSERT_EQ(trindle({messages().string()}).status, 0);  // an inspection to cut off at
+    const std::string patterns = dir.write_file("patterns.xml", "<Message_Patterns></Message_Patterns>\n");
+    const test_support::process_result p =
+        trindle({"-annotations", "-cutoff", "1", "-picky", "-message_patterns_file", patterns, messages().string()});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(fs::exists(messages() / "html" / "annotations-overview.html"));
+}
