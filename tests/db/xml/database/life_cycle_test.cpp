@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fd_capture.hpp"
@@ -466,10 +467,37 @@ protected:
         handle.add_one_message_history(db::message_table_enum::ERROR, added.message_id, {line, 1}, 1, v.history_id);
     }
     void finish() { handle.finish_inspection(1, 0, 0, 100, 4, 50, 2); }
+    // The run with the id, its check in a.adb on the line of the id.
+    void write_run(db::inspection_id_type id) {
+        open(run_name(id));
+        add("a.adb", id);
+        finish();
+    }
+    // Opens the database as a new run would and checks that it holds the
+    // runs of write_run 1 .. n, whole; returns n (0 when it does not open).
+    db::inspection_id_type stored_runs() {
+        try {
+            open("check");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the database does not open: " << e.what();
+            return 0;
+        }
+        const db::inspection_id_type n = handle.current_id() - 1;
+        ids all;
+        for (db::inspection_id_type id = 1; id <= n; ++id) {
+            all.push_back(id);
+            EXPECT_EQ(db::text(dbx::inspection(id).start_time), run_name(id)) << id;
+        }
+        EXPECT_EQ(file_range("a.adb"), all);
+        EXPECT_EQ(message_range("a.adb"), all);
+        EXPECT_EQ(version_ranges("a.adb"), std::vector<ids>{all});
+        return n;
+    }
 
+    // The ids of the range up to the current inspection's.
     static std::vector<db::inspection_id_type> ids_of(db::int_set range) {
         std::vector<db::inspection_id_type> ids;
-        for (db::inspection_id_type id = 1; id <= 10; ++id)
+        for (db::inspection_id_type id = 1; id <= dbx::current_id(); ++id)
             if (db::is_in_range(id, range)) ids.push_back(id);
         return ids;
     }
@@ -560,31 +588,67 @@ TEST_F(HistoryOnDisk, ThreeRunsWithAFileDroppedOneAddedAndOneChanged) {
     EXPECT_EQ(dbx::inspection(3).num_errors, 4);
 }
 
-// The XML files themselves: a writer killed at random moments never leaves
-// a database that fails to open or lost a stored inspection.
+// The XML files themselves: a writer killed at each step of its write, with
+// the file written before that step cut in half as a kill while writing it
+// leaves it.  The next opening finds every run stored before and none
+// other; so does the next write, which meets what the killed one left
+// behind and stores its run.  A database moved to P/save and not replaced
+// is moved back, with a line on standard error.
+TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtEachStepLeavesTheDatabaseAsBefore) {
+    source("a.adb", 1);
+    write_run(1);
+    db::inspection_id_type stored = 1;
+    std::string before_killing;
+    for (const std::string& killing : write_steps) {
+        SCOPED_TRACE(killing);
+        const std::string cut = std::exchange(before_killing, killing);
+        const auto killed_at_step = [&] {
+            return killed_child([&] {
+                life::before_write_step() = [&](std::string_view step) {
+                    if (step != killing) return;
+                    if (cut.ends_with(".xml")) {
+                        const fs::path written = fs::path(P()) / "temp" / cut;
+                        fs::resize_file(written, fs::file_size(written) / 2);
+                    }
+                    ::raise(SIGKILL);
+                };
+                write_run(stored + 1);
+            });
+        };
+        const std::string restored =
+            killing == "move temp to DB"
+                ? "Historical database " + P() + "/DB not found; restoring it from " + P() + "/save\n"
+                : "";
+        ASSERT_TRUE(killed_at_step());
+        {
+            test_capture::fd_capture err(2);
+            EXPECT_EQ(stored_runs(), stored);
+            EXPECT_EQ(err.text(), restored);
+        }
+        ASSERT_TRUE(killed_at_step());
+        {
+            test_capture::fd_capture err(2);
+            write_run(++stored);
+            EXPECT_EQ(err.text(), restored);
+        }
+        EXPECT_EQ(stored_runs(), stored);
+    }
+}
+
+// The same at arbitrary moments of runs written one after another.
 TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtRandomMomentsLeavesADatabaseThatOpens) {
     source("a.adb", 1);
-    open("t1");
-    add("a.adb", 1);
-    finish();
+    write_run(1);
     std::mt19937 random(777);
     db::inspection_id_type stored = 1;
     for (int round = 0; round < 20; ++round) {
         killed_child(
             [&] {
-                for (db::inspection_id_type next = stored + 1;; ++next) {
-                    open(run_name(next));
-                    add("a.adb", next);
-                    finish();
-                }
+                for (db::inspection_id_type next = stored + 1;; ++next) write_run(next);
             },
             static_cast<int>(random() % 20000));
-        ASSERT_NO_THROW(open("check"));
-        const db::inspection_id_type now = handle.current_id() - 1;
-        EXPECT_GE(now, stored);
-        for (db::inspection_id_type id = 1; id <= now; ++id)
-            EXPECT_EQ(db::text(dbx::inspection(id).start_time), run_name(id));
-        EXPECT_EQ(message_range("a.adb").size(), static_cast<std::size_t>(now));
+        const db::inspection_id_type now = stored_runs();
+        ASSERT_GE(now, stored);
         stored = now;
     }
 }
