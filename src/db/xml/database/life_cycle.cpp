@@ -303,8 +303,10 @@ void sync(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) utils::exceptions::raise_exception<utils::failed>("open " + name + " for fsync");
     const int result = ::fsync(fd);
+    const int fsync_error = errno;  // close may change errno
     ::close(fd);
-    if (result != 0 && errno != EINVAL)
+    // EINVAL: the file system cannot sync this kind of file (nothing to lose).
+    if (result != 0 && fsync_error != EINVAL)
         utils::exceptions::raise_exception<utils::failed>("fsync " + name + " -- result code = -1");
 }
 
