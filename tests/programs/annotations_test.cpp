@@ -274,33 +274,48 @@ TEST_F(AnnotationsRun, EveryPageUsesTheRunsWindowId) {
 
 // trindle with -annotations starts annotations as its child at the end of
 // its run: the annotation report replaces trindle's placeholder, and its
-// pages name the frames and windows of trindle's report with trindle's
-// window id, which the inspection records do not give.
+// pages name the frames and windows of trindle's report with the window id
+// trindle's pages were written with: one it drew when the inspection records
+// give none, and "000" under -dbg-diff even when the records give one (the
+// child is not told of -dbg-diff; it takes the id stored with the inspection).
 TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
-    for (int run = 1; run <= 2; ++run) {
-        fs::remove_all(messages());
-        test_support::inspection_description d = description();
-        d.files = run == 1 ? 4 : 3;
-        set(d, "Database_Path", database().string());
-        set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
-        set(d, "Unique_Window_Id", "");
-        set(d, "Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
-        set(d, "Annotations", "FALSE");
-        test_support::write_message_directory(d);
-        const test_support::process_result r = test_support::run_program(trindle_program, {"-annotations", messages().string()});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-    }
-    const std::string overview = read(html() / "annotations-overview.html");
-    EXPECT_NE(overview.find("opener.annotation_report_onload(window)"), std::string::npos);
-    EXPECT_NE(overview.find("router3.adb"), std::string::npos);  // dropped since the first run
+    struct case_row {
+        std::string record_id;
+        std::vector<std::string> options;
+    };
+    for (const case_row& c : {case_row{"", {"-annotations"}}, case_row{"w7q", {"-annotations", "-dbg-diff"}}}) {
+        SCOPED_TRACE(c.record_id);
+        fs::remove_all(database());
+        for (int run = 1; run <= 2; ++run) {
+            fs::remove_all(messages());
+            test_support::inspection_description d = description();
+            d.files = run == 1 ? 4 : 3;
+            set(d, "Database_Path", database().string());
+            set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
+            set(d, "Unique_Window_Id", c.record_id);
+            set(d, "Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
+            set(d, "Annotations", "FALSE");
+            test_support::write_message_directory(d);
+            std::vector<std::string> arguments = c.options;
+            arguments.push_back(messages().string());
+            const test_support::process_result r = test_support::run_program(trindle_program, arguments);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+        }
+        const std::string overview = read(html() / "annotations-overview.html");
+        EXPECT_NE(overview.find("opener.annotation_report_onload(window)"), std::string::npos);
+        EXPECT_NE(overview.find("router3.adb"), std::string::npos);  // dropped since the first run
 
-    const std::set<std::string> trindle_ids = window_ids(read(html() / "com.acme/Widget0.java-status.html"));
-    ASSERT_EQ(trindle_ids.size(), 1u);
-    std::set<std::string> ids;
-    for (const auto& e : fs::recursive_directory_iterator(html()))
-        if (e.path().filename().string().ends_with("-annots.html") || e.path().filename() == "annotations-overview.html")
-            ids.merge(window_ids(read(e.path())));
-    EXPECT_EQ(ids, trindle_ids);
+        const std::set<std::string> trindle_ids = window_ids(read(html() / "com.acme/Widget0.java-status.html"));
+        ASSERT_EQ(trindle_ids.size(), 1u);
+        if (!c.record_id.empty()) {
+            EXPECT_EQ(trindle_ids, std::set<std::string>{"000"});
+        }
+        std::set<std::string> ids;
+        for (const auto& e : fs::recursive_directory_iterator(html()))
+            if (e.path().filename().string().ends_with("-annots.html") || e.path().filename() == "annotations-overview.html")
+                ids.merge(window_ids(read(e.path())));
+        EXPECT_EQ(ids, trindle_ids);
+    }
 }
 
 }  // namespace

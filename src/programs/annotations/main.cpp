@@ -97,12 +97,14 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
     }
 }
 
-// The pages use the window id of the report they belong to: the one the
-// inspection records give, else the one trindle stored with the inspection,
-// else a fresh one ("000" under diffable output).
+// The pages use the window id of the report they belong to: with a database,
+// the one trindle stored with the inspection (the id its pages were written
+// with, which is "000" when trindle ran with -dbg-diff whatever the records
+// say), else the one the inspection records give, else a fresh one ("000"
+// under diffable output).
 void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
     auto& c = cfg::inspection();
-    if (!c.diffable_output && c.unique_window_id_buffer == cfg::no_window_id && has_database_path()) {
+    if (!c.diffable_output && has_database_path()) {
         const utils::natural stored = handle.frame_identifier(current_id);
         if (stored >= 0 && stored <= 999) {
             char digits[4];
