@@ -16,6 +16,17 @@
 
 #include "std_output/impure.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TRINDLE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRINDLE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TRINDLE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace utils::os_dep {
@@ -267,6 +278,12 @@ void* reserve_virtual_memory(std::size_t size) {
     auto& r = the_reservations();
     std::lock_guard<std::mutex> guard(r.lock);
     r.sizes[p] = size;
+#ifdef TRINDLE_LEAK_CHECKED
+    // Regions carved from reserved memory hold pointers to heap blocks (a
+    // mapping's buckets, a large object's block): the leak checker reads the
+    // committed part of the reservation as it reads globals and stacks.
+    __lsan_register_root_region(p, size);
+#endif
     return p;
 }
 
@@ -289,6 +306,9 @@ void free_virtual_memory(void* address, std::size_t /*size*/) {
         if (it != r.sizes.end()) {
             whole = it->second;
             r.sizes.erase(it);
+#ifdef TRINDLE_LEAK_CHECKED
+            __lsan_unregister_root_region(address, whole);
+#endif
         }
     }
     if (whole == 0 || ::munmap(address, whole) != 0) {
