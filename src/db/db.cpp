@@ -91,7 +91,14 @@ bool file_in_current_partition(const source_history_record& source) {
     return set != nullptr && file_sets::is_present(**set, source.history_id);
 }
 
-void reset_partition_files() { partitions() = new partition_to_files::mapping(); }
+void reset_partition_files() {
+    // The sets' nodes and the mapping's buckets are in the database pool;
+    // the set and mapping objects themselves are ours to free.
+    partition_to_files::mapping* old = partitions();
+    partition_to_files::iterate(*old, [](std::int32_t, file_sets::set* set) { delete set; });
+    delete old;
+    partitions() = new partition_to_files::mapping();
+}
 
 // ------------------------------------------------------------ names
 
