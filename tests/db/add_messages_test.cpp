@@ -357,6 +357,7 @@ TEST_F(AddMessages, ShiftedLinesKeepEveryIdentity) {
                 st::languages::language_scope in_language(language);
                 db::add_messages(f->messages);
             }
+            be::be_messages::message_input_output::free_all_messages(r.all_messages);
         }
         std::size_t count = 0;
         for (db::message_table_enum t : {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,

@@ -81,6 +81,7 @@ protected:
         mio::inspection_info_record r = mio::read_all_messages(path.string(), &scratch);
         set_output_directory();
         sl::lister_all_files(*r.all_messages);
+        mio::free_all_messages(r.all_messages);
     }
 
     // The files under out/list are those of the case's golden folder.
@@ -135,6 +136,7 @@ TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
     mio::inspection_info_record r = mio::read_all_messages(w.message_files.at(0).string(), &scratch);
     set_output_directory();
     sl::lister_all_files(*r.all_messages);
+    mio::free_all_messages(r.all_messages);
 
     message_file_text missing;
     missing

@@ -104,6 +104,7 @@ protected:
         for (auto* f : entries)
             db::xml::database::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
         for (auto* f : entries) db::add_messages(f->messages);
+        mio::free_all_messages(r.all_messages);
     }
 
     // The partition's tables as the listing driver builds them: with a

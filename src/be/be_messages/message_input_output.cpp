@@ -30,6 +30,14 @@ bool is_empty(const file_name_to_messages_mapping* mapping) {
     return mapping == nullptr || file_name_to_messages_mappings::is_empty(*mapping);
 }
 
+void free_all_messages(file_name_to_messages_mapping*& mapping) {
+    if (mapping == nullptr) return;
+    file_name_to_messages_mappings::iterate(*mapping, [](spelling, messages_per_file* entry) { delete entry; });
+    file_name_to_messages_mappings::remove_all(*mapping);
+    delete mapping;
+    mapping = nullptr;
+}
+
 namespace {
 
 using attribute_span = input_sources::streams::attributes;
@@ -418,7 +426,13 @@ inspection_info_record read_all_messages(std::string_view file_name, utils::mess
         utils::messages::message_pool* p;
         ~pause() { gc::pause_construction(*p); }
     } pause_at_end{messages};
-    reader.parse();
+    try {
+        reader.parse();
+    } catch (...) {
+        // The caller never sees the mapping of a failed read.
+        free_all_messages(mapping);
+        throw;
+    }
     return reader.inspection_result();
 }
 

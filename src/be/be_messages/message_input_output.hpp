@@ -50,6 +50,11 @@ using file_name_to_messages_mapping = file_name_to_messages_mappings::mapping;
 
 // True when the mapping has no storage or no element.
 bool is_empty(const file_name_to_messages_mapping* mapping);
+// Frees a mapping made by read_all_messages: every entry with its message
+// pool, the mapping's nodes and buckets, and the mapping; then sets the
+// pointer to null.  Null does nothing.  The pool that was current during the
+// read must still exist.
+void free_all_messages(file_name_to_messages_mapping*& mapping);
 
 struct inspection_info_record {
     st::languages::all_source_language default_lang = st::languages::all_source_language::UNDEFINED_LANGUAGE;
@@ -66,8 +71,11 @@ void read_inspection_info(std::string_view file_name);
 // the group and message where it was found.
 
 // Reads the whole file: the inspection record again, then every source
-// file's messages into a new mapping.  `messages` is the caller's working
-// pool; it is empty again when the call returns.
+// file's messages into a new mapping, which the caller frees with
+// free_all_messages.  `messages` is the caller's working pool; it is empty
+// again when the call returns.  A read that fails frees its mapping; the
+// messages of the group it failed in stay in the working pool, their kinds
+// gone with the mapping, until the next read or a clean drops them unread.
 inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages);
 
 }  // namespace be::be_messages::message_input_output

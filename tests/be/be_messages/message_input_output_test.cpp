@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "be/be_messages.hpp"
 #include "input_sources/streams.hpp"
@@ -49,6 +50,7 @@ protected:
         st::languages::reset();
     }
     void TearDown() override {
+        for (file_name_to_messages_mapping*& mapping : read_) free_all_messages(mapping);
         st::inspection_configuration::reset();
         st::languages::reset();
     }
@@ -62,9 +64,12 @@ protected:
         return scratch_dir_.write_file(std::string(name), std::string(text));
     }
 
-    // Reads a file with a working pool of our own, in a region of our own.
+    // Reads a file with a working pool of our own, in a region of our own;
+    // the mapping is freed when the test ends.
     inspection_info_record read(const std::string& path) {
-        return read_all_messages(path, &scratch_);
+        inspection_info_record r = read_all_messages(path, &scratch_);
+        read_.push_back(r.all_messages);
+        return r;
     }
 
     static std::vector<utils::messages::message> messages_of(const messages_per_file& entry) {
@@ -86,6 +91,7 @@ protected:
     utils::storage_management::subpools::subpool region_{"Current_File_Pool"};
     utils::storage_management::varying_pools::within_pool in_region_{region_};
     utils::messages::message_pool scratch_{intern("Scratch")};
+    std::vector<file_name_to_messages_mapping*> read_;
 };
 
 attribute_list group(std::string_view file, std::string_view nick = "", std::string_view lang = "JAVA_LANGUAGE") {
@@ -634,6 +640,29 @@ TEST_F(MessageReaderTest, MessagesOfAFailedReadDoNotJoinTheNextFile) {
     auto ms = messages_of(entry(r, "A.java"));
     ASSERT_EQ(ms.size(), 1u);
     EXPECT_EQ(text_of(be_kind(ms[0]).module_name), "fresh/Module");
+}
+
+// A read that fails frees every file's entry it made, the files read before
+// the failing group as well as the failing group's own; a mapping freed by
+// the caller goes the same way.
+TEST_F(MessageReaderTest, AFailedReadFreesTheFilesItRead) {
+    const std::size_t live = utils::storage_management::subpools::all_pools().length();
+    message_file_text bad;
+    bad.begin_group(group("A.java")).message(module_message(1)).end_group();
+    bad.begin_group(group("B.java")).message(module_message(2)).end_group();
+    bad.begin_group(group("C.java")).message(module_message(3)).message({{"Colour", "red"}}).end_group();
+    EXPECT_THROW(read_all_messages(write("bad-msgs.xml", bad), &scratch_), utils::constraint_error);
+    EXPECT_EQ(utils::storage_management::subpools::all_pools().length(), live);
+
+    message_file_text good;
+    good.begin_group(group("A.java")).message(module_message(1)).end_group();
+    good.begin_group(group("B.java")).message(module_message(2)).end_group();
+    inspection_info_record r = read_all_messages(write("good-msgs.xml", good), &scratch_);
+    EXPECT_EQ(file_count(r), 2);
+    EXPECT_EQ(utils::storage_management::subpools::all_pools().length(), live + 2);
+    free_all_messages(r.all_messages);
+    EXPECT_EQ(r.all_messages, nullptr);
+    EXPECT_EQ(utils::storage_management::subpools::all_pools().length(), live);
 }
 
 // A generated inspection with every subkind reads back completely, with the
