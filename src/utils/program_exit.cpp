@@ -2,6 +2,8 @@
 
 #include <array>
 #include <new>
+#include <set>
+#include <string>
 
 #include "utils/exceptions.hpp"
 
@@ -15,8 +17,10 @@ namespace {
 struct state {
     bool initialized = false;
     std::array<status_rec, last_status + 1> table{};
-    // Meanings are never freed: a status_rec may be read while memory is
-    // exhausted, and an overwritten meaning may still be referenced.
+    // Every meaning ever given, one copy of each text.  They are never
+    // freed: a status_rec may be read while memory is exhausted, and an
+    // overwritten meaning may still be referenced.
+    std::set<std::string, std::less<>> meanings;
     status current = 0;
     bool frozen = false;
 };
@@ -46,7 +50,10 @@ void check_status(status s) {
 
 void set_meaning(status_rec& rec, std::string_view text) {
     if (rec.meaning != nullptr && *rec.meaning == text) return;
-    rec.meaning = new std::string(text);
+    auto& meanings = the_state().meanings;
+    auto it = meanings.find(text);
+    if (it == meanings.end()) it = meanings.emplace(text).first;
+    rec.meaning = &*it;
 }
 
 }  // namespace
