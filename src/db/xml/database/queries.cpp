@@ -49,6 +49,12 @@ class grouped_messages {
     using index_mapping = utils::hash_mappings::instance<Key, std::size_t, KeyHash, KeyEqual, Name>;
 
 public:
+    grouped_messages() = default;
+    grouped_messages(const grouped_messages&) = delete;
+    grouped_messages& operator=(const grouped_messages&) = delete;
+    // The index is ours alone: its nodes go back to their pool with it.
+    ~grouped_messages() { index_mapping::remove_all(indices_); }
+
     void add(const Key& key, message_record* msg) {
         std::size_t* index = index_mapping::lookup_optional_ptr(indices_, key);
         if (index == nullptr) {
@@ -61,7 +67,7 @@ public:
         index_mapping::iterate(indices_, [&](const Key& key, std::size_t index) {
             Result::insert(result, key, message_seqs::to_seq(std::span<message_record* const>(lists_[index])));
         });
-        index_mapping::free_mapping(indices_);
+        index_mapping::remove_all(indices_);
     }
 
 private:
