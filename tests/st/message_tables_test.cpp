@@ -11,6 +11,8 @@
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 namespace mt = st::message_tables;
@@ -374,6 +376,7 @@ TEST_F(DroppedAndRenamedFiles, DirectoryOfOnlyRenamedFiles) {
 }
 
 TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
+    test_support::scratch_region region;
     const db::source_history_record kept = version("k.adb", nullptr, {2, 3});
     const db::source_history_record added = version("n.adb", nullptr, {3});
     db::files_to_messages::mapping base;

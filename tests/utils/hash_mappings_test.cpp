@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/int_keys.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -39,6 +40,7 @@ TEST(HashMappings, FreshMappingNeedsNoStorage) {
 }
 
 TEST(HashMappings, GrowthStepsAndLookupAfterGrowth) {
+    test_support::scratch_region region;
     // (insertions, chains after them)
     const std::vector<std::pair<int, unsigned>> steps = {
         {1, 8}, {5, 8}, {6, 15}, {10, 15}, {11, 29}, {19, 29}, {20, 57}, {38, 57}, {39, 113},
@@ -59,6 +61,7 @@ TEST(HashMappings, GrowthStepsAndLookupAfterGrowth) {
 }
 
 TEST(HashMappings, InsertIncludeAndLookupRules) {
+    test_support::scratch_region region;
     mappings::mapping m;
     mappings::insert(m, 1, 10);
     mappings::include(m, 1, 11);  // replaces
@@ -84,6 +87,7 @@ TEST(HashMappings, InsertIncludeAndLookupRules) {
 }
 
 TEST(HashMappings, ReferencesStayValidAcrossGrowth) {
+    test_support::scratch_region region;
     mappings::mapping m;
     int* first = mappings::insert_ptr(m, 1, 100);
     for (int k = 2; k <= 200; ++k) mappings::insert(m, k, k);
@@ -92,6 +96,7 @@ TEST(HashMappings, ReferencesStayValidAcrossGrowth) {
 }
 
 TEST(HashMappings, RemovalRules) {
+    test_support::scratch_region region;
     mappings::mapping m;
     mappings::exclude(m, 5);  // absent, nothing allocated
     EXPECT_EQ(m.data, nullptr);
@@ -133,6 +138,7 @@ TEST(HashMappings, RemovalRules) {
 }
 
 TEST(HashMappings, OneChainIteratesInInsertionOrder) {
+    test_support::scratch_region region;
     one_chain::mapping m;
     std::vector<std::pair<int, int>> expected;
     for (int k = 1; k <= 30; ++k) {  // several growths on the way
@@ -184,6 +190,7 @@ private:
 };
 
 TEST(HashMappings, IterationOrderAfterGrowthMatchesTheModel) {
+    test_support::scratch_region region;
     scattered::mapping m;
     order_model model;
     unsigned seed = 12345;
@@ -207,6 +214,7 @@ TEST(HashMappings, IterationOrderAfterGrowthMatchesTheModel) {
 // Adding only absent keys in one step builds the same mapping, through
 // every growth, as looking first and inserting after.
 TEST(HashMappings, InsertIfAbsentMatchesLookThenInsert) {
+    test_support::scratch_region region;
     scattered::mapping once;
     scattered::mapping twice;
     unsigned seed = 777;

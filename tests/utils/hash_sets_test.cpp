@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/int_keys.hpp"
+#include "support/scratch_region.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ int_sets::set make_set(std::initializer_list<int> keys) {
 }
 
 TEST(HashSets, IncludeAndInsertRules) {
+    test_support::scratch_region region;
     int_sets::set s;
     int_sets::include(s, 4);
     int_sets::include(s, 4);
@@ -45,6 +47,7 @@ TEST(HashSets, IncludeAndInsertRules) {
 }
 
 TEST(HashSets, SetAlgebra) {
+    test_support::scratch_region region;
     struct algebra_case {
         std::vector<int> a, b;
         std::vector<int> intersect, difference, union_;
@@ -89,6 +92,7 @@ TEST(HashSets, SetAlgebra) {
 }
 
 TEST(HashSets, OperandsMayBeTheSameSet) {
+    test_support::scratch_region region;
     int_sets::set s = make_set({1, 2, 3});
     int_sets::intersect(s, s);
     EXPECT_EQ(members(s), (std::vector<int>{1, 2, 3}));

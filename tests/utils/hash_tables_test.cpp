@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 struct record {
@@ -25,6 +27,7 @@ struct record_traits {
 using records = utils::hash_tables::instance<record, record_traits, "Test_Records">;
 
 TEST(HashTables, DuplicateKeysAndTheEarliestMatch) {
+    test_support::scratch_region region;
     std::vector<record> storage = {{5, 1}, {13, 2}, {5, 3}, {5, 4}, {6, 5}};
     records::table t;
     EXPECT_EQ(records::lookup(t, 5), nullptr);

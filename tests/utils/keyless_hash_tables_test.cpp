@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 struct interned {
@@ -23,6 +25,7 @@ struct interned_traits {
 using interned_table = utils::keyless_hash_tables::instance<interned, interned_traits, "Test_Interned">;
 
 TEST(KeylessHashTables, IncludeStoresOnceAndGrowsAtTheFifth) {
+    test_support::scratch_region region;
     interned_table::table t;
     t.ctx = 77;
     EXPECT_EQ(interned_table::lookup(t, interned{1}), nullptr);

@@ -8,6 +8,8 @@
 
 #include "utils/output/streams/storage.hpp"
 
+#include "support/scratch_region.hpp"
+
 namespace msg = utils::messages;
 namespace sp = utils::spellings;
 using msg::message;
@@ -456,6 +458,7 @@ TEST(MessagePools, CleaningEmptiesThePoolForReuse) {
 }
 
 TEST(Messages, FormatIntoSpellingsAndCharacterSequences) {
+    test_support::scratch_region region;
     EXPECT_EQ(msg::format_spelling("%1-%2", "a", "b"), sp::intern("a-b"));
     EXPECT_EQ(msg::format_spelling(""), sp::intern(""));
     EXPECT_EQ(utils::strings::text(msg::format_char_seq("%1%n", "x")), "x\n");

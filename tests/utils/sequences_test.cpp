@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fd_capture.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/sequences_pools.hpp"
 #include "utils/statistics.hpp"
 #include "utils/storage_management/subpools.hpp"
@@ -34,6 +35,7 @@ std::vector<int> growth_points(Builder& v, int appends) {
 }
 
 TEST(Sequences, GrowthStepsOfEachBuilderKind) {
+    test_support::scratch_region region;
     // Appending n moves the buffer when n - 1 equals the old capacity.
     {
         ints::var_seq v;
@@ -58,6 +60,7 @@ TEST(Sequences, GrowthStepsOfEachBuilderKind) {
 }
 
 TEST(Sequences, VarSeqCountersFollowTheGrowth) {
+    test_support::scratch_region region;
     ints::var_seq v;
     for (int i = 1; i <= 13; ++i) ints::append(v, i);  // capacities 8, 12, 18
     const auto& c = ints::counters();
@@ -75,6 +78,7 @@ TEST(Sequences, VarSeqCountersFollowTheGrowth) {
 }
 
 TEST(Sequences, SmallInitialBufferStillGrows) {
+    test_support::scratch_region region;
     // A capacity of 1 times 3 / 2 is still 1: growth must make room anyway.
     ints::var_seq v;
     ints::init_buffer(v, 1);
@@ -83,6 +87,7 @@ TEST(Sequences, SmallInitialBufferStillGrows) {
 }
 
 TEST(Sequences, FreezeInPlaceKeepsTheBuffer) {
+    test_support::scratch_region region;
     ints::var_seq v;
     for (int i = 1; i <= 5; ++i) ints::append(v, i);
     const int* buffer = ints::buffer_ptr(v);
@@ -117,7 +122,9 @@ TEST(Sequences, BuilderNeverDisturbsWhatItFroze) {
         {"freeze again",
          [](ints::var_seq& v) {
              ints::shrink(v, 3);
-             ints::seq again = ints::freeze(v);
+             // Kept to the end: the builder reads it until it grows again.
+             static ints::seq again;
+             again = ints::freeze(v);
              EXPECT_EQ(ints::elements(again), (std::vector<int>{1, 2, 3}));
          },
          {1, 2, 3}},
@@ -132,12 +139,21 @@ TEST(Sequences, BuilderNeverDisturbsWhatItFroze) {
         EXPECT_EQ(contents(v), st.builder_after);
         for (int i = 0; i < 40; ++i) ints::append(v, i);  // several growths
         EXPECT_EQ(contents(frozen), (std::vector<int>{1, 2, 3, 4, 5}));
+        ints::free_seq(v);
+        ints::free_seq(frozen);
     }
+}
+
+// Fills v's buffer (capacity 8) for two builders to share by move.  After
+// the move neither owns it: it goes with the region it was grown in, and in
+// the heap pool it stays (tests/lsan.supp names this function).
+void fill_buffer_to_share(ints::var_seq& v) {
+    for (int i = 1; i <= 8; ++i) ints::append(v, i);
 }
 
 TEST(Sequences, MoveLeavesBothBuildersUsable) {
     ints::var_seq from;
-    for (int i = 1; i <= 8; ++i) ints::append(from, i);  // full buffer
+    fill_buffer_to_share(from);  // full buffer
     ints::var_seq to;
     ints::move(from, to);
     EXPECT_EQ(contents(to), contents(from));
@@ -147,6 +163,8 @@ TEST(Sequences, MoveLeavesBothBuildersUsable) {
     ints::append(to, 300);
     EXPECT_EQ(contents(from), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 200}));
     EXPECT_EQ(contents(to), (std::vector<int>{1, 2, 3, 300}));
+    ints::free_seq(from);
+    ints::free_seq(to);
 
     // From a temp_seq whose elements sit in its inline buffer.
     ints::gtemp_seq target;
@@ -160,6 +178,7 @@ TEST(Sequences, MoveLeavesBothBuildersUsable) {
 }
 
 TEST(Sequences, TempSeqUsesItsInlineBufferFirst) {
+    test_support::scratch_region region;
     ints::temp_seq t;
     const auto* object_begin = reinterpret_cast<const char*>(&t);
     const auto* object_end = object_begin + sizeof(t);
@@ -179,6 +198,7 @@ TEST(Sequences, TempSeqUsesItsInlineBufferFirst) {
 }
 
 TEST(Sequences, GrowableIndicesAreCheckedAgainstLength) {
+    test_support::scratch_region region;
     ints::var_seq v;
     ints::init_buffer(v, 10);
     ints::append(v, 1);
@@ -193,6 +213,7 @@ TEST(Sequences, GrowableIndicesAreCheckedAgainstLength) {
 }
 
 TEST(Sequences, FailedChecksRaiseConstraintError) {
+    test_support::scratch_region region;
     const ints::seq null = ints::null_seq();
     const ints::seq two = ints::to_seq(1, 2);
     ints::var_seq empty_builder;
@@ -223,6 +244,7 @@ TEST(Sequences, FailedChecksRaiseConstraintError) {
 }
 
 TEST(Sequences, FrozenOperations) {
+    test_support::scratch_region region;
     const std::vector<int> none;
     EXPECT_EQ(ints::to_seq(std::span<const int>(none)), ints::empty());
     EXPECT_EQ(ints::copy_seq(ints::empty()), ints::empty());
@@ -260,6 +282,7 @@ TEST(Sequences, FrozenOperations) {
 }
 
 TEST(Sequences, BuilderOperations) {
+    test_support::scratch_region region;
     ints::var_seq v;
     const std::vector<int> abc = {1, 2, 3};
     ints::append(v, std::span<const int>(abc));
@@ -292,6 +315,7 @@ TEST(Sequences, StatisticsHeading) {
 }
 
 TEST(Sequences, StatisticsReportFromVerbosityThree) {
+    test_support::scratch_region region;
     using reported = utils::sequences::instance<int, 4, 8, "Reported_Seqs">;
     using silent = utils::sequences::instance<int, 4, 8, "Silent_Seqs">;
     silent::initialize();  // registered, but nothing happened

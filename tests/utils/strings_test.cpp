@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 namespace s = utils::strings;
@@ -209,6 +211,7 @@ TEST(Strings, AddPrefixTakesEveryLineEnd) {
 namespace {
 
 TEST(Strings, HeapStringsAndSequences) {
+    test_support::scratch_region region;
     s::string_ptr p = s::to_heap("abc");
     EXPECT_EQ(s::text(p), "abc");
     EXPECT_EQ(p->length(), 3);

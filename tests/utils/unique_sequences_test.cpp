@@ -8,6 +8,8 @@
 #include <memory_resource>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 using bounds = utils::sequences::instance<int, 4, 0, "Test_Bound_Seqs">;
@@ -83,7 +85,8 @@ TEST(UniqueSequences, BuildersAreInternedAndReleased) {
 }
 
 TEST(UniqueSequences, LimitFailureKeepsWhatWasStored) {
-    tiny::unique_container limited(*std::pmr::new_delete_resource(), 3);
+    test_support::scratch_region region;
+    tiny::unique_container limited(region.region(), 3);
     EXPECT_EQ(tiny::intern_seq(1, limited), 1001);
     EXPECT_EQ(tiny::intern_seq(2, limited), 1002);
     EXPECT_EQ(tiny::intern_seq(3, limited), 1003);

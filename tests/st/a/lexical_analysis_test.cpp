@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 namespace lex = st::a::lexical_analysis;
@@ -64,13 +66,18 @@ outcome lex_text(std::string text) {
     return r;
 }
 
+// The tokens of each test are freed with its region.
+class Lexer : public ::testing::Test {
+    test_support::scratch_region region_{"Lexer_Test_Pool"};
+};
+
 std::vector<K> kinds_of(const outcome& r) {
     std::vector<K> k;
     for (const auto& t : r.tokens) k.push_back(t.kind);
     return k;
 }
 
-TEST(Lexer, InputThatIsOnlyItsEnd) {
+TEST_F(Lexer, InputThatIsOnlyItsEnd) {
     const std::string nul(1, '\0');
     int reported = 0;
     const auto tokens = lex::get_all_tokens(nul, [&](auto, auto) { ++reported; });
@@ -89,7 +96,7 @@ TEST(Lexer, InputThatIsOnlyItsEnd) {
     EXPECT_EQ(reported, 0);
 }
 
-TEST(Lexer, TextWithoutItsFinalNulIsRefusedBeforeReading) {
+TEST_F(Lexer, TextWithoutItsFinalNulIsRefusedBeforeReading) {
     for (std::string_view text : {std::string_view(""), std::string_view("abc"),
                                   std::string_view("\"open", 5), std::string_view("x\0y", 3)}) {
         EXPECT_THROW(lex::get_all_tokens(text, [](auto, auto) {}), utils::constraint_error)
@@ -97,7 +104,7 @@ TEST(Lexer, TextWithoutItsFinalNulIsRefusedBeforeReading) {
     }
 }
 
-TEST(Lexer, NumericLiterals) {
+TEST_F(Lexer, NumericLiterals) {
     struct numeric_case {
         std::string text;
         std::vector<token> tokens;
@@ -128,7 +135,7 @@ TEST(Lexer, NumericLiterals) {
     }
 }
 
-TEST(Lexer, EveryReservedWordInAnyCaseAndNearMisses) {
+TEST_F(Lexer, EveryReservedWordInAnyCaseAndNearMisses) {
     for (int k = int(lex::first_reserved_word); k <= int(lex::last_reserved_word); ++k) {
         const K kind = static_cast<K>(k);
         std::string word = lex::reserved_word_string(kind);
@@ -148,7 +155,7 @@ TEST(Lexer, EveryReservedWordInAnyCaseAndNearMisses) {
               (std::vector<token>{{K::IDENTIFIER_TOKEN, "Beginning", 1, 1}}));
 }
 
-TEST(Lexer, AttributeTickVersusCharacterLiteral) {
+TEST_F(Lexer, AttributeTickVersusCharacterLiteral) {
     struct tick_case {
         std::string text;
         std::vector<K> kinds;
@@ -180,7 +187,7 @@ TEST(Lexer, AttributeTickVersusCharacterLiteral) {
     EXPECT_EQ(quote.tokens[3], (token{K::CHARACTER_LITERAL_TOKEN, "'''", 1, 4}));
 }
 
-TEST(Lexer, StringLiteralsKeepTheirTextAsWritten) {
+TEST_F(Lexer, StringLiteralsKeepTheirTextAsWritten) {
     const outcome r = lex_text("\"say \"\"hi\"\"\" & %50%%% \"\"");
     EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.tokens, (std::vector<token>{{K::STRING_LITERAL_TOKEN, "\"say \"\"hi\"\"\"", 1, 1},
@@ -189,7 +196,7 @@ TEST(Lexer, StringLiteralsKeepTheirTextAsWritten) {
                                             {K::STRING_LITERAL_TOKEN, "\"\"", 1, 23}}));
 }
 
-TEST(Lexer, DelimitersAreTakenGreedily) {
+TEST_F(Lexer, DelimitersAreTakenGreedily) {
     const outcome r = lex_text("=> .. ** := /= >= <= << >> <> & ( ) * + , - . / : ; < = > | ! <<=");
     EXPECT_EQ(kinds_of(r),
               (std::vector<K>{K::ARROW_TOKEN, K::DOUBLE_DOT_TOKEN, K::DOUBLE_STAR_TOKEN,
@@ -204,7 +211,7 @@ TEST(Lexer, DelimitersAreTakenGreedily) {
                               K::LEFT_LABEL_BRACKET_TOKEN, K::EQUAL_DELIMITER}));
 }
 
-TEST(Lexer, LineEndsAndComments) {
+TEST_F(Lexer, LineEndsAndComments) {
     struct line_case {
         std::string text;
         int line;    // of the last token
@@ -232,7 +239,7 @@ TEST(Lexer, LineEndsAndComments) {
     }
 }
 
-TEST(Lexer, ErrorsAreAllCollectedThenTheTextIsRefused) {
+TEST_F(Lexer, ErrorsAreAllCollectedThenTheTextIsRefused) {
     struct error_case {
         std::string text;
         std::vector<error> errors;
@@ -259,7 +266,7 @@ TEST(Lexer, ErrorsAreAllCollectedThenTheTextIsRefused) {
     }
 }
 
-TEST(Lexer, ErrorsGoToAMessagePoolAsErrorMessages) {
+TEST_F(Lexer, ErrorsGoToAMessagePoolAsErrorMessages) {
     utils::messages::message_pool pool(utils::spellings::intern("expect.txt"));
     std::string text = "ok 1 ~~ 2\n\"open";
     text.push_back('\0');
@@ -282,7 +289,7 @@ TEST(Lexer, ErrorsGoToAMessagePoolAsErrorMessages) {
     EXPECT_THROW(lex::get_all_tokens(std::string(1, '\0'), nullptr), utils::constraint_error);
 }
 
-TEST(Lexer, LongTokensAndLongLines) {
+TEST_F(Lexer, LongTokensAndLongLines) {
     const std::string longest(2047, 'x');
     const outcome ok = lex_text(longest);
     ASSERT_EQ(ok.tokens.size(), 1u);
@@ -303,7 +310,7 @@ TEST(Lexer, LongTokensAndLongLines) {
                                    utils::messages::unknown_column_number}}));
 }
 
-TEST(Lexer, ImagesAndValueTable) {
+TEST_F(Lexer, ImagesAndValueTable) {
     EXPECT_EQ(lex::image(K::BOGUS_TOKEN), "BOGUS_TOKEN");
     EXPECT_EQ(lex::image(K::KEY_ABORT), "KEY_ABORT");
     EXPECT_EQ(lex::image(K::KEY_XOR), "KEY_XOR");

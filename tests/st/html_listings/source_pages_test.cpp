@@ -23,6 +23,7 @@
 #include "support/html_document.hpp"
 #include <libxml/xmlerror.h>
 #include "support/message_directory.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/command_line.hpp"
 #include "utils/files.hpp"
 #include "utils/output/streams/storage.hpp"
@@ -182,6 +183,8 @@ protected:
     mt::message_to_age_mapping ages_;
     void mark_new(const db::message_record* m) { mt::message_to_age_mappings::insert(ages_, *m, mt::age_rec{true}); }
     st::db_message_patterns::comparison_inspection_function previous_comparison_ = nullptr;
+    // The tables a test builds are freed with its region.
+    test_support::scratch_region region_{"Source_Pages_Test_Pool"};
 };
 
 // Every in-page link target (HREF="#x" and push_new_sum_anchor('x')) is

@@ -14,6 +14,7 @@
 
 #include "compat/directories.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/input/whole.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "utils/output/whole.hpp"
@@ -277,6 +278,7 @@ TEST_F(FileOperations, ComparingFiles) {
 }
 
 TEST_F(FileOperations, WholeFileReads) {
+    test_support::scratch_region region;
     write("three", "abc");
     write("empty", "");
     EXPECT_EQ(whole_in::read_file("three", false), "abc");

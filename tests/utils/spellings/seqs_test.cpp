@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 using utils::spellings::intern;
@@ -18,6 +20,7 @@ std::vector<std::string> texts_of(spelling_seqs::seq s) {
 }
 
 TEST(SpellingSeqs, SortByTextBytes) {
+    test_support::scratch_region region;
     const std::vector<std::string> unsorted = {"b", "B", "a", "A", "ab", "a"};
     const std::vector<std::string> sorted = {"A", "B", "a", "a", "ab", "b"};
     spelling_seqs::var_seq v;
@@ -32,6 +35,7 @@ TEST(SpellingSeqs, SortByTextBytes) {
 }
 
 TEST(SpellingSeqs, Concatenation) {
+    test_support::scratch_region region;
     using utils::spellings::seqs::concat_spellings;
     spelling_seqs::var_seq v;
     for (const char* t : {"x", "y", "z"}) spelling_seqs::append(v, intern(t));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_region.hpp"
+
 namespace {
 
 using utils::spellings::intern;
@@ -22,6 +24,7 @@ struct named_traits {
 using names = utils::spellings::tables::instance<named, named_traits, "Test_Names">;
 
 TEST(SpellingTables, CaseRulesAndTheEarliestMatch) {
+    test_support::scratch_region region;
     std::vector<named> storage = {{intern("Foo"), 1}, {intern("FOO"), 2}, {intern("Foo"), 3}};
     names::table t;
     for (auto& n : storage) names::insert_multi(t, n);
@@ -40,6 +43,7 @@ TEST(SpellingTables, CaseRulesAndTheEarliestMatch) {
 }
 
 TEST(SpellingTables, GrowthSteps) {
+    test_support::scratch_region region;
     // (insertions, chains after them)
     const std::vector<std::pair<int, unsigned>> steps = {{1, 2}, {2, 5}, {3, 5}, {4, 17},
                                                          {11, 17}, {12, 65}, {43, 65}, {44, 257}};
@@ -61,6 +65,7 @@ TEST(SpellingTables, GrowthSteps) {
 }
 
 TEST(SpellingTables, AllElementsFollowChainIndexThenLinkOrder) {
+    test_support::scratch_region region;
     // Class numbers are handed out in interning order; intern the keys in a
     // scrambled order first so chains mix.
     std::vector<std::string> texts;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/history_database.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/exceptions.hpp"
 
 namespace {
@@ -43,6 +44,8 @@ protected:
     }
 
     db::message_history_id_type last_occurrence = db::no_message_history_id;
+    // The query results of a test are freed with its region.
+    test_support::scratch_region region_{"Queries_Test_Pool"};
 };
 
 TEST_F(Queries, AnEmptyDatabaseAnswersWithNothing) {
