@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sm::varying_pools::within_pool in_region(region);
     utils::messages::message_pool working(utils::spellings::intern("Fuzz_Working_Pool"));
     fuzz_support::refusal_allowed([&] { mio::read_inspection_info(path); });
-    fuzz_support::refusal_allowed([&] { (void)mio::read_all_messages(path, &working); });
+    fuzz_support::refusal_allowed([&] {
+        mio::inspection_info_record read = mio::read_all_messages(path, &working);
+        mio::free_all_messages(read.all_messages);
+    });
     return 0;
 }
