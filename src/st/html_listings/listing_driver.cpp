@@ -104,6 +104,9 @@ public:
 private:
     void handle_dropped_files();
     void generate_current_files();
+    // The file versions of the inspection, in the call's pool: the list
+    // goes with the call.
+    db::source_history_seqs::seq files_in_call_pool(db::inspection_id_type id);
     // The tables and pages of one file, in its directory's and the run's
     // lists.
     void one_file(const db::source_history_record& file_rec, spelling file_name, const file_messages& messages,
@@ -125,6 +128,11 @@ private:
     mt::dropped_file_mapping* the_dropped_file_mapping_ = nullptr;
     file_lists lists_;
 };
+
+db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_type id) {
+    within_pool in_error_msg_pool(error_msg_pool_);
+    return db::the_handle().source_files_in_inspection(id);
+}
 
 void listing_call::one_file(const db::source_history_record& file_rec, spelling file_name,
                             const file_messages& messages, bool is_dropped_file) {
@@ -152,7 +160,7 @@ void listing_call::handle_dropped_files() {
     }
     const file_messages old_messages{&old_error_messages_mapping_, &old_subp_annotations_mapping_,
                                      &old_annotations_mapping_};
-    const db::source_history_seqs::seq old_files = handle.source_files_in_inspection(old_inspection_id_);
+    const db::source_history_seqs::seq old_files = files_in_call_pool(old_inspection_id_);
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(old_files)) {
         if (db::is_in_range(inspection_id_, handle.source_file_inspection_range(file_rec))) continue;
         // A dropped file's tables stay for its rename: they live in the
@@ -165,7 +173,7 @@ void listing_call::handle_dropped_files() {
 void listing_call::generate_current_files() {
     db::db_handle& handle = db::the_handle();
     const file_messages messages{&error_messages_mapping_, &subp_annotations_mapping_, &annotations_mapping_};
-    const db::source_history_seqs::seq files = handle.source_files_in_inspection(inspection_id_);
+    const db::source_history_seqs::seq files = files_in_call_pool(inspection_id_);
     int i = 0;
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(files)) {
         ++i;

@@ -159,6 +159,7 @@ protected:
         });
         for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
         for (auto* f : entries) db::add_messages(f->messages);
+        mio::free_all_messages(r.all_messages);
     }
 
     // The HTML step of partition p (0: an unpartitioned inspection).
