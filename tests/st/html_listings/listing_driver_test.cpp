@@ -220,8 +220,11 @@ TEST_F(ListingDriver, TheProgressLineNamesTheFileByItsLast37Characters) {
     html(0, {}, 0);
     const std::string text = out.text();
     const std::vector<db::source_history_record> versions = [&] {
-        const auto v = db::source_history_seqs::view(handle.source_files_in_inspection(1));
-        return std::vector<db::source_history_record>(v.begin(), v.end());
+        db::source_history_seqs::seq stored = handle.source_files_in_inspection(1);
+        const auto v = db::source_history_seqs::view(stored);
+        std::vector<db::source_history_record> copy(v.begin(), v.end());
+        db::source_history_seqs::free_seq(stored);
+        return copy;
     }();
     ASSERT_EQ(versions.size(), 7u);
     const std::string seventh(db::text(handle.source_file_name(versions[6])));
