@@ -205,8 +205,12 @@ void set_up_dropped_files_set(dropped_files_set& dropped, db::inspection_id_type
         !db::is_valid_inspection_id(old_inspection_id))
         return;
     const db::db_handle& handle = db::the_handle();
-    for (const db::source_history_record& r :
-         db::source_history_seqs::view(handle.source_files_in_inspection(old_inspection_id)))
+    // The list is only read here: it is released however the loop ends.
+    struct released_at_end {
+        db::source_history_seqs::seq files;
+        ~released_at_end() { db::source_history_seqs::free_seq(files); }
+    } old{handle.source_files_in_inspection(old_inspection_id)};
+    for (const db::source_history_record& r : db::source_history_seqs::view(old.files))
         if (!db::is_in_range(inspection_id, handle.source_file_inspection_range(r)))
             dropped.add(nick_name_from_html_root(r));
 }
