@@ -14,6 +14,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/page_names.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "versions/versions.hpp"
 
@@ -325,6 +326,7 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
 // their lower-cased simple names without extension (equal names in the
 // order given), names shown as text.
 TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
+    test_support::scratch_region region;
     using utils::spellings::intern;
     db::source_history_record version = stored_main_java();
     db::xml::xml_db_handle handle;
