@@ -101,8 +101,9 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     std::copy(window_id.begin(), window_id.end(), cfg::inspection().unique_window_id_buffer.begin());
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
     for (const fs::path& f : message_files) {
-        const mio::inspection_info_record r = mio::read_all_messages(f.string(), &working);
+        mio::inspection_info_record r = mio::read_all_messages(f.string(), &working);
         st::program_startup::add_one_file_info_to_db(handle, *r.all_messages);
+        mio::free_all_messages(r.all_messages);
     }
     handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
     db::inspection_database_handle = nullptr;

@@ -24,6 +24,7 @@
 #include "support/html_document.hpp"
 #include "support/message_directory.hpp"
 #include "support/page_names.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/command_line.hpp"
 #include "utils/debugging.hpp"
 
@@ -121,6 +122,7 @@ protected:
                                                      [&](const db::spelling&, auto* f) { entries.push_back(f); });
         for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
         for (auto* f : entries) db::add_messages(f->messages);
+        mio::free_all_messages(r.all_messages);
     }
 
     struct report {
@@ -158,6 +160,8 @@ protected:
                 pattern + "\"/></Message_Pattern></Message_Rule></Message_Patterns>"));
     }
 
+    // The tables and report lists of a test are freed with its region.
+    test_support::scratch_region region_{"Annotations_Test_Pool"};
     utils::messages::message_pool working{intern("Working_Pool")};
 };
 
