@@ -78,4 +78,15 @@ void read_inspection_info(std::string_view file_name);
 // gone with the mapping, until the next read or a clean drops them unread.
 inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages);
 
+// Holds a read's record and frees its mapping with free_all_messages when it
+// goes, however the use of the messages ends.
+struct freed_at_end {
+    freed_at_end() = default;
+    freed_at_end(const freed_at_end&) = delete;
+    freed_at_end& operator=(const freed_at_end&) = delete;
+    ~freed_at_end() { free_all_messages(record.all_messages); }
+
+    inspection_info_record record;
+};
+
 }  // namespace be::be_messages::message_input_output

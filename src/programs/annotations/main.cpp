@@ -71,17 +71,13 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
             [&] {
                 utils::messages::message_pool messages{intern("Current_File_Pool")};
                 if (!utils::files::file_exists(name)) return;
-                // The file's messages are in the database once entered: they
-                // are freed however the entry ends.
-                struct file_read {
-                    io::inspection_info_record r;
-                    ~file_read() { io::free_all_messages(r.all_messages); }
-                } read;
+                // The file's messages are in the database once entered.
+                io::freed_at_end read;
                 {
                     utils::timing::timer timer("Time to read xml_file");
-                    read.r = io::read_all_messages(name, &messages);
+                    read.record = io::read_all_messages(name, &messages);
                 }
-                const io::inspection_info_record& r = read.r;
+                const io::inspection_info_record& r = read.record;
                 if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(r.default_lang);
                 if (r.all_messages != nullptr) startup::add_one_file_info_to_db(handle, *r.all_messages);

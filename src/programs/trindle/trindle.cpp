@@ -176,11 +176,14 @@ void run_state::read_one_file(int file_number, const std::string& name) {
     utils::messages::message_pool messages(intern("Current_File_Pool"));
     ps::guarded(
         [&] {
-            io::inspection_info_record result;
+            // The file's messages are listed and in the database when the
+            // call ends.
+            io::freed_at_end read;
             {
                 utils::timing::timer timer("Time to read xml_file");
-                result = io::read_all_messages(name, &messages);
+                read.record = io::read_all_messages(name, &messages);
             }
+            const io::inspection_info_record& result = read.record;
             apply_options_over_record();
             auto& c = inspection();
             if (!io::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
@@ -407,9 +410,9 @@ void run_state::run() {
 void run() {
     // The run's pool and state live on the heap and are never destroyed: the
     // program ends by an exit request, and globals may still point into them.
-    auto* lister_pool = new utils::storage_management::subpools::subpool("Lister_Pool");
+    static auto* const lister_pool = new utils::storage_management::subpools::subpool("Lister_Pool");
     utils::storage_management::varying_pools::within_pool in_lister(*lister_pool);
-    auto* state = new run_state();
+    static auto* const state = new run_state();
     state->run();
 }
 
