@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include "support/regex.hpp"
 #include <set>
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include <cctype>
 #include <fstream>
-#include <regex>
+#include "support/regex.hpp"
 #include <set>
 #include <sstream>
 #include <string>

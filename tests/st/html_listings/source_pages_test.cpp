@@ -6,7 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include "support/regex.hpp"
 #include <set>
 #include <string>
 #include <vector>

@@ -160,7 +160,7 @@ void run_out_of_memory_to_the_end(bool heap_fails) {
     utils::program_exit::reset_status();
     bp::leaky_pool pool("Doomed_Pool");
     // In use until the program ends: the report counts it as not freed.
-    static void* volatile in_use;
+    [[maybe_unused]] static void* volatile in_use;
     in_use = pool.allocate(500, 8);
     // Room for the request when the heap is the one to refuse.
     bp::reset(static_cast<sm::byte_count>(bp::bytes_in_use() + (heap_fails ? 1'000'000 : 1'000)));
