@@ -26,6 +26,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
 #include "support/message_directory.hpp"
 #include "utils/spellings.hpp"
 #include "utils/startup.hpp"
@@ -60,7 +61,7 @@ struct data_set {
         db::inspection_database_handle = &handle;
         for (db::inspection_id_type id = 1; id <= 2; ++id) run(id);
         auto& config = st::inspection_configuration::inspection();
-        config.output_directory = intern((root / "out").string());
+        st::output_paths::set_message_directory((root / "out").string());
         config.database_path = intern((root / "db").string());
         config.diffable_output = true;
         config.minimize_screen_output = true;

@@ -25,6 +25,7 @@
 #include "st/languages.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
 #include "st/source_listings.hpp"
 #include "support/message_directory.hpp"
 #include "utils/files/operations.hpp"
@@ -99,7 +100,7 @@ struct data_set {
         scratch = new utils::messages::message_pool(intern("Scratch"));
         record = mio::read_all_messages(w.message_files.at(0).string(), scratch);
         auto& config = st::inspection_configuration::inspection();
-        config.output_directory = intern((root / "out").string());
+        st::output_paths::set_message_directory((root / "out").string());
         config.diffable_output = true;
         config.library_file_name = intern((root / "lib.lib").string());
         st::html_output::gen_unique_window_id();

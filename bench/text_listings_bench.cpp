@@ -14,6 +14,7 @@
 #include "be/be_messages/message_input_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/lister_utils.hpp"
+#include "st/output_paths.hpp"
 #include "st/source_listings.hpp"
 #include "support/message_directory.hpp"
 #include "utils/files/operations.hpp"
@@ -55,7 +56,7 @@ struct data_set {
         utils::storage_management::varying_pools::within_pool in_region(region);
         scratch = new utils::messages::message_pool(utils::spellings::intern("Scratch"));
         record = mio::read_all_messages(w.message_files.at(0).string(), scratch);
-        st::inspection_configuration::inspection().output_directory = utils::spellings::intern((root / "out").string());
+        st::output_paths::set_message_directory((root / "out").string());
     }
     ~data_set() {
         std::error_code ec;

@@ -7,9 +7,9 @@
 #   -----------  ----------------------------------------------------------
 #   foundation   std_output compat utils input_sources versions
 #   inspection   java2il be st/languages st/inspection_configuration
-#                st/message_attributes st/logging st/lister_utils st/a
-#                st/expected_statistics st/entities st/trees st/syntax_trees
-#                st/inspection_startup
+#                st/message_attributes st/logging st/output_paths
+#                st/lister_utils st/a st/expected_statistics st/entities
+#                st/trees st/syntax_trees st/inspection_startup
 #   database     db
 #   report       st (every st package not listed under inspection)
 #   programs     programs (one executable per src/programs/<name>)
@@ -22,7 +22,7 @@ set(TRINDLE_LAYER_foundation std_output compat utils input_sources versions)
 set(TRINDLE_LAYER_inspection
     java2il be
     st/languages st/inspection_configuration st/message_attributes st/logging
-    st/lister_utils st/a st/expected_statistics
+    st/output_paths st/lister_utils st/a st/expected_statistics
     st/entities st/trees st/syntax_trees
     st/inspection_startup)
 set(TRINDLE_LAYER_database db)

@@ -1,8 +1,8 @@
 #include "st/html_listings.hpp"
 
 #include "db/xml/database.hpp"
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 
 namespace st::html_listings {
 
@@ -15,9 +15,17 @@ bool has_no_package(spelling package_name) { return db::text(package_name).empty
 }  // namespace
 
 std::string dir_name(dir_kind kind, spelling package_name) {
-    static constexpr const char* words[] = {"list", "html", "Repository"};
-    std::string result = std::string(db::text(st::inspection_configuration::inspection().output_directory)) + "/" +
-                         words[static_cast<int>(kind)];
+    const st::output_paths::run_paths& paths = st::output_paths::current();
+    switch (kind) {
+        case dir_kind::LIST:
+            return paths.listing_directory(db::text(package_name));
+        case dir_kind::HTML:
+            return paths.page_directory(db::text(package_name));
+        case dir_kind::REPOSITORY:
+            break;
+    }
+    st::output_paths::check_package_name(db::text(package_name));
+    std::string result = paths.message_directory() + "/Repository";
     if (!has_no_package(package_name)) {
         result += '/';
         result += db::text(package_name);
@@ -26,15 +34,13 @@ std::string dir_name(dir_kind kind, spelling package_name) {
 }
 
 std::string nick_name_from_html_root(const db::source_history_record& file_rec) {
-    const std::string nick = st::html_output::nick_name(db::xml::database::source_file_name(file_rec));
-    if (has_no_package(file_rec.package_name)) return nick;
-    std::string path(db::text(file_rec.package_name));
-    path += '/';
-    return path + nick;
+    return st::output_paths::relative_page_path(db::text(file_rec.package_name),
+                                                db::text(db::xml::database::source_file_name(file_rec)));
 }
 
 std::string dir_from_html_root(const db::source_history_record& file_rec) {
     if (has_no_package(file_rec.package_name)) return ".";
+    st::output_paths::check_package_name(db::text(file_rec.package_name));
     return std::string(db::text(file_rec.package_name));
 }
 

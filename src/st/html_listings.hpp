@@ -9,16 +9,17 @@
 
 namespace st::html_listings {
 
-// The folders of the output directory: 0 "list", 1 "html", 2 "Repository".
+// The folders of the message directory: 0 "list", 1 "html", 2 "Repository".
 enum class dir_kind : int { LIST = 0, HTML = 1, REPOSITORY = 2 };
 
-// output_directory/<kind word>, followed by "/" and the package name when
-// the package name is neither null nor empty.
+// <message directory>/<kind word>, followed by "/" and the package name when
+// the package name is neither null nor empty (st::output_paths; a package
+// name that would lead out of the folder is a CONSTRAINT_ERROR).
 std::string dir_name(dir_kind kind, utils::spellings::spelling package_name);
 
 // The page path of the version's source file relative to the html folder,
 // without suffix: package/nick name, or the nick name alone without a
-// package.
+// package (both names checked by st::output_paths).
 std::string nick_name_from_html_root(const db::source_history_record& file_rec);
 // The version's package name, or "." without one.
 std::string dir_from_html_root(const db::source_history_record& file_rec);

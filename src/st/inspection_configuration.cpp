@@ -1,5 +1,7 @@
 #include "st/inspection_configuration.hpp"
 
+#include "st/output_paths.hpp"
+
 namespace st::inspection_configuration {
 
 config_record& inspection() {
@@ -8,7 +10,11 @@ config_record& inspection() {
 }
 
 void initialize() { inspection() = config_record(); }
-void reset() { inspection() = config_record(); }
+// The run's output paths are part of the run's settings.
+void reset() {
+    inspection() = config_record();
+    output_paths::reset();
+}
 
 void reset_for_inspection_record() {
     config_record& c = inspection();

@@ -82,7 +82,8 @@ struct config_record {
 // The global record, read and written directly by every step of a run.
 config_record& inspection();
 
-// Puts every field back to its start-up value (programs at start, tests).
+// Puts every field back to its start-up value (programs at start, tests);
+// reset also forgets the run's output paths (st::output_paths).
 void initialize();
 void reset();
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/output/streams.hpp"
@@ -49,11 +49,11 @@ std::string header_line() {
 }
 
 void set_log_file(bool new_file) {
-    const utils::spellings::spelling output_directory =
-        st::inspection_configuration::inspection().output_directory;
-    if (output_directory == utils::spellings::no_spelling) return;
-    const std::string directory = utils::spellings::to_string(output_directory);
-    const std::string name = directory + "/Inspection.log";
+    // The log lies in the message directory of the command line, whatever
+    // output directory an inspection record names.
+    if (!st::output_paths::is_set()) return;
+    const std::string& directory = st::output_paths::current().message_directory();
+    const std::string& name = st::output_paths::current().log_file();
     log_state& s = state();
     if (new_file) {
         if (is_open(s.status)) files::close(s.log_file);

@@ -1,10 +1,11 @@
-// The inspection log, "Inspection.log" in the output directory, to which
-// both programs append progress and error lines when logging is on.
+// The inspection log, "Inspection.log" in the message directory of the
+// command line (st::output_paths), to which both programs append progress
+// and error lines when logging is on.
 //
 // The report program creates the log (with its header line) once per run;
 // a program that did not create it opens it for appending at its first
 // line, and a closed log is opened for appending again by the next line.
-// Lines given before the output directory is known are kept and written
+// Lines given before the run's output paths are set are kept and written
 // when the log opens.
 #pragma once
 
@@ -17,15 +18,15 @@ enum class log_file_status_enum { UNKNOWN, STARTED, OPENED, UNOPENED };
 
 log_file_status_enum log_file_status();
 
-// "<output directory>/Inspection.log"; nothing happens while the output
-// directory is not set.  With new_file the output directory is made when
-// missing, the log is created (an earlier one is truncated) and the header
+// "<message directory>/Inspection.log"; nothing happens while the run's
+// output paths are not set.  With new_file the message directory is made
+// when missing, the log is created (an earlier one is truncated) and the header
 // line written; otherwise a log that is not open is opened for appending.
 // Failures to create or open the file propagate.
 void set_log_file(bool new_file);
 
 // Writes s as one line, opening the log for appending first when it is not
-// open.  While the output directory is not set the line is kept for the
+// open.  While the run's output paths are not set the line is kept for the
 // log instead.
 void add_to_log_file(std::string_view s);
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "st/html_output.hpp"
-#include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/messages/format.hpp"
@@ -38,9 +38,7 @@ std::size_t race_slot(be_message_subkind s) {
     return static_cast<std::size_t>(s) - static_cast<std::size_t>(race_subkinds[0]);
 }
 
-std::string html_dir() {
-    return utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html";
-}
+const std::string& html_dir() { return output_paths::current().html_directory(); }
 
 // The frame names, each ending in the window id.
 std::string race_obj_frame_name() { return "race_obj_frame_" + html_output::unique_window_id(); }

@@ -68,14 +68,14 @@ void initialize_error_tally(utils::natural partition_count);
 void save_error_tally(utils::natural part_num, const rc_summary_array& part_sum, utils::natural num_reent,
                       utils::natural num_daemon);
 
-// Writes output_directory/html/race_part_summary.html (making the html
+// Writes html/race_part_summary.html (making the html
 // folder when missing): a row per successful partition with any non-zero
 // number, or a line saying that no partition has race conditions.  The
 // window id is set first when no page writer has set it.  No tally yet is
 // a CONSTRAINT_ERROR.
 void gen_race_partitions_summary_file();
 
-// Writes output_directory/html/partitions.html: the summary link, then a
+// Writes html/partitions.html: the summary link, then a
 // link per successful partition and a "(skipped)" line per other one.  The
 // html folder must exist.  No tally yet is a CONSTRAINT_ERROR.
 void gen_race_partitions();

@@ -3,6 +3,7 @@
 #include "be/be_messages.hpp"
 #include "st/html_listings.hpp"
 #include "st/lister_utils.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
@@ -72,9 +73,19 @@ void lister_one_file(spelling file_name, mio::messages_per_file& info) {
 }
 
 check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info) {
-    const std::string list_dir = list_dir_name(info.package_name);
     const std::string nick_name(text(info.nick_name));
-    const std::string listing_name = list_dir + "/" + nick_name + ".txt";
+    // The names come from the message file; a name that would lead out of
+    // the list folder is refused, naming the source file it belongs to.
+    std::string list_dir;
+    std::string listing_name;
+    try {
+        const st::output_paths::run_paths& paths = st::output_paths::current();
+        list_dir = paths.listing_directory(text(info.package_name));
+        listing_name = paths.listing_path(text(info.package_name), nick_name);
+    } catch (const utils::constraint_error& e) {
+        utils::exceptions::raise_exception<utils::constraint_error>("the listing of " +
+                                                                    std::string(source_file_name) + ":" + e.message());
+    }
 
     st::languages::all_source_language language{};
     if (!st::languages::value(text(info.language_name), language) ||

@@ -22,7 +22,7 @@ struct check_counts {
     std::int32_t num_lines = 0;
 };
 
-// output_directory/list, followed by "/" and the package name when the
+// <message directory>/list, followed by "/" and the package name when the
 // package name is neither null nor the empty text.
 std::string list_dir_name(utils::spellings::spelling package_name);
 
@@ -35,8 +35,10 @@ void lister_one_file(utils::spellings::spelling file_name,
 // missing, the file replaced) from the source text and the file's
 // messages, with the current language set from the nick name's extension
 // and a pool named after the source file current meanwhile.  A language
-// other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR; a missing
-// source gives the placeholder line in place of the text.
+// other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR, and so is
+// a nick name or package that would lead out of the list folder (naming
+// the source file); a missing source gives the placeholder line in place
+// of the text.
 check_counts gen_text_listing(std::string_view source_file_name,
                               be::be_messages::message_input_output::messages_per_file& info);
 

@@ -7,6 +7,7 @@
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
@@ -29,9 +30,7 @@ constexpr lineage_enum lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDE
 
 bool diffable() { return st::inspection_configuration::inspection().diffable_output; }
 
-std::string list_folder() {
-    return std::string(db::text(st::inspection_configuration::inspection().output_directory)) + "/list";
-}
+const std::string& list_folder() { return st::output_paths::current().list_directory(); }
 
 std::string num(std::int32_t n) { return std::to_string(n); }
 

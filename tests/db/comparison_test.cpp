@@ -4,6 +4,7 @@
 #include <string>
 
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/history_database.hpp"
 #include "utils/arithmetic/number_sets.hpp"
@@ -73,7 +74,7 @@ TEST_F(Comparison, AnIgnoredCutoffIsLoggedOnce) {
     open(3, 9);
     config().cutoff_id = 12;
     config().logging_output = true;
-    config().output_directory = intern(dir.path().string());
+    st::output_paths::set_message_directory(dir.path().string());
     EXPECT_EQ(old_twice().second, not_valid + "\n");
     st::logging::close_log_file();
     const std::string log = dir.read_file(dir.file("Inspection.log"));

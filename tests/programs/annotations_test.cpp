@@ -16,6 +16,7 @@
 #include "db/xml/database/life_cycle.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/report_startup.hpp"
 #include "support/golden_files.hpp"
@@ -94,7 +95,7 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     db::reset_partition_files();
     utils::program_exit::reset_status();
     for (const fs::path& f : message_files) mio::read_inspection_info(f.string());
-    cfg::inspection().output_directory = utils::spellings::intern(output_directory.string());
+    st::output_paths::set_message_directory(output_directory.string());
     db::xml::xml_db_handle handle;
     db::inspection_database_handle = &handle;
     handle.init_inspection();

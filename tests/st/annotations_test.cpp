@@ -18,6 +18,7 @@
 #include "st/html_output.hpp"
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
@@ -61,7 +62,7 @@ protected:
         st::message_leveling_and_suppression::reset();
         mt::initialize();
         ann::initialize();
-        config().output_directory = intern(dir.file("out"));
+        st::output_paths::set_message_directory(dir.file("out"));
         config().diffable_output = true;
         config().minimize_screen_output = true;
         st::html_output::gen_unique_window_id();

@@ -4,6 +4,7 @@
 
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(HtmlListings, PagePathsWithAndWithoutPackage) {
 }
 
 TEST_F(HtmlListings, FolderNamesAndPrefixes) {
-    config::inspection().output_directory = intern("/out");
+    st::output_paths::set_message_directory("/out");
     EXPECT_EQ(dir_name(dir_kind::HTML, no_spelling), "/out/html");
     EXPECT_EQ(dir_name(dir_kind::LIST, intern("")), "/out/list");
     EXPECT_EQ(dir_name(dir_kind::HTML, intern("a/b")), "/out/html/a/b");

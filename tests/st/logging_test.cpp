@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
 
@@ -28,10 +29,7 @@ protected:
         lg::reset();
         st::inspection_configuration::reset();
     }
-    void set_output_directory(const fs::path& d) {
-        st::inspection_configuration::inspection().output_directory =
-            utils::spellings::intern(d.string());
-    }
+    void set_output_directory(const fs::path& d) { st::output_paths::set_message_directory(d.string()); }
     static std::string read(const fs::path& p) { return test_support::scratch_directory::read_file(p); }
 
     test_support::scratch_directory scratch_{"logging"};

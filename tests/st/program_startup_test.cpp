@@ -11,6 +11,7 @@
 #include "db/command_arguments.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/command_line.hpp"
@@ -87,7 +88,7 @@ TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
     test_capture::fd_capture err(2);
     const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
         auto& c = st::inspection_configuration::inspection();
-        c.output_directory = utils::spellings::intern(dir.path().string());
+        st::output_paths::set_message_directory(dir.path().string());
         c.logging_output = true;
         st::logging::set_log_file(true);
         utils::exceptions::raise_exception<utils::constraint_error>("index 4 not in 1 .. 3");
@@ -107,7 +108,7 @@ TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
     test_capture::fd_capture err(2);
     const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
         auto& c = st::inspection_configuration::inspection();
-        c.output_directory = utils::spellings::intern(dir.path().string());
+        st::output_paths::set_message_directory(dir.path().string());
         c.logging_output = true;
         st::logging::add_to_log_file("Lister arguments : ");
     });
@@ -129,7 +130,7 @@ TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
         const char* argv[] = {"program", "msgs"};
         ps::run_program(ps::annotations_program, 2, argv, [&] {
             auto& c = st::inspection_configuration::inspection();
-            c.output_directory = utils::spellings::intern(dir.path().string());
+            st::output_paths::set_message_directory(dir.path().string());
             c.logging_output = true;
             st::logging::add_to_log_file("last words");
             endings[i]();

@@ -7,6 +7,7 @@
 
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/scratch_directory.hpp"
@@ -33,7 +34,7 @@ protected:
     RacePages() : d_("race_pages") {
         config::reset();
         reset();
-        config::inspection().output_directory = utils::spellings::intern(d_.path().string());
+        st::output_paths::set_message_directory(d_.path().string());
         config::inspection().diffable_output = true;
     }
     ~RacePages() override {

@@ -11,6 +11,7 @@
 
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "support/message_directory.hpp"
 #include "support/golden_files.hpp"
 #include "support/scratch_directory.hpp"
@@ -61,9 +62,9 @@ protected:
         st::languages::reset();
         set_output_directory();
     }
-    // Reading a message file sets the output directory from its record.
+    // The listings go into out/ of the scratch directory.
     void set_output_directory() {
-        st::inspection_configuration::inspection().output_directory = intern(out_dir());
+        st::output_paths::set_message_directory(out_dir());
     }
     void TearDown() override {
         st::inspection_configuration::reset();

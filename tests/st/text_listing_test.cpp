@@ -10,6 +10,7 @@
 
 #include "db/command_arguments.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "utils/command_line.hpp"
@@ -46,7 +47,7 @@ protected:
         mt::initialize();
         st::languages::reset();
         st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
-        config().output_directory = intern(out());
+        st::output_paths::set_message_directory(out());
         config().diffable_output = true;
     }
     void TearDown() override {

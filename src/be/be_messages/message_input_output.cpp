@@ -10,6 +10,7 @@
 #include "be/be_messages/message_file_format.hpp"
 #include "input_sources/streams.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/input/streams/files.hpp"
 #include "utils/storage_management/gc_pools.hpp"
@@ -225,6 +226,8 @@ void message_reader::file_group(const attribute_span& attributes) {
     }
     if (!utils::spellings::is_proper_spelling(fields.file_name)) file_error("BE_Messages without File_Name");
     if (utils::spellings::string_ref(fields.file_name).empty()) file_error("BE_Messages with an empty File_Name");
+    // The file's pages are named after the last part of its name.
+    st::output_paths::check_file_name(utils::spellings::string_ref(fields.file_name));
     current_file_name_ = fields.file_name;
     inside_group_ = true;
     message_number_ = 0;
@@ -256,6 +259,12 @@ void message_reader::file_group(const attribute_span& attributes) {
             partition_info_.default_lang = lang;
         }
     }
+    // The listing and the pages of the file are named after its nick name
+    // and package: names that would lead out of their folders are refused.
+    if (utils::spellings::is_proper_spelling(fields.nick_name))
+        st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));
+    if (utils::spellings::is_proper_spelling(fields.package_name))
+        st::output_paths::check_package_name(utils::spellings::string_ref(fields.package_name));
     entry.nick_name = fields.nick_name;
     entry.other_nick_name = fields.other_nick_name;
     entry.language_name = fields.language_name;

@@ -26,6 +26,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "std_output/impure.hpp"
 #include "utils/files/operations.hpp"
@@ -129,6 +130,9 @@ void annotations() {
     st::annotations::initialize();
 
     const std::string message_directory = startup::check_plain_arguments(startup::annotations_program);
+    // Everything the run writes lies under the message directory, from the
+    // first log line on, whatever the records name.
+    st::output_paths::set_message_directory(message_directory);
     const std::vector<std::string> message_files = startup::find_message_files(message_directory);
     startup::read_inspection_records(message_files);
     startup::log_arguments(startup::annotations_program);

@@ -5,6 +5,7 @@
 #include "db/command_arguments.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "std_output/impure.hpp"
 #include "utils/command_line.hpp"
@@ -56,7 +57,7 @@ utils::string_lists::string_list construct_annotations_command_line() {
         line("-messages");
         line(quoted(messages ? std::string_view(*messages) : *picky ? "MAX" : "NORMAL"));
     }
-    line(quoted(utils::spellings::string_ref(st::inspection_configuration::inspection().output_directory)));
+    line(quoted(st::output_paths::current().message_directory()));
     return utils::string_lists::parse(lines, '\n');
 }
 

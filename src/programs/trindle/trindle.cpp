@@ -16,6 +16,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
+#include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/race_post_html.hpp"
 #include "st/source_listings.hpp"
@@ -80,6 +81,7 @@ private:
     void open_database();
     void pass_2();
     void read_one_file(int file_number, const std::string& name);
+    void keep_run_settings();
     void apply_options_over_record();
     void html();
     bool last_partition_failed() const;
@@ -149,14 +151,18 @@ void run_state::open_database() {
     if (!c.minimize_screen_output && is_proper_spelling(inspection().database_path)) impure::put_string("\r\r");
 }
 
+// A record read (in full or in part) names its own output directory and
+// logging (or none): the run's output stays in the message directory, and
+// a log that -log started stays on.
+void run_state::keep_run_settings() {
+    ps::set_output_directory(message_directory_);
+    if (boolean_option(args::lister_boolean_options::LOG_OPTION)) inspection().logging_output = true;
+}
+
 void run_state::apply_options_over_record() {
     auto& c = inspection();
     const args::arguments& options = args::result();
-    // The record just read names its own output directory and logging (or
-    // none); the run's output stays in the message directory, and a log
-    // that -log started stays on.
-    ps::set_output_directory(message_directory_);
-    if (boolean_option(args::lister_boolean_options::LOG_OPTION)) c.logging_output = true;
+    keep_run_settings();
     if (c.partial_inspection) {
         c.database_path = utils::spellings::no_spelling;
     } else if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION)) {
@@ -225,6 +231,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             last_file_succeeded_ = true;
         },
         [&](const std::string& information) {
+            keep_run_settings();
             utils::program_exit::update_error_status(errors::recoverable_internal_error);
             const bool partitioned = is_partitioned_inspection();
             if (inspection().logging_output) {
@@ -380,6 +387,9 @@ void run_state::run() {
     utils::timing::timing_enabled = false;
 
     message_directory_ = ps::check_plain_arguments(ps::trindle_program);
+    // Everything the run writes lies under the message directory, from the
+    // first log line on, whatever the records name.
+    st::output_paths::set_message_directory(message_directory_);
     message_files_ = ps::find_message_files(message_directory_);
     pass_1();
 

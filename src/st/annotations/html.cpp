@@ -12,6 +12,7 @@
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/output_paths.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
@@ -31,9 +32,7 @@ using utils::messages::format;
 
 bool diffable() { return inspection_configuration::inspection().diffable_output; }
 
-std::string html_folder() {
-    return utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html";
-}
+const std::string& html_folder() { return output_paths::current().html_directory(); }
 
 bool level_is_shown(const db::message_record& m) {
     namespace mls = message_leveling_and_suppression;

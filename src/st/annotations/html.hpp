@@ -25,7 +25,7 @@ namespace st::annotations::html {
 
 using out_stream = utils::output::streams::stream;
 
-// Writes output_directory/html/annotations-overview.html (replacing the
+// Writes html/annotations-overview.html (replacing the
 // placeholder): every file of all_files but the renamed ones, in order.
 void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
                                    message_tables::file_info_seq all_files,

@@ -6,6 +6,7 @@
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
@@ -259,8 +260,7 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
                         db::inspection_id_type old_inspection_id, const dropped_files_set& dropped) {
     if (!inspection_configuration::is_partitioned_inspection()) return;
     const std::string p = image(partition_num);
-    const std::string html_dir =
-        utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html";
+    const std::string& html_dir = output_paths::current().html_directory();
     const std::string source_list_name = "Part" + p + "_sourcelist.html";
     files::stream source_stream(html_dir + "/" + source_list_name);
     const std::string dir_list_name = "Part" + p + "_dirlist.html";

@@ -102,7 +102,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, utils::output
                                     std::string_view html_dir, db::inspection_id_type old_inspection_id,
                                     const dropped_files_set& dropped);
 
-// The page set of partition partition_num in output_directory/html,
+// The page set of partition partition_num in html/,
 // replacing earlier pages of those names: Part<p>_sourcelist.html,
 // Part<p>_dirlist.html and Part<p>_sourcelist_<n>.html.  Nothing for an
 // inspection that is not partitioned.

@@ -1,8 +1,8 @@
 #include "st/html_listings/error_history_page.hpp"
 
 #include "db/db_handle.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -121,7 +121,7 @@ void gen_html_error_history_summary(const stored_inspections& inspections, db::i
                                     db::inspection_id_type last_inspection_id,
                                     const error_history::directory_info_seqs& dir_to_error_count_seq,
                                     const error_history::inspections_error_counts& total_insp_error_count) {
-    error_history_page page(inspections, utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html",
+    error_history_page page(inspections, output_paths::current().html_directory(),
                             first_inspection_id, last_inspection_id, dir_to_error_count_seq, total_insp_error_count);
     page.write();
 }

@@ -24,7 +24,7 @@ struct stored_inspections {
     std::function<bool(db::inspection_id_type)> is_baseline;
 };
 
-// Writes the page and the chart into output_directory/html (replacing
+// Writes the page and the chart into html/ (replacing
 // both) for the inspections first_inspection_id .. last_inspection_id.  The
 // ids and start times are the stored ones, also under diffable output.
 void gen_html_error_history_summary(const stored_inspections& inspections,

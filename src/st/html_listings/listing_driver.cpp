@@ -20,6 +20,7 @@
 #include "st/logging.hpp"
 #include "st/message_status/file_pages.hpp"
 #include "st/message_status/html.hpp"
+#include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/text_listing.hpp"
 #include "std_output/impure.hpp"
@@ -318,7 +319,7 @@ void gen_html_listing_from_database(spelling which_database, db::inspection_id_t
     if (config().gen_message_status) {
         const bool source_exists = current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
         st::message_status::html::process_one_file_for_message_status(
-            current_file_info, html_file_dir, db::text(config().output_directory), file_rec, inspection_id,
+            current_file_info, html_file_dir, st::output_paths::current().message_directory(), file_rec, inspection_id,
             old_inspection_id, which_database, tables.message_age_mapping, tables.line_seq, tables.line_mapping,
             source_exists, is_dropped_file, the_dropped_file_mapping, run_state().old_messages);
     }

@@ -12,6 +12,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_status/html.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
@@ -60,7 +61,7 @@ public:
           all_dirs_(all_dirs),
           all_files_(all_files),
           dropped_(the_dropped_file_mapping),
-          html_dir_(utils::spellings::to_string(config::inspection().output_directory) + "/html") {}
+          html_dir_(output_paths::current().html_directory()) {}
 
     void write() {
         is_valid_baseline_ = db::is_valid_inspection_id(old_inspection_id_);

@@ -25,7 +25,7 @@ inline constexpr std::string_view index_tabs_file_name = "overview_tabs.html";
 std::string dirlist_html_part(int partition);
 std::string sourcelist_html_part(int partition);
 
-// Writes the report's frame pages into output_directory/html, in this
+// Writes the report's frame pages into html/, in this
 // order: titlebar.html, the directory and source lists, overview.html, the
 // installation copies, overview_tabs.html, index.html and, for a
 // partitioned inspection, partitions_for_files.html.  Nothing is written

@@ -1,6 +1,6 @@
 #include "st/html_listings/simple_pages.hpp"
 
-#include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -31,7 +31,7 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, 
 
 void gen_html_annotation_report() {
     const std::string name =
-        utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html/" +
+        output_paths::current().html_directory() + "/" +
         std::string(annotation_report_file_name);
     files::stream s(name);
     format(s, "<HTML><HEAD><TITLE>Annotations Report</TITLE>%n");

@@ -17,7 +17,7 @@ inline constexpr std::string_view annotation_report_file_name = "annotations-ove
 // Returns the file's full name.
 std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, std::string_view window_id);
 
-// Writes output_directory/html/annotations-overview.html, replacing an
+// Writes html/annotations-overview.html, replacing an
 // earlier page of that name (an annotation report of an earlier run
 // included), saying that the report has not been generated yet.  The html
 // folder must exist.

@@ -14,6 +14,7 @@
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/message_status/html.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
@@ -831,8 +832,7 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
 void gen_html_listing_for_source(std::string_view source_text, std::string_view html_file_dir,
                                  const source_file_tables& tables) {
     namespace files = utils::output::streams::files;
-    utils::files::make_directory_if_nonexistent(
-        std::string(db::text(inspection_configuration::inspection().output_directory)) + "/html");
+    utils::files::make_directory_if_nonexistent(output_paths::current().html_directory());
     utils::files::make_directory_if_nonexistent(html_file_dir);
     source_pages pages(tables);
     const std::string dir = std::string(html_file_dir) + "/";

@@ -6,8 +6,8 @@
 #include "db/xml/database.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -136,7 +136,7 @@ class status_overview_page {
 public:
     status_overview_page(mt::file_info_seq all_files)
         : all_files_(all_files),
-          s_(utils::spellings::to_string(inspection_configuration::inspection().output_directory) + "/html/" +
+          s_(output_paths::current().html_directory() + "/" +
              std::string(status_overview_file_name)) {}
 
     void write() {

@@ -42,7 +42,7 @@ void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable
 // A check box of the overview's category filter.
 void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view value);
 
-// Writes output_directory/html/status_overview.html for the partition's
+// Writes html/status_overview.html for the partition's
 // files (replacing it).  Only counts of the current inspection (unchanged
 // and added) are shown: a file or category with only dropped messages has
 // no row.  File rows: most HIGH first, then MEDIUM, then LOW, then the

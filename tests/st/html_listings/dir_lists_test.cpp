@@ -8,6 +8,7 @@
 
 #include "db/xml/database.hpp"
 #include "st/html_output.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/page_names.hpp"
 #include "support/partition_history.hpp"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         partition_history_test::SetUp();
         config().diffable_output = true;
-        config().output_directory = intern(dir.file("out"));
+        st::output_paths::set_message_directory(dir.file("out"));
         config().original_library_file = config().library_file_name;
         std::filesystem::create_directories(html_dir());
         st::html_output::gen_unique_window_id();

@@ -8,6 +8,7 @@
 
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "support/history_database.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
@@ -26,7 +27,7 @@ class ErrorHistoryPage : public ::testing::Test {
 protected:
     void SetUp() override {
         config::reset();
-        config::inspection().output_directory = utils::spellings::intern(out_.path().string());
+        st::output_paths::set_message_directory(out_.path().string());
         // Stored ids and start times are shown even under diffable output.
         config::inspection().diffable_output = true;
         std::filesystem::create_directory(out_.path() / "html");
@@ -73,7 +74,7 @@ TEST_F(ErrorHistoryPage, OneInspectionWithoutMessages) {
 class ErrorHistoryPageFromTheDatabase : public test_support::history_database_test {};
 
 TEST_F(ErrorHistoryPageFromTheDatabase, StoredStartTimesAndBaselines) {
-    config().output_directory = utils::spellings::intern(dir.path().string());
+    st::output_paths::set_message_directory(dir.path().string());
     config().diffable_output = true;
     std::filesystem::create_directory(dir.path() / "html");
     start_inspection(1, 2);

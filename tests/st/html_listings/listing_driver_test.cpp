@@ -23,6 +23,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
@@ -146,7 +147,7 @@ protected:
         mio::inspection_info_record r = mio::read_all_messages(file, &working);
         config().library_file_name = library;
         config().database_path = intern(dir.file("db"));
-        config().output_directory = intern(out());
+        st::output_paths::set_message_directory(out());
         if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
             st::languages::set_current_language(r.default_lang);
         db::reinit_partition_files();

@@ -11,6 +11,7 @@
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
@@ -81,7 +82,7 @@ protected:
         mt::initialize();
         db::inspection_database_handle = &handle_;
         config().library_file_name = intern("/nowhere/lib.lib");
-        config().output_directory = intern(out_.path().string());
+        st::output_paths::set_message_directory(out_.path().string());
         config().auditra_env_var_spelling = intern(std::string(TRINDLE_BIN_DIR) + "/data");
         config().diffable_output = true;
         fs::create_directory(out_.path() / "html");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "st/inspection_configuration.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/scratch_directory.hpp"
@@ -40,7 +41,7 @@ TEST(AnnotationPlaceholder, ReplacesAnEarlierReport) {
     scratch_directory d("placeholder");
     std::filesystem::create_directory(d.path() / "html");
     const std::string page = d.write_file("html/annotations-overview.html", std::string(5000, 'x'));
-    config::inspection().output_directory = utils::spellings::intern(d.path().string());
+    st::output_paths::set_message_directory(d.path().string());
     gen_html_annotation_report();
     config::reset();
     test_support::expect_matches_golden("st/html_listings/annotations-overview.html", scratch_directory::read_file(page));

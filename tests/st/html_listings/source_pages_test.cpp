@@ -18,6 +18,7 @@
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/message_patterns.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
 #include "support/html_document.hpp"
@@ -157,7 +158,7 @@ protected:
 
     // The pages of the file, written into html/<package>, by name.
     std::map<std::string, std::string> pages_of(const std::string& package, bool through_source_search = true) {
-        config().output_directory = intern(dir.file("out"));
+        st::output_paths::set_message_directory(dir.file("out"));
         const std::string page_dir = dir.file("out/html") + (package.empty() ? "" : "/" + package);
         if (through_source_search)
             gen_html_listing(page_dir, tables());
@@ -565,7 +566,7 @@ TEST_F(ListingPagesTest, SkippedAndDroppedFiles) {
     EXPECT_EQ(listing.find("<A ID="), std::string::npos);
     source_file_tables t = tables();
     t.is_dropped_file = true;
-    config().output_directory = intern(dir.file("out2"));
+    st::output_paths::set_message_directory(dir.file("out2"));
     gen_html_listing(dir.file("out2/html"), t);
     EXPECT_TRUE(std::filesystem::exists(dir.file("out2/html/router.adb-sum.html")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out2/html")),

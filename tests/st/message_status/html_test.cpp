@@ -11,6 +11,7 @@
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
@@ -38,7 +39,7 @@ protected:
         mt::initialize();
         db::inspection_database_handle = &handle_;
         config::inspection().library_file_name = intern("/nowhere/lib.lib");
-        config::inspection().output_directory = intern(out_.path().string());
+        st::output_paths::set_message_directory(out_.path().string());
         config::inspection().diffable_output = true;
         st::html_output::gen_unique_window_id();
         std::filesystem::create_directory(out_.path() / "html");

@@ -1,0 +1,134 @@
+#include "st/output_paths.hpp"
+
+#include <memory>
+
+#include "utils/exceptions.hpp"
+#include "utils/files.hpp"
+
+namespace st::output_paths {
+
+namespace {
+
+// The value as it appears in the failure: a NUL shown as "\0", so the text
+// of the failure stays one line of text.
+std::string shown(std::string_view value) {
+    std::string result;
+    result.reserve(value.size());
+    for (char c : value) {
+        if (c == '\0') {
+            result += "\\0";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+[[noreturn]] void refuse(std::string_view attribute, std::string_view value, std::string_view why) {
+    std::string message(attribute);
+    message += "=\"";
+    message += shown(value);
+    message += "\": ";
+    message += why;
+    utils::exceptions::raise_exception<utils::constraint_error>(message);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// What is wrong with one part of a path, or null when nothing is.
+const char* fault_of_part(std::string_view part) {
+    if (part.empty()) return "an empty part of a path";
+    if (part == "." || part == "..") return "a part of a path that leads out of its folder";
+    return nullptr;
+}
+
+std::unique_ptr<run_paths>& the_paths() {
+    static std::unique_ptr<run_paths>& paths = *new std::unique_ptr<run_paths>();
+    return paths;
+}
+
+}  // namespace
+
+run_paths::run_paths(std::string_view message_directory)
+    : message_directory_(message_directory),
+      log_file_(message_directory_ + "/Inspection.log"),
+      list_directory_(message_directory_ + "/list"),
+      html_directory_(message_directory_ + "/html") {}
+
+std::string run_paths::listing_directory(std::string_view package_name) const {
+    check_package_name(package_name);
+    if (package_name.empty()) return list_directory_;
+    return list_directory_ + "/" + std::string(package_name);
+}
+
+std::string run_paths::page_directory(std::string_view package_name) const {
+    check_package_name(package_name);
+    if (package_name.empty()) return html_directory_;
+    return html_directory_ + "/" + std::string(package_name);
+}
+
+std::string run_paths::listing_path(std::string_view package_name, std::string_view nick_name) const {
+    check_nick_name(nick_name);
+    return listing_directory(package_name) + "/" + std::string(nick_name) + ".txt";
+}
+
+void set_message_directory(std::string_view message_directory) {
+    the_paths() = std::make_unique<run_paths>(message_directory);
+}
+
+bool is_set() { return the_paths() != nullptr; }
+
+const run_paths& current() {
+    if (!is_set())
+        utils::exceptions::raise_exception<utils::program_error>("the output paths of the run are not set yet");
+    return *the_paths();
+}
+
+void reset() { the_paths().reset(); }
+
+void check_package_name(std::string_view package_name) {
+    constexpr std::string_view attribute = "Package_Name";
+    if (package_name.empty()) return;  // no package
+    if (package_name.find('\0') != std::string_view::npos) refuse(attribute, package_name, "holds a NUL character");
+    if (is_separator(package_name.front()) ||
+        (package_name.size() >= 2 && package_name[1] == ':' &&
+         ((package_name[0] >= 'A' && package_name[0] <= 'Z') || (package_name[0] >= 'a' && package_name[0] <= 'z'))))
+        refuse(attribute, package_name, "an absolute path; a package is a folder path relative to the output");
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < package_name.size() && !is_separator(package_name[end])) ++end;
+        if (const char* fault = fault_of_part(package_name.substr(start, end - start)))
+            refuse(attribute, package_name, fault);
+        if (end == package_name.size()) return;
+        start = end + 1;
+    }
+}
+
+void check_nick_name(std::string_view nick_name) {
+    constexpr std::string_view attribute = "Nick_Name";
+    if (nick_name.find('\0') != std::string_view::npos) refuse(attribute, nick_name, "holds a NUL character");
+    for (char c : nick_name)
+        if (is_separator(c)) refuse(attribute, nick_name, "a file name holds no path separator");
+    if (nick_name.empty()) refuse(attribute, nick_name, "an empty file name");
+    if (fault_of_part(nick_name) != nullptr) refuse(attribute, nick_name, "not a file name");
+}
+
+void check_file_name(std::string_view file_name) {
+    constexpr std::string_view attribute = "File_Name";
+    if (file_name.find('\0') != std::string_view::npos) refuse(attribute, file_name, "holds a NUL character");
+    const std::string last = utils::files::get_file_name(file_name);
+    if (last.empty() || fault_of_part(last) != nullptr) refuse(attribute, file_name, "does not end in a file name");
+}
+
+std::string relative_page_path(std::string_view package_name, std::string_view file_name) {
+    check_package_name(package_name);
+    check_file_name(file_name);
+    std::string nick = utils::files::get_file_name(file_name);
+    if (package_name.empty()) return nick;
+    std::string path(package_name);
+    path += '/';
+    return path + nick;
+}
+
+}  // namespace st::output_paths
