@@ -72,6 +72,19 @@ using ia = inspection_attribute;
     ia { NAME, value_form::INTEGER, 0, 2147483647,                                               \
          [](const ia& self, config_record& c, std::string_view v) {                              \
              c.field = integer_value(self.name, v, self.min, self.max); } }
+// A partition number or count: beyond max_partition_count no inspection
+// has it.
+#define PARTITION_FIELD(NAME, field)                                                             \
+    ia { NAME, value_form::INTEGER, 0, max_partition_count,                                      \
+         [](const ia& self, config_record& c, std::string_view v) {                              \
+             c.field = partition_value(self, v); } }
+
+std::int32_t partition_value(const inspection_attribute& self, std::string_view v) {
+    const std::int32_t n = integer_value(self.name, v, self.min, 2147483647);
+    if (n > self.max)
+        bad_value(self.name, v, "out of range: an inspection has at most " + std::to_string(self.max) + " partitions");
+    return n;
+}
 
 const std::array<inspection_attribute, 41> inspection_table = {{
     TEXT_FIELD("OUTPUT_DIRECTORY", output_directory),
@@ -91,8 +104,8 @@ const std::array<inspection_attribute, 41> inspection_table = {{
     BOOL_FIELD("DEGRADED", degraded_mode),
     BOOL_FIELD("DIFFABLE", diffable_output),
     TEXT_FIELD("AUDITRA_ENV_VAR_SPELLING", auditra_env_var_spelling),
-    COUNT_FIELD("PARTITION_NUMBER", partition_number),
-    COUNT_FIELD("PARTITION_COUNT", partition_count),
+    PARTITION_FIELD("PARTITION_NUMBER", partition_number),
+    PARTITION_FIELD("PARTITION_COUNT", partition_count),
     ia{"CUTOFF_ID", value_form::INTEGER, -2147483648LL, 2147483647,
        [](const ia& self, config_record& c, std::string_view v) {
            c.cutoff_id = integer_value(self.name, v, self.min, self.max);
@@ -144,6 +157,7 @@ const std::array<inspection_attribute, 41> inspection_table = {{
 #undef TEXT_FIELD
 #undef BOOL_FIELD
 #undef COUNT_FIELD
+#undef PARTITION_FIELD
 
 // ---------------------------------------------------------------- BE_Messages
 

@@ -39,6 +39,11 @@ enum class value_form : std::uint8_t {
     ANY,          // accepted and passed over
 };
 
+// The most partitions an inspection can have: Partition_Count and
+// Partition_Number above it are refused when the record is read, before a
+// run sizes anything by them or counts up to them.
+inline constexpr std::int32_t max_partition_count = 9999;
+
 // Value conversions shared by the tables; each raises CONSTRAINT_ERROR with
 // a message naming the attribute when the value does not convert or fit.
 bool boolean_value(std::string_view attribute, std::string_view value);

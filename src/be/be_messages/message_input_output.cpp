@@ -211,6 +211,10 @@ void message_reader::inspection_information(const attribute_span& attributes) {
         if (!named.add(entry)) given_twice("Inspection_Record", attributes, i, fmt::find_inspection_attribute);
         entry->store(*entry, c, a.value);
     }
+    // No partition of an inspection lies beyond its count.
+    if (c.partition_count > 0 && c.partition_number > c.partition_count)
+        file_error("Inspection_Record: PARTITION_NUMBER=\"" + std::to_string(c.partition_number) +
+                   "\" is greater than PARTITION_COUNT=\"" + std::to_string(c.partition_count) + "\"");
 }
 
 void message_reader::file_group(const attribute_span& attributes) {

@@ -68,7 +68,10 @@ void read_inspection_info(std::string_view file_name);
 // A file that is not well-formed XML raises
 // input_sources::streams::parse_error naming the file, line and column; any
 // other violation of the format raises CONSTRAINT_ERROR naming the file and
-// the group and message where it was found.
+// the group and message where it was found.  Violations include a partition
+// number or count beyond message_file_format::max_partition_count, a
+// partition number beyond the record's count, and a File_Name, Nick_Name or
+// Package_Name that st::output_paths refuses as a part of a path.
 
 // Reads the whole file: the inspection record again, then every source
 // file's messages into a new mapping, which the caller frees with

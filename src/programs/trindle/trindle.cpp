@@ -259,7 +259,10 @@ void run_state::pass_2() {
 
 void run_state::html() {
     st::html_listings::reset_run_state();
-    for (std::int32_t p = first_good_partition_; p <= last_good_partition_; ++p) {
+    // Counted in a wider type, so the count stops at the last partition
+    // whatever its number.
+    for (std::int64_t number = first_good_partition_; number <= last_good_partition_; ++number) {
+        const auto p = static_cast<std::int32_t>(number);
         ps::guarded(
             [&] {
                 auto& c = inspection();
@@ -333,9 +336,9 @@ void run_state::finish_database() {
 }
 
 void run_state::check_expected_statistics() {
-    std::int32_t failing_partitions = 0;
-    for (std::int32_t p = 1; p <= inspection().partition_count; ++p)
-        if (p > static_cast<std::int32_t>(partition_success_.size()) ||
+    std::int64_t failing_partitions = 0;
+    for (std::int64_t p = 1; p <= inspection().partition_count; ++p)
+        if (p > static_cast<std::int64_t>(partition_success_.size()) ||
             !partition_success_[static_cast<std::size_t>(p - 1)])
             ++failing_partitions;
     stats::measured_stats_map measured{};

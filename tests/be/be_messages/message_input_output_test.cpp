@@ -264,6 +264,56 @@ TEST_F(MessageReaderTest, MissingFile) {
     EXPECT_THROW(read_inspection_info((dir_ / "none-msgs.xml").string()), utils::file_not_found);
 }
 
+// A message file whose names could lead a listing or page out of its folder,
+// or whose partitions no inspection can have, is refused as a whole: the
+// failure names the file and the value.
+TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefused) {
+    struct row {
+        const char* what;
+        attribute_list record;
+        attribute_list group;
+        std::string message_part;
+    };
+    const row rows[] = {
+        {"a nick name that climbs out", {}, {{"File_Name", "/s/A.java"}, {"Nick_Name", "../../../x/victim"}},
+         "Nick_Name=\"../../../x/victim\": a file name holds no path separator"},
+        {"an empty nick name", {}, {{"File_Name", "/s/A.java"}, {"Nick_Name", ""}}, "Nick_Name=\"\": an empty file name"},
+        {"a package that climbs out", {}, {{"File_Name", "/s/A.java"}, {"Package_Name", "com/../../x"}},
+         "Package_Name=\"com/../../x\": a part of a path that leads out of its folder"},
+        {"an absolute package", {}, {{"File_Name", "/s/A.java"}, {"Package_Name", "/tmp/x"}},
+         "Package_Name=\"/tmp/x\": an absolute path"},
+        {"a file name ending in ..", {}, {{"File_Name", "/s/.."}}, "File_Name=\"/s/..\": does not end in a file name"},
+        {"the largest partition count", {{"Partition_Count", "2147483647"}}, {},
+         "PARTITION_COUNT=\"2147483647\": out of range: an inspection has at most 9999 partitions"},
+        {"one partition too many", {{"Partition_Count", "10000"}}, {},
+         "PARTITION_COUNT=\"10000\": out of range: an inspection has at most 9999 partitions"},
+        {"the largest partition number", {{"Partition_Number", "2147483647"}, {"Partition_Count", "2"}}, {},
+         "PARTITION_NUMBER=\"2147483647\": out of range: an inspection has at most 9999 partitions"},
+        {"a partition number beyond the count", {{"Partition_Number", "3"}, {"Partition_Count", "2"}}, {},
+         "PARTITION_NUMBER=\"3\" is greater than PARTITION_COUNT=\"2\""},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        message_file_text file;
+        file.inspection_record(r.record);
+        if (!r.group.empty()) file.begin_group(r.group).message(module_message(1)).end_group();
+        const std::string path = write("names" + std::to_string(n++) + "-msgs.xml", file);
+        try {
+            read(path);
+            ADD_FAILURE() << r.what << ": read without failure";
+        } catch (const utils::constraint_error& e) {
+            EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << r.what << ": " << e.message();
+            EXPECT_NE(e.message().find(r.message_part), std::string::npos) << r.what << ": " << e.message();
+        }
+    }
+    // The largest counts that are allowed.
+    message_file_text file;
+    file.inspection_record({{"Partition_Number", "9999"}, {"Partition_Count", "9999"}});
+    read(write("largest-msgs.xml", file));
+    EXPECT_EQ(st::inspection_configuration::inspection().partition_count, 9999);
+    EXPECT_EQ(st::inspection_configuration::inspection().partition_number, 9999);
+}
+
 // ------------------------------------------------------------- configuration
 
 TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
