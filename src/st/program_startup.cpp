@@ -171,6 +171,7 @@ void read_inspection_records(const std::vector<std::string>& message_files,
                 } else {
                     impure::put_line(partitioned ? "Error reading xml for partition " + image(i) + "."
                                                  : std::string("Error reading xml file."));
+                    impure::put_line(information);
                 }
             });
     }

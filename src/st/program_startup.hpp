@@ -90,7 +90,8 @@ std::vector<std::string> find_message_files(std::string_view directory);
 // logging on in the records, "Error reading xml for partition <i> :
 // <information>" (partitioned) or "Error reading xml file <information>" in
 // the log, with logging off "Error reading xml for partition <i>." or
-// "Error reading xml file." on standard output; the pass goes on.
+// "Error reading xml file." on standard output followed by a line of the
+// information; the pass goes on.
 void read_inspection_records(const std::vector<std::string>& message_files,
                              const std::function<void(int file_number)>& after_record = {});
 

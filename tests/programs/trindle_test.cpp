@@ -192,16 +192,19 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
         int html_without_listing = 0;  // a good partition without source files
     };
     const fs::path sources = dir.path() / "src";
+    // With logging off the reason of a failed partition follows its line.
+    const std::string reason = "UTILS.ZIP_FILES.ZIP_FILE_ERROR: " + (sources / "broken.jar").string() +
+                               ": cannot open archive: Not a zip archive\n";
     const std::vector<row> rows = {
         {"every partition good", [](const auto&) {}, 0, "Processed a total of 36 classes; Ignored 3 methods.\n",
          {true, true, true}, true},
         {"partition 2 of 3 fails",
          [&](const auto& w) { add_unreadable_archive_group(w.message_files[1], sources); }, 29,
-         "Error generating output for partition 2.\nProcessed a total of 24 classes; Ignored 2 methods.\n",
+         "Error generating output for partition 2.\n" + reason + "Processed a total of 24 classes; Ignored 2 methods.\n",
          {true, false, true}, true},
         {"the last partition fails",
          [&](const auto& w) { add_unreadable_archive_group(w.message_files[2], sources); }, 29,
-         "Error generating output for partition 3.\nLast partition failed. Database not updated\n"
+         "Error generating output for partition 3.\n" + reason + "Last partition failed. Database not updated\n"
          "Processed a total of 24 classes; Ignored 2 methods.\n",
          {true, true, false}, false},
         {"an empty message file in a middle partition",
@@ -243,7 +246,8 @@ TEST_F(TrindleRun, AnUnpartitionedRunWhoseFileFailsKeepsTheDatabaseAsItWas) {
     add_unreadable_archive_group(w.message_files[0], dir.path() / "src");
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
-    EXPECT_EQ(p.err, "Error generating output.\nLast partition failed. Database not updated\n");
+    EXPECT_EQ(p.err, "Error generating output.\nUTILS.ZIP_FILES.ZIP_FILE_ERROR: " + (dir.path() / "src" / "broken.jar").string() +
+                         ": cannot open archive: Not a zip archive\nLast partition failed. Database not updated\n");
     EXPECT_EQ(read(inspections_file()), before);
 }
 

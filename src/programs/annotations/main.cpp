@@ -87,14 +87,16 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
                 keep_run_settings();
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
                 const bool partitioned = cfg::is_partitioned_inspection();
-                if (cfg::inspection().logging_output)
+                if (cfg::inspection().logging_output) {
                     st::logging::add_to_log_file(partitioned ? "Problem in partition " + std::to_string(i) + " : " +
                                                                    information
                                                              : "Problem generating output: " + information);
-                else
+                } else {
                     impure::put_line_err(partitioned ? "Error generating annotations for partition " +
                                                            std::to_string(i) + "."
                                                      : std::string("Error generating annotations."));
+                    impure::put_line_err(information);
+                }
             });
         keep_run_settings();
     }

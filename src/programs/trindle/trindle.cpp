@@ -241,6 +241,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             } else {
                 impure::put_line_err(partitioned ? "Error generating output for partition " + image(file_number) + "."
                                                  : std::string("Error generating output."));
+                impure::put_line_err(information);
             }
         });
 }
@@ -286,6 +287,7 @@ void run_state::html() {
                         impure::put_line_err(
                             "A problem was encountered generating html output. The output may be malformed or "
                             "incomplete.");
+                        if (!inspection().logging_output) impure::put_line_err(information);
                     });
             },
             [&](const std::string& information) {
@@ -297,6 +299,7 @@ void run_state::html() {
                 } else {
                     impure::put_line_err(partitioned ? "Error generating output for partition " + image(p) + "."
                                                      : std::string("Error generating output."));
+                    impure::put_line_err(information);
                 }
             });
     }

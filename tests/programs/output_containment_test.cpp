@@ -1,0 +1,320 @@
+// Both programs run as processes on message directories whose records name
+// output directories of their own, hold names that would lead out of the
+// listing and page folders, or count partitions no inspection has: every
+// file either program writes lies under the message directory of the
+// command line (and the history database where the records put it), and a
+// refusal says which message file and which value.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/message_directory.hpp"
+#include "support/program_process.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::scratch_directory;
+
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+
+std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
+
+// Every entry under `root` (its path relative to root, "/" after a
+// folder's) with the contents of each file, leaving out the folders named.
+std::map<std::string, std::string> tree(const fs::path& root, const std::vector<std::string>& left_out) {
+    std::map<std::string, std::string> entries;
+    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator(); ++i) {
+        const std::string name = fs::relative(i->path(), root).string();
+        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
+            i.disable_recursion_pending();
+            continue;
+        }
+        entries[i->is_directory() ? name + "/" : name] = i->is_directory() ? "" : read(i->path());
+    }
+    return entries;
+}
+
+// The entries that differ between two trees, one per line.
+std::string changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    std::string text;
+    for (const auto& [name, contents] : after) {
+        const auto b = before.find(name);
+        if (b == before.end()) text += "new: " + name + "\n";
+        else if (b->second != contents) text += "changed: " + name + "\n";
+    }
+    for (const auto& [name, contents] : before)
+        if (!after.contains(name)) text += "gone: " + name + "\n";
+    return text;
+}
+
+// Runs a program to its end, or kills it after a generous time, so a run
+// that would count on without end fails the test instead of holding it.
+test_support::process_result run_at_most(const std::string& program, const std::vector<std::string>& arguments,
+                                         std::chrono::seconds limit = std::chrono::seconds(60)) {
+    test_support::running_program run(program, arguments);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid != 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(run.pid(), SIGKILL);
+            break;
+        }
+        ::usleep(20'000);
+    }
+    return run.wait();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+class OutputContainment : public ::testing::Test {
+protected:
+    // A small inspection of four source files, with its database and the
+    // installation directory; progress lines and the annotation report off.
+    test_support::inspection_description description(std::int32_t partitions = 0) const {
+        test_support::inspection_description d;
+        d.directory = messages();
+        d.source_root = dir.path() / "src";
+        d.files = 4;
+        d.lines_per_file = 20;
+        d.messages_per_file = 8;
+        d.partitions = partitions;
+        d.record_overrides = {
+            {"Output_Directory", ""},
+            {"Database_Path", database().string()},
+            {"Library_File_Name", dir.file("project.lib")},
+            {"Original_Library_File", dir.file("project.lib")},
+            {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
+            {"Logging_Output", "FALSE"},
+            {"Minimize_Screen_Output", "TRUE"},
+            {"Annotations", "FALSE"},
+            {"Cutoff_Id", ""},
+        };
+        return d;
+    }
+    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
+        d.record_overrides.emplace_back(name, value);
+    }
+    fs::path messages() const { return dir.path() / "msgs"; }
+    fs::path database() const { return dir.path() / "db"; }
+    // The tree of the scratch root outside the message directory and the
+    // database.
+    std::map<std::string, std::string> outside() const { return tree(dir.path(), {"msgs", "db"}); }
+
+    // Adds a source group with these attributes (and a Java language) to
+    // the end of a message file.
+    static void add_group(const fs::path& message_file, const test_support::attribute_list& attributes) {
+        std::string group = "<BE_Messages";
+        for (const auto& [name, value] : attributes) group += " " + name + "=\"" + test_support::xml_escape(value) + "\"";
+        group +=
+            " Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"1\" Column=\"1\" "
+            "Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" Module_Name=\"com/acme/Victim\" Message_Key=\"\"/>"
+            "</BE_Messages>\n";
+        std::string text = read(message_file);
+        text.insert(text.rfind("</All_Messages>"), group);
+        std::ofstream(message_file, std::ios::binary) << text;
+    }
+
+    scratch_directory dir{"output_containment"};
+};
+
+// The records name an output directory that is missing (a message directory
+// copied from the analysis machine) or that holds another report, and the
+// last message file fails after its record was read: the log, the listings
+// and the report of both programs go to the message directory all the
+// same, and nothing outside it changes.
+TEST_F(OutputContainment, AnOutputDirectoryNamedInTheRecordsIsNeverWritten) {
+    struct row {
+        const char* what;
+        std::string output_directory;
+        bool exists;
+    };
+    const std::vector<row> rows = {
+        {"a missing output directory", dir.file("analysis-machine/out"), false},
+        {"a foreign output directory", dir.file("foreign"), true},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        if (r.exists) {
+            fs::create_directories(fs::path(r.output_directory) / "html");
+            std::ofstream(fs::path(r.output_directory) / "Inspection.log") << "the other run's log\n";
+            std::ofstream(fs::path(r.output_directory) / "html" / "index.html") << "the other report\n";
+        }
+        test_support::inspection_description d = description(2);
+        set(d, "Output_Directory", r.output_directory);
+        set(d, "Logging_Output", "TRUE");
+        const test_support::written_inspection w = write_message_directory(d);
+        const auto before = outside();
+        // A first run stores the inspection that annotations reports on.
+        const test_support::process_result first = run_at_most(trindle_program, {messages().string()});
+        EXPECT_EQ(first.status, 0) << r.what << "\n" << first.err;
+        // In the next, the last file's record reads; a message after it
+        // does not.
+        add_group(w.message_files.back(), {{"File_Name", dir.file("src/Bad.java")}, {"Nick_Name", "Bad.java"}});
+        std::string text = read(w.message_files.back());
+        text.insert(text.rfind("</BE_Messages>"), "<One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"0\"/>");
+        std::ofstream(w.message_files.back(), std::ios::binary) << text;
+
+        const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
+        EXPECT_EQ(t.status, 29) << r.what << "\n" << t.err;
+        const test_support::process_result a = run_at_most(annotations_program, {messages().string()});
+        EXPECT_EQ(a.status, 0) << r.what << "\n" << a.err << read(messages() / "Inspection.log");
+
+        EXPECT_EQ(changes(before, outside()), "") << r.what;
+        const std::string log = read(messages() / "Inspection.log");
+        EXPECT_EQ(log.rfind("Lister arguments : \n", 0), 0u) << r.what << "\n" << log;
+        EXPECT_NE(log.find("\nProblem in partition 2 : CONSTRAINT_ERROR: " + w.message_files.back().string()),
+                  std::string::npos)
+            << r.what << "\n" << log;
+        EXPECT_NE(log.find("\nannotations arguments : \n"), std::string::npos) << r.what << "\n" << log;
+        EXPECT_TRUE(fs::exists(messages() / "html" / "Part1_dirlist.html")) << r.what;
+        EXPECT_TRUE(fs::exists(messages() / "html" / "annotations-overview.html")) << r.what;
+        fs::remove_all(dir.path() / "foreign");
+    }
+}
+
+// A source file's names that would lead its listing or pages out of their
+// folders: the message file is refused by both programs, naming the file
+// and the value, and nothing is created or changed outside the message
+// directory (a victim file among them).
+TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
+    const fs::path outside_dir = dir.path() / "x";
+    struct row {
+        const char* attribute;
+        std::string value;
+        std::string why;
+    };
+    const std::vector<row> rows = {
+        {"Nick_Name", "../../../x/victim", "a file name holds no path separator"},
+        {"Nick_Name", "..", "not a file name"},
+        {"Nick_Name", "", "an empty file name"},
+        {"Package_Name", "../../x", "a part of a path that leads out of its folder"},
+        {"Package_Name", "com/../../../x", "a part of a path that leads out of its folder"},
+        {"Package_Name", "com\\..\\..\\..\\x", "a part of a path that leads out of its folder"},
+        {"Package_Name", outside_dir.string(), "an absolute path; a package is a folder path relative to the output"},
+        {"File_Name", dir.file("src/.."), "does not end in a file name"},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::create_directories(outside_dir);
+        std::ofstream(outside_dir / "victim.txt") << "keep me\n";
+        std::ofstream(outside_dir / "victim.html") << "keep me\n";
+        test_support::inspection_description d = description();
+        set(d, "Database_Path", "");  // annotations then reads the message files too
+        const test_support::written_inspection w = write_message_directory(d);
+        test_support::attribute_list group = {{"File_Name", dir.file("src/Victim.java")},
+                                              {"Nick_Name", "victim"},
+                                              {"Package_Name", "com.acme"}};
+        for (auto& [name, value] : group)
+            if (name == r.attribute) value = r.value;
+        add_group(w.message_files[0], group);
+        const auto before = outside();
+
+        const std::string reason = "CONSTRAINT_ERROR: " + w.message_files[0].string() + ": ";
+        const std::string value = std::string(r.attribute) + "=\"" + r.value + "\": " + r.why + "\n";
+        const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
+        EXPECT_EQ(t.status, 29) << r.attribute << "=" << r.value;
+        EXPECT_EQ(t.err.rfind("Error generating output.\n" + reason, 0), 0u) << t.err;
+        EXPECT_NE(t.err.find(value), std::string::npos) << t.err;
+
+        const test_support::process_result a = run_at_most(annotations_program, {messages().string()});
+        EXPECT_EQ(a.status, 29) << r.attribute << "=" << r.value;
+        EXPECT_EQ(a.err.rfind("Error generating annotations.\n" + reason, 0), 0u) << a.err;
+        EXPECT_NE(a.err.find(value), std::string::npos) << a.err;
+
+        EXPECT_EQ(changes(before, outside()), "") << r.attribute << "=" << r.value;
+        EXPECT_EQ(read(outside_dir / "victim.txt"), "keep me\n");
+    }
+}
+
+// Partition counts and numbers that no inspection has are refused when the
+// record is read, with the value and the largest allowed: the run ends at
+// once, with a few lines and no failure of the program itself.
+TEST_F(OutputContainment, PartitionsNoInspectionHasAreRefused) {
+    struct row {
+        const char* what;
+        std::int32_t partitions;
+        std::string attribute;
+        std::string value;
+        std::string refusal;
+        bool partitioned;  // whether the refused record made the inspection a partitioned one
+    };
+    const std::string too_many = "\": out of range: an inspection has at most 9999 partitions";
+    const std::vector<row> rows = {
+        {"the largest count", 0, "Partition_Count", "2147483647", "PARTITION_COUNT=\"2147483647" + too_many, false},
+        {"one partition too many", 0, "Partition_Count", "10000", "PARTITION_COUNT=\"10000" + too_many, false},
+        {"the largest number", 2, "Partition_Number", "2147483647", "PARTITION_NUMBER=\"2147483647" + too_many, true},
+        {"a number past the count", 2, "Partition_Number", "9999",
+         "Inspection_Record: PARTITION_NUMBER=\"9999\" is greater than PARTITION_COUNT=\"2\"", true},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description(r.partitions);
+        set(d, r.attribute, r.value);
+        const test_support::written_inspection w = write_message_directory(d);
+        const std::string& refusal = r.refusal;
+
+        const test_support::process_result p = run_at_most(trindle_program, {messages().string()});
+        EXPECT_EQ(p.status, 29) << r.what;
+        // Pass 1 says it on standard output, pass 2 on standard error; each
+        // fixed line is followed by its reason.
+        const std::vector<std::string> out = lines_of(p.out);
+        EXPECT_EQ(out.size(), 2 * w.message_files.size()) << r.what << "\n" << p.out.substr(0, 2000);
+        for (std::size_t i = 0; i < w.message_files.size() && 2 * i + 1 < out.size(); ++i) {
+            EXPECT_EQ(out[2 * i], r.partitioned ? "Error reading xml for partition " + std::to_string(i + 1) + "."
+                                                : std::string("Error reading xml file."))
+                << r.what;
+            EXPECT_EQ(out[2 * i + 1], "CONSTRAINT_ERROR: " + w.message_files[i].string() + ": " + refusal) << r.what;
+        }
+        EXPECT_NE(p.err.find("Error generating output"), std::string::npos) << r.what << "\n" << p.err;
+        EXPECT_NE(p.err.find(refusal), std::string::npos) << r.what << "\n" << p.err;
+        EXPECT_LE(lines_of(p.err).size(), 12u) << r.what << "\n" << p.err.substr(0, 2000);
+        EXPECT_EQ(p.err.find("stopped"), std::string::npos) << r.what << "\n" << p.err;
+        EXPECT_FALSE(fs::exists(database() / "DB" / "Inspections.xml")) << r.what;
+    }
+}
+
+// With logging off, a failure gives its fixed line and then its reason: the
+// html step's line is followed by why the pages could not be written.
+TEST_F(OutputContainment, WithLoggingOffTheReasonFollowsTheFixedLine) {
+    write_message_directory(description());
+    std::ofstream(messages() / "list") << "taken\n";
+    std::ofstream(messages() / "html") << "taken\n";
+    const test_support::process_result p = run_at_most(trindle_program, {messages().string()});
+    EXPECT_EQ(p.status, 29);
+    const std::vector<std::string> err = lines_of(p.err);
+    ASSERT_EQ(err.size(), 5u) << p.err;
+    EXPECT_EQ(err[0], "Error generating output.");
+    EXPECT_NE(err[1].find((messages() / "list").string()), std::string::npos) << p.err;
+    EXPECT_EQ(err[2], "A problem was encountered generating html output. The output may be malformed or incomplete.");
+    EXPECT_NE(err[3].find((messages() / "html").string()), std::string::npos) << p.err;
+    EXPECT_EQ(err[4], "Last partition failed. Database not updated");
+}
+
+}  // namespace
