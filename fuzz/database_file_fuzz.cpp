@@ -1,0 +1,377 @@
+// Each reader of the history database's files, and the round trip of what
+// they accept.  The first byte of the input picks the file ('a' the id file,
+// 'b' Inspections.xml, ... in the order of `files` below); the rest is that
+// file's text.  The other files of the set come from a small stored database,
+// so that a reader whose records refer to earlier files (versions to source
+// files, messages to source files, histories to versions and messages,
+// preconditions to histories) meets loaded records.
+//
+// A set whose reading succeeds is written into a scratch directory with the
+// writers the program uses and read again: the tables must come back the
+// same, and a set the writers wrote must read without failure.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "be/be_messages.hpp"
+#include "db/db.hpp"
+#include "db/xml/database.hpp"
+#include "db/xml/database/xml_files.hpp"
+#include "fuzz_support.hpp"
+#include "st/inspection_configuration.hpp"
+#include "st/languages.hpp"
+#include "utils/arithmetic/number_sets.hpp"
+#include "utils/arithmetic/saturating_big_ints.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/spellings.hpp"
+
+namespace {
+
+namespace dbx = db::xml::database;
+namespace xf = db::xml::database::xml_files;
+namespace ns = utils::arithmetic::number_sets;
+
+enum file_kind : std::uint8_t {
+    ID_FILE, INSPECTIONS, SOURCE_FILES, SOURCE_HISTORY, GENERATED_FILES, LOCATORS, ERROR_MESSAGES,
+    ANNOTATION_MESSAGES, SUBPROGRAM_ANNOTATION_MESSAGES, MESSAGE_HISTORY, PRECONDITIONS,
+    SUSPICIOUS_PRECONDITIONS, PRECONDITION_CHECKS, MESSAGE_STATUS, FILE_KIND_COUNT
+};
+
+// In the order the database is opened: every file after those it refers to.
+constexpr std::string_view files[FILE_KIND_COUNT] = {
+    db::current_inspection_id_file_name, db::inspections_file_name,
+    db::source_files_file_name,         db::source_history_file_name,
+    db::generated_files_file_name,      db::message_locators_file_name,
+    db::error_messages_file_name,       db::annotation_messages_file_name,
+    db::subprogram_annotation_messages_file_name, db::message_history_file_name,
+    db::preconditions_file_name,        db::suspicious_preconditions_file_name,
+    db::precondition_checks_file_name,  db::message_status_file_name,
+};
+
+// The stored window of ids the target opens.  The database's opening sizes
+// the inspection records by the id file's window; a window of millions of
+// ids is a fault of that opening, not of the readers fuzzed here, so larger
+// windows are passed over.
+constexpr db::inspection_id_type largest_window = 4096;
+
+dbx::tables& t() { return dbx::the_tables(); }
+
+void reset_state() {
+    st::inspection_configuration::reset();
+    st::languages::reset();
+    dbx::reset();
+    db::reset_partition_files();
+}
+
+// ------------------------------------------------------------ reading a set
+
+// Reads the set whose files `path` names ("" for a file the set lacks), as
+// the database's opening does: the id file gives the window, the inspection
+// records cover it and the id after it, then every table in order.  False
+// when the window is passed over.
+template <class Path>
+bool read_set(Path&& path) {
+    const dbx::id_record ids = xf::read_inspection_id(path(ID_FILE));
+    if (ids.first_id < 1 || ids.last_id < ids.first_id || ids.last_id >= db::max_range_inspection_id ||
+        ids.last_id - ids.first_id >= largest_window)
+        return false;
+    t().current_id_record = ids;
+    dbx::allocate_inspections(ids.first_id, ids.last_id + 1);
+    xf::baseline_count() = 0;
+    const auto each = [&](file_kind k, auto&& read) {
+        const std::string name = path(k);
+        if (!name.empty()) read(name);
+    };
+    each(INSPECTIONS, [](const std::string& n) { xf::read_inspections_table(n); });
+    each(SOURCE_FILES, [](const std::string& n) { xf::read_source_files_table(n, db::no_inspection_id); });
+    each(SOURCE_HISTORY, [](const std::string& n) { xf::read_source_history_table(n, db::no_inspection_id); });
+    each(GENERATED_FILES, [](const std::string& n) { xf::read_gen_file_table(n, db::no_inspection_id); });
+    each(LOCATORS, [](const std::string& n) { xf::read_message_locators_table(n, t().message_locators); });
+    each(ERROR_MESSAGES,
+         [](const std::string& n) { xf::read_messages_table(n, t().error_messages, db::no_inspection_id); });
+    each(ANNOTATION_MESSAGES,
+         [](const std::string& n) { xf::read_messages_table(n, t().annotation_messages, db::no_inspection_id); });
+    each(SUBPROGRAM_ANNOTATION_MESSAGES, [](const std::string& n) {
+        xf::read_messages_table(n, t().subprogram_annotation_messages, db::no_inspection_id);
+    });
+    each(MESSAGE_HISTORY, [](const std::string& n) {
+        xf::read_message_history_table(n, t().message_history, db::no_inspection_id);
+    });
+    each(PRECONDITIONS, [](const std::string& n) { xf::read_preconditions_table(n, t().preconditions); });
+    each(SUSPICIOUS_PRECONDITIONS,
+         [](const std::string& n) { xf::read_preconditions_table(n, t().suspicious_preconditions); });
+    each(PRECONDITION_CHECKS,
+         [](const std::string& n) { xf::read_precondition_checks_table(n, t().precondition_checks); });
+    each(MESSAGE_STATUS, [](const std::string& n) { xf::read_message_status_table(n, t().message_status); });
+    return true;
+}
+
+// Writes every table into `dir` as the database's write does; the message
+// status file, which has no writer, is copied as the write copies it.
+void write_set(const std::string& dir, const std::string& status_file) {
+    const auto name = [&dir](file_kind k) { return dir + "/" + std::string(files[k]); };
+    xf::write_source_files_table(name(SOURCE_FILES));
+    xf::write_source_history_table(name(SOURCE_HISTORY));
+    xf::write_gen_file_table(name(GENERATED_FILES));
+    xf::write_message_locators_table(name(LOCATORS), t().message_locators);
+    xf::write_messages_table(name(ERROR_MESSAGES), t().error_messages);
+    xf::write_messages_table(name(ANNOTATION_MESSAGES), t().annotation_messages);
+    xf::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES), t().subprogram_annotation_messages);
+    xf::write_message_history_table(name(MESSAGE_HISTORY), t().message_history);
+    xf::write_preconditions_table(name(PRECONDITIONS), t().preconditions);
+    xf::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS), t().suspicious_preconditions);
+    xf::write_precondition_checks_table(name(PRECONDITION_CHECKS), t().precondition_checks);
+    if (!status_file.empty()) std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
+                                                         std::filesystem::copy_options::overwrite_existing);
+    else std::filesystem::remove(name(MESSAGE_STATUS));
+    xf::write_inspections_table(name(INSPECTIONS));
+    xf::write_inspection_id(name(ID_FILE));
+}
+
+// ------------------------------------------------------------ the tables as text
+
+// One line per record, with every field the files hold; a table's lines are
+// sorted, since the order of records is the tables' bucket order.
+class image {
+public:
+    image& operator<<(std::string_view s) {
+        line_ += s;
+        return *this;
+    }
+    image& operator<<(std::int64_t n) { return *this << std::string_view(std::to_string(n)); }
+    // A text, with a text that is not given told apart from the empty text.
+    image& operator<<(db::spelling s) {
+        if (!utils::spellings::is_proper_spelling(s)) return *this << "<none>";
+        line_ += '"';
+        line_ += utils::spellings::string_ref(s);
+        line_ += '"';
+        return *this;
+    }
+    image& range(db::int_set s) {
+        using utils::arithmetic::saturating_big_ints::big_int_to_integer;
+        line_ += '[';
+        ns::range_walk(s, [this](auto first, auto last) {
+            line_ += std::to_string(big_int_to_integer(first)) + ".." + std::to_string(big_int_to_integer(last)) + ' ';
+        });
+        line_ += ']';
+        return *this;
+    }
+    void end_record() {
+        lines_.push_back(std::move(line_));
+        line_.clear();
+    }
+    void end_table(std::string_view name) {
+        std::sort(lines_.begin(), lines_.end());
+        text_ += "== ";
+        text_ += name;
+        text_ += '\n';
+        for (const std::string& l : lines_) text_ += l + '\n';
+        lines_.clear();
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string line_;
+    std::vector<std::string> lines_;
+    std::string text_;
+};
+
+void put_message_table(image& out, const dbx::messages_tables::table& table, std::string_view name) {
+    dbx::messages_tables::iterate(table, [&out](const db::message_record& m) {
+        out << m.message_id << " kind " << be::be_messages::image(m.message_key.message_kind) << " locator "
+            << m.message_key.locator_id << " key " << m.message_key.key << " seq " << m.message_key_seq << " src "
+            << m.source_id << " msg " << m.message << " likelihood " << m.message_likelihood << " attributes "
+            << m.message_attributes << " exception " << m.message_exception_id;
+        out.range(m.inspection_range).end_record();
+    });
+    out.end_table(name);
+}
+
+void put_preconditions(image& out, const dbx::precondition_tables::table& table, std::string_view name) {
+    dbx::precondition_tables::iterate(table, [&out](const dbx::precondition_record& p) {
+        (out << p.precondition_id << " history " << p.message_history_id << " index " << p.precondition_index)
+            .end_record();
+    });
+    out.end_table(name);
+}
+
+// The id mapping's entries as "id -> id of the record it names".
+template <class Mappings, class Id>
+void put_mapping(image& out, const typename Mappings::mapping& m, std::string_view name, Id&& id_of) {
+    Mappings::iterate(m, [&](std::int32_t id, auto* record) { (out << id << " -> " << id_of(*record)).end_record(); });
+    out.end_table(name);
+}
+
+// Everything a stored set holds, as the readers left it in memory.
+std::string tables_image() {
+    image out;
+    const dbx::id_record& ids = t().current_id_record;
+    (out << "first " << ids.first_id << " last " << ids.last_id << " partial " << ids.partial_inspection).end_record();
+    out.end_table("id");
+    // The records of the window; the slot after it is the next inspection's.
+    for (db::inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
+        const dbx::inspection_record& r = dbx::inspection(id);
+        out << id << " id " << r.inspection_id << " start " << r.start_time << " orig " << r.original_library_path
+            << " lib " << r.library_file << " command " << r.command_line << " version " << r.auditra_version
+            << " output " << r.output_directory << " baseline " << r.is_baseline << " elapsed " << r.elapsed_time
+            << " classes " << r.num_class_included << " skips " << r.num_class_skipped << " lines "
+            << r.estimated_number_of_lines << " errors " << r.num_errors << " memory " << r.memory_usage
+            << " frame " << r.frame_identifier;
+        out.end_record();
+    }
+    out.end_table("inspections");
+    dbx::source_files_tables::iterate(t().source_files, [&out](const db::source_file_record& f) {
+        out << f.file_id << " name " << f.file_name << " language " << f.language << " original "
+            << f.original_source_name;
+        out.range(f.inspection_range).end_record();
+    });
+    out.end_table("source files");
+    dbx::source_history_tables::iterate(t().source_history, [&out](const db::source_history_record& v) {
+        out << v.history_id << " file " << v.source_id << " stamp " << v.file_timestamp << " revision "
+            << v.revision_number << " lines " << v.number_of_lines << " checks " << v.number_of_checks
+            << " package " << v.package_name;
+        out.range(v.inspection_range).end_record();
+    });
+    out.end_table("source history");
+    dbx::gen_file_tables::iterate(t().generated_files, [&out](const db::gen_file_record& g) {
+        out << g.file_name << " stamp " << g.file_timestamp << " file " << g.source_id;
+        out.range(g.inspection_range).end_record();
+    });
+    out.end_table("generated files");
+    dbx::message_locator_tables::iterate(t().message_locators, [&out](const dbx::message_locator_record& l) {
+        (out << l.locator_id << " module " << l.module << " proc " << l.proc).end_record();
+    });
+    out.end_table("locators");
+    put_message_table(out, t().error_messages, "error messages");
+    put_message_table(out, t().annotation_messages, "annotation messages");
+    put_message_table(out, t().subprogram_annotation_messages, "subprogram annotation messages");
+    dbx::message_history_tables::iterate(t().message_history, [&out](const db::message_history_record& h) {
+        out << h.message_history_id << " message " << h.message_id << " table "
+            << static_cast<std::int64_t>(h.annotation_or_error) << " version " << h.history_id << " line "
+            << h.srcpos.line() << " column " << h.srcpos.column() << " index " << h.index;
+        out.range(h.inspection_range).end_record();
+    });
+    out.end_table("message history");
+    put_preconditions(out, t().preconditions, "preconditions");
+    put_preconditions(out, t().suspicious_preconditions, "suspicious preconditions");
+    dbx::precondition_check_tables::iterate(t().precondition_checks, [&out](const dbx::precondition_check_record& c) {
+        (out << c.message_history_id << " index " << c.callee_precondition_index << " version "
+             << c.callee_precondition_history_id << " line " << c.callee_precondition_srcpos.line() << " column "
+             << c.callee_precondition_srcpos.column() << " module " << c.callee_module)
+            .end_record();
+    });
+    out.end_table("precondition checks");
+    dbx::message_status_tables::iterate(t().message_status, [&out](const dbx::message_status_record& s) {
+        (out << s.message_id << " status " << static_cast<std::int64_t>(s.status)).end_record();
+    });
+    out.end_table("message status");
+    put_mapping<dbx::id_to_source_file_mappings>(out, t().id_to_source_file_mapping, "source file ids",
+                                                 [](const db::source_file_record& r) { return r.file_id; });
+    put_mapping<dbx::id_to_source_history_mappings>(out, t().id_to_source_history_mapping, "version ids",
+                                                    [](const db::source_history_record& r) { return r.history_id; });
+    put_mapping<dbx::id_to_message_locator_mappings>(
+        out, t().id_to_message_locator_mapping, "locator ids",
+        [](const dbx::message_locator_record& r) { return r.locator_id; });
+    put_mapping<dbx::id_to_message_mappings>(out, t().id_to_message_mapping, "message ids",
+                                             [](const db::message_record& r) { return r.message_id; });
+    put_mapping<dbx::id_to_message_history_mappings>(
+        out, t().id_to_message_history_mapping, "history ids",
+        [](const db::message_history_record& r) { return r.message_history_id; });
+    put_mapping<dbx::id_to_precondition_mappings>(out, t().id_to_precondition_mapping, "precondition ids",
+                                                  [](const dbx::precondition_record& r) { return r.precondition_id; });
+    dbx::msg_id_to_msg_history_mappings::iterate(
+        t().msg_id_to_msg_history_mapping, [&out](std::int32_t message, dbx::message_history_sets::set& set) {
+            std::vector<std::int32_t> members;
+            dbx::message_history_sets::iterate(set, [&members](std::int32_t h) { members.push_back(h); });
+            std::sort(members.begin(), members.end());
+            out << message << " ->";
+            for (std::int32_t h : members) out << " " << h;
+            out.end_record();
+        });
+    out.end_table("occurrences of messages");
+    (out << "locators " << t().locator_count << " files " << t().source_file_count << " versions "
+         << t().source_history_count << " messages " << t().message_count << " histories "
+         << t().message_history_count << " preconditions " << t().precondition_count << " baselines "
+         << xf::baseline_count())
+        .end_record();
+    out.end_table("counters");
+    return out.text();
+}
+
+// The first line where the two images differ, with its neighbours.
+void report_difference(const std::string& read, const std::string& again) {
+    std::size_t at = 0;
+    while (at < read.size() && at < again.size() && read[at] == again[at]) ++at;
+    const std::size_t from = read.rfind("== ", at);
+    std::fprintf(stderr, "fuzz: the tables read differ from those read back after writing them\n"
+                         "---- read:\n%s\n---- written and read again:\n%s\n",
+                 read.substr(from == std::string::npos ? 0 : from, at - (from == std::string::npos ? 0 : from) + 400).c_str(),
+                 again.substr(from == std::string::npos ? 0 : from, at - (from == std::string::npos ? 0 : from) + 400).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_support::start_up();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const auto fuzzed = static_cast<file_kind>(static_cast<std::uint8_t>(data[0] - 'a') % FILE_KIND_COUNT);
+    const std::string input = fuzz_support::write_input(std::string(files[fuzzed]).c_str(), data + 1, size - 1);
+    const std::string stored = TRINDLE_FUZZ_DATABASE_DIR;
+    const auto path = [&](file_kind k) -> std::string {
+        if (k == fuzzed) return input;
+        const std::string name = stored + "/" + std::string(files[k]);
+        return std::filesystem::exists(name) ? name : std::string();
+    };
+
+    reset_state();
+    bool read = false;
+    fuzz_support::refusal_allowed([&] { read = read_set(path); });
+    if (!read) return 0;
+
+    const std::string first = tables_image();
+    const std::string out = fuzz_support::scratch_directory() + "/written";
+    std::filesystem::create_directories(out);
+    // A writer refuses a set whose files do not agree (an id window with
+    // inspections that Inspections.xml does not describe): the write fails
+    // before the stored set is replaced, so nothing is lost.
+    bool written = false;
+    fuzz_support::refusal_allowed([&] {
+        write_set(out, path(MESSAGE_STATUS));
+        written = true;
+    });
+    if (!written) {
+        reset_state();
+        return 0;
+    }
+    // The set just written must read, and give the same tables.
+    reset_state();
+    try {
+        if (!read_set([&out](file_kind k) {
+                const std::string name = out + "/" + std::string(files[k]);
+                return std::filesystem::exists(name) ? name : std::string();
+            })) {
+            std::fprintf(stderr, "fuzz: the id file written names a window the reading refuses\n");
+            std::abort();
+        }
+    } catch (const utils::exceptions::exception& e) {
+        std::fprintf(stderr, "fuzz: the set written cannot be read: %s: %s\n", e.name(), e.what());
+        std::abort();
+    }
+    const std::string again = tables_image();
+    if (again != first) {
+        report_difference(first, again);
+        std::abort();
+    }
+    reset_state();
+    return 0;
+}
