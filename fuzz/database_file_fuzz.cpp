@@ -30,6 +30,7 @@
 #include "utils/arithmetic/saturating_big_ints.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/spellings.hpp"
+#include "utils/storage_management/subpools.hpp"
 
 namespace {
 
@@ -62,11 +63,22 @@ constexpr db::inspection_id_type largest_window = 4096;
 
 dbx::tables& t() { return dbx::the_tables(); }
 
+// TRINDLE_FUZZ_STRICT set: the damaged sets that the target passes over
+// by default (see LLVMFuzzerTestOneInput) are findings as well.
+bool strict() {
+    static const bool on = std::getenv("TRINDLE_FUZZ_STRICT") != nullptr;
+    return on;
+}
+
+// Empty tables in an emptied database pool: the records of one input are
+// freed before the next, as a program's are at its end.
 void reset_state() {
     st::inspection_configuration::reset();
     st::languages::reset();
-    dbx::reset();
     db::reset_partition_files();
+    utils::storage_management::subpools::clean_subpool(db::database_pool(),
+                                                       utils::storage_management::subpools::clean_reason::OTHER_REASON);
+    dbx::reset();
 }
 
 // ------------------------------------------------------------ reading a set
@@ -304,15 +316,32 @@ std::string tables_image() {
     return out.text();
 }
 
-// The first line where the two images differ, with its neighbours.
+// Whether a message table holds a message of a kind that is never stored
+// (input, output and new-object annotations): the message readers take one
+// from a file, the writers leave it out, so such a set cannot come back the
+// same.  The comparison passes such a set over unless TRINDLE_FUZZ_STRICT
+// is set.
+bool holds_unstored_kind() {
+    bool found = false;
+    for (auto* table : {&t().error_messages, &t().annotation_messages, &t().subprogram_annotation_messages})
+        dbx::messages_tables::iterate(*table, [&found](const db::message_record& m) {
+            db::message_table_enum ignored;
+            if (!dbx::table_of(m.message_key.message_kind, ignored)) found = true;
+        });
+    return found;
+}
+
+// The two images from the start of the table where they first differ.
 void report_difference(const std::string& read, const std::string& again) {
     std::size_t at = 0;
     while (at < read.size() && at < again.size() && read[at] == again[at]) ++at;
-    const std::size_t from = read.rfind("== ", at);
-    std::fprintf(stderr, "fuzz: the tables read differ from those read back after writing them\n"
-                         "---- read:\n%s\n---- written and read again:\n%s\n",
-                 read.substr(from == std::string::npos ? 0 : from, at - (from == std::string::npos ? 0 : from) + 400).c_str(),
-                 again.substr(from == std::string::npos ? 0 : from, at - (from == std::string::npos ? 0 : from) + 400).c_str());
+    const std::size_t table = read.rfind("== ", at);
+    const std::size_t from = table == std::string::npos ? 0 : table;
+    const std::size_t length = at - from + 400;
+    std::fprintf(stderr,
+                 "fuzz: the tables read differ from those read back after writing them\n"
+                 "---- read:\n%s\n---- written and read again:\n%s\n",
+                 read.substr(from, length).c_str(), again.substr(from, length).c_str());
 }
 
 }  // namespace
@@ -339,17 +368,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read) return 0;
 
     const std::string first = tables_image();
+    const bool unstored_kind = holds_unstored_kind();
     const std::string out = fuzz_support::scratch_directory() + "/written";
     std::filesystem::create_directories(out);
     // A writer refuses a set whose files do not agree (an id window with
     // inspections that Inspections.xml does not describe): the write fails
-    // before the stored set is replaced, so nothing is lost.
-    bool written = false;
-    fuzz_support::refusal_allowed([&] {
+    // before the stored set is replaced, so nothing is lost.  Under
+    // TRINDLE_FUZZ_STRICT the refusal is a finding too: the opening should
+    // have refused that set before a run did its work.
+    try {
         write_set(out, path(MESSAGE_STATUS));
-        written = true;
-    });
-    if (!written) {
+    } catch (const utils::exceptions::exception& e) {
+        if (strict()) {
+            std::fprintf(stderr, "fuzz: the tables read cannot be written: %s:%s\n", e.name(), e.what());
+            std::abort();
+        }
         reset_state();
         return 0;
     }
@@ -368,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const std::string again = tables_image();
-    if (again != first) {
+    if (again != first && (strict() || !unstored_kind)) {
         report_difference(first, again);
         std::abort();
     }
