@@ -1,0 +1,315 @@
+// Mutates one message file or database file in place for the whole-run
+// mutation fuzzing of scripts/fuzz, and prints each change on a line.
+//   whole_run_mutate SEED FILE [COUNT]
+// The same SEED and FILE give the same changes; COUNT (default 1 to 4,
+// drawn from SEED) is how many changes are made.
+//
+// The changes aim where a run breaks on hostile or damaged input: a number
+// of an attribute becomes a boundary value (every distinct attribute name is
+// picked as often as any other, so the inspection record's counts weigh as
+// much as the thousands of line numbers), a text becomes empty, long or full
+// of markup, an element line is dropped, doubled or moved, an attribute is
+// dropped, bytes are flipped, cut or copied, the file is truncated.
+//
+// The numbers of the attributes named in TRINDLE_FUZZ_WHOLE_RUN_SPARE
+// (separated by blanks) are left as they are: scripts/fuzz names there the
+// values of faults already known, so that its regular run stays meaningful
+// until they are mended.
+//
+// The values of attributes that name files or directories (file, nick,
+// package, module and library names, the database path, output and
+// installation directories) are never given a separator or a dot: the
+// programs build paths from them, and a run must not write outside the
+// scratch directory it is given whatever it is fed.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct attribute {
+    std::string name;
+    std::size_t value_begin;  // the first byte after the opening quote
+    std::size_t value_end;    // the closing quote
+};
+
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':'; }
+
+// Every name="value" of the text, in order.
+std::vector<attribute> attributes_of(const std::string& text) {
+    std::vector<attribute> result;
+    for (std::size_t at = text.find("=\""); at != std::string::npos; at = text.find("=\"", at + 2)) {
+        std::size_t begin = at;
+        while (begin > 0 && is_name_char(text[begin - 1])) --begin;
+        if (begin == at) continue;
+        const std::size_t end = text.find('"', at + 2);
+        if (end == std::string::npos) break;
+        result.push_back({text.substr(begin, at - begin), at + 2, end});
+        at = end - 1;
+    }
+    return result;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Attributes whose values the programs turn into paths.
+bool names_a_path(std::string_view name) {
+    static constexpr std::string_view suffixes[] = {"Name", "File", "Path", "Dir", "Directory", "Lib",
+                                                    "Spelling", "Module", "Pkg", "Orig_File", "Callee"};
+    return std::any_of(std::begin(suffixes), std::end(suffixes), [&](std::string_view s) { return ends_with(name, s); });
+}
+
+bool is_number(std::string_view v) {
+    std::size_t i = 0;
+    while (i < v.size() && v[i] == ' ') ++i;
+    if (i < v.size() && v[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+    while (i < v.size() && v[i] == ' ') ++i;
+    return i == v.size() && i > digits;
+}
+
+class mutator {
+public:
+    mutator(std::uint64_t seed, std::string text) : random_(seed), text_(std::move(text)) {}
+
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    template <class T, std::size_t N>
+    const T& pick(const T (&items)[N]) { return items[below(N)]; }
+
+    // One change; false when the file offers nothing for the change drawn.
+    bool mutate_once() {
+        const std::size_t kind = below(100);
+        if (kind < 40) return boundary_number();
+        if (kind < 55) return text_value();
+        if (kind < 70) return element_line();
+        if (kind < 75) return drop_attribute();
+        if (kind < 95) return bytes();
+        return truncate();
+    }
+
+    const std::string& text() const { return text_; }
+
+private:
+    static bool spared(const std::string& name) {
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> result;
+            const char* list = std::getenv("TRINDLE_FUZZ_WHOLE_RUN_SPARE");
+            std::istringstream words(list != nullptr ? list : "");
+            for (std::string w; words >> w;) result.push_back(w);
+            return result;
+        }();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    void note(const std::string& what) { std::printf("%s\n", what.c_str()); }
+
+    static std::string shown(std::string_view v) {
+        std::string s(v.substr(0, 40));
+        for (char& c : s)
+            if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+        return v.size() > 40 ? s + "..." : s;
+    }
+
+    // A distinct attribute name drawn first, then one of its occurrences.
+    template <class Filter>
+    const attribute* some_attribute(const std::vector<attribute>& all, Filter&& filter) {
+        std::vector<std::string> names;
+        for (const attribute& a : all)
+            if (filter(a)) names.push_back(a.name);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        if (names.empty()) return nullptr;
+        const std::string& name = names[below(names.size())];
+        std::vector<const attribute*> occurrences;
+        for (const attribute& a : all)
+            if (a.name == name && filter(a)) occurrences.push_back(&a);
+        return occurrences[below(occurrences.size())];
+    }
+
+    void replace_value(const attribute& a, const std::string& by, std::string_view kind) {
+        note(std::string(kind) + " " + a.name + ": \"" + shown(std::string_view(text_).substr(a.value_begin, a.value_end - a.value_begin)) +
+             "\" -> \"" + shown(by) + "\" at byte " + std::to_string(a.value_begin));
+        text_.replace(a.value_begin, a.value_end - a.value_begin, by);
+    }
+
+    bool boundary_number() {
+        static const std::string values[] = {
+            "0", "-1", "1", "2", "255", "65535", "65536", "2097151", "2097152", "268435455", "268435456",
+            "99999999", "2147483646", "2147483647", "2147483648", "-2147483648", "4294967296",
+            "99999999999999999999", "", " 7 "};
+        const std::vector<attribute> all = attributes_of(text_);
+        const attribute* a = some_attribute(all, [this](const attribute& x) {
+            return !spared(x.name) &&
+                   is_number(std::string_view(text_).substr(x.value_begin, x.value_end - x.value_begin));
+        });
+        if (a == nullptr) return false;
+        replace_value(*a, pick(values), "number");
+        return true;
+    }
+
+    bool text_value() {
+        // No separator and no dot in any of them: see names_a_path.
+        static const std::string values[] = {
+            "", " ", "&lt;script&gt;&amp;&quot;&apos;", "&#9;&#10;&#13;", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+            "TRUE", "FALSE", "true", "NONE", "x", std::string(300, 'n'), std::string(70000, 'k'),
+            std::string(20000, '>'), "@@@", "-- (", "%s%n%d"};
+        const std::vector<attribute> all = attributes_of(text_);
+        const attribute* a = some_attribute(all, [this](const attribute& x) {
+            return !is_number(std::string_view(text_).substr(x.value_begin, x.value_end - x.value_begin));
+        });
+        if (a == nullptr) return false;
+        const std::string& v = pick(values);
+        // A path attribute takes only what cannot leave its directory, and
+        // not the markup above, whose entities the file would hold as text.
+        if (names_a_path(a->name) && v.find('&') != std::string::npos) return false;
+        replace_value(*a, v, "text");
+        return true;
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> lines() const {
+        std::vector<std::pair<std::size_t, std::size_t>> result;  // [begin, end) with the line end
+        std::size_t from = 0;
+        while (from < text_.size()) {
+            std::size_t end = text_.find('\n', from);
+            end = end == std::string::npos ? text_.size() : end + 1;
+            result.push_back({from, end});
+            from = end;
+        }
+        return result;
+    }
+
+    bool element_line() {
+        const auto all = lines();
+        if (all.size() < 3) return false;
+        // Not the declaration line.
+        const auto [b, e] = all[1 + below(all.size() - 1)];
+        const std::string line = text_.substr(b, e - b);
+        switch (below(3)) {
+            case 0:
+                note("line dropped at byte " + std::to_string(b) + ": " + shown(line));
+                text_.erase(b, e - b);
+                break;
+            case 1:
+                note("line doubled at byte " + std::to_string(b) + ": " + shown(line));
+                text_.insert(b, line);
+                break;
+            default: {
+                text_.erase(b, e - b);
+                const auto rest = lines();
+                const std::size_t to = rest.empty() ? 0 : rest[below(rest.size())].first;
+                note("line moved from byte " + std::to_string(b) + " to " + std::to_string(to) + ": " + shown(line));
+                text_.insert(to, line);
+            }
+        }
+        return true;
+    }
+
+    bool drop_attribute() {
+        const std::vector<attribute> all = attributes_of(text_);
+        const attribute* a = some_attribute(all, [](const attribute&) { return true; });
+        if (a == nullptr) return false;
+        const std::size_t begin = a->value_begin - a->name.size() - 2;
+        note("attribute dropped: " + a->name + " at byte " + std::to_string(begin));
+        text_.erase(begin, a->value_end + 1 - begin);
+        return true;
+    }
+
+    // Whether bytes from..to (exclusive) touch a path attribute's value.
+    bool touches_path(std::size_t from, std::size_t to) const {
+        for (const attribute& a : attributes_of(text_))
+            if (names_a_path(a.name) && from <= a.value_end && to >= a.value_begin) return true;
+        return false;
+    }
+
+    bool bytes() {
+        if (text_.empty()) return false;
+        const std::size_t at = below(text_.size());
+        const std::size_t length = 1 + below(std::min<std::size_t>(16, text_.size() - at));
+        if (touches_path(at, at + length)) return false;
+        static const char bytes[] = {'<', '>', '"', '\'', '&', '=', ' ', '\n', '\0', '\x7f', '\x80', '\xff', 'A', '0', '9', '-'};
+        switch (below(4)) {
+            case 0: {
+                const char c = pick(bytes);
+                note("byte " + std::to_string(at) + " set to " + std::to_string(static_cast<unsigned char>(c)));
+                text_[at] = c;
+                break;
+            }
+            case 1:
+                note("bytes " + std::to_string(at) + " .. " + std::to_string(at + length) + " cut");
+                text_.erase(at, length);
+                break;
+            case 2: {
+                const std::size_t to = below(text_.size());
+                if (touches_path(to, to + 1)) return false;
+                note("bytes " + std::to_string(at) + " .. " + std::to_string(at + length) + " copied to " +
+                     std::to_string(to));
+                text_.insert(to, text_.substr(at, length));
+                break;
+            }
+            default: {
+                const unsigned bit = static_cast<unsigned>(below(8));
+                const char c = static_cast<char>(text_[at] ^ (1u << bit));
+                if (c == '/' || c == '\\' || c == '.') return false;
+                note("byte " + std::to_string(at) + " bit " + std::to_string(bit) + " flipped");
+                text_[at] = c;
+            }
+        }
+        return true;
+    }
+
+    bool truncate() {
+        if (text_.empty()) return false;
+        const std::size_t at = below(text_.size());
+        note("truncated at byte " + std::to_string(at) + " of " + std::to_string(text_.size()));
+        text_.resize(at);
+        return true;
+    }
+
+    std::mt19937_64 random_;
+    std::string text_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: whole_run_mutate SEED FILE [COUNT]\n");
+        return 2;
+    }
+    const std::uint64_t seed = std::strtoull(argv[1], nullptr, 10);
+    const std::string file = argv[2];
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "whole_run_mutate: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    in.close();
+    mutator m(seed, contents.str());
+    const std::size_t count = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 1 + m.below(4);
+    // A change drawn that the file cannot take is drawn again, a bounded
+    // number of times.
+    for (std::size_t done = 0, tries = 0; done < count && tries < 100 * count; ++tries)
+        if (m.mutate_once()) ++done;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << m.text();
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "whole_run_mutate: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
