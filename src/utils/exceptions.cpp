@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
 namespace utils::exceptions {
+
+std::string system_reason(int error_number) {
+    // The GNU form returns the text, in `buffer` or in static storage.
+    char buffer[256];
+    const char* text = ::strerror_r(error_number, buffer, sizeof buffer);
+    std::string reason = ": ";
+    if (text != nullptr && *text != '\0') reason += text;
+    else reason += "error " + std::to_string(error_number);
+    return reason;
+}
 
 std::string single_line(std::string_view s, int max_length) {
     const size_t n = max_length <= 0 ? 0 : std::min(s.size(), static_cast<size_t>(max_length));

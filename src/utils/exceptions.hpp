@@ -37,6 +37,11 @@ template <class E>
     throw E(std::move(text));
 }
 
+// ": " and the system's text for an error number ("No space left on
+// device"), to follow the fixed text of a failure the operating system
+// reported, so that the message says why.
+std::string system_reason(int error_number);
+
 // The first max_length characters of s with every LF and CR made a blank.
 std::string single_line(std::string_view s, int max_length);
 

@@ -206,7 +206,9 @@ void os_mkdir(std::string_view dirname) {
     const std::string name(dirname);
     const int result = ::mkdir(name.c_str(), 0777);
     if (result != 0) {
-        exceptions::raise_exception<failed>("mkdir " + name + " -- result code = " + image(result));
+        const int error = errno;
+        exceptions::raise_exception<failed>("mkdir " + name + " -- result code = " + image(result) +
+                                            exceptions::system_reason(error));
     }
 }
 

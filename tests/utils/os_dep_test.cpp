@@ -121,7 +121,7 @@ TEST(OsDepPaths, MkdirShortPathAndPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(sub.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(message_of<utils::failed>([&] { os_mkdir(sub); }), " mkdir " + sub + " -- result code = -1");
+    EXPECT_EQ(message_of<utils::failed>([&] { os_mkdir(sub); }), " mkdir " + sub + " -- result code = -1: File exists");
     EXPECT_THROW(os_mkdir(dir + "/no/parents"), utils::failed);
 
     EXPECT_EQ(convert_to_short_path(sub + "/"), sub + "/");

@@ -124,7 +124,9 @@ void delete_file(std::string_view name) {
     check_file_exists(name);
     const int result = ::unlink(std::string(name).c_str());
     if (result != 0) {
-        raise_exception<failed>("unlink " + std::string(name) + " -- result code = " + utils::image(result));
+        const int error = errno;
+        raise_exception<failed>("unlink " + std::string(name) + " -- result code = " + utils::image(result) +
+                                utils::exceptions::system_reason(error));
     }
 }
 
@@ -154,8 +156,10 @@ void checked_rename(std::string_view old_name, std::string_view new_name,
                     std::string_view shown_old, std::string_view shown_new) {
     const int result = ::rename(std::string(old_name).c_str(), std::string(new_name).c_str());
     if (result != 0) {
+        const int error = errno;
         raise_exception<failed>("rename " + std::string(shown_old) + " " + std::string(shown_new) +
-                                " -- result code = " + utils::image(result));
+                                " -- result code = " + utils::image(result) +
+                                utils::exceptions::system_reason(error));
     }
 }
 
@@ -192,9 +196,14 @@ void copy_file(std::string_view old_name, std::string_view new_name, bool overwr
 
 void change_directory(std::string_view to) {
     put_line_command("cd " + std::string(to));
-    if (to.find('\0') != std::string_view::npos || ::chdir(std::string(to).c_str()) != 0) {
+    if (to.find('\0') != std::string_view::npos) {
         raise_exception<compat::directories::directory_error>(std::string(to) +
                                                               ": cannot change directory");
+    }
+    if (::chdir(std::string(to).c_str()) != 0) {
+        const int error = errno;
+        raise_exception<compat::directories::directory_error>(
+            std::string(to) + ": cannot change directory" + utils::exceptions::system_reason(error));
     }
 }
 

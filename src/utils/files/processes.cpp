@@ -17,23 +17,31 @@ namespace utils::files {
 int os_open_read(std::string_view name) {
     const std::string n(name);
     const int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) exceptions::raise_exception<file_not_found>(n + ": cannot open");
+    if (fd < 0) {
+        const int error = errno;
+        exceptions::raise_exception<file_not_found>(n + ": cannot open" + exceptions::system_reason(error));
+    }
     return fd;
 }
 
 int os_open_append(std::string_view name) {
     const std::string n(name);
     const int fd = ::open(n.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) exceptions::raise_exception<cannot_create_file>(n + ": cannot append");
+    if (fd < 0) {
+        const int error = errno;
+        exceptions::raise_exception<cannot_create_file>(n + ": cannot append" + exceptions::system_reason(error));
+    }
     return fd;
 }
 
 int os_create_file(std::string_view name) {
     const std::string n(name);
     const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        exceptions::raise_exception<cannot_create_file>(
-            n + ": cannot create, File creation error code: " + std::to_string(errno));
+    if (fd < 0) {
+        const int error = errno;
+        exceptions::raise_exception<cannot_create_file>(n + ": cannot create, File creation error code: " +
+                                                        std::to_string(error) + exceptions::system_reason(error));
+    }
     return fd;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "utils/exceptions.hpp"
@@ -58,6 +59,12 @@ void unordered_expand_wildcard(std::string_view dir_name, std::string_view patte
     const std::string dir(dir_name);
     std::unique_ptr<DIR, dir_closer> listing(::opendir(dir.empty() ? "." : dir.c_str()));
     if (!listing) {
+        // Out of memory or descriptors, the directory may well hold matches:
+        // that is no "file not found" but a failure with its reason.
+        const int error = errno;
+        if (error == ENOMEM || error == EMFILE || error == ENFILE)
+            exceptions::raise_exception<failed>(normalized_dir_name(dir_name) + ": cannot list the directory" +
+                                                exceptions::system_reason(error));
         if (optional) return;
         no_match(dir_name, pattern);
     }

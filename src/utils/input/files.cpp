@@ -27,7 +27,10 @@ std::size_t basic_file::read(std::span<std::byte> data) {
         ssize_t n = ::read(fd, data.data() + count, data.size() - count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw utils::constraint_error();
+            // A directory opens like a file and fails only here.
+            const int error = errno;
+            utils::exceptions::raise_exception<utils::constraint_error>(with(name(), ": cannot read") +
+                                                                        utils::exceptions::system_reason(error));
         }
         if (n == 0) break;
         count += static_cast<std::size_t>(n);
@@ -61,14 +64,20 @@ std::int32_t file::length() const {
 
 utils::files::timestamp file::get_timestamp() const {
     struct stat st {};
-    if (fd == -1 || ::fstat(fd, &st) != 0)
-        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot get time stamp"));
+    if (fd == -1 || ::fstat(fd, &st) != 0) {
+        const int error = fd == -1 ? EBADF : errno;
+        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot get time stamp") +
+                                                          utils::exceptions::system_reason(error));
+    }
     return static_cast<utils::files::timestamp>(st.st_mtime);
 }
 
 void file::move_index(std::int64_t by) {
-    if (::lseek(fd, static_cast<off_t>(by), SEEK_CUR) == static_cast<off_t>(-1))
-        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot seek"));
+    if (::lseek(fd, static_cast<off_t>(by), SEEK_CUR) == static_cast<off_t>(-1)) {
+        const int error = errno;
+        utils::exceptions::raise_exception<utils::failed>(with(name(), ": cannot seek") +
+                                                          utils::exceptions::system_reason(error));
+    }
     end_of_file = false;
 }
 
@@ -78,7 +87,13 @@ void open(file& f, std::string_view name) {
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd == -1 && errno == EINTR);
-    if (fd == -1) utils::exceptions::raise_exception<utils::file_not_found>(with(name, ": file not found"));
+    if (fd == -1) {
+        // A missing file needs no more words; any other refusal says why.
+        const int error = errno;
+        std::string text = with(name, ": file not found");
+        if (error != ENOENT) text += utils::exceptions::system_reason(error);
+        utils::exceptions::raise_exception<utils::file_not_found>(text);
+    }
     if (f.fd != -1) ::close(f.fd);
     f.fd = fd;
     f.end_of_file = false;
@@ -96,8 +111,11 @@ void read_full(basic_file& f, std::span<std::byte> data) {
 }
 
 void set_index(file& f, std::int64_t to) {
-    if (::lseek(f.fd, static_cast<off_t>(to - 1), SEEK_SET) == static_cast<off_t>(-1))
-        utils::exceptions::raise_exception<utils::failed>(with(f.name(), ": cannot seek"));
+    if (::lseek(f.fd, static_cast<off_t>(to - 1), SEEK_SET) == static_cast<off_t>(-1)) {
+        const int error = errno;
+        utils::exceptions::raise_exception<utils::failed>(with(f.name(), ": cannot seek") +
+                                                          utils::exceptions::system_reason(error));
+    }
     f.end_of_file = false;
 }
 

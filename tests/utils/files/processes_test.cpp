@@ -100,14 +100,14 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + at("missing/err.txt") +
-                                   ": cannot create, File creation error code: 2");
+                                   ": cannot create, File creation error code: 2: No such file or directory");
     }
     EXPECT_FALSE(fs::exists(marker));
     try {
         uf::run_process(child, {.stdin_name = at("missing.txt")});
         FAIL() << "no exception";
     } catch (const utils::file_not_found& e) {
-        EXPECT_EQ(e.message(), " " + at("missing.txt") + ": cannot open");
+        EXPECT_EQ(e.message(), " " + at("missing.txt") + ": cannot open: No such file or directory");
     }
     EXPECT_THROW(
         uf::run_process(child, {.stdouterr_name = at("missing/x"), .append_stdouterr = true}),
@@ -117,7 +117,7 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
         uf::os_open_append(at("missing/x"));
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + at("missing/x") + ": cannot append");
+        EXPECT_EQ(e.message(), " " + at("missing/x") + ": cannot append: No such file or directory");
     }
 }
 

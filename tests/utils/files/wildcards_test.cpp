@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -87,6 +90,34 @@ TEST_F(WildcardTest, NothingFoundMessages) {
     EXPECT_TRUE(result.empty());
     EXPECT_THROW(uf::unordered_expand_wildcard(at("empty"), "*", true, false, result),
                  utils::file_not_found);
+}
+
+TEST_F(WildcardTest, ADirectoryThatCannotBeListedIsNoFileNotFound) {
+    // Out of descriptors, a directory full of matches cannot be opened; the
+    // failure says why instead of reporting that nothing matched.
+    touch("a-msgs.xml");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string name;
+    std::string message;
+    try {
+        names result;
+        uf::unordered_expand_wildcard(dir_, "*msgs.xml", true, true, result);
+        (void)uf::expand_wildcard(dir_, "*msgs.xml", false, true, true);
+    } catch (const utils::exceptions::exception& e) {
+        name = e.name();
+        message = e.message();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(name, "UTILS.FAILED");
+    EXPECT_EQ(message, " " + dir_ + "/: cannot list the directory: Too many open files");
+    EXPECT_EQ(uf::expand_wildcard(dir_, "*msgs.xml", false, false, true), names{"a-msgs.xml"});
 }
 
 TEST_F(WildcardTest, SubdirectoriesDepthFirstAndSorting) {
