@@ -60,6 +60,8 @@ void set_log_file(bool new_file) {
         s.status = log_file_status_enum::UNOPENED;
         utils::files::make_directory_if_nonexistent(directory);
         files::create(s.log_file, name);
+        // The lines a failing run did write are what tells why it failed.
+        s.log_file.f.remove_when_unfinished = false;
         s.status = log_file_status_enum::STARTED;
         utils::output::streams::put_line(s.log_file, header_line());
         write_kept_lines(s);

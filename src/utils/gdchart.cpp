@@ -1,6 +1,8 @@
 #include "utils/gdchart.hpp"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,12 +51,29 @@ void write_graph(int width, int height, std::string_view output, chart_type type
     if (file == nullptr)
         exceptions::raise_exception<cannot_create_file>(file_name + ": cannot create, " +
                                                         std::strerror(errno));
+    // What a failure may remove: the regular file made here, no device.
+    struct stat made {};
+    const bool regular = ::fstat(::fileno(file), &made) == 0 && S_ISREG(made.st_mode);
     GDC_image_type = GDC_GIF;
+    errno = 0;
     GDC_out_graph(static_cast<short>(width), static_cast<short>(height), file,
                   static_cast<GDC_CHART_T>(type_of_graph), number_of_points, labels.data(),
                   number_of_data, data.data(), nullptr);
-    if (std::fclose(file) != 0)
-        exceptions::raise_exception<cannot_create_file>(file_name + ": cannot write");
+    // A write that failed inside the library shows in the stream's error
+    // flag; the close reports what was still buffered.  A chart that was
+    // not written whole is removed rather than left cut off.
+    const bool write_failed = std::ferror(file) != 0;
+    int error = write_failed ? errno : 0;
+    const bool close_failed = std::fclose(file) != 0;
+    if (close_failed) error = errno;
+    if (write_failed || close_failed) {
+        struct stat now {};
+        if (regular && ::lstat(file_name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
+            now.st_ino == made.st_ino)
+            ::unlink(file_name.c_str());
+        exceptions::raise_exception<cannot_create_file>(file_name + ": cannot write" +
+                                                        (error != 0 ? exceptions::system_reason(error) : ""));
+    }
 }
 
 void write_graph(int width, int height, spellings::spelling output, chart_type type_of_graph,

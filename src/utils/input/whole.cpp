@@ -11,15 +11,22 @@ namespace utils::input::whole {
 
 namespace {
 
+// A file whose length fits is never too big: when its buffer cannot be had,
+// memory is what ran out, and the failure says so, naming the file.
+[[noreturn]] void raise_out_of_memory(std::string_view name, long long length) {
+    exceptions::raise_exception<storage_error>(std::string(name) + ": not enough memory to read the file (" +
+                                               image(length) + " bytes)");
+}
+
 std::string read_open_file(input::files::file& f, std::string_view name, bool add_nul) {
     const std::int32_t n = input::files::length(f);
     std::string contents;
     try {
         contents.resize(std::size_t(n) + (add_nul ? 1 : 0));
     } catch (const std::bad_alloc&) {
-        exceptions::raise_exception<file_too_big>(std::string(name) + ": file too big " + image(n));
+        raise_out_of_memory(name, n);
     } catch (const storage_error&) {
-        exceptions::raise_exception<file_too_big>(std::string(name) + ": file too big " + image(n));
+        raise_out_of_memory(name, n);
     }
     // A file that shrank while being read ends where its bytes end.
     std::size_t filled = 0;
@@ -60,8 +67,7 @@ strings::string_ptr heap_copy(std::string_view name, const std::string& contents
     } catch (const storage_error&) {
     }
     const std::size_t file_length = contents.size() - (add_nul ? 1 : 0);
-    exceptions::raise_exception<file_too_big>(std::string(name) + ": file too big " +
-                                              image((long long)file_length));
+    raise_out_of_memory(name, static_cast<long long>(file_length));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace utils::input::whole {
 
 // The whole file; with add_nul one NUL character is appended.
 // UTILS.FILE_NOT_FOUND "<name>: file not found" when it cannot be opened;
-// UTILS.FILE_TOO_BIG when it is 2 GiB or more ("<name>: file too big") or
-// its contents cannot be held ("<name>: file too big <length>").
+// UTILS.FILE_TOO_BIG when it is 2 GiB or more ("<name>: file too big");
+// STORAGE_ERROR when memory for its contents cannot be had
+// ("<name>: not enough memory to read the file (<length> bytes)").
 std::string read_file(std::string_view name, bool add_nul = false);
 
 struct contents_and_time {

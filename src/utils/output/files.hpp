@@ -4,7 +4,16 @@
 // Writes are complete or fail: a partial write continues with the rest and
 // an interrupted one is repeated; only a real error raises.  A file is
 // closed at the end of its scope (best effort); `close` on the normal path
-// reports a failure to close.
+// reports a failure to close.  Failures give the system's reason after
+// their fixed text (" a.txt: cannot write: No space left on device").
+//
+// A file that `create` made and that cannot be finished removes itself, so
+// that a full disk or a failure elsewhere never leaves an empty or cut-off
+// file behind that passes for a complete one: when a write or the close
+// fails, and when its scope is left by an exception raised after it was
+// created, before it was closed.  Only that same regular file is removed,
+// never a device such as /dev/full and never a file opened for appending,
+// whose earlier contents stay.
 #pragma once
 
 #include "utils/exceptions.hpp"
@@ -24,6 +33,9 @@ public:
 
     // The name failure messages give the file.
     virtual std::string name() const = 0;
+    // Called when what was written cannot be completed, before the failure
+    // is raised; the standard files keep what they have.
+    virtual void discard() noexcept {}
 
     int fd = -1;  // -1 when not open
 };
@@ -35,16 +47,35 @@ public:
     // Creates `name`, truncating an existing file.
     explicit file(std::string_view name);
     // Closes the descriptor if still open; a failure there goes unreported
-    // (use `close` to see it).
+    // (use `close` to see it).  Left by an exception while open, a created
+    // file is discarded.
     ~file() override;
 
     // The name the file was last created or appended under, else the name
     // given at creation, else "<unknown output file name>".
     std::string name() const override;
     virtual utils::files::timestamp get_timestamp() const;
+    // Removes the regular file that `create` made, when it is still the one
+    // at that name; once only.
+    void discard() noexcept override;
 
     std::string given_name;  // given at creation (empty: none)
     std::string file_name;   // the name last opened
+    // False for a file whose every line counts even when the rest cannot be
+    // written (a log): it is then kept as far as it got.
+    bool remove_when_unfinished = true;
+
+private:
+    friend void create(file& f, std::string_view name, bool must_not_exist);
+    friend void append(file& f, std::string_view name);
+    // The regular file `create` made, by device and inode, while it may
+    // still be discarded.
+    bool created_ = false;
+    unsigned long long created_device_ = 0;
+    unsigned long long created_inode_ = 0;
+    // Exceptions in flight when it was created: more at the scope end mean
+    // the scope is being left by a failure.
+    int exceptions_at_creation_ = 0;
 };
 
 // A file created without a name.
@@ -52,17 +83,18 @@ using unopened_file = file;
 
 // Opens `name` for writing.  must_not_exist: fail when the file exists;
 // otherwise create it or truncate it.  Raises UTILS.CANNOT_CREATE_FILE with
-// the name, ":Errno" and the error number (" a.txt:Errno 13").
+// the name, ":Errno", the error number and the reason
+// (" a.txt:Errno 13: Permission denied").
 void create(file& f, std::string_view name, bool must_not_exist = false);
 // Opens `name` for appending, creating it when missing.  Raises
-// UTILS.CANNOT_CREATE_FILE with name & ": cannot append".
+// UTILS.CANNOT_CREATE_FILE with name & ": cannot append" and the reason.
 void append(file& f, std::string_view name);
 // Writes all of `data`.  Raises PROGRAM_ERROR with name & ": cannot write"
-// when the system refuses.
+// and the reason when the system refuses; the file is discarded first.
 void write(basic_file& f, std::string_view data);
 // Closes when open; closing twice is harmless.  Raises PROGRAM_ERROR with
-// name & ": cannot close" when the system reports a failure (the data may
-// not have reached the file).
+// name & ": cannot close" and the reason when the system reports a failure
+// (the data may not have reached the file); the file is discarded first.
 void close(file& f);
 // Modification time of the open file.
 utils::files::timestamp get_timestamp(const file& f);

@@ -1,7 +1,10 @@
 #include "utils/files/operations.hpp"
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -298,6 +301,100 @@ TEST_F(FileOperations, WholeFileReads) {
     EXPECT_EQ(heap.time, 1'000'000'000);
     EXPECT_EQ(utils::strings::text(whole_in::read_file_to_heap("three")), "abc");
     EXPECT_THROW((void)whole_in::read_file_to_heap("missing"), utils::file_not_found);
+}
+
+TEST_F(FileOperations, FailuresOfTheSystemSayWhy) {
+    // Each failure keeps its name and fixed text and ends with the reason
+    // the system gave.
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
+    write("plain", "x");
+    struct failure_case {
+        const char* what;
+        std::function<void()> action;
+        const char* name;
+        const char* message;
+    };
+    const failure_case cases[] = {
+        {"a directory read as a file", [] { (void)whole_in::read_file("dir", true); }, "CONSTRAINT_ERROR",
+         " dir: cannot read: Is a directory"},
+        {"a directory read into the heap", [] { (void)whole_in::read_file_to_heap("dir"); }, "CONSTRAINT_ERROR",
+         " dir: cannot read: Is a directory"},
+        {"a file made in a missing directory", [] { whole_out::write_file("missing/x", "x"); },
+         "UTILS.CANNOT_CREATE_FILE", " missing/x:Errno 2: No such file or directory"},
+        {"appending in a missing directory", [] { whole_out::append_to_file("missing/x", "x"); },
+         "UTILS.CANNOT_CREATE_FILE", " missing/x: cannot append: No such file or directory"},
+        {"a directory deleted as a file", [] { files::delete_file("dir"); }, "UTILS.FAILED",
+         " unlink dir -- result code = -1: Is a directory"},
+        {"a directory moved into itself", [] { files::rename("dir", "dir/inner", false); }, "UTILS.FAILED",
+         " rename dir dir/inner -- result code = -1: Invalid argument"},
+        {"a directory made under a file", [] { files::make_directory("plain/sub"); }, "UTILS.FAILED",
+         " mkdir plain/sub -- result code = -1: Not a directory"},
+        {"a file made the current directory", [] { files::change_directory("plain"); },
+         "DIRECTORY_ERROR", " plain: cannot change directory: Not a directory"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.action();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const utils::exceptions::exception& e) {
+            EXPECT_STREQ(e.name(), c.name);
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_FALSE(present("missing"));
+}
+
+TEST_F(FileOperations, AWholeReadThatRunsOutOfMemorySaysSoAndNotThatTheFileIsTooBig) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator does not honour an address-space limit";
+#else
+    // A child process whose address space is all but used up reads a file
+    // of 16 MiB, far below any size that is too big; it sends back the
+    // failure it sees.
+    {
+        std::ofstream medium("medium", std::ios::binary);
+        const std::string block(1 << 16, 'm');
+        for (int i = 0; i < 256; ++i) medium << block;
+    }
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string report = "read without failure";
+        try {
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            unsigned long long kib = 0;
+            while (std::getline(status, line))
+                if (line.rfind("VmSize:", 0) == 0) kib = std::strtoull(line.c_str() + 7, nullptr, 10);
+            // Large blocks are mapped on their own and memory the heap holds
+            // free is handed back first, so that the buffer must come from
+            // the address space left.
+            ::mallopt(M_MMAP_THRESHOLD, 1 << 16);
+            ::malloc_trim(0);
+            const rlimit limit{(kib + 256) * 1024, (kib + 256) * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+            (void)whole_in::read_file("medium", false);
+        } catch (const utils::exceptions::exception& e) {
+            report = std::string(e.name()) + ":" + e.message();
+        } catch (const std::bad_alloc&) {
+            report = "std::bad_alloc";
+        }
+        (void)!::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(report, "STORAGE_ERROR: medium: not enough memory to read the file (16777216 bytes)");
+#endif
 }
 
 TEST_F(FileOperations, WholeFileWrites) {

@@ -10,14 +10,18 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
 #include "support/scratch_directory.hpp"
+#include "utils/output/whole.hpp"
 
 namespace {
 
@@ -72,21 +76,21 @@ TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
         ofiles::create(f, p, true);
         FAIL() << "created over an existing file";
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + p + ":Errno 17");
+        EXPECT_EQ(e.message(), " " + p + ":Errno 17: File exists");
     }
     EXPECT_EQ(read(p), "x");
     try {
         ostreams::files::stream s(path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ":Errno 2");
+        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ":Errno 2: No such file or directory");
     }
     try {
         ostreams::files::stream s;
         ostreams::files::append(s, path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ": cannot append");
+        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ": cannot append: No such file or directory");
     }
 }
 
@@ -112,7 +116,7 @@ TEST_F(OutputFiles, FailedWriteNamesTheRealFileAndCloseReportsIt) {
             ostreams::files::close(s);
             FAIL() << "lost characters passed as success";
         } catch (const utils::program_error& e) {
-            EXPECT_EQ(e.message(), " /dev/full: cannot write");
+            EXPECT_EQ(e.message(), " /dev/full: cannot write: No space left on device");
         }
         EXPECT_EQ(s.f.fd, -1);
         ostreams::files::close(s);  // harmless now
@@ -133,7 +137,131 @@ TEST_F(OutputFiles, FailedWriteNamesTheRealFileAndCloseReportsIt) {
         ofiles::write(unopened, "x");
         FAIL();
     } catch (const utils::program_error& e) {
-        EXPECT_EQ(e.message(), " <unknown output file name>: cannot write");
+        EXPECT_EQ(e.message(), " <unknown output file name>: cannot write: Bad file descriptor");
+    }
+    // A device that refuses writes is never taken for an unfinished file.
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// Every file of the process larger than `bytes` fails to grow, as on a disk
+// that fills up: the write that crosses the limit writes up to it and then
+// fails with EFBIG instead of raising SIGXFSZ.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
+    // Each case writes `name` (which may hold "old" before) under a limit
+    // of 1000 bytes per file; `left` is what must be there afterwards
+    // (nullopt: nothing), `failure` a part of the message of the failure.
+    constexpr std::size_t limit = 1000;
+    const std::string big(3 * limit, 'p');
+    struct write_case {
+        const char* what;
+        bool existed_before;
+        std::function<void(const std::string&)> write;
+        std::optional<std::string> left;
+        const char* failure;
+    };
+    const write_case cases[] = {
+        {"a stream whose buffer fills past the disk", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             ostreams::put(s, std::string(5000, 'x'));
+             ostreams::files::close(s);
+         },
+         std::nullopt, ": cannot write: File too large"},
+        {"a stream whose last block fails at its close", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             ostreams::put(s, big);
+             ostreams::files::close(s);
+         },
+         std::nullopt, ": cannot write: File too large"},
+        {"a page rewritten over the one of the last run", true,
+         [&](const std::string& p) { utils::output::whole::write_file(p, big); }, std::nullopt,
+         ": cannot write: File too large"},
+        {"a new file whose scope a failure leaves", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             ostreams::put(s, "half a page");
+             s.flush();
+             utils::exceptions::raise_exception<utils::constraint_error>("elsewhere");
+         },
+         std::nullopt, " elsewhere"},
+        {"a file closed before a failure is complete", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             ostreams::put(s, "whole");
+             ostreams::files::close(s);
+             utils::exceptions::raise_exception<utils::constraint_error>("after");
+         },
+         "whole", " after"},
+        {"a file opened for appending keeps what it had", true,
+         [&](const std::string& p) {
+             ostreams::files::stream s;
+             ostreams::files::append(s, p);
+             ostreams::put(s, big);
+             ostreams::files::close(s);
+         },
+         // The append writes up to the limit, then fails.
+         "old" + big.substr(0, limit - 3), ": cannot write: File too large"},
+        {"a log keeps the lines it could write", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             s.f.remove_when_unfinished = false;
+             ostreams::put(s, big);
+             ostreams::files::close(s);
+         },
+         big.substr(0, limit), ": cannot write: File too large"},
+        {"another file put at the name meanwhile stays", false,
+         [&](const std::string& p) {
+             ostreams::files::stream s(p);
+             fs::rename(p, p + ".moved");
+             std::ofstream(p) << "someone else's";
+             ostreams::put(s, big);
+             ostreams::files::close(s);
+         },
+         "someone else's", ": cannot write: File too large"},
+    };
+    int n = 0;
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path(("case" + std::to_string(n++) + ".html").c_str());
+        if (c.existed_before) std::ofstream(p) << "old";
+        std::string message;
+        {
+            file_size_limit small(limit);
+            try {
+                c.write(p);
+            } catch (const utils::exceptions::exception& e) {
+                message = e.message();
+            }
+        }
+        EXPECT_NE(message.find(c.failure), std::string::npos) << message;
+        if (c.left) {
+            ASSERT_TRUE(fs::exists(p));
+            EXPECT_EQ(read(p), *c.left);
+        } else {
+            EXPECT_FALSE(fs::exists(p)) << fs::file_size(p) << " bytes left";
+        }
     }
 }
 
