@@ -257,6 +257,18 @@ void on_document_type(void* context, const xmlChar*, const xmlChar*, const xmlCh
     }
 }
 
+// A byte order the parser is not given: INVALID_ENCODING naming the file
+// and the encoding it is in, so that the user knows what to convert.
+[[noreturn]] void refuse_encoding(const std::string& name, bom_kind bom) {
+    const char* encoding = bom == bom_kind::UTF16_LE || bom == bom_kind::UTF16_BE ? "UTF-16"
+                           : bom == bom_kind::UCS4_BE || bom == bom_kind::UCS4_LE
+                               ? "UTF-32 without a byte-order mark"
+                               : "UCS-4 in an unusual byte order";
+    utils::exceptions::raise_exception<invalid_encoding>(
+        name + ": the file is encoded in " + encoding +
+        ", which is not read; it must be UTF-8 (or UTF-32 with a byte-order mark)");
+}
+
 bool all_white_space(const char* bytes, int length) {
     for (int i = 0; i < length; ++i)
         if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') return false;
@@ -287,12 +299,8 @@ char32_t next_char(stream_input& input) {
             return input.bom == bom_kind::UTF32_BE ? (bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
                                                    : (bytes[3] << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
         }
-        case bom_kind::UTF16_LE:
-        case bom_kind::UTF16_BE:
-            utils::assert_that(false, "");
-            return 0;
         default:
-            throw invalid_encoding();
+            refuse_encoding(input.stream->name(), input.bom);
     }
 }
 
@@ -336,13 +344,11 @@ void parse(stream_input& input, sax_reader& reader) {
     switch (input.bom) {
         case bom_kind::UTF16_LE:
         case bom_kind::UTF16_BE:
-            utils::assert_that(false, "");
-            break;
         case bom_kind::UCS4_BE:
         case bom_kind::UCS4_LE:
         case bom_kind::UCS4_2143:
         case bom_kind::UCS4_3412:
-            throw invalid_encoding();
+            refuse_encoding(document_name(input), input.bom);
         case bom_kind::UTF32_LE:
         case bom_kind::UTF32_BE:
             input.pending.erase(0, 4);  // the byte-order mark

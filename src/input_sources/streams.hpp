@@ -22,7 +22,9 @@
 
 namespace input_sources::streams {
 
-// Raised for a document in a UCS-4 byte order.
+// Raised for a document in a byte order that is not read (UTF-16, UCS-4,
+// UTF-32 without a byte-order mark): " file: the file is encoded in ...",
+// and for a malformed UTF-8 sequence read by `next_char`.
 UTILS_DECLARE_EXCEPTION(invalid_encoding, utils::exceptions::exception,
                         "INPUT_SOURCES.STREAMS.INVALID_ENCODING");
 // A document that is not well-formed: " file:line:column: what".
@@ -61,7 +63,7 @@ public:
 void open(stream_input& input, utils::input::streams::stream* stream);
 // The next character by the byte order: a UTF-8 sequence when UNKNOWN or
 // UTF8_ALL (a malformed one is INVALID_ENCODING), four bytes for UTF-32,
-// a failed assertion for UTF-16, INVALID_ENCODING for UCS-4.
+// INVALID_ENCODING for UTF-16 and UCS-4.
 char32_t next_char(stream_input& input);
 bool eof(stream_input& input);
 void close(stream_input& input);
@@ -119,7 +121,9 @@ public:
 
 // Parses the whole document of `input`'s stream without validation,
 // calling back `reader`; a document type declaration stops the parse with
-// a PARSE_ERROR before anything it declares or names is read.
+// a PARSE_ERROR before anything it declares or names is read.  UTF-8 and
+// UTF-32 with a byte-order mark are read; any other byte order that the
+// first four bytes show is an INVALID_ENCODING naming the document.
 void parse(stream_input& input, sax_reader& reader);
 
 // While a callback of `parse` runs: the line of the document the parser has

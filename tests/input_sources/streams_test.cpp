@@ -332,15 +332,30 @@ TEST_F(XmlInput, ByteOrders) {
     parse_text(utf32be(U"<?xml version=\"1.0\" encoding=\"UTF-32\"?><a v=\"\u00e9\u4e2d\"/>"), r);
     EXPECT_EQ(r.events, (std::vector<std::string>{"<a v=\xc3\xa9\xe4\xb8\xad", "/a"}));
 
-    recorder r16;
-    try {
-        parse_text(std::string("\xFF\xFE<\0a\0/\0>\0", 10), r16);
-        FAIL();
-    } catch (const utils::program_error& e) {
-        EXPECT_EQ(e.message(), " Assertion failed.");
+    // Each refused byte order names the document and the encoding it is
+    // in, before the parser sees a byte.
+    const struct {
+        std::string text;
+        const char* encoding;
+    } refused[] = {
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), "UTF-16"},
+        {std::string("\xFE\xFF\0<\0a\0/\0>", 10), "UTF-16"},
+        {std::string("<\0?\0x\0m\0l\0", 10), "UTF-16"},
+        {std::string("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), "UTF-32 without a byte-order mark"},
+        {std::string("<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 16), "UTF-32 without a byte-order mark"},
+        {std::string("\0\0<\0\0\0a\0", 8), "UCS-4 in an unusual byte order"},
+    };
+    for (const auto& c : refused) {
+        recorder r2;
+        try {
+            parse_text(c.text, r2);
+            ADD_FAILURE() << c.encoding << ": read";
+        } catch (const src::invalid_encoding& e) {
+            EXPECT_EQ(e.message(), std::string(" doc.xml: the file is encoded in ") + c.encoding +
+                                       ", which is not read; it must be UTF-8 (or UTF-32 with a byte-order mark)");
+        }
+        EXPECT_TRUE(r2.events.empty());
     }
-    recorder r4;
-    EXPECT_THROW(parse_text(std::string("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), r4), src::invalid_encoding);
 }
 
 TEST_F(XmlInput, InputSourceOperations) {
@@ -356,6 +371,8 @@ TEST_F(XmlInput, InputSourceOperations) {
     EXPECT_THROW(src::next_char(input), src::invalid_encoding);
     EXPECT_TRUE(src::eof(input));
     input.bom = src::bom_kind::UCS4_2143;
+    EXPECT_THROW(src::next_char(input), src::invalid_encoding);
+    input.bom = src::bom_kind::UTF16_LE;
     EXPECT_THROW(src::next_char(input), src::invalid_encoding);
 }
 
