@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -401,6 +404,77 @@ TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     EXPECT_NE(log.find("Error generating output for partition 0 : "), std::string::npos) << log;
     EXPECT_NE(log.find((messages() / "list").string()), std::string::npos) << log;
     EXPECT_EQ(read(inspections_file()), before);
+}
+
+// Runs trindle with every file it writes limited to `bytes`, as on a disk
+// that fills up: the write that crosses the limit writes up to it and then
+// fails ("File too large") instead of ending the process.
+test_support::process_result trindle_with_file_size_limit(const std::vector<std::string>& arguments,
+                                                          rlim_t bytes) {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    test_support::running_program run(trindle_program, arguments);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    return run.wait();
+}
+
+// The disk fills while the listings or the pages are written: the run
+// fails and says why in the log, and no file it could not finish is left,
+// neither cut off at the limit nor empty.
+TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
+    struct row {
+        rlim_t limit;
+        const char* stops;  // a part of the name of the first file that fails
+        bool writes_some;   // some files of the run are complete
+    };
+    const row rows[] = {
+        {1500, "/list/", false},
+        {4000, "/list/", true},
+        {12000, "/html/", true},
+    };
+    const std::string failed_write = "PROGRAM_ERROR: ";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.limit);
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description();
+        set(d, "Logging_Output", "TRUE");
+        const test_support::written_inspection w = write(d);
+        const test_support::process_result p = trindle_with_file_size_limit({messages().string()}, r.limit);
+        EXPECT_EQ(p.status, 29) << p.err;
+        const std::string log = read(messages() / "Inspection.log");
+        // Every file named as failing is gone.
+        int failures = 0;
+        for (std::size_t at = log.find(failed_write); at != std::string::npos; at = log.find(failed_write, at + 1)) {
+            const std::size_t from = at + failed_write.size();
+            const std::size_t to = log.find(": cannot write: File too large", from);
+            ASSERT_NE(to, std::string::npos) << log;
+            const std::string name = log.substr(from, to - from);
+            if (failures++ == 0) {
+                EXPECT_NE(name.find(r.stops), std::string::npos) << name;
+            }
+            EXPECT_FALSE(fs::exists(name)) << name;
+        }
+        EXPECT_GT(failures, 0) << log;
+        int written = 0;
+        for (const fs::path& top : {messages(), database()}) {
+            if (!fs::exists(top)) continue;
+            for (const auto& entry : fs::recursive_directory_iterator(top)) {
+                if (!entry.is_regular_file() || entry.path().filename() == "Inspection.log") continue;
+                if (std::find(w.message_files.begin(), w.message_files.end(), entry.path()) != w.message_files.end())
+                    continue;
+                ++written;
+                EXPECT_LT(entry.file_size(), r.limit) << entry.path();
+                EXPECT_GT(entry.file_size(), 0u) << entry.path();
+            }
+        }
+        EXPECT_EQ(written > 0, r.writes_some) << written;
+    }
 }
 
 }  // namespace

@@ -63,4 +63,14 @@ TEST_F(ReadSourceFile, ArchivesThatCannotBeReadAreFailures) {
                  utils::zip_files::zip_file_error);
 }
 
+TEST_F(ReadSourceFile, ASourceNameThatIsADirectoryIsAFailureNamingIt) {
+    std::filesystem::create_directories(path("Dir.java"));
+    try {
+        (void)st::lister_utils::read_source_file(path("Dir.java"));
+        FAIL() << "a directory read as a source";
+    } catch (const utils::constraint_error& e) {
+        EXPECT_EQ(e.message(), " " + path("Dir.java") + ": cannot read: Is a directory");
+    }
+}
+
 }  // namespace
