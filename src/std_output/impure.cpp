@@ -1,6 +1,7 @@
 #include "std_output/impure.hpp"
 
 #include <cerrno>
+#include <string>
 #include <unistd.h>
 
 namespace std_output::impure {
@@ -25,7 +26,14 @@ void write(int handle, std::string_view s) {
             n = the_write()(handle, s.data(), s.size());
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
-            throw standard_output_error();
+            // The console that refuses the text cannot show the failure;
+            // whoever reports it elsewhere says which stream and why.
+            const int error = n < 0 ? errno : EIO;
+            const std::string stream = handle == 1   ? "<standard output>"
+                                       : handle == 2 ? "<standard error>"
+                                                     : "<descriptor " + std::to_string(handle) + ">";
+            utils::exceptions::raise_exception<standard_output_error>(stream + ": cannot write" +
+                                                                      utils::exceptions::system_reason(error));
         }
         s.remove_prefix(static_cast<size_t>(n) < s.size() ? static_cast<size_t>(n) : s.size());
     }

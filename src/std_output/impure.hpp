@@ -24,7 +24,9 @@ UTILS_DECLARE_EXCEPTION(test_error, utils::exceptions::exception,
 
 // Writes all of s to the descriptor: a write interrupted by a signal is
 // repeated, a partial write continues with the rest; any other failure raises
-// standard_output_error (what was written before stays written).
+// standard_output_error (what was written before stays written), whose
+// message names the stream and the reason: " <standard error>: cannot
+// write: Broken pipe".
 void write(int handle, std::string_view s);
 
 void put_string(std::string_view s);

@@ -72,14 +72,23 @@ TEST_F(ImpureScripted, InterruptedAndPartialWritesDeliverTheTextOnce) {
 }
 
 TEST_F(ImpureScripted, FailedOrEmptyWriteRaisesAndKeepsWhatWasWritten) {
-    for (planned failure : {planned{-1, EBADF}, planned{-1, EPIPE}, planned{0, 0}}) {
+    const struct {
+        planned failure;
+        const char* reason;
+    } cases[] = {
+        {{-1, EBADF}, "Bad file descriptor"},
+        {{-1, EPIPE}, "Broken pipe"},
+        {{0, 0}, "Input/output error"},
+    };
+    for (const auto& c : cases) {
         SetUp();
-        plan = {{4, 0}, failure};
+        plan = {{4, 0}, c.failure};
         try {
             impure::put_string_err("0123456789");
             FAIL() << "no failure raised";
         } catch (const impure::standard_output_error& e) {
             EXPECT_STREQ(e.name(), "STD_OUTPUT.IMPURE.STANDARD_OUTPUT_ERROR");
+            EXPECT_EQ(e.message(), std::string(" <standard error>: cannot write: ") + c.reason);
         }
         EXPECT_EQ(written, "0123");
     }
