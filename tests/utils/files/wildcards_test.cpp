@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,17 +105,25 @@ TEST_F(WildcardTest, ADirectoryThatCannotBeListedIsNoFileNotFound) {
     rlimit none = old;
     none.rlim_cur = static_cast<rlim_t>(lowest_free);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    std::string name;
-    std::string message;
+    // The failure is looked at once descriptors are to be had again (the
+    // sanitizers' checks need some).
+    std::exception_ptr failure;
     try {
         names result;
         uf::unordered_expand_wildcard(dir_, "*msgs.xml", true, true, result);
         (void)uf::expand_wildcard(dir_, "*msgs.xml", false, true, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    std::string name;
+    std::string message;
+    try {
+        if (failure) std::rethrow_exception(failure);
     } catch (const utils::exceptions::exception& e) {
         name = e.name();
         message = e.message();
     }
-    ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(name, "UTILS.FAILED");
     EXPECT_EQ(message, " " + dir_ + "/: cannot list the directory: Too many open files");
     EXPECT_EQ(uf::expand_wildcard(dir_, "*msgs.xml", false, false, true), names{"a-msgs.xml"});
