@@ -10,8 +10,19 @@
 //
 // Everything else stands for itself.  An unclosed '[' or '{', or an
 // unmatched '}', makes the pattern malformed.
+//
+// Braces are expanded once, when the pattern is made, and every alternative
+// is tried on its own, so braces in a row multiply: "{a,b}" twenty times
+// over stands for 1,048,576 alternatives.  A pattern is therefore refused
+// when its braces stand for more than max_alternatives alternatives, or for
+// more than max_expansion_characters characters in all; a pattern of one
+// alternative (braces that hold no comma, or none at all) is never refused
+// for its size.  Making a pattern takes time in proportion to its text and
+// its expansion, whatever its braces' nesting.
 #pragma once
 
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,18 +33,33 @@ namespace utils::glob_patterns {
 
 UTILS_DECLARE_EXCEPTION(malformed_pattern, exceptions::exception,
                         "UTILS.GLOB_PATTERNS.MALFORMED_PATTERN");
+// A pattern well formed but too large once its braces are expanded; a
+// malformed_pattern to every caller that only refuses the pattern.
+UTILS_DECLARE_EXCEPTION(too_many_alternatives, malformed_pattern,
+                        "UTILS.GLOB_PATTERNS.TOO_MANY_ALTERNATIVES");
+
+inline constexpr std::size_t max_alternatives = 10'000;
+inline constexpr std::size_t max_expansion_characters = 1'000'000;
 
 // A pattern checked and with its braces expanded, ready to match many names.
+// Its text and alternatives are held in the allocator's memory resource, so
+// a pattern made in a region pool owns only region memory.
 class pattern {
 public:
-    // Raises malformed_pattern (" <text>: malformed pattern").
-    explicit pattern(std::string_view text);
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+
+    // Raises malformed_pattern (" <text>: malformed pattern") or
+    // too_many_alternatives (" <text>: braces stand for more than 10000
+    // alternatives", or "... for more than 1000000 characters").
+    explicit pattern(std::string_view text, allocator_type allocator = {});
     bool matches(std::string_view name) const;
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
+    // How many alternatives the braces stand for (1 without braces).
+    std::size_t alternative_count() const { return alternatives_.size(); }
 
 private:
-    std::string text_;
-    std::vector<std::string> alternatives_;
+    std::pmr::string text_;
+    std::pmr::vector<std::pmr::string> alternatives_;
 };
 
 // Whether name matches the pattern text (malformed_pattern as above).

@@ -2,9 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
+#include <string>
+
 namespace {
 
 using utils::glob_patterns::glob_match;
+
+std::string repeated(std::string_view s, int times) {
+    std::string r;
+    for (int i = 0; i < times; ++i) r += s;
+    return r;
+}
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string r;
+    for (std::string_view p : parts) r += p;
+    return r;
+}
 
 struct match_case {
     const char* pattern;
@@ -50,6 +65,21 @@ TEST(GlobPatterns, MatchTable) {
         {"{x,{y,z}w}", "zw", true},
         {"{,pre}fix", "fix", true},
         {"{[ab],c}d", "bd", true},
+        {"{a,b}{c,d}", "bd", true},
+        {"{a,b}{c,d}", "bc", true},
+        {"{a,b}{c,d}", "ab", false},
+        {"x{a{b,c}d,e}y", "xacdy", true},
+        {"x{a{b,c}d,e}y", "xey", true},
+        {"x{a{b,c}d,e}y", "xady", false},
+        {"{}x{}", "x", true},
+        {"{{a}}", "a", true},
+        {"{a}{b,c}", "ac", true},
+        {"{a\\,b}", "a,b", true},   // an escaped comma divides nothing
+        {"{a\\,b}", "a", false},
+        {"{[,}]x,y}", "}x", true},   // nor does a comma or brace in a class
+        {"{[,}]x,y}", "y", true},
+        {"{,}", "", true},
+        {"{a,}*", "b", true},
         // escapes
         {"\\*", "*", true},
         {"\\*", "a", false},
@@ -69,6 +99,68 @@ TEST(GlobPatterns, MalformedPatternsRefused) {
             EXPECT_EQ(e.message(), std::string(" ") + bad + ": malformed pattern");
             EXPECT_STREQ(e.name(), "UTILS.GLOB_PATTERNS.MALFORMED_PATTERN");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Braces are expanded when the pattern is made; a pattern that stands for
+// too many alternatives, or too many characters in all, is refused at once
+// instead of being expanded.  One alternative is never too many, however
+// long or deeply braced.
+TEST(GlobPatterns, ExpansionIsBounded) {
+    using utils::glob_patterns::pattern;
+    const std::string digit = "{0,1,2,3,4,5,6,7,8,9}";
+    std::string chain = "a";  // {a,{a,{a,...}}}: one more alternative a level
+    for (int i = 0; i < 5000; ++i) chain = joined({"{a,", chain, "}"});
+    struct row {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> alternatives;  // none: refused as too many
+        std::string matching = {};
+    };
+    const row rows[] = {
+        {"13 groups of two", repeated("{a,b}", 13), 8192, repeated("ab", 6) + "a"},
+        {"14 groups of two", repeated("{a,b}", 14), std::nullopt},
+        {"20 groups of two", repeated("{a,b}", 20), std::nullopt},
+        {"26 groups of two", repeated("{a,b}", 26), std::nullopt},
+        {"64 groups of two", repeated("{a,b}", 64), std::nullopt},  // the count saturates
+        {"empty alternatives count", repeated("{,}", 14), std::nullopt},
+        {"exactly 10000", repeated(digit, 4), 10000, "2026"},
+        {"11000", joined({repeated(digit, 3), "{0,1,2,3,4,5,6,7,8,9,x}"}), std::nullopt},
+        {"nested groups multiply", joined({"{", repeated(digit, 2), ",x}", digit}), 1010, "x4"},
+        {"1,000,000 characters", joined({"{a,b}", std::string(499'999, 'c')}), 2, joined({"b", std::string(499'999, 'c')})},
+        {"1,000,002 characters", joined({"{a,b}", std::string(500'000, 'c')}), std::nullopt},
+        {"one long alternative", joined({std::string(2'000'000, 'c'), "{x}"}), 1, joined({std::string(2'000'000, 'c'), "x"})},
+        {"braces nested deep", joined({repeated("{", 100'000), "x", repeated("}", 100'000)}), 1, "x"},
+        {"many braces of one", joined({repeated("{}", 100'000), repeated("{a,b}", 13)}), 8192, repeated("b", 13)},
+        {"a chain of 5000 groups", chain, 5001, "a"},
+    };
+    for (const row& r : rows) {
+        if (r.alternatives) {
+            const pattern p(r.text);
+            EXPECT_EQ(p.alternative_count(), *r.alternatives) << r.what;
+            EXPECT_TRUE(p.matches(r.matching)) << r.what;
+            EXPECT_FALSE(p.matches(joined({r.matching, "!"}))) << r.what;
+            continue;
+        }
+        try {
+            const pattern p(r.text);
+            ADD_FAILURE() << r.what << ": made with " << p.alternative_count() << " alternatives";
+        } catch (const utils::glob_patterns::too_many_alternatives& e) {
+            EXPECT_STREQ(e.name(), "UTILS.GLOB_PATTERNS.TOO_MANY_ALTERNATIVES") << r.what;
+            const std::string bound = r.text.size() > 500'000 ? "1000000 characters" : "10000 alternatives";
+            EXPECT_EQ(e.message(), joined({" ", r.text, ": braces stand for more than ", bound})) << r.what;
+        }
+    }
+    // A malformed pattern is malformed, whatever its size.
+    try {
+        glob_match(joined({repeated("{a,b}", 30), "["}), "a");
+        ADD_FAILURE() << "malformed pattern made";
+    } catch (const utils::glob_patterns::malformed_pattern& e) {
+        EXPECT_STREQ(e.name(), "UTILS.GLOB_PATTERNS.MALFORMED_PATTERN");
     }
 }
 
