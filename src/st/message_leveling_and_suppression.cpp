@@ -4,6 +4,7 @@
 #include <string>
 
 #include "st/message_patterns.hpp"
+#include "st/message_patterns/xml_files.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
 
@@ -14,6 +15,18 @@ namespace {
 utils::spellings::spelling& pattern_file_name() {
     static auto* name = new utils::spellings::spelling(utils::spellings::no_spelling);
     return *name;
+}
+
+// The reader's failures name the file, and where they can the line and
+// column, behind one blank; any other failure is named after the file.
+std::string reason_of(const std::exception& e, std::string_view file_name) {
+    if (const auto* read = dynamic_cast<const st::message_patterns::xml_files::patterns_file_error*>(&e)) {
+        const std::string& m = read->message();
+        return m.starts_with(' ') ? m.substr(1) : m;
+    }
+    if (const auto* named = dynamic_cast<const utils::exceptions::exception*>(&e))
+        return std::string(file_name) + ": " + named->name() + named->message();
+    return std::string(file_name) + ": " + e.what();
 }
 
 }  // namespace
@@ -29,9 +42,9 @@ void read_message_pattern_configuration_files(std::string_view file_name) {
         st::message_patterns::init_rules(file_name);
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception&) {
-        throw message_pattern_error("Cannot open Message Patterns file: " + std::string(file_name) +
-                                    " or malformed XML.");
+    } catch (const std::exception& e) {
+        throw message_pattern_error(
+            "Cannot open Message Patterns file: " + std::string(file_name) + " or malformed XML.", reason_of(e, file_name));
     }
     pattern_file_name() = utils::spellings::intern(file_name);
 }

@@ -2,7 +2,9 @@
 // level hides a message, and the decoding of stored likelihoods.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "be/be_messages.hpp"
 #include "utils/exceptions.hpp"
@@ -12,9 +14,19 @@
 namespace st::message_leveling_and_suppression {
 
 // A patterns file that cannot be read; the message is the line the programs
-// report: "Cannot open Message Patterns file: <path> or malformed XML."
-UTILS_DECLARE_EXCEPTION(message_pattern_error, utils::exceptions::exception,
-                        "ST.MESSAGE_LEVELING_AND_SUPPRESSION.MESSAGE_PATTERN_ERROR");
+// report: "Cannot open Message Patterns file: <path> or malformed XML.", and
+// the reason what is wrong and where, on one line: "<path>: cannot open: No
+// such file or directory", "<path>:<line>:<column>: <what is wrong>".
+class message_pattern_error : public utils::exceptions::exception {
+public:
+    explicit message_pattern_error(std::string message = {}, std::string reason = {})
+        : exception(std::move(message)), reason_(std::move(reason)) {}
+    const char* name() const noexcept override { return "ST.MESSAGE_LEVELING_AND_SUPPRESSION.MESSAGE_PATTERN_ERROR"; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 // Where a message would be shown.
 enum class suppression_context_kind : std::uint8_t { HTML_DISPLAY, LISTING_DISPLAY, UNDER_MOUSE_CLICK_DISPLAY };

@@ -83,8 +83,14 @@ struct computed_attribute_specifier {
     bool complemented = false;
 };
 
-// The vectors allocate in the pool current while the rules are read.
+// The vectors allocate with the allocator the pattern is made with: the
+// reader makes it in the pool current while the rules are read, so a rule
+// table owns only memory of that pool.
 struct message_pattern_type {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+    explicit message_pattern_type(allocator_type allocator = {})
+        : string_attrs(allocator), bool_attrs(allocator), computed_attrs(allocator) {}
+
     std::pmr::vector<string_attribute_specifier> string_attrs;
     std::pmr::vector<boolean_attribute_specifier> bool_attrs;
     std::pmr::vector<computed_attribute_specifier> computed_attrs;
@@ -96,6 +102,9 @@ struct rule_type {
 };
 
 struct rule_array {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+    explicit rule_array(allocator_type allocator = {}) : rules(allocator) {}
+
     std::pmr::vector<rule_type> rules;
 };
 

@@ -240,6 +240,12 @@ void init_message_patterns() {
         throw;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const message_leveling_and_suppression::message_pattern_error& e) {
+        // The fixed line, then what is wrong and where.
+        impure::put_line_err("Cannot open Message Patterns file: " + utils::spellings::to_string(path) +
+                             " or malformed XML.");
+        if (!e.reason().empty()) impure::put_line_err(e.reason());
+        utils::program_exit::update_error_status_and_exit_program(errors::fatal_internal_error);
     } catch (...) {
         impure::put_line_err("Cannot open Message Patterns file: " + utils::spellings::to_string(path) +
                              " or malformed XML.");

@@ -248,7 +248,8 @@ TEST_F(AnnotationsRun, AnUnreadablePatternsFileEndsTheRun) {
     test_support::write_message_directory(d);
     const test_support::process_result r = annotations({messages().string()});
     EXPECT_EQ(r.status, 123);
-    EXPECT_EQ(r.err, "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n");
+    EXPECT_EQ(r.err, "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n" + patterns +
+                         ":1:32: Premature end of data in tag Message_Patterns line 1\n");
     EXPECT_FALSE(fs::exists(html() / "annotations-overview.html"));
 }
 

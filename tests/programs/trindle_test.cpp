@@ -168,7 +168,8 @@ TEST_F(TrindleRun, RunsThatStopBeforeAnyOutput) {
         {"more message files than partitions", 3, {{"Partition_Count", "2"}}, 123, "",
          "More auditra msgs files than partitions. Cleanup old files.\n"},
         {"an unreadable patterns file", 0, {{"Message_Patterns_File", patterns}}, 123, "",
-         "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n"},
+         "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n" + patterns +
+             ": cannot open: No such file or directory\n"},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());

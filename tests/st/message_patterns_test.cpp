@@ -37,6 +37,12 @@ std::string computed_is(std::string_view name, bool complemented = false) {
            (complemented ? " Complemented=\"\"" : "") + "/>";
 }
 
+std::string repeated(std::string_view s, int times) {
+    std::string r;
+    for (int i = 0; i < times; ++i) r += s;
+    return r;
+}
+
 struct message {
     S subkind = S::DIVIDE_BY_ZERO_CHECK;
     std::string text = "divide by zero";
@@ -69,13 +75,17 @@ protected:
     }
     // The line a failed read reports.
     std::string failed_read(const std::string& contents, const std::string& name = "bad.xml") {
+        return failure(contents, name).message();
+    }
+    // What a failed read reports.
+    leveling::message_pattern_error failure(const std::string& contents, const std::string& name = "bad.xml") {
         const std::string path = dir.write_file(name, contents);
         try {
             leveling::read_message_pattern_configuration_files(path);
         } catch (const leveling::message_pattern_error& e) {
-            return e.message();
+            return e;
         }
-        return "read";
+        return leveling::message_pattern_error("read");
     }
     test_support::scratch_directory dir{"patterns"};
 };
@@ -99,6 +109,8 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
     exact_word.text = "INDEX";
     message soft = check;
     soft.flags.set(flag::CHECK_IS_SOFT, true);
+    message thirteen = check;
+    thirteen.text = "ABBAABBAABBAB";
 
     const level_case cases[] = {
         {"no rules: annotation", "", annotation, L::NOT_AN_ERROR},
@@ -131,6 +143,8 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
         {"Num_Bool_Specifiers 0 ignores both elements",
          rule("HIGH", flag_is("IS_POINTER") + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"0\""), check, L::HIGH},
         {"rules at any depth", "<Group>" + rule("HIGH") + "</Group>", check, L::HIGH},
+        {"thirteen brace groups", rule("HIGH", text_is(repeated("{a,b}", 13))), thirteen, L::HIGH},
+        {"thirteen brace groups, no match", rule("HIGH", text_is(repeated("{a,b}", 13))), check, L::LOW},
     };
     for (const level_case& c : cases) {
         leveling::reset();
@@ -240,6 +254,107 @@ TEST_F(MessagePatterns, FailedReadsKeepTheRulesAndNameInForce) {
         EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + missing + " or malformed XML.");
     }
     EXPECT_EQ(level_of(message{}), L::HIGH);
+}
+
+// A failed read says, on one line, what is wrong and where: the file, and
+// for a fault of the document the line and column of the element (or of the
+// parser's finding) and the rule it is in.
+TEST_F(MessagePatterns, FailedReadsSayWhatIsWrongAndWhere) {
+    const std::string rule_1 = rule("LOW");
+    const struct {
+        const char* what;
+        std::string contents;
+        std::string reason;  // after the path
+    } cases[] = {
+        {"not well-formed", "<Message_Patterns><Message_Rule",
+         ":1:32: Premature end of data in tag Message_Patterns line 1"},
+        {"empty file", "", ":1:1: Document is empty"},
+        {"unknown level, tag over two lines",
+         "<P>\n" + rule_1 + "\n  <Message_Rule\n     Matching_Probability=\"SEVERE\"><Message_Pattern/></Message_Rule>\n</P>",
+         ":3:3: Message_Rule 2: Matching_Probability \"SEVERE\" is not a level"},
+        {"level missing", "<P>\n <Message_Rule><Message_Pattern/></Message_Rule></P>",
+         ":2:2: Message_Rule 1: Message_Rule without Matching_Probability"},
+        {"unknown flag after a tab",
+         "<P>" + rule_1 + "<Message_Rule Matching_Probability=\"LOW\"><Message_Pattern>\n\t" + flag_is("IS_PURPLE") +
+             "</Message_Pattern></Message_Rule></P>",
+         ":2:2: Message_Rule 2: Name_Of_Boolean_Attribute \"IS_PURPLE\" is not a message flag"},
+        {"columns count characters, not bytes", "<P a=\"\xc3\xa9\xc3\xa9\">" + rule("\xc3\x89") + "</P>",
+         ":1:11: Message_Rule 1: Matching_Probability \"\xc3\x89\" is not a level"},
+        {"count not a number", "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"one\"") + "</P>",
+         ":1:45: Message_Rule 1: Num_Bool_Specifiers \"one\" is not a natural number"},
+        {"more elements than the count",
+         "<P>" + rule("LOW", flag_is("IS_POINTER") + "\n" + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"1\"") + "</P>",
+         ":2:1: Message_Rule 1: more Bool_Specifier elements than the count 1"},
+        {"fewer elements than the count", "<P>\n" + rule("LOW", "", " Num_Computed_Specifiers=\"2\"") + "</P>",
+         ":2:42: Message_Rule 1: fewer Computed_Specifier elements than the count 2"},
+        {"rule without pattern", "<P>" + rule_1 + rule_1 + "\n\n     <Message_Rule Matching_Probability=\"LOW\"/></P>",
+         ":3:6: Message_Rule 3: no Message_Pattern"},
+        {"string specifier without pattern",
+         "<P>" + rule("LOW", "<String_Specifier Name_Of_String_Attribute=\"Text\"/>") + "</P>",
+         ":1:62: Message_Rule 1: String_Specifier without String_To_Match"},
+        {"malformed glob", "<P>" + rule("LOW", text_is("[abc")) + "</P>",
+         ":1:62: Message_Rule 1: String_To_Match \"[abc\": malformed pattern"},
+        {"26 brace groups",
+         "<P>\n" + rule_1 + "\n" + rule_1 + "\n" + rule("LOW", text_is(repeated("{a,B}", 26))) + "\n</P>",
+         ":4:59: Message_Rule 3: String_To_Match \"" + repeated("{a,B}", 26) +
+             "\": braces stand for more than 10000 alternatives"},
+        {"alternatives of 1,000,002 characters",
+         "<P>" + rule("LOW", text_is("{a,b}" + std::string(500'000, 'c'))) + "</P>",
+         ":1:62: Message_Rule 1: String_To_Match \"{a,b}" + std::string(195, 'c') +
+             "...\": braces stand for more than 1000000 characters"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("bad.xml");
+        test_capture::fd_capture out(1);
+        const leveling::message_pattern_error e = failure(c.contents);
+        EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + path + " or malformed XML.") << c.what;
+        EXPECT_EQ(e.reason(), path + c.reason) << c.what;
+    }
+    const std::string missing = dir.file("missing.xml");
+    try {
+        leveling::read_message_pattern_configuration_files(missing);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const leveling::message_pattern_error& e) {
+        EXPECT_EQ(e.reason(), missing + ": cannot open: No such file or directory");
+    }
+    try {
+        leveling::read_message_pattern_configuration_files(dir.path().string());
+        ADD_FAILURE() << "a directory was read";
+    } catch (const leveling::message_pattern_error& e) {
+        EXPECT_EQ(e.reason(), dir.path().string() + ": cannot read: Is a directory");
+    }
+}
+
+// Every rule of a large file is read, in order, each with its own pattern.
+TEST_F(MessagePatterns, ManyPlainRulesAreAllRead) {
+    constexpr int rules = 100'000;
+    static const char* const levels[] = {"LOW", "MEDIUM", "HIGH", "NOT_AN_ERROR", "SUPPRESSED"};
+    std::string text;
+    for (int i = 0; i < rules; ++i) text += rule(levels[i % 5], text_is("*(w" + std::to_string(i) + ")*")) + "\n";
+    read(text);
+    const rule_array* table = input_rules();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rules.size(), static_cast<std::size_t>(rules));
+    for (int i : {0, 1, 4, 77'777, rules - 1}) {
+        const rule_type& r = table->rules[static_cast<std::size_t>(i)];
+        EXPECT_EQ(be::be_messages::image(r.probability), levels[i % 5]) << i;
+        ASSERT_EQ(r.pattern->string_attrs.size(), 1u) << i;
+        EXPECT_EQ(utils::spellings::string_ref(r.pattern->string_attrs[0].string_to_match),
+                  "*(w" + std::to_string(i) + ")*")
+            << i;
+    }
+    const std::pair<const char*, L> texts[] = {
+        {"(w3)", L::NOT_AN_ERROR},
+        {"only (w77777)", L::HIGH},
+        {"(w1) and (w77777)", L::HIGH},
+        {"(w77777), then the last rule (w99999)", L::SUPPRESSED},
+        {"(w100000)", L::LOW},
+    };
+    for (const auto& [text, level] : texts) {
+        message m;
+        m.text = text;
+        EXPECT_EQ(level_of(m), level) << text;
+    }
 }
 
 TEST_F(MessagePatterns, SecondFileReplacesTheFirst) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/command_arguments.hpp"
@@ -170,7 +171,14 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
     EXPECT_NO_THROW(ps::init_message_patterns());
     EXPECT_EQ(utils::program_exit::current_status(), 0);
 
-    for (const std::string& path : {dir.file("missing.xml"), dir.write_file("bad.xml", "<Rules><Message_Rule>")}) {
+    // The fixed line, then what is wrong and where.
+    const std::string missing = dir.file("missing.xml");
+    const std::string bad = dir.write_file("bad.xml", "<Rules><Message_Rule>");
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, missing + ": cannot open: No such file or directory\n"},
+        {bad, bad + ":1:22: Premature end of data in tag Message_Rule line 1\n"},
+    };
+    for (const auto& [path, reason] : cases) {
         utils::program_exit::reset_status();
         c.message_patterns_path = utils::spellings::intern(path);
         test_capture::fd_capture err(2);
@@ -181,7 +189,7 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
             status = e.stat;
         }
         EXPECT_EQ(status, 123) << path;
-        EXPECT_EQ(err.text(), "Cannot open Message Patterns file: " + path + " or malformed XML.\n");
+        EXPECT_EQ(err.text(), "Cannot open Message Patterns file: " + path + " or malformed XML.\n" + reason);
     }
 }
 

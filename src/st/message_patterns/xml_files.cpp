@@ -4,10 +4,14 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "std_output/impure.hpp"
@@ -52,25 +56,91 @@ std::pmr::polymorphic_allocator<> current_pool() {
     return std::pmr::polymorphic_allocator<>(&utils::storage_management::varying_pools::the_varying_pool());
 }
 
+// A value quoted for an error line: on one line, and cut when long.
+std::string quoted(std::string_view value) {
+    constexpr int shown = 200;
+    std::string q(1, '"');
+    q += utils::exceptions::single_line(value, shown);
+    if (value.size() > static_cast<std::size_t>(shown)) q += "...";
+    q += '"';
+    return q;
+}
+
+// Where an element's start tag begins: line and column, both from 1.
+struct position {
+    int line = 0;
+    int column = 0;
+};
+
+// Characters (not bytes) of UTF-8 text from `from` to `to`.
+int characters(const xmlChar* from, const xmlChar* to) {
+    int n = 0;
+    for (; from < to; ++from)
+        if ((*from & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The position of the '<' of the start tag being read.  The parser calls
+// the element's start handler with the tag still in its buffer (it keeps
+// the buffer from the '<' on until the handler has run) and its own
+// position just past the attributes; a raw '<' cannot stand inside a tag,
+// so the nearest one before is the tag's.  When the line of the '<' begins
+// before what the buffer still holds, the parser's own position is given.
+position start_tag_position(const xmlParserCtxt* context) {
+    const xmlParserInput* in = context->input;
+    position here{in->line, in->col};
+    const xmlChar* open = in->cur;
+    while (open > in->base && *open != '<') --open;
+    if (*open != '<') return here;
+    int newlines = 0;
+    for (const xmlChar* c = open; c < in->cur; ++c)
+        if (*c == '\n') ++newlines;
+    if (newlines == 0) return {here.line, here.column - characters(open, in->cur)};
+    const xmlChar* line_start = open;
+    while (line_start > in->base && line_start[-1] != '\n') --line_start;
+    if (line_start == in->base && in->consumed != 0) return here;
+    return {here.line - newlines, 1 + characters(line_start, open)};
+}
+
+class reader;
+// The reader whose file is being parsed (the programs are single-threaded
+// and a parse does not nest).
+reader* active_reader = nullptr;
+
 class reader {
 public:
     explicit reader(std::string_view file_name) : file_name_(file_name) {}
 
     const rule_array* read() {
+        const std::string contents = file_contents();
+        if (contents.size() > static_cast<std::size_t>(INT_MAX)) fail("too large to be read");
         const generic_errors_discarded quiet;
         std::unique_ptr<xmlParserCtxt, context_deleter> context(xmlNewParserCtxt());
-        if (!context) fail("cannot make a parser");
+        if (!context || context->sax == nullptr || context->sax->startElementNs == nullptr)
+            fail("cannot make a parser");
+        // The tree is built by the parser's own start handler; ours runs it
+        // and notes where the element's tag began.
+        tree_builder_ = context->sax->startElementNs;
+        context->sax->startElementNs = &start_element;
+        struct active {
+            explicit active(reader* r) : previous(active_reader) { active_reader = r; }
+            ~active() { active_reader = previous; }
+            active(const active&) = delete;
+            active& operator=(const active&) = delete;
+            reader* previous;
+        } parsing(this);
         // No network, no document type loaded, no entity expanded.
-        std::unique_ptr<xmlDoc, document_deleter> document(xmlCtxtReadFile(
-            context.get(), file_name_.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-        if (!document) {
+        std::unique_ptr<xmlDoc, document_deleter> document(
+            xmlCtxtReadMemory(context.get(), contents.data(), static_cast<int>(contents.size()), file_name_.c_str(),
+                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        if (!document || !context->wellFormed) {
             const xmlError* e = xmlCtxtGetLastError(context.get());
             if (e != nullptr && e->message != nullptr) {
                 std::string text = e->message;
-                while (!text.empty() && text.back() == '\n') text.pop_back();
-                fail(utils::image(e->line) + ":" + utils::image(e->int2) + ": " + text);
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                fail_at({e->line, e->int2}, text);
             }
-            fail("cannot be read");
+            fail("not well-formed XML");
         }
         xmlNode* root = xmlDocGetRootElement(document.get());
         if (root == nullptr) fail("no root element");
@@ -79,13 +149,68 @@ public:
         collect(root, "Message_Rule", rule_elements);
         rule_array* table = current_pool().new_object<rule_array>();
         table->rules.reserve(rule_elements.size());
-        for (xmlNode* element : rule_elements) table->rules.push_back(read_rule(element));
+        for (xmlNode* element : rule_elements) {
+            ++rule_number_;
+            table->rules.push_back(read_rule(element));
+        }
         return table;
     }
 
 private:
+    static void start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                              int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                              const xmlChar** attributes) {
+        auto* c = static_cast<xmlParserCtxt*>(context);
+        reader* self = active_reader;
+        const position at = start_tag_position(c);
+        const xmlNode* parent = c->node;
+        self->tree_builder_(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                            attributes);
+        if (c->node == nullptr || c->node == parent) return;
+        // Nothing may be thrown through the parser: without room for the
+        // note, a fault of this element is reported with its line alone.
+        try {
+            self->positions_.emplace(c->node, at);
+        } catch (...) {
+        }
+    }
+
+    // The whole file; the reason of a failure to open or read it is the
+    // system's.
+    std::string file_contents() const {
+        struct file_closer {
+            void operator()(std::FILE* f) const { std::fclose(f); }
+        };
+        std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name_.c_str(), "rb"));
+        if (!file) fail(std::string("cannot open: ") + std::strerror(errno));
+        std::string contents;
+        char buffer[65536];
+        for (;;) {
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+            contents.append(buffer, n);
+            if (n < sizeof buffer) break;
+        }
+        if (std::ferror(file.get()) != 0) fail(std::string("cannot read: ") + std::strerror(errno));
+        return contents;
+    }
+
+    // "<file>: <what>", or with the position "<file>:<line>:<column>: <what>".
     [[noreturn]] void fail(const std::string& what) const {
         utils::exceptions::raise_exception<patterns_file_error>(file_name_ + ": " + what);
+    }
+    [[noreturn]] void fail_at(position at, const std::string& what) const {
+        if (at.line <= 0) fail(what);
+        utils::exceptions::raise_exception<patterns_file_error>(file_name_ + ":" + utils::image(at.line) + ":" +
+                                                                utils::image(at.column > 0 ? at.column : 1) + ": " +
+                                                                what);
+    }
+    // A fault of the element, within the rule being read.
+    [[noreturn]] void fail_in_rule(const xmlNode* element, const std::string& what) const {
+        const auto found = positions_.find(element);
+        const position at = found != positions_.end()
+                                ? found->second
+                                : position{static_cast<int>(xmlGetLineNo(element)), 0};
+        fail_at(at, "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
     }
 
     // Every element of that name below `parent`, at any depth, in document
@@ -115,7 +240,8 @@ private:
     }
     std::string required(xmlNode* element, const char* name) const {
         std::optional<std::string> value = attribute(element, name);
-        if (!value) fail("line " + utils::image(static_cast<long>(xmlGetLineNo(element))) + ": " + name + " missing");
+        if (!value)
+            fail_in_rule(element, reinterpret_cast<const char*>(element->name) + std::string(" without ") + name);
         return *value;
     }
     static bool present(xmlNode* element, const char* name) {
@@ -147,26 +273,28 @@ private:
                 ok = false;
             }
         }
-        if (!ok) fail(std::string(name) + " \"" + *value + "\" is not a natural number");
+        if (!ok) fail_in_rule(pattern, std::string(name) + " " + quoted(*value) + " is not a natural number");
         return n;
     }
 
     // The elements of one kind, no more and no fewer than the count; with a
     // count of 0 they are ignored.
     template <class Specifier>
-    void check_count(const std::vector<xmlNode*>& elements, std::size_t n, const char* name,
+    void check_count(xmlNode* pattern, const std::vector<xmlNode*>& elements, std::size_t n, const char* name,
                      std::pmr::vector<Specifier>& specifiers) const {
         if (n == 0) return;
-        if (elements.size() > n) fail(std::string("more ") + name + " elements than their count");
-        if (elements.size() < n) fail(std::string("fewer ") + name + " elements than their count");
+        std::string counts(" ");
+        counts += name;
+        counts += " elements than the count ";
+        counts += utils::image(static_cast<long>(n));
+        if (elements.size() > n) fail_in_rule(elements[n], "more" + counts);
+        if (elements.size() < n) fail_in_rule(pattern, "fewer" + counts);
         specifiers.resize(n);
     }
 
     rule_type read_rule(xmlNode* rule_element) {
         xmlNode* pattern_element = first_below(rule_element, "Message_Pattern");
-        if (pattern_element == nullptr)
-            fail("line " + utils::image(static_cast<long>(xmlGetLineNo(rule_element))) +
-                 ": Message_Rule without Message_Pattern");
+        if (pattern_element == nullptr) fail_in_rule(rule_element, "no Message_Pattern");
         std::vector<xmlNode*> bools, strings, computed;
         collect(pattern_element, "Bool_Specifier", bools);
         collect(pattern_element, "String_Specifier", strings);
@@ -178,17 +306,17 @@ private:
         rule_type rule;
         const std::string probability = required(rule_element, "Matching_Probability");
         if (!be::be_messages::value(trimmed(probability), rule.probability))
-            fail("Matching_Probability \"" + probability + "\" is not a level");
+            fail_in_rule(rule_element, "Matching_Probability " + quoted(probability) + " is not a level");
 
         message_pattern_type* p = current_pool().new_object<message_pattern_type>();
-        check_count(bools, num_bools, "Bool_Specifier", p->bool_attrs);
-        check_count(strings, num_strings, "String_Specifier", p->string_attrs);
-        check_count(computed, num_computed, "Computed_Specifier", p->computed_attrs);
+        check_count(pattern_element, bools, num_bools, "Bool_Specifier", p->bool_attrs);
+        check_count(pattern_element, strings, num_strings, "String_Specifier", p->string_attrs);
+        check_count(pattern_element, computed, num_computed, "Computed_Specifier", p->computed_attrs);
 
         for (std::size_t k = 0; k < p->bool_attrs.size(); ++k) {
             const std::string name = required(bools[k], "Name_Of_Boolean_Attribute");
             if (!flag_of(trimmed(name), p->bool_attrs[k].boolean_attribute))
-                fail("Name_Of_Boolean_Attribute \"" + name + "\" is not a message flag");
+                fail_in_rule(bools[k], "Name_Of_Boolean_Attribute " + quoted(name) + " is not a message flag");
             p->bool_attrs[k].complemented = present(bools[k], "Complemented");
         }
         for (std::size_t k = 0; k < p->string_attrs.size(); ++k) {
@@ -201,9 +329,13 @@ private:
             const std::string lowered = ascii_lower(to_match);
             try {
                 s.compiled_pattern = current_pool().new_object<utils::glob_patterns::pattern>(lowered);
-            } catch (const utils::glob_patterns::malformed_pattern&) {
+            } catch (const utils::glob_patterns::malformed_pattern& e) {
                 std_output::impure::put_line("Compilation of regular expression " + to_match + " failed.");
-                throw;
+                // The pattern's own message is " <pattern>: <what is wrong>".
+                const std::string& message = e.message();
+                const std::string::size_type what = 1 + lowered.size() + 2;
+                fail_in_rule(strings[k], "String_To_Match " + quoted(to_match) + ": " +
+                                             (message.size() > what ? message.substr(what) : "malformed pattern"));
             }
             s.complemented = present(strings[k], "Complemented");
         }
@@ -218,6 +350,9 @@ private:
     }
 
     std::string file_name_;
+    startElementNsSAX2Func tree_builder_ = nullptr;
+    std::unordered_map<const xmlNode*, position> positions_;
+    std::size_t rule_number_ = 0;  // the rule being read, from 1
 };
 
 }  // namespace

@@ -12,7 +12,13 @@ namespace st::message_patterns::xml_files {
 
 // Any fault of the file: unreadable, not well-formed, a required attribute
 // missing, a value that is not one of its literals, a bad count, a rule
-// without pattern, more or fewer specifier elements than a non-zero count.
+// without pattern, more or fewer specifier elements than a non-zero count,
+// a String_To_Match that is malformed or stands for too many alternatives.
+// The message says what is wrong and where, on one line: "<file>: cannot
+// open: <system's reason>", "<file>:<line>:<column>: <parser's finding>",
+// or for a fault of an element "<file>:<line>:<column>: Message_Rule <n>:
+// <what>" with the position of the element's start tag (column in
+// characters) and the rule's number in document order, from 1.
 UTILS_DECLARE_EXCEPTION(patterns_file_error, utils::exceptions::exception,
                         "ST.MESSAGE_PATTERNS.XML_FILES.PATTERNS_FILE_ERROR");
 
