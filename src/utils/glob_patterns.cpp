@@ -215,6 +215,20 @@ private:
 
 // Expands the braces of the pattern into out, within the bounds above.
 void expand_braces(std::string_view whole, std::pmr::vector<std::pmr::string>& out) {
+    if (whole.find_first_of("{}") == std::string_view::npos) {
+        // No braces: the pattern is its own one alternative.
+        for (size_type i = 0; i < whole.size(); ++i) {
+            if (whole[i] == '\\') {
+                ++i;
+            } else if (whole[i] == '[') {
+                const size_type end = class_end(whole, i);
+                if (end == std::string_view::npos) malformed(whole);
+                i = end - 1;
+            }
+        }
+        out.emplace_back(whole);
+        return;
+    }
     const std::string p = without_single_braces(whole);
     const brace_tree tree(p);
     const expansion_size size = size_of(tree);

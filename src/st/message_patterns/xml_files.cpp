@@ -3,15 +3,16 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "std_output/impure.hpp"
@@ -119,7 +120,7 @@ public:
         if (!context || context->sax == nullptr || context->sax->startElementNs == nullptr)
             fail("cannot make a parser");
         // The tree is built by the parser's own start handler; ours runs it
-        // and notes where the element's tag began.
+        // and notes in the element where its tag began.
         tree_builder_ = context->sax->startElementNs;
         context->sax->startElementNs = &start_element;
         struct active {
@@ -166,13 +167,20 @@ private:
         const xmlNode* parent = c->node;
         self->tree_builder_(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                             attributes);
-        if (c->node == nullptr || c->node == parent) return;
-        // Nothing may be thrown through the parser: without room for the
-        // note, a fault of this element is reported with its line alone.
-        try {
-            self->positions_.emplace(c->node, at);
-        } catch (...) {
-        }
+        if (c->node != nullptr && c->node != parent) c->node->_private = packed(at);
+    }
+
+    static_assert(sizeof(std::uintptr_t) >= 8, "a position is packed in 64 bits");
+    // The position rides in the element's application field, which the
+    // tree parser leaves null: line and column, 32 bits each.
+    static void* packed(position at) {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(at.line)) << 32 |
+                                       static_cast<std::uint32_t>(at.column));
+    }
+    static position unpacked(const xmlNode* element) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(element->_private);
+        if (bits == 0) return {static_cast<int>(xmlGetLineNo(element)), 0};
+        return {static_cast<int>(static_cast<std::uint32_t>(bits >> 32)), static_cast<int>(static_cast<std::uint32_t>(bits))};
     }
 
     // The whole file; the reason of a failure to open or read it is the
@@ -184,6 +192,9 @@ private:
         std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name_.c_str(), "rb"));
         if (!file) fail(std::string("cannot open: ") + std::strerror(errno));
         std::string contents;
+        struct stat status {};
+        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+            contents.reserve(static_cast<std::size_t>(status.st_size));
         char buffer[65536];
         for (;;) {
             const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
@@ -206,11 +217,7 @@ private:
     }
     // A fault of the element, within the rule being read.
     [[noreturn]] void fail_in_rule(const xmlNode* element, const std::string& what) const {
-        const auto found = positions_.find(element);
-        const position at = found != positions_.end()
-                                ? found->second
-                                : position{static_cast<int>(xmlGetLineNo(element)), 0};
-        fail_at(at, "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
+        fail_at(unpacked(element), "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
     }
 
     // Every element of that name below `parent`, at any depth, in document
@@ -351,7 +358,6 @@ private:
 
     std::string file_name_;
     startElementNsSAX2Func tree_builder_ = nullptr;
-    std::unordered_map<const xmlNode*, position> positions_;
     std::size_t rule_number_ = 0;  // the rule being read, from 1
 };
 
