@@ -54,6 +54,12 @@ std::string html_annotation_file_name(std::string_view relative_name) {
     return std::string(relative_name) + "-annots.html";
 }
 
+std::string page_start(std::string_view rest) {
+    std::string start = "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+    start += rest;
+    return start;
+}
+
 std::string main_frame_name() { return "main_frame_" + unique_window_id(); }
 std::string part_list_frame_name() { return "part_list_" + unique_window_id(); }
 

@@ -50,7 +50,7 @@ public:
     summary_page(const error_tally_record& tally, const std::string& name) : tally_(tally), s_(name) {}
 
     void write() {
-        format(s_, "<HTML><HEAD><TITLE>Race Condition Partition Summary</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>Race Condition Partition Summary</TITLE>%n"));
         gen_partition_summary_click();
         format(s_, "</HEAD><BODY BGCOLOR=\"#FFFFFF\">%n");
         format(s_, "<CENTER><H2>Race Condition Partition Summary</H2>%n<BR></CENTER>%n");
@@ -123,7 +123,7 @@ public:
     partitions_page(const error_tally_record& tally, const std::string& name) : tally_(tally), s_(name) {}
 
     void write() {
-        format(s_, "<HTML><HEAD><TITLE>Partitions</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>Partitions</TITLE>%n"));
         format(s_,
                "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function partition_onload()%n  {%n"
                "    top.opener.top.highlight_window_element(window, \"%1\");%n  }%n//-->%n</SCRIPT>%n",

@@ -57,7 +57,7 @@ public:
 
     void start() {
         html_output::gen_unique_window_id();
-        format(s_, "<HTML><HEAD><TITLE>Annotations Report</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>Annotations Report</TITLE>%n"));
         html_listings::gen_link_to_style_sheet(s_, "./");
         format(s_, "</HEAD>%n");
         format(s_, "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"opener.annotation_report_onload(window)\">%n");
@@ -162,7 +162,7 @@ public:
 
     void start(std::int32_t number_of_procs) {
         html_output::gen_unique_window_id();
-        format(s_, "<HTML><HEAD><TITLE>%1</TITLE>%n", text::escape_html_meta_chars(nick_));
+        format(s_, html_output::page_start("<TITLE>%1</TITLE>%n"), text::escape_html_meta_chars(nick_));
         html_listings::gen_link_to_style_sheet(s_, html_listings::file_prefix_back_to_html_dir(file_rec_));
         format(s_, "</HEAD>%n");
         format(s_, "<STYLE TYPE=\"text/css\">%nbody, th, td, select%n  {font-size: 90%%}%n</STYLE>%n");

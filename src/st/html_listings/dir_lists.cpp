@@ -54,15 +54,17 @@ public:
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
         format(s_,
-               "<HTML><HEAD><TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>Directories</H3>%n"
-               "<A HREF=\"%1\" TARGET=\"%2\">All Files</A>%n<TABLE BORDER=\"0\">%n",
+               html_output::page_start("<TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n"
+                                       "<H3>Directories</H3>%n<A HREF=\"%1\" TARGET=\"%2\">All Files</A>%n"
+                                       "<TABLE BORDER=\"0\">%n"),
                html::escape_html_meta_chars(source_list_name), source_list_frame_name());
     }
     // A partition's heading: the prefix names the partition.
     void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
         format(s_,
-               "<HTML><HEAD><TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>%3Directories</H3>%n"
-               "<A HREF=\"%1\" TARGET=\"%2\">%3Files</A>%n<TABLE BORDER=\"0\">%n",
+               html_output::page_start("<TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n"
+                                       "<H3>%3Directories</H3>%n<A HREF=\"%1\" TARGET=\"%2\">%3Files</A>%n"
+                                       "<TABLE BORDER=\"0\">%n"),
                html::escape_html_meta_chars(source_list_name), source_list_frame_name(),
                html::escape_html_meta_chars(title_prefix));
     }
@@ -85,18 +87,18 @@ public:
 
     // The whole inspection's list of all files.
     void all_files_heading() {
-        format(s_, "<HTML><HEAD><TITLE>All Files</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>All Files</TITLE>%n"));
         format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All Files</H3>%n<TABLE BORDER=\"0\">%n");
     }
     // A partition's list of all files: the prefix names the partition.
     void partition_all_files_heading(std::string_view title_prefix) {
         const std::string prefix = html::escape_html_meta_chars(title_prefix);
-        format(s_, "<HTML><HEAD><TITLE>All %1Files</TITLE>%n", prefix);
+        format(s_, html_output::page_start("<TITLE>All %1Files</TITLE>%n"), prefix);
         format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All %1Files</H3>%n<TABLE BORDER=\"0\">%n", prefix);
     }
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
-        format(s_, "<HTML><HEAD><TITLE>Source List</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>Source List</TITLE>%n"));
         format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>%1</H3>%n<TABLE BORDER=\"0\">%n",
                html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))));
     }

@@ -1,6 +1,7 @@
 #include "st/html_listings/error_history_page.hpp"
 
 #include "db/db_handle.hpp"
+#include "st/html_output.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
 #include "utils/messages/format.hpp"
@@ -35,7 +36,7 @@ public:
           s_(html_dir_ + "/" + std::string(error_history_file_name)) {}
 
     void write() {
-        format(s_, "<HTML><HEAD><TITLE>Message History</TITLE></HEAD>%n");
+        format(s_, html_output::page_start("<TITLE>Message History</TITLE></HEAD>%n"));
         format(s_, "<BODY>%n");
         format(s_,
                "<TABLE WIDTH=\"90%%\" BORDER=\"0\">%n<TR>%n  <TH align=\"left\"><H3>Message History Report</H3></TH>%n");

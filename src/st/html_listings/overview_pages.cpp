@@ -105,7 +105,7 @@ private:
     void write_title_bar() {
         const config::config_record& c = config::inspection();
         files::stream s(page(title_bar_file_name));
-        format(s, "<HTML><HEAD><TITLE>Quillmark Auditra</TITLE>%n");
+        format(s, html_output::page_start("<TITLE>Quillmark Auditra</TITLE>%n"));
         gen_link_to_style_sheet(s, "./");
         format(s, "</HEAD><BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.titlebar_onload(window)\">%n");
         format(s,
@@ -170,7 +170,7 @@ private:
 
     void write_overview() {
         files::stream s(page(overview_file_name));
-        format(s, "<HTML><HEAD><TITLE>Inspection Overview</TITLE>%n");
+        format(s, html_output::page_start("<TITLE>Inspection Overview</TITLE>%n"));
         gen_link_to_style_sheet(s, "./");
         format(s, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.overview_onload(window, '%1');\">%n", id_);
         heading_for_overview_file(s);
@@ -375,7 +375,7 @@ private:
 
     void write_index_tabs() {
         files::stream s(page(index_tabs_file_name));
-        format(s, "<HTML><HEAD><TITLE>Index Tabs</TITLE>%n");
+        format(s, html_output::page_start("<TITLE>Index Tabs</TITLE>%n"));
         format(s, "</HEAD>%n");
         format(s,
                "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.index_tabs_onload(window);\">%n<A NAME=\"%1\"></A>%n"
@@ -489,7 +489,7 @@ private:
 
     void write_index() {
         files::stream s(page(toplevel_frameset_file_name));
-        format(s, "<HTML><HEAD><TITLE>Quillmark Auditra</TITLE>%n");
+        format(s, html_output::page_start("<TITLE>Quillmark Auditra</TITLE>%n"));
         format(s, "<SCRIPT LANGUAGE=\"JavaScript\" SRC=\"%1\"></SCRIPT>%n", "index.js");
         format(s, "</HEAD>%n<FRAMESET ROWS=\"95,*\" ");
         if (config::inspection().gen_message_status) format(s, "onLoad=\"index_onload()\" ");
@@ -517,7 +517,7 @@ private:
 
     void write_partition_list() {
         files::stream s(page(part_list_file_name));
-        format(s, "<HTML><HEAD><TITLE>Partitions</TITLE>%n");
+        format(s, html_output::page_start("<TITLE>Partitions</TITLE>%n"));
         format(s,
                "<SCRIPT TYPE=\"text/javascript\">%n  function partition_list_onload()%n  {%n"
                "    top.highlight_window_element(window, \"%1\");%n  }%n//-->%n</SCRIPT>%n",

@@ -1,5 +1,6 @@
 #include "st/html_listings/simple_pages.hpp"
 
+#include "st/html_output.hpp"
 #include "st/output_paths.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
@@ -21,8 +22,9 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, 
     const std::string id(window_id);
     files::stream s(name);
     format(s,
-           "<HTML><HEAD><TITLE>%1</TITLE></HEAD>%n<FRAMESET ROWS=\"78%%,22%%\">%n<FRAME NAME=\"%5\" SRC=\"%2\">%n"
-           "<FRAME NAME=\"%4\" SRC=\"%3\"></FRAMESET>%n</HTML>%n",
+           html_output::page_start("<TITLE>%1</TITLE></HEAD>%n<FRAMESET ROWS=\"78%%,22%%\">%n"
+                                   "<FRAME NAME=\"%5\" SRC=\"%2\">%n<FRAME NAME=\"%4\" SRC=\"%3\"></FRAMESET>%n"
+                                   "</HTML>%n"),
            html::escape_html_meta_chars(nick), html::escape_html_meta_chars(std::string(nick) + ".html"),
            html::escape_html_meta_chars(std::string(nick) + "-msgs.html"), "messages_" + id, "source_text_" + id);
     files::close(s);
@@ -34,7 +36,7 @@ void gen_html_annotation_report() {
         output_paths::current().html_directory() + "/" +
         std::string(annotation_report_file_name);
     files::stream s(name);
-    format(s, "<HTML><HEAD><TITLE>Annotations Report</TITLE>%n");
+    format(s, html_output::page_start("<TITLE>Annotations Report</TITLE>%n"));
     format(s, "</HEAD>%n <BR><BR>");
     format(s,
            "<TABLE WIDTH=\"90%%\" BORDER=\"0\"> %n  <TR>%n    <TH align=\"left\" ><H2>Annotations Report</H2></TH>%n"

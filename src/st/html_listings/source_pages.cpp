@@ -202,7 +202,7 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::mes
 // ------------------------------------------------------------ summary page
 
 void source_pages::write_summary_page(out_stream& s) {
-    format(s, "<HTML><HEAD>%n<TITLE>File Summary</TITLE>%n");
+    format(s, html_output::page_start("%n<TITLE>File Summary</TITLE>%n"));
     gen_link_to_style_sheet(s, back_to_html_);
     gen_summary_onload_function(s, *t_.file_rec, nick_);
     gen_set_all_anchors_function(s, *t_.file_rec);
@@ -732,10 +732,10 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     window_id_ = html_output::unique_window_id();
     const std::string_view no_link;
 
-    format(L, "<HTML><HEAD>%n<TITLE>%1</TITLE>%n", html::escape_html_meta_chars(nick_));
+    format(L, html_output::page_start("%n<TITLE>%1</TITLE>%n"), html::escape_html_meta_chars(nick_));
     gen_listing_onload_function(L, *t_.file_rec);
     gen_set_src_and_msg_anchors_function(L, *t_.file_rec);
-    format(M, "<HTML><HEAD><TITLE>Messages</TITLE>%n");
+    format(M, html_output::page_start("<TITLE>Messages</TITLE>%n"));
     gen_msg_onload_function(M, *t_.file_rec);
     gen_scroll_src_and_set_msg_anchor_function(M, *t_.file_rec);
     format(source_exists ? M : L,

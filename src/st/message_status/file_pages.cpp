@@ -46,7 +46,7 @@ file_status_pages::file_status_pages(std::string_view page_dir, std::string_view
 void file_status_pages::start(const status_heading& heading) {
     html_output::gen_unique_window_id();
     auto& s = status_;
-    format(s, "<HTML><HEAD><TITLE>Message Status</TITLE>%n");
+    format(s, html_output::page_start("<TITLE>Message Status</TITLE>%n"));
     html_listings::gen_link_to_style_sheet(s, prefix_back_);
     format(s, "</HEAD>%n");
     format(s, "<STYLE TYPE=\"text/css\">%nbody, th, td, select%n  {font-size: 90%%}%n</STYLE>%n");
@@ -115,7 +115,7 @@ void file_status_pages::start(const status_heading& heading) {
     format(s, "</TR>%n");
 
     // The map page.
-    format(map_, "<HTML><HEAD><TITLE>Msg Map</TITLE>%n");
+    format(map_, html_output::page_start("<TITLE>Msg Map</TITLE>%n"));
     format(map_, "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function create_msg_map()%n  {%n    %1.Msg_Map_Array = [%n",
            "opener");
 }

@@ -140,7 +140,7 @@ public:
              std::string(status_overview_file_name)) {}
 
     void write() {
-        format(s_, "<HTML><HEAD><TITLE>Message Status Overview</TITLE>%n");
+        format(s_, html_output::page_start("<TITLE>Message Status Overview</TITLE>%n"));
         languages::set_current_language(languages::default_language());
         html_listings::gen_link_to_style_sheet(s_, "./");
         format(s_, "</HEAD>%n");

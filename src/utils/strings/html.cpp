@@ -73,6 +73,13 @@ std::string escape_url_meta_chars(std::string_view s) {
     return result;
 }
 
+namespace {
+
+// A byte that continues a UTF-8 character (10xxxxxx).
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
 std::string break_up_readable_text(std::string_view s, int max_per_line, int max_ragged,
                                    int max_total) {
     if (max_per_line < 0 || max_ragged < 0 || max_total < 0)
@@ -80,8 +87,10 @@ std::string break_up_readable_text(std::string_view s, int max_per_line, int max
     const auto length = static_cast<long>(s.size());
     if (length <= max_per_line) return std::string(s);
     if (length > max_total) {
-        // A limit below 3 leaves nothing of the text but the dots.
-        const long keep = max_total >= 3 ? max_total - 3 : 0;
+        // A limit below 3 leaves nothing of the text but the dots.  The cut
+        // never splits a UTF-8 character: its bytes go with it.
+        long keep = max_total >= 3 ? max_total - 3 : 0;
+        while (keep > 0 && is_utf8_continuation(s[static_cast<std::size_t>(keep)])) --keep;
         return break_up_readable_text(s.substr(0, static_cast<std::size_t>(keep)), max_per_line,
                                       max_ragged, max_total) +
                "...";
@@ -104,7 +113,10 @@ std::string break_up_readable_text(std::string_view s, int max_per_line, int max
             if (punctuation < 0 && (c == ',' || c == '.' || c == '_')) punctuation = j;
         }
         if (blank_found) continue;
-        const long k = punctuation >= 0 ? punctuation : p;
+        long k = punctuation >= 0 ? punctuation : p;
+        // A blank inserted inside a UTF-8 character would garble it: the
+        // break moves past the character's last byte.
+        while (k < last && is_utf8_continuation(s[static_cast<std::size_t>(k + 1)])) ++k;
         std::string result(s.substr(0, static_cast<std::size_t>(k + 1)));
         result += ' ';
         result += break_up_readable_text(s.substr(static_cast<std::size_t>(k + 1)), max_per_line,

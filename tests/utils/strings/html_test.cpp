@@ -100,6 +100,36 @@ TEST(HtmlBreakUp, LongTextIsCutWithDots) {
     EXPECT_EQ(result.size(), 247u + 4u + 3u);
 }
 
+// Neither a break nor the cut lands inside a UTF-8 character: every
+// character of the text comes out whole, in its order.
+TEST(HtmlBreakUp, KeepsUtf8CharactersWhole) {
+    const std::string han = "\xE6\xBC\xA2";  // three bytes
+    const std::string e_acute = "\xC3\xA9";   // two bytes
+    std::string han_run;
+    for (int i = 0; i < 100; ++i) han_run += han;
+    const std::string mixed = repeat('a', 50) + e_acute + repeat('b', 20);
+    struct utf8_case {
+        const char* label;
+        std::string input;
+        int max_total;
+        std::string expected;
+    };
+    const utf8_case cases[] = {
+        // Byte 51 is the second byte of a character: the break follows it.
+        {"break after the character", repeat('a', 49) + han + repeat('c', 9), 250,
+         repeat('a', 49) + han + " " + repeat('c', 9)},
+        {"two-byte character at the break", mixed, 250, repeat('a', 50) + e_acute + " " + repeat('b', 20)},
+        {"a run of three-byte characters", han_run.substr(0, 3 * 30), 250,
+         han_run.substr(0, 51) + " " + han_run.substr(51, 39)},
+        // 247 bytes would end inside the 83rd character: the cut keeps 82.
+        {"cut before the character", han_run, 250,
+         han_run.substr(0, 51) + " " + han_run.substr(51, 51) + " " + han_run.substr(102, 51) + " " +
+             han_run.substr(153, 51) + " " + han_run.substr(204, 42) + "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(html::break_up_readable_text(c.input, 50, 15, c.max_total), c.expected) << c.label;
+}
+
 TEST(HtmlWordBreaks, InsertsAwayFromEndsAndOutsideTags) {
     const text_case cases[] = {
         {"shorter than 17 unchanged", "a.b.c.d.e.f.g.h", "a.b.c.d.e.f.g.h"},
