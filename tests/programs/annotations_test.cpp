@@ -3,6 +3,7 @@
 // report it writes into the html folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include "support/regex.hpp"
@@ -278,16 +279,19 @@ TEST_F(AnnotationsRun, EveryPageUsesTheRunsWindowId) {
 // trindle with -annotations starts annotations as its child at the end of
 // its run: the annotation report replaces trindle's placeholder, and its
 // pages name the frames and windows of trindle's report with the window id
-// trindle's pages were written with: one it drew when the inspection records
-// give none, and "000" under -dbg-diff even when the records give one (the
-// child is not told of -dbg-diff; it takes the id stored with the inspection).
+// trindle's pages were written with: the one the records give (which is not
+// all digits, so the database cannot hold it), one trindle drew and stored
+// when the records give none, and "000" under -dbg-diff even when the
+// records give one.
 TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
     struct case_row {
         std::string record_id;
         std::vector<std::string> options;
+        std::string expected_id;  // empty: any drawn id
     };
-    for (const case_row& c : {case_row{"", {"-annotations"}}, case_row{"w7q", {"-annotations", "-dbg-diff"}}}) {
-        SCOPED_TRACE(c.record_id);
+    for (const case_row& c : {case_row{"", {"-annotations"}, ""}, case_row{"w7q", {"-annotations"}, "w7q"},
+                              case_row{"w7q", {"-annotations", "-dbg-diff"}, "000"}}) {
+        SCOPED_TRACE(c.record_id + (c.options.size() > 1 ? " " + c.options[1] : std::string()));
         fs::remove_all(database());
         for (int run = 1; run <= 2; ++run) {
             fs::remove_all(messages());
@@ -310,8 +314,8 @@ TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
 
         const std::set<std::string> trindle_ids = window_ids(read(html() / "com.acme/Widget0.java-status.html"));
         ASSERT_EQ(trindle_ids.size(), 1u);
-        if (!c.record_id.empty()) {
-            EXPECT_EQ(trindle_ids, std::set<std::string>{"000"});
+        if (!c.expected_id.empty()) {
+            EXPECT_EQ(trindle_ids, std::set<std::string>{c.expected_id});
         }
         std::set<std::string> ids;
         for (const auto& e : fs::recursive_directory_iterator(html()))
@@ -319,6 +323,46 @@ TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
                 ids.merge(window_ids(read(e.path())));
         EXPECT_EQ(ids, trindle_ids);
     }
+}
+
+// Every page that either program writes opens its head by declaring UTF-8,
+// so that a browser reads non-ASCII names and texts as written: trindle's
+// pages of two partitions over a history of two runs (status pages, race
+// summaries, error history) and its child's annotation report.
+TEST_F(AnnotationsWithDatabase, EveryPageOfBothProgramsDeclaresUtf8) {
+    for (int run = 1; run <= 2; ++run) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description(2);
+        d.files = run == 1 ? 4 : 3;
+        set(d, "Database_Path", database().string());
+        set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
+        set(d, "Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
+        set(d, "Race_Conditions", "TRUE");
+        set(d, "Message_Status", "TRUE");
+        test_support::write_message_directory(d);
+        const test_support::process_result r =
+            test_support::run_program(trindle_program, {"-annotations", messages().string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    const std::string head = "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(html())) {
+        const std::string name = e.path().filename().string();
+        // The user guide is an installation file, copied as it is.
+        if (!e.is_regular_file() || !name.ends_with(".html") || name == "UserGuide.html") continue;
+        EXPECT_TRUE(read(e.path()).starts_with(head)) << e.path();
+        names.insert(name);
+    }
+    // Every kind of page was written: a page of that name, or of a name
+    // ending so.
+    for (const std::string kind : {"index.html", "titlebar.html", "overview.html", "overview_tabs.html",
+                                   "dirlist.html", "sourcelist.html", "partitions_for_files.html",
+                                   "error_history.html", "status_overview.html", "race_part_summary.html",
+                                   "partitions.html", "annotations-overview.html", ".java.html", ".adb.html",
+                                   "-sum.html", "-msgs.html", "-frameset.html", "-status.html", "-msgmap.html",
+                                   "-annots.html"})
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(kind); }))
+            << kind;
 }
 
 }  // namespace

@@ -526,6 +526,8 @@ TEST_F(TrindleChild, TheChildGetsTheQuotedArgumentsOfTrindlesOwnCommandLine) {
         {{"-annotations", "-picky", "-messages", "min"}, path + "-messages\n\"min\"\n" + directory},
         {{"-annotations", "-message_patterns_file", patterns},
          path + "-message_patterns_file\n\"" + patterns + "\"\n" + directory},
+        // Under -dbg-diff trindle's frames end in "000": the child is told.
+        {{"-annotations", "-dbg-diff", "-cutoff", "1"}, path + "-cutoff\n 1\n-dbg-diff\n" + directory},
     };
     for (const row& r : rows) {
         fs::remove(recorded());

@@ -102,14 +102,16 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
     }
 }
 
-// The pages use the window id of the report they belong to: with a database,
-// the one trindle stored with the inspection (the id its pages were written
-// with, which is "000" when trindle ran with -dbg-diff whatever the records
-// say), else the one the inspection records give, else a fresh one ("000"
-// under diffable output).
+// The pages use the window id of the report they belong to, the one
+// trindle's pages were written with: the id the inspection records give;
+// only when they give none, the one trindle stored with the inspection (it
+// drew that one for the run); else a fresh one.  Under diffable output it is
+// "000" whatever the records say (trindle passes -dbg-diff on to its child).
+// An id that is not all digits is stored as 0, so the stored id never
+// stands in for one the records give.
 void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
     auto& c = cfg::inspection();
-    if (!c.diffable_output && has_database_path()) {
+    if (!c.diffable_output && has_database_path() && c.unique_window_id_buffer == cfg::no_window_id) {
         const utils::natural stored = handle.frame_identifier(current_id);
         if (stored >= 0 && stored <= 999) {
             char digits[4];

@@ -57,6 +57,11 @@ utils::string_lists::string_list construct_annotations_command_line() {
         line("-messages");
         line(quoted(messages ? std::string_view(*messages) : *picky ? "MAX" : "NORMAL"));
     }
+    // Under -dbg-diff trindle's pages name their frames with "000" whatever
+    // the records say; the child, which otherwise takes the records' window
+    // id, is told so that its pages name the same frames.
+    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
+        line("-dbg-diff");
     line(quoted(st::output_paths::current().message_directory()));
     return utils::string_lists::parse(lines, '\n');
 }
