@@ -40,6 +40,7 @@ const report = {
   statusFocus: null,          // {anchor, lineage, prob} of the last pop-up request
   overviewWindow: null,
   annotationWindow: null,
+  annotationPage: null,       // page path of the annotation page shown
   annotationDeltas: false,
   statusPages: false,
   saveRestoreEnabled: false,
@@ -273,8 +274,20 @@ function push_complete_view(src_line, src_id_pfx, sum_anchor, msg_anchor, file) 
   apply_pending_view();
 }
 
+// Called by an annotation page, which names the file's frameset as its
+// link does: beside the annotation page, without the folder both lie in.
 function push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file) {
-  push_complete_view(src_line, src_id_pfx, '', msg_anchor, file);
+  push_complete_view(src_line, src_id_pfx, '', msg_anchor, beside_annotation_page(file));
+}
+
+// The page path (from the html folder) of a page that the annotation page
+// shown last names by its simple name.
+function beside_annotation_page(name) {
+  const page = report.annotationPage;
+  if (typeof name !== 'string' || name.includes('/') || typeof page !== 'string') {
+    return name;
+  }
+  return page.substring(0, page.lastIndexOf('/') + 1) + name;
 }
 
 // Scrolls the listing to the line and marks it.
@@ -1056,10 +1069,12 @@ function OV_stop_sort(reason) {
 
 function annotation_report_onload(win) {
   report.annotationWindow = win;
+  report.annotationPage = null;
 }
 
 function annotation_file_onload(win, file, number_of_procs, deltas) {
   report.annotationWindow = win;
+  report.annotationPage = String(file);
   report.annotationDeltas = String(deltas).toUpperCase() === 'TRUE';
   apply_annotation_filters(win, number_of_procs);
 }
