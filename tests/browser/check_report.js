@@ -5,9 +5,11 @@
 // runs the click-through scenarios of scenarios/NAME.js, then opens the
 // report from file://.  Fails (exit 1) on any script error, console error,
 // dialog or failed request over HTTP, on a request for a file the report
-// lacks, on a failed scenario, and, from file://, on a frame that does not
-// load or an uncaught script error other than the browser's refusal of a
-// page's call into another frame.  With --installation, the report is first copied to a scratch
+// lacks, on a page read in another character set than UTF-8, on a failed
+// scenario, and, from file:// (the title bar's buttons pressed), on a frame
+// or linked page that does not load or is not read as UTF-8, or an
+// uncaught script error other than the browser's refusal of a page's call
+// into another frame.  With --installation, the report is first copied to a scratch
 // folder and given the installation files of DATA_DIR, as the report
 // writer does.
 'use strict';
@@ -17,6 +19,9 @@ const os = require('os');
 const path = require('path');
 const rb = require('./report_browser');
 
+// An error thrown by the report's own script, which guards every call into
+// another window.
+const THROWN_BY_REPORT_SCRIPT = /\(at [^)]*\/index\.js:\d+:\d+\)$/;
 // The browser's refusal of a call from one file:// page into another.
 const REFUSED_CROSS_FRAME_CALL = /^script error in file:.*SecurityError: .*Blocked a frame with origin "null" from accessing a cross-origin frame/;
 
@@ -60,8 +65,13 @@ async function main() {
     const recorder = await rb.watch_browser(browser);
     const index = server.origin + '/index.html';
 
-    const pages = await rb.visit_all_pages(browser, index);
+    const {pages, charsets} = await rb.visit_all_pages(browser, index);
     console.log('visited ' + pages.length + ' pages over HTTP');
+    for (const [url, set] of charsets) {
+      if (set !== 'UTF-8') {
+        problems.push(url + ' read as ' + set + ', not UTF-8');
+      }
+    }
 
     for (const scenario of scenarios) {
       await close_all_pages(browser);
@@ -92,11 +102,18 @@ async function main() {
         problems.push('from file://: the frame ' + frame.name() + ' shows ' + frame.url());
       }
     }
+    const from_file = recorder.take();
+    // Each linked page opened on its own, outside the report window: its
+    // calls into the report's script fail there, and are not counted.
+    const linked = await rb.open_linked_pages_from_file(browser, file_page);
+    problems.push(...linked.problems);
+    console.log('from file://: ' + linked.opened + ' pages opened by their links');
     await close_all_pages(browser);
+    recorder.take();
     let refused = 0;
     const refused_calls = new Map();
-    for (const problem of recorder.take()) {
-      if (REFUSED_CROSS_FRAME_CALL.test(problem)) {
+    for (const problem of from_file) {
+      if (REFUSED_CROSS_FRAME_CALL.test(problem) && !THROWN_BY_REPORT_SCRIPT.test(problem)) {
         refused += 1;
         // The refused call names the function the page asked the other
         // window for.

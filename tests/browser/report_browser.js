@@ -11,14 +11,17 @@ const puppeteer = require('puppeteer-core');
 
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
+// As a plain static server sends them (python3 -m http.server, which the
+// README names): no character set, so that a page is read in the one its
+// own head declares, as the reader's browser reads it.
 const CONTENT_TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
   '.gif': 'image/gif',
   '.png': 'image/png',
   '.json': 'application/json',
-  '.txt': 'text/plain; charset=utf-8',
+  '.txt': 'text/plain',
 };
 
 // Serves the folder root on 127.0.0.1 at a free port.  Requests for files
@@ -96,7 +99,11 @@ async function watch_browser(browser) {
     }
     watched.add(page);
     page.on('pageerror', (error) => {
-      problems.push('script error in ' + page.url() + ': ' + (error && error.message ? error.message : error));
+      // Where the error was thrown: the first place of its stack in a file
+      // of the report (a page or the report's script).
+      const place = error && error.stack ? /\(((?:file|https?):[^)]*)\)/.exec(error.stack) : null;
+      problems.push('script error in ' + page.url() + ': ' + (error && error.message ? error.message : error)
+        + (place ? ' (at ' + place[1] + ')' : ''));
     });
     page.on('console', (message) => {
       const where = message.location() && message.location().url ? message.location().url : page.url();
@@ -225,21 +232,34 @@ async function follow(browser, report_page, from_frame, link) {
   await report_page.evaluate((url, t) => { window.open(url, t); }, link.url, target).catch(() => {});
 }
 
+// The character set the browser read the frame's document in.
+function character_set(frame) {
+  return frame.evaluate(() => document.characterSet).catch(() => null);
+}
+
 // Visits every page reachable from index.html by links, frames and the
 // buttons and icons that open pop-up windows.  Returns the visited page
-// addresses, without anchors.
+// addresses, without anchors, and the character set each page was read in
+// (charsets: address -> set).
 async function visit_all_pages(browser, index_url, limit = 2000) {
   const report_page = (await browser.pages())[0] || await browser.newPage();
   await report_page.goto(index_url, {waitUntil: 'load'});
   await settle(browser);
   const visited = new Set();
   const clicked = new Set();
+  const charsets = new Map();
   for (let round = 0; round < limit; round += 1) {
     let acted = false;
     for (const frame of await all_frames(browser)) {
       const here = without_hash(frame.url());
       if (here.startsWith('http')) {
         visited.add(here);
+        if (!charsets.has(here)) {
+          const set = await character_set(frame);
+          if (set !== null) {
+            charsets.set(here, set);
+          }
+        }
       }
     }
     for (const frame of await all_frames(browser)) {
@@ -271,16 +291,94 @@ async function visit_all_pages(browser, index_url, limit = 2000) {
     }
     await settle(browser);
   }
-  return [...visited].sort();
+  for (const frame of await all_frames(browser)) {
+    const here = without_hash(frame.url());
+    if (here.startsWith('http') && !charsets.has(here)) {
+      const set = await character_set(frame);
+      if (set !== null) {
+        charsets.set(here, set);
+      }
+    }
+  }
+  return {pages: [...visited].sort(), charsets};
 }
 
-// Opens the report from file:// in a new page and waits for its frames.
+// Opens the report from file:// in a new page and waits for its frames;
+// then presses every button of the title bar, as a reader would.
 async function open_from_file(browser, folder) {
   const page = await browser.newPage();
   const url = 'file://' + path.resolve(folder, 'index.html');
   await page.goto(url, {waitUntil: 'load'});
   await settle(browser);
+  const title = page.frames().find((f) => f.name().startsWith('title_bar_'));
+  if (title !== undefined) {
+    const count = await title.$$eval('input[type="button"]', (buttons) => buttons.length).catch(() => 0);
+    for (let i = 0; i < count; i += 1) {
+      await title.evaluate((n) => document.querySelectorAll('input[type="button"]')[n].click(), i).catch(() => {});
+      await settle(browser);
+    }
+  }
   return page;
+}
+
+// From file://: opens every page that the frames of the report window link
+// to, and every page those link to in turn (up to limit pages), each in a
+// page of its own.  Returns the problems: a page that does not load (a link
+// to a file of another name) or that the browser reads in another
+// character set than UTF-8.
+async function open_linked_pages_from_file(browser, file_page, limit = 400) {
+  const problems = [];
+  const seen = new Set();
+  let next = [];
+  const collect = async (frames) => {
+    for (const frame of frames) {
+      for (const link of (await links_of(frame)).links) {
+        const url = without_hash(link.url);
+        if (url.startsWith('file:') && !seen.has(url) && seen.size < limit) {
+          seen.add(url);
+          next.push(url);
+        }
+      }
+    }
+  };
+  for (const frame of file_page.frames()) {
+    seen.add(without_hash(frame.url()));
+    const set = await character_set(frame);
+    if (set !== 'UTF-8') {
+      problems.push('from file://: ' + frame.url() + ' read as ' + set);
+    }
+  }
+  await collect(file_page.frames());
+  const page = await browser.newPage();
+  try {
+    for (let depth = 0; depth < 2 && next.length > 0; depth += 1) {
+      const urls = next;
+      next = [];
+      for (const url of urls) {
+        const loaded = await page.goto(url, {waitUntil: 'load'}).then(() => true, (error) => {
+          problems.push('from file://: ' + url + ' does not load: ' + error.message);
+          return false;
+        });
+        if (!loaded) {
+          continue;
+        }
+        for (const frame of page.frames()) {
+          const set = await character_set(frame);
+          if (!frame.url().startsWith('file:')) {
+            problems.push('from file://: ' + url + ' shows ' + frame.url());
+          } else if (set !== 'UTF-8') {
+            problems.push('from file://: ' + frame.url() + ' read as ' + set);
+          }
+        }
+        if (depth === 0) {
+          await collect(page.frames());
+        }
+      }
+    }
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return {opened: seen.size, problems};
 }
 
 // Helpers of the scenarios.
@@ -330,6 +428,30 @@ async function click(frame_or_page, selector) {
   await frame_or_page.click(selector);
 }
 
+// Records the addresses that the frame called name of the page is sent to
+// from now on; stop() ends the recording and gives them.
+function record_navigations(page, name) {
+  const urls = [];
+  const listener = (f) => {
+    if (f.name() === name) {
+      urls.push(f.url());
+    }
+  };
+  page.on('framenavigated', listener);
+  return {
+    stop() {
+      page.off('framenavigated', listener);
+      return urls;
+    },
+  };
+}
+
+// The anchors (names and ids) of the frame's document.
+function anchors_of(frame) {
+  return frame.evaluate(() => [...document.querySelectorAll('[name], [id]')]
+    .map((e) => e.getAttribute('name') || e.id));
+}
+
 // Copies a folder tree.
 function copy_tree(from, to) {
   fs.mkdirSync(to, {recursive: true});
@@ -371,6 +493,8 @@ module.exports = {
   window_named,
   visit_all_pages,
   open_from_file,
+  open_linked_pages_from_file,
+  character_set,
   copy_tree,
   add_installation_files,
   without_hash,
@@ -380,4 +504,6 @@ module.exports = {
   loaded,
   has_class,
   click,
+  record_navigations,
+  anchors_of,
 };
