@@ -397,6 +397,7 @@ void parse(stream_input& input, sax_reader& reader) {
     // references have one.
     int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT;
     if (st.transcode) options |= XML_PARSE_IGNORE_ENC;
+    if (input.huge) options |= XML_PARSE_HUGE;
     xmlCtxtUseOptions(ctxt, options);
     // No document type definition is loaded, validated or used for
     // defaults, whatever the options allow.

@@ -56,6 +56,10 @@ public:
     std::string system_id;
     // Bytes taken from the stream to tell the byte order, not yet handed on.
     std::string pending;
+    // Lifts the parser's limits on the length of one text, name or tag
+    // (10 MB by default) to 1 GB, for documents that this system wrote
+    // itself from texts it read under the default limits.
+    bool huge = false;
 };
 
 // Takes `stream` as the source (a null stream is a CONSTRAINT_ERROR); the

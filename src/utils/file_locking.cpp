@@ -1,6 +1,12 @@
 #include "utils/file_locking.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "utils/os_dep.hpp"
 
@@ -19,12 +25,143 @@ identity& state() {
     return s;
 }
 
+constexpr auto retry_interval = std::chrono::milliseconds(50);
+constexpr auto default_wait = std::chrono::minutes(30);
+
+[[noreturn]] void raise_system_failure() {
+    exceptions::raise_exception<failed>(std::string("file lock: ") + std::strerror(errno));
+}
+
+// A lock on the whole file; F_OFD_SETLK wants l_pid 0.
+bool set_lock(int fd, short type) {
+    struct flock request;
+    std::memset(&request, 0, sizeof request);
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        raise_system_failure();
+    }
+}
+
 }  // namespace
 
-void file_lock::lock_file(std::string_view, std::string_view, bool) {}
-void file_lock::check_lock_file(std::string_view) {}
-void file_lock::unlock_file() {}
-void file_lock::shutdown_lock() {}
+file_lock::~file_lock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the lock
+}
+
+bool file_lock::try_lock(lock_kind kind) {
+    if (!set_lock(fd_, kind == lock_kind::EXCLUSIVE ? F_WRLCK : F_RDLCK)) return false;
+    state_ = kind == lock_kind::EXCLUSIVE ? state::EXCLUSIVE : state::SHARED;
+    return true;
+}
+
+// The key names the holder only while the lock is exclusive; a shared lock
+// may be held by many.
+void file_lock::write_key(bool key) {
+    if (::ftruncate(fd_, 0) != 0) return;  // the key only informs
+    if (!key) return;
+    const std::string text = this_process_key() + "\n";
+    if (::pwrite(fd_, text.data(), text.size(), 0) < 0) return;
+}
+
+std::string file_lock::holder() const {
+    char buffer[512];
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    std::string text(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos) return {};  // being written
+    text.resize(end);
+    return text;
+}
+
+void file_lock::lock_file(std::string_view lock_file_name, std::string_view failure_message, bool,
+                          lock_kind kind) {
+    if (lock_file_name.empty())
+        exceptions::raise_exception<program_error>("the lock file has no name");
+    if (lock_file_name != lock_file_name_) unlock_file();
+    if (state_ == state::UNLOCKABLE) return;
+    if (fd_ < 0) {
+        const std::string name(lock_file_name);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0 && kind == lock_kind::SHARED && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
+            fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
+                lock_file_name_ = name;
+                state_ = state::UNLOCKABLE;
+                return;
+            }
+        }
+        if (fd_ < 0)
+            exceptions::raise_exception<cannot_create_file>(name + ": cannot open the lock file: " +
+                                                            std::strerror(errno));
+        lock_file_name_ = name;
+    }
+    if ((kind == lock_kind::EXCLUSIVE && state_ == state::EXCLUSIVE) ||
+        (kind == lock_kind::SHARED && state_ == state::SHARED))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit();
+    bool told = false;
+    while (!try_lock(kind)) {
+        if (!told) {
+            told = true;
+            if (on_wait) on_wait(holder());
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // The file stays open: a lock held before (shared) stays held.
+            exceptions::raise_exception<lock_failure>(failure_message);
+        }
+        std::this_thread::sleep_for(retry_interval);
+    }
+    write_key(kind == lock_kind::EXCLUSIVE);
+}
+
+void file_lock::check_lock_file(std::string_view message) {
+    if (state_ != state::NONE) return;
+    exceptions::raise_exception<program_error>(std::string(message) + ": the lock " +
+                                               (lock_file_name_.empty() ? std::string("of the database")
+                                                                        : lock_file_name_) +
+                                               " is not held");
+}
+
+void file_lock::unlock_file() {
+    if (fd_ >= 0) {
+        if (state_ == state::EXCLUSIVE) write_key(false);
+        // Released outright, not only by the close: a process forked
+        // meanwhile may share the open file (and with it the lock).
+        if (state_ == state::EXCLUSIVE || state_ == state::SHARED) (void)set_lock(fd_, F_UNLCK);
+        ::close(fd_);
+    }
+    fd_ = -1;
+    state_ = state::NONE;
+    lock_file_name_.clear();
+}
+
+void file_lock::share() {
+    if (state_ != state::EXCLUSIVE) return;
+    write_key(false);
+    // Turning a lock of ours into a weaker one never conflicts, and the
+    // range is never unlocked in between.
+    (void)set_lock(fd_, F_RDLCK);
+    state_ = state::SHARED;
+}
+
+void file_lock::shutdown_lock() { unlock_file(); }
+
+std::chrono::milliseconds wait_limit() {
+    if (const char* text = std::getenv("TRINDLE_LOCK_WAIT_SECONDS")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && *end == '\0' && seconds >= 0 && seconds < 1e7)
+            return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    }
+    return default_wait;
+}
 
 std::string process_key(std::string_view pid, std::string_view host, timing::time start_time) {
     std::string key = "process id ";

@@ -1,40 +1,84 @@
-// The lock object with which the history database announces that it locks,
-// checks and releases its directory.  The lock is inert: no operation
-// touches the file system or starts any background work; callers rely only
-// on the operations returning normally.
+// The lock with which the history database keeps runs on one database
+// apart: an advisory lock on a lock file (an open-file-description lock,
+// fcntl F_OFD_SETLK), taken exclusive by a run that may write and shared by
+// one that only reads.  The operating system drops the lock when the
+// process ends in any way, so a lock left by a killed run never blocks the
+// next one.  The lock file holds, while a run holds the lock exclusive, the
+// key of that process (this_process_key), which a waiting run names.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "utils/exceptions.hpp"
 #include "utils/timing.hpp"
 #include "utils/utils.hpp"
 
 namespace utils::file_locking {
 
+// Another process held the lock for longer than wait_limit(); the message
+// is the failure message given to lock_file.
+UTILS_DECLARE_EXCEPTION(lock_failure, exceptions::exception, "UTILS.FILE_LOCKING.LOCK_FAILURE");
+
+enum class lock_kind { EXCLUSIVE, SHARED };
+
 class file_lock {
 public:
     file_lock() = default;
-    virtual ~file_lock() = default;  // releases nothing
+    virtual ~file_lock();  // releases the lock
     file_lock(const file_lock&) = delete;
     file_lock& operator=(const file_lock&) = delete;
 
-    // Each returns at once; nothing is stored, not even the name.
-    virtual void lock_file(std::string_view lock_file_name, std::string_view failure_message,
-                           bool force);
+    // Takes the lock on the file, which is created when missing.  While
+    // another process holds a lock that excludes this one, `on_wait` is
+    // called once with the holder's key ("" when the file names none) and
+    // the lock is tried again every 50 ms; after wait_limit() LOCK_FAILURE
+    // is raised with `failure_message`.  A shared lock on a file that
+    // cannot be created or opened for writing (a database on read-only
+    // media, which no run can write either) is taken on the file opened
+    // for reading, or, when it does not exist, not taken at all.  Taking
+    // the lock of the file already held changes only its kind; another
+    // file releases the one held first.  `force` is accepted and has no
+    // effect: an advisory lock dies with its process.
+    virtual void lock_file(std::string_view lock_file_name, std::string_view failure_message, bool force,
+                           lock_kind kind = lock_kind::EXCLUSIVE);
+    // PROGRAM_ERROR "<message>: the lock <name> is not held" unless lock_file
+    // took the lock (or found it could not be taken on read-only media).
     virtual void check_lock_file(std::string_view message);
+    // Releases the lock and forgets the file; nothing when none is held.
     virtual void unlock_file();
+    // An exclusive lock becomes shared in one step: the process keeps out
+    // writers while others may read.  Nothing for any other lock.
+    void share();
 
-    // Stops the background worker when there is one and deletes the lock
-    // file when one is named; with the inert lock neither exists.
+    // Releases the lock; no background worker exists.
     void shutdown_lock();
 
     const std::string& lock_file_name() const { return lock_file_name_; }
     bool has_heartbeat() const { return false; }
+    bool held() const { return state_ != state::NONE; }
+    bool held_exclusive() const { return state_ == state::EXCLUSIVE; }
+
+    // Called once per lock_file that has to wait; nothing when empty.
+    std::function<void(std::string_view holder)> on_wait;
 
 private:
-    std::string lock_file_name_;  // stays empty
+    enum class state { NONE, SHARED, EXCLUSIVE, UNLOCKABLE };
+    bool try_lock(lock_kind kind);
+    void write_key(bool key);
+    std::string holder() const;
+
+    std::string lock_file_name_;
+    int fd_ = -1;
+    state state_ = state::NONE;
 };
+
+// How long lock_file waits for another process: 30 minutes, or the
+// seconds that the environment variable TRINDLE_LOCK_WAIT_SECONDS gives
+// (tests shorten the wait with it).
+std::chrono::milliseconds wait_limit();
 
 // The decimal image of the process id, recorded at start-up.
 std::string pid_string();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "db/xml/database.hpp"
 #include "db/xml/database/life_cycle.hpp"
@@ -97,6 +98,19 @@ void install() {
             if (r.is_baseline) ++baselines;
         }
         return baselines;
+    };
+    f.read_inspection_ids = [](std::string_view name) {
+        std::istringstream lines = read(name);
+        std::vector<db::inspection_id_type> ids;
+        std::string word;
+        while (lines >> word) {
+            db::inspection_id_type id = 0;
+            std::string rest;
+            lines >> id;
+            std::getline(lines, rest);
+            ids.push_back(id);
+        }
+        return ids;
     };
     const auto read_marker = [](std::string_view name) { (void)read(name); };
     const auto read_marker_with = [](std::string_view name, auto...) { (void)read(name); };

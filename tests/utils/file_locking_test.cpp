@@ -1,10 +1,16 @@
 #include "utils/file_locking.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
@@ -14,25 +20,223 @@ namespace fl = utils::file_locking;
 
 namespace {
 
-TEST(FileLocking, OperationsAreInertInAnyOrder) {
+using fl::lock_kind;
+
+// The wait of lock_file set for the test's scope.
+class wait_for {
+public:
+    explicit wait_for(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
+    wait_for(const wait_for&) = delete;
+    wait_for& operator=(const wait_for&) = delete;
+    ~wait_for() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
+};
+
+// Whether a second lock of `kind` on the file is had without waiting; the
+// waits it announced are counted into `waits`.
+bool second_lock_taken(const std::string& name, lock_kind kind, int& waits, std::string& holder) {
+    fl::file_lock other;
+    other.on_wait = [&](std::string_view h) {
+        ++waits;
+        holder = h;
+    };
+    try {
+        other.lock_file(name, "database in use", false, kind);
+        return true;
+    } catch (const fl::lock_failure& e) {
+        EXPECT_EQ(e.message(), " database in use");
+        return false;
+    }
+}
+
+TEST(FileLocking, ExclusiveLocksExcludeEveryOtherLockAndSharedOnesShare) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    fl::reset();
+    fl::initialize();
+    const wait_for short_wait("0.2");
+    struct row {
+        lock_kind held;
+        lock_kind wanted;
+        bool taken;
+    };
+    const std::vector<row> rows = {
+        {lock_kind::EXCLUSIVE, lock_kind::EXCLUSIVE, false},
+        {lock_kind::EXCLUSIVE, lock_kind::SHARED, false},
+        {lock_kind::SHARED, lock_kind::EXCLUSIVE, false},
+        {lock_kind::SHARED, lock_kind::SHARED, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.held)) + " then " + std::to_string(static_cast<int>(r.wanted)));
+        fl::file_lock held;
+        held.lock_file(name, "unused", false, r.held);
+        EXPECT_TRUE(held.held());
+        EXPECT_EQ(held.held_exclusive(), r.held == lock_kind::EXCLUSIVE);
+        int waits = 0;
+        std::string holder;
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(second_lock_taken(name, r.wanted, waits, holder), r.taken);
+        EXPECT_EQ(waits, r.taken ? 0 : 1);
+        if (!r.taken) {
+            EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+            // An exclusive holder names itself in the file; shared ones do not.
+            EXPECT_EQ(holder, r.held == lock_kind::EXCLUSIVE ? fl::this_process_key() : "");
+        }
+        held.unlock_file();
+        EXPECT_FALSE(held.held());
+        EXPECT_TRUE(second_lock_taken(name, r.wanted, waits, holder));
+    }
+    fl::reset();
+}
+
+TEST(FileLocking, AnExclusiveLockMadeSharedLetsReadersInAndKeepsWritersOut) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for short_wait("0.1");
+    fl::file_lock writer;
+    writer.lock_file(name, "in use", false);
+    writer.share();
+    EXPECT_TRUE(writer.held());
+    EXPECT_FALSE(writer.held_exclusive());
+    int waits = 0;
+    std::string holder;
+    EXPECT_TRUE(second_lock_taken(name, lock_kind::SHARED, waits, holder));
+    EXPECT_FALSE(second_lock_taken(name, lock_kind::EXCLUSIVE, waits, holder));
+    EXPECT_EQ(holder, "");  // the key is gone with the exclusive lock
+}
+
+// A lock released while another waits for it is taken by the waiter, which
+// said once that it waits.
+TEST(FileLocking, AWaiterTakesTheLockOnceItIsReleased) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for long_wait("20");
+    fl::file_lock first;
+    first.lock_file(name, "in use", false);
+    std::thread releaser([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first.unlock_file();
+    });
+    int waits = 0;
+    fl::file_lock second;
+    second.on_wait = [&waits](std::string_view) { ++waits; };
+    const auto before = std::chrono::steady_clock::now();
+    second.lock_file(name, "in use", false);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    releaser.join();
+    EXPECT_TRUE(second.held_exclusive());
+    EXPECT_EQ(waits, 1);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+// The lock of a process that was killed is gone with it: the file it left
+// holds its key, and nothing waits.
+TEST(FileLocking, TheLockOfAKilledProcessIsGoneWithIt) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for no_wait("0");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fl::reset();
+        fl::initialize();
+        fl::file_lock lock;
+        lock.lock_file(name, "in use", false);
+        (void)::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    int waits = 0;
+    std::string holder;
+    EXPECT_FALSE(second_lock_taken(name, lock_kind::EXCLUSIVE, waits, holder));
+    EXPECT_EQ(holder.rfind("process id " + std::to_string(child) + " running on host ", 0), 0u) << holder;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(test_support::scratch_directory::read_file(name), holder + "\n");
+    EXPECT_TRUE(second_lock_taken(name, lock_kind::EXCLUSIVE, waits, holder));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(FileLocking, OperationsInAnyOrderKeepTheLockConsistent) {
     const test_support::scratch_directory scratch("file_locking");
     const fs::path& dir = scratch.path();
     const std::string lock_name = (dir / "db.lock").string();
     {
         fl::file_lock lock;
         lock.unlock_file();  // before any lock
-        lock.check_lock_file("nothing locked");
+        EXPECT_THROW(lock.check_lock_file("nothing locked"), utils::program_error);
         lock.lock_file(lock_name, "database in use", false);
         lock.lock_file(lock_name, "database in use", true);  // twice
-        lock.lock_file("", "", false);                        // empty name
+        EXPECT_THROW(lock.lock_file("", "", false), utils::program_error);
         lock.check_lock_file("still ours");
+        EXPECT_EQ(lock.lock_file_name(), lock_name);
         lock.unlock_file();
         lock.unlock_file();
+        EXPECT_THROW(lock.check_lock_file("released"), utils::program_error);
+        lock.lock_file(lock_name, "database in use", false);
         lock.shutdown_lock();
+        EXPECT_FALSE(lock.held());
         EXPECT_TRUE(lock.lock_file_name().empty());
         EXPECT_FALSE(lock.has_heartbeat());
+        lock.lock_file(lock_name, "database in use", false, lock_kind::SHARED);
+    }  // the end of the object releases its lock
+    fl::file_lock again;
+    const wait_for no_wait("0");
+    again.lock_file(lock_name, "database in use", false);
+    EXPECT_TRUE(again.held_exclusive());
+    EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "db.lock");
+}
+
+// A shared lock on a database that no one can write (the lock file cannot
+// be created: a read-only directory, or one that is missing) is not taken
+// and does not fail; an exclusive one fails.
+TEST(FileLocking, AReaderOfADirectoryItCannotWriteGoesOnWithoutTheLock) {
+    const test_support::scratch_directory scratch("file_locking");
+    const fs::path read_only = scratch.path() / "ro";
+    fs::create_directories(read_only);
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+    struct row {
+        const char* what;
+        fs::path directory;
+        bool applies;
+    };
+    const std::vector<row> rows = {
+        {"missing directory", scratch.path() / "missing", true},
+        {"read-only directory", read_only, ::geteuid() != 0},  // root writes every directory
+    };
+    for (const row& r : rows) {
+        if (!r.applies) continue;
+        SCOPED_TRACE(r.what);
+        const std::string name = (r.directory / "DB_Lock").string();
+        fl::file_lock reader;
+        reader.lock_file(name, "in use", false, lock_kind::SHARED);
+        EXPECT_NO_THROW(reader.check_lock_file("Reading database"));
+        EXPECT_FALSE(reader.held_exclusive());
+        fl::file_lock writer;
+        EXPECT_THROW(writer.lock_file(name, "in use", false), utils::cannot_create_file);
+        EXPECT_FALSE(fs::exists(name));
     }
-    EXPECT_TRUE(fs::is_empty(dir));
+    fs::permissions(read_only, fs::perms::owner_all);
+}
+
+TEST(FileLocking, TheWaitIsHalfAnHourUnlessTheEnvironmentSetsIt) {
+    ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS");
+    EXPECT_EQ(fl::wait_limit(), std::chrono::minutes(30));
+    struct row {
+        const char* text;
+        std::chrono::milliseconds wait;
+    };
+    for (const row& r : std::vector<row>{{"2", std::chrono::milliseconds(2000)},
+                                         {"0.25", std::chrono::milliseconds(250)},
+                                         {"0", std::chrono::milliseconds(0)},
+                                         {"-1", std::chrono::minutes(30)},
+                                         {"soon", std::chrono::minutes(30)},
+                                         {"", std::chrono::minutes(30)}}) {
+        const wait_for w(r.text);
+        EXPECT_EQ(fl::wait_limit(), r.wait) << r.text;
+    }
 }
 
 TEST(FileLocking, ProcessKey) {

@@ -202,6 +202,9 @@ tables& the_tables() { return *current_tables(); }
 
 void reset() {
     // The records stay in the database pool; only the tables start afresh.
+    // The lock of the tables left behind is released, as a process's end
+    // would release it.
+    current_tables()->lock.unlock_file();
     current_tables() = new_tables();
 }
 

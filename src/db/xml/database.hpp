@@ -235,6 +235,13 @@ struct tables {
     utils::natural precondition_count = 0;
 
     id_record current_id_record;
+    // While the files of a stored set are read at its opening: the newest
+    // inspection id its id file names.  Then the readers check the set: a
+    // range that reaches outside first_id .. stored_last_id, a message
+    // naming a locator that is not loaded and a history naming a message
+    // that is not loaded fail the read.  no_inspection_id checks nothing
+    // (a file read on its own).
+    inspection_id_type stored_last_id = no_inspection_id;
     // The database path last opened; not given while no database is open.
     spelling current_database;
     bool previous_inspection_was_partial = false;
@@ -245,7 +252,9 @@ struct tables {
     // Indexed from first_inspection; the records live in the database pool.
     inspection_id_type first_inspection = 1;
     std::pmr::vector<inspection_record> inspections{&database_pool()};
-    // Requested, checked and released around reads and writes; inert.
+    // Taken at the opening (exclusive, or shared by a run that only
+    // reads), checked before each read and the write, made shared after
+    // the write; released with the process.
     utils::file_locking::file_lock lock;
 };
 

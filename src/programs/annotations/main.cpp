@@ -20,6 +20,7 @@
 #include "db/command_arguments.hpp"
 #include "db/comparison.hpp"
 #include "db/xml.hpp"
+#include "db/xml/database/life_cycle.hpp"
 #include "st/annotations.hpp"
 #include "st/annotations/html.hpp"
 #include "st/html_output.hpp"
@@ -152,6 +153,8 @@ void annotations() {
     if (!c.minimize_screen_output && has_database_path()) impure::put_string("Reading Historical Database\r");
 
     c.output_only = true;
+    // Only reads: other readers may share the database, no writer.
+    db::xml::database::life_cycle::opens_read_only() = true;
     db::the_handle().init_inspection();
     startup::init_message_patterns();
     if (!c.minimize_screen_output && has_database_path()) impure::put_string("\r\r");

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
 #include <vector>
 
 #include "db/xml/database/xml_files.hpp"
+#include "input_sources/streams.hpp"
 #include "st/inspection_configuration.hpp"
 #include "std_output/impure.hpp"
 #include "utils/exceptions.hpp"
@@ -36,6 +38,7 @@ constexpr std::string_view reading_database = "Reading database";
 constexpr std::string_view writing_database = "Writing database";
 
 std::string path_of(spelling db_path) { return std::string(text(db_path)); }
+
 
 // P/DB/ followed by the name, without its ".xml" when `legacy`.
 std::string db_file(spelling db_path, std::string_view name, bool legacy = false) {
@@ -66,9 +69,146 @@ void check_ids(const id_record& r, std::string_view file) {
                                                                     ": no valid range of inspection ids");
 }
 
+// A set of database files that the program did not write as it is: the
+// message names the file and the fault.
+UTILS_DECLARE_EXCEPTION(inconsistent_set, utils::exceptions::exception, "DB.XML.DATABASE.INCONSISTENT_SET");
+
+[[noreturn]] void inconsistent(const std::string& file, std::string_view fault) {
+    throw inconsistent_set(file + ": " + std::string(fault));
+}
+
+// ------------------------------------------------------------ the lock
+
+std::string seconds_image(std::chrono::milliseconds wait) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// Takes the lock of the database, waiting for another run that holds it;
+// a run that waited in vain ends with status 29.  The lock is exclusive
+// unless the program only reads (`to_change` asks for an exclusive lock
+// all the same).  A run that cannot write finds nothing to lock where the
+// database path does not exist; its opening reports what is missing.
+void take_lock(spelling db_path, bool to_change = false) {
+    using utils::file_locking::lock_kind;
+    const std::string path = path_of(db_path);
+    const lock_kind kind = opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
+    if (lock().held_exclusive()) return;
+    if (!files_ops::is_directory(path)) {
+        if (kind == lock_kind::SHARED || config().output_only) return;
+        files_ops::make_directory_if_nonexistent(path);
+    }
+    lock().on_wait = [path](std::string_view holder) {
+        std_output::impure::put_line_err("Historical database " + path + " is in use by " +
+                                         (holder.empty() ? std::string("another run") : std::string(holder)) +
+                                         "; waiting for it");
+    };
+    const std::string failure = "Historical database " + path + " is still in use after " +
+                                seconds_image(utils::file_locking::wait_limit()) +
+                                "; nothing was read or written. Run again when the other run has ended.";
+    try {
+        lock().lock_file(path + "/DB_Lock", failure, false, kind);
+    } catch (const utils::file_locking::lock_failure&) {
+        std_output::impure::put_line_err(failure);
+        utils::program_exit::update_error_status(utils::program_exit::errors::recoverable_internal_error);
+        utils::program_exit::exit_program();
+    }
+}
+
+// ------------------------------------------------------------ the set
+
+// The files of P/DB that every write makes, in groups: a group is read
+// under the names without ".xml" when its first file has only that name
+// (Precondition_Checks.xml, always read under its ".xml" name, is taken
+// under either).
+const std::vector<std::vector<std::string_view>>& written_groups() {
+    static const std::vector<std::vector<std::string_view>> groups = {
+        {current_inspection_id_file_name},
+        {inspections_file_name},
+        {source_files_file_name, source_history_file_name, generated_files_file_name},
+        {message_locators_file_name, error_messages_file_name, annotation_messages_file_name,
+         subprogram_annotation_messages_file_name, message_history_file_name, suspicious_preconditions_file_name},
+    };
+    return groups;
+}
+
+bool present(spelling db_path, std::string_view name) {
+    return files_ops::file_exists(db_file(db_path, name)) || files_ops::file_exists(db_file(db_path, name, true));
+}
+
+// P/DB holds either none of the written files or all of them (each group
+// under one naming); a P/DB without any while P/save holds a set is a set
+// that lost its files.  Returns whether P/DB holds a set.
+bool check_complete_set(spelling db_path) {
+    bool any = present(db_path, precondition_checks_file_name);
+    for (const auto& group : written_groups())
+        for (const std::string_view name : group) any = any || present(db_path, name);
+    if (!any) {
+        const std::string save = save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
+        if (files_ops::file_exists(save) || files_ops::file_exists(save.substr(0, save.size() - 4)))
+            inconsistent(database_directory(db_path),
+                         "holds no database files, while " + save_directory(db_path) + " holds a stored database");
+        return false;
+    }
+    for (const auto& group : written_groups()) {
+        const bool legacy = !files_ops::file_exists(db_file(db_path, group.front()));
+        for (const std::string_view name : group)
+            if (!files_ops::file_exists(db_file(db_path, name, legacy)))
+                inconsistent(db_file(db_path, name), "missing from the database");
+    }
+    if (!present(db_path, precondition_checks_file_name))
+        inconsistent(db_file(db_path, precondition_checks_file_name), "missing from the database");
+    return true;
+}
+
+// Inspections.xml must describe each id of the id file's window first ..
+// last once and no other; checked before the records are sized by the ids.
+void check_inspection_ids(spelling db_path, const id_record& r, std::string_view id_file) {
+    const std::string name = with_legacy_fallback(db_path, inspections_file_name);
+    if (!files_ops::file_exists(name)) inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
+    std::vector<inspection_id_type> ids = required(files().read_inspection_ids, "inspection ids reader")(name);
+    std::sort(ids.begin(), ids.end());
+    const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) + " of " +
+                               std::string(utils::files::get_file_name(id_file));
+    inspection_id_type expected = r.first_id;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const inspection_id_type id = ids[i];
+        if (id < r.first_id || id > r.last_id)
+            inconsistent(name, "inspection " + std::to_string(id) + " is outside the inspections " + window);
+        if (i > 0 && id == ids[i - 1]) inconsistent(name, "inspection " + std::to_string(id) + " is described twice");
+        if (id != expected) break;
+        ++expected;
+    }
+    if (expected <= r.last_id)
+        inconsistent(name, "inspection " + std::to_string(expected) + " of the inspections " + window +
+                               " is not described");
+}
+
+// Ends the program: the set in P/DB is not used, and nothing was written.
+[[noreturn]] void refuse(spelling db_path, std::string fault) {
+    while (!fault.empty() && fault.front() == ' ') fault.erase(0, 1);
+    const std::string db = database_directory(db_path);
+    std_output::impure::put_line_err("Historical database " + path_of(db_path) + " is damaged and was not used: " +
+                                     fault);
+    std_output::impure::put_line_err("Nothing was written. " + save_directory(db_path) +
+                                     " holds the database as it was before its last write: to go back to it, "
+                                     "replace " + db + " by " + save_directory(db_path) + ".");
+    utils::program_exit::update_error_status(utils::program_exit::errors::database_fatal_internal_error);
+    utils::program_exit::exit_program();
+}
+
 id_record read_id_file(std::string_view name) {
     const id_record r = required(files().read_inspection_id, "inspection id reader")(name);
     check_ids(r, name);
+    return r;
+}
+
+// The id file of a set that is opened: its window must be the one that
+// Inspections.xml describes, and the other files' ranges must lie in it.
+id_record read_id_file_of_set(spelling db_path, std::string_view name) {
+    const id_record r = read_id_file(name);
+    check_inspection_ids(db_path, r, name);
+    the_tables().stored_last_id = r.last_id;
     return r;
 }
 
@@ -93,6 +233,10 @@ void recover_saved_database(spelling db_path) {
     const std::string db = database_directory(db_path);
     const std::string save = save_directory(db_path);
     if (files_ops::file_exists(db) || !files_ops::is_directory(save)) return;
+    // Moving is changing: a run that only reads takes the lock exclusive
+    // for it, and looks again once it holds it.
+    take_lock(db_path, true);
+    if (files_ops::file_exists(db) || !files_ops::is_directory(save)) return;
     std_output::impure::put_line_err("Historical database " + db + " not found; restoring it from " + save);
     files_ops::rename(save, db, false);
 }
@@ -104,10 +248,10 @@ void recover_saved_database(spelling db_path) {
 void init_inspection_id_no_auditra(spelling db_path) {
     tables& t = the_tables();
     t.current_database = db_path;
-    lock().lock_file(path_of(db_path) + "/DB_Lock", "", false);
+    take_lock(db_path);
     const std::string name = db_file(db_path, current_inspection_id_file_name);
     files_ops::check_file_exists(name);
-    const id_record r = read_id_file(name);
+    const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;
     t.current_id_record.last_id = r.last_id;
     t.previous_inspection_was_partial = false;
@@ -161,7 +305,7 @@ void init_inspection_id(spelling db_path) {
     if (t.current_id_record.first_id == no_inspection_id || t.current_id_record.last_id == no_inspection_id) {
         files_ops::make_directory_if_nonexistent(path_of(db_path));
         files_ops::make_directory_if_nonexistent(database_directory(db_path));
-        lock().lock_file(path_of(db_path) + "/DB_Lock", "", false);
+        take_lock(db_path);
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
     if (!files_ops::file_exists(name)) {
@@ -169,7 +313,7 @@ void init_inspection_id(spelling db_path) {
         t.current_id_record.last_id = 1;
         return;
     }
-    const id_record r = read_id_file(name);
+    const id_record r = read_id_file_of_set(db_path, name);
     if (config().output_only) {
         t.current_id_record.last_id = r.last_id;
         if (r.partial_inspection) t.previous_inspection_was_partial = true;
@@ -322,6 +466,7 @@ file_kinds xml_file_kinds() {
         x::read_inspections_table(name);
         return x::baseline_count();
     };
+    f.read_inspection_ids = x::read_inspection_ids;
     f.write_inspections = x::write_inspections_table;
     f.read_source_files = x::read_source_files_table;
     f.write_source_files = x::write_source_files_table;
@@ -397,16 +542,52 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
     tables& t = the_tables();
     free_old_database_tables();
     t.current_id_record.partial_inspection = partial_inspection;
-    if (is_proper_spelling(db_path)) recover_saved_database(db_path);
-    if (config().output_only) verify_latest_inspection();
-    init_inspection_id(db_path);
-    load_existing_inspections_table(db_path);
+    // What the files of a set hold is checked while they are read; a set
+    // that fails is refused as a whole before anything is written.
+    bool set_present = false;
+    const auto reading = [&](auto&& step) {
+        try {
+            step();
+        } catch (const inconsistent_set& e) {
+            refuse(db_path, e.message());
+        } catch (const input_sources::streams::parse_error& e) {
+            if (!set_present) throw;
+            refuse(db_path, e.message());
+        } catch (const input_sources::streams::invalid_encoding& e) {
+            if (!set_present) throw;
+            refuse(db_path, e.message());
+        } catch (const utils::constraint_error& e) {
+            if (!set_present) throw;
+            refuse(db_path, e.message());
+        } catch (const utils::file_not_found& e) {
+            if (!set_present) throw;
+            refuse(db_path, e.message());
+        }
+    };
+    reading([&] {
+        if (is_proper_spelling(db_path)) {
+            take_lock(db_path);
+            recover_saved_database(db_path);
+            set_present = check_complete_set(db_path);
+        }
+        if (config().output_only) verify_latest_inspection();
+        init_inspection_id(db_path);
+        load_existing_inspections_table(db_path);
+    });
     init_entry_in_inspections_table(library_file, output_dir, is_baseline_inspection);
     inspection(current_id()).library_path =
         intern(files_ops::get_dev_dir(utils::strings::to_unix(text(library_file))));
-    load_existing_files_table(db_path);
-    load_existing_messages(db_path);
+    reading([&] {
+        load_existing_files_table(db_path);
+        load_existing_messages(db_path);
+    });
+    t.stored_last_id = no_inspection_id;
     reinit_partition_files();
+}
+
+bool& opens_read_only() {
+    static bool read_only = false;
+    return read_only;
 }
 
 void write_out_database(spelling db_path) {
@@ -417,6 +598,9 @@ void write_out_database(spelling db_path) {
     const std::string save = save_directory(db_path);
     const std::string db = database_directory(db_path);
     lock().check_lock_file(writing_database);
+    if (!lock().held_exclusive())
+        utils::exceptions::raise_exception<utils::program_error>(std::string(writing_database) + ": the lock of " +
+                                                                  path_of(db_path) + " is not held exclusive");
 
     step("delete temp");
     files_ops::delete_tree_if_exists(temp);
@@ -484,7 +668,9 @@ void write_out_database(spelling db_path) {
         throw;
     }
     sync(path_of(db_path));
-    lock().unlock_file();
+    // Other runs may read the new set now, none may write it until this
+    // process ends.
+    lock().share();
 }
 
 }  // namespace db::xml::database::life_cycle

@@ -5,14 +5,31 @@
 // A write puts a complete new set of files into P/temp, moves P/DB to
 // P/save and P/temp to P/DB; so P/DB is always a complete set.  A write that
 // fails or is killed leaves P/DB as it was, or (between the two moves) the
-// previous set in P/save only, which the next opening moves back.  The
-// database lock is requested and released but does nothing: two runs on one
-// database are not kept apart.
+// previous set in P/save only, which the next opening moves back.
+//
+// Runs on one database are kept apart by an advisory lock on P/DB_Lock,
+// taken at the opening before anything of P is looked at: exclusive by a
+// run that may write, shared by one that only reads (see
+// opens_read_only).  A run that finds the lock taken says so in one line on
+// standard error and waits; after utils::file_locking::wait_limit() it
+// ends with a line saying that the database is in use, and status 29,
+// having read and written nothing.  After the write the lock is kept
+// shared to the end of the process, so that what the run starts (the
+// annotation report) reads the set it wrote.
+//
+// A set in P/DB that is not one the program wrote is refused before
+// anything is read into the tables or written: a file of the set missing
+// while others exist, an Inspections.xml that does not describe exactly the
+// ids of the id file, ranges outside those ids, rows naming records that
+// are not stored, and any file that does not read.  Two lines on standard
+// error name the file and the fault and how to go back to the previous set
+// (P/save), and the program ends with status 110 (database fatal error).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/xml/database.hpp"
 
@@ -26,6 +43,8 @@ struct file_kinds {
     std::function<id_record(std::string_view)> read_inspection_id;
     std::function<void(std::string_view)> write_inspection_id;
     std::function<utils::natural(std::string_view)> read_inspections;
+    // The ids of the records of Inspections.xml, read before the records.
+    std::function<std::vector<inspection_id_type>(std::string_view)> read_inspection_ids;
     std::function<void(std::string_view)> write_inspections;
     std::function<void(std::string_view, inspection_id_type)> read_source_files;
     std::function<void(std::string_view)> write_source_files;
@@ -57,6 +76,10 @@ file_kinds& files();
 // ("delete temp", "make temp", each file name, "sync", "move DB to save",
 // "move temp to DB"); does nothing unless a test sets it.
 std::function<void(std::string_view step)>& before_write_step();
+
+// Whether the program only reads the database (annotations): its lock is
+// shared.  False at start.
+bool& opens_read_only();
 
 // Opens the database for the run (inspection id 1 and empty tables without
 // a database path).  An output-only run is first checked against the stored

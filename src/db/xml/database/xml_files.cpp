@@ -26,6 +26,11 @@ void parse(std::string_view table_name, xml_readers::table_reader& reader) {
     input_sources::streams::open(input, &file);
     input.public_id = name;
     input.system_id = name;
+    // A stored text may be longer than the parser takes by default once
+    // escaped (a key of 3,000,000 '>' is written as 12 MB): the limits are
+    // lifted to what the writer can produce from texts that were read
+    // under the default limits (at most 6 bytes per character).
+    input.huge = true;
     try {
         input_sources::streams::parse(input, reader);
     } catch (...) {
@@ -107,6 +112,12 @@ void write_inspections_table(std::string_view table_name) {
             w.end_open(false);
         }
     });
+}
+
+std::vector<inspection_id_type> read_inspection_ids(std::string_view table_name) {
+    xml_readers::inspection_ids_reader reader(table_name);
+    parse(table_name, reader);
+    return reader.ids();
 }
 
 void read_inspections_table(std::string_view table_name) {

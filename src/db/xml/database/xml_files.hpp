@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "db/xml/database.hpp"
 
@@ -24,6 +25,8 @@ id_record read_inspection_id(std::string_view table_name);
 void write_inspections_table(std::string_view table_name);
 // Into the inspection records, which must already cover the ids read.
 void read_inspections_table(std::string_view table_name);
+// The Inspection_Id of every record, in file order; nothing else is kept.
+std::vector<inspection_id_type> read_inspection_ids(std::string_view table_name);
 
 void write_source_files_table(std::string_view table_name);
 void read_source_files_table(std::string_view table_name, inspection_id_type ignore_id);

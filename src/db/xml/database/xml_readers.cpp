@@ -198,6 +198,16 @@ bool table_reader::bound(attribute_enum a, std::string_view text, bounds& b) con
 
 void table_reader::add_range(int_set& range, const bounds& b) const {
     const tables& t = db();
+    // Ids beyond the stored window would be taken for the current run's or
+    // dropped: the files and the id file do not belong together.
+    if (t.stored_last_id != no_inspection_id) {
+        const inspection_id_type first = t.current_id_record.first_id;
+        const inspection_id_type high = b.high == no_inspection_id ? b.low : b.high;
+        if (b.low < first || b.low > t.stored_last_id || high > t.stored_last_id)
+            fail("inspection ids " + std::to_string(b.low) + " .. " + std::to_string(high) +
+                 " are outside the stored inspections " + std::to_string(first) + " .. " +
+                 std::to_string(t.stored_last_id));
+    }
     const int_set kept = kept_ids(b.low, b.high, t.current_id_record.first_id, current_id(), ignore_id_);
     range = utils::arithmetic::number_sets::set_union(range, kept);
 }
@@ -229,6 +239,16 @@ void inspection_id_reader::start_element(std::string_view qname, const attribute
         else if (a == A::LAST_ID) target_->last_id = inspection_id(a, v);
         else target_->partial_inspection = boolean(a, v);
     }
+}
+
+void inspection_ids_reader::start_element(std::string_view qname, const attributes& attrs) {
+    if (qname != "Inspection_Record") return;
+    for (int i = 0; i < attrs.get_length(); ++i)
+        if (utils::strings::equal_ignoring_case(attrs.get_qname(i), image(A::INSPECTION_ID))) {
+            ids_.push_back(inspection_id(A::INSPECTION_ID, attrs.get_value(i)));
+            return;
+        }
+    fail("Inspection_Record without Inspection_Id");
 }
 
 void inspections_reader::start_element(std::string_view qname, const attributes& attrs) {
@@ -406,6 +426,7 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     message_record r;
     bool key_given = false;
     bool module_given = false;
+    bool locator_given = false;
     message_locator_record locator_key;
     for (int i = 0; i < attrs.get_length(); ++i) {
         const std::string_view name = attrs.get_qname(i);
@@ -432,7 +453,10 @@ void message_reader::start_element(std::string_view qname, const attributes& att
             case A::MSG: r.message = text_spelling(v); break;
             case A::EXCEPTION_ID: r.message_exception_id = text_spelling(v); break;
             case A::KEY_SEQ: r.message_key_seq = natural(a, v); break;
-            case A::LOC_ID: r.message_key.locator_id = natural(a, v); break;
+            case A::LOC_ID:
+                r.message_key.locator_id = natural(a, v);
+                locator_given = true;
+                break;
             case A::MSG_ID: r.message_id = natural(a, v); break;
             case A::SRC_ID: r.source_id = natural(a, v); break;
             case A::PROC: locator_key.proc = text_spelling(v); break;
@@ -448,6 +472,11 @@ void message_reader::start_element(std::string_view qname, const attributes& att
             include_noted<message_locator_tables>(db().message_locators, locator_key, added_locators_);
         if (module_given) r.message_key.locator_id = l->locator_id;
     }
+    if (db().stored_last_id != no_inspection_id && locator_given && !module_given &&
+        id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
+                                                             r.message_key.locator_id) == nullptr)
+        fail("locator " + std::to_string(r.message_key.locator_id) + " of message " + std::to_string(r.message_id) +
+             " is not loaded");
     source_file_record* const* file =
         id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping, r.source_id);
     if (file == nullptr) fail("source file " + std::to_string(r.source_id) + " of a message is not loaded");
@@ -489,6 +518,11 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         }
         message_known_ =
             id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping, message_id_) != nullptr;
+        // Every history the program stores belongs to a stored message; in
+        // a set that is opened, one whose message is missing would be lost
+        // with the next write.
+        if (!message_known_ && db().stored_last_id != no_inspection_id)
+            fail("message " + std::to_string(message_id_) + " of a message history is not loaded");
         if (attrs.get_length() != 2) history(qname, attrs);
         return;
     }

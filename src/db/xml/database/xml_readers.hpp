@@ -102,6 +102,18 @@ private:
     id_record* target_ = nullptr;
 };
 
+// Collects the Inspection_Id of every record of Inspections.xml, so that
+// the ids can be checked before anything is sized by them.
+class inspection_ids_reader final : public table_reader {
+public:
+    using table_reader::table_reader;
+    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    const std::vector<inspection_id_type>& ids() const { return ids_; }
+
+private:
+    std::vector<inspection_id_type> ids_;
+};
+
 class inspections_reader final : public table_reader {
 public:
     // `baseline_count` goes up by one per baseline read.

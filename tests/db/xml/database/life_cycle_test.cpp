@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -119,7 +122,7 @@ TEST_F(LifeCycle, WithoutADatabasePathTheRunIsInspectionOneAndNothingIsWritten) 
 TEST_F(LifeCycle, APathThatDoesNotExistIsCreatedAndGetsTwelveFiles) {
     EXPECT_EQ(run("t1"), 1);
     EXPECT_EQ(names_in(D()), twelve_files);
-    EXPECT_EQ(names_in(P()), (std::vector<std::string>{"DB", "save"}));
+    EXPECT_EQ(names_in(P()), (std::vector<std::string>{"DB", "DB_Lock", "save"}));
     EXPECT_TRUE(names_in(P() / "save").empty());  // the directory made at opening
     EXPECT_EQ(open_consistent(), 1);
 }
@@ -161,18 +164,29 @@ TEST_F(LifeCycle, AnOutputOnlyRunMatchingNoStoredInspectionIsStoredAsANewOne) {
     EXPECT_EQ(open_consistent(), 5);
 }
 
-// Inspections.xml that does not describe every id of the window: the
-// verification passes over the gap.
-TEST_F(LifeCycle, AnOutputOnlyRunPassesOverIdsWithoutARecord) {
+// Inspections.xml that does not describe every id of the window is not a
+// set the program wrote (a write over the gap would store a record without
+// an id): the output-only run is refused like any other.
+TEST_F(LifeCycle, AnOutputOnlyRunOfADatabaseWithoutSomeInspectionRecordIsRefused) {
     store_runs(3);
     const std::string inspections = dir.read_file((D() / "Inspections.xml").string());
-    const auto first_line_end = inspections.find('\n');
     const auto second = inspections.find("insp 2");
+    ASSERT_NE(second, std::string::npos);
     std::string without_two = inspections;
     without_two.erase(second, inspections.find('\n', second) + 1 - second);
-    ASSERT_NE(first_line_end, std::string::npos);
     dir.write_file("hist/db/DB/Inspections.xml", without_two);
-    EXPECT_EQ(run("t4", true), 4);
+    test_capture::fd_capture err(2);
+    try {
+        run("t4", true);
+        FAIL() << "the program goes on";
+    } catch (const utils::program_exit::exit_request& r) {
+        EXPECT_EQ(r.stat, 110);
+    }
+    EXPECT_NE(err.text().find("is damaged and was not used: " + (D() / "Inspections.xml").string() +
+                              ": inspection 2 of the inspections 1 .. 3 of Current_Inspection_Id.xml is not "
+                              "described\n"),
+              std::string::npos)
+        << err.text();
 }
 
 TEST_F(LifeCycle, AnOutputOnlyRunWithoutTheIdFileFails) {
@@ -654,3 +668,148 @@ TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtRandomMomentsLeavesADatabaseThatO
 }
 
 }  // namespace
+
+namespace {
+
+// Every file under the directory with its contents, the lock file left out
+// (it is no file of the database).
+std::map<std::string, std::string> tree_of(const fs::path& top) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(top)) return tree;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        const std::string name = fs::relative(e.path(), top).string();
+        if (name == "DB_Lock") continue;
+        tree[name] = e.is_directory() ? "(directory)" : test_support::scratch_directory::read_file(e.path().string());
+    }
+    return tree;
+}
+
+}  // namespace
+
+// Four runs stored, then the set in P/DB damaged in one way at a time: the
+// opening refuses it before anything is read into the tables or written,
+// naming the file and the fault and how to go back to P/save, with status
+// 110; P is left exactly as it was.
+TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
+    source("a.adb", 10);
+    source("b.adb", 10);
+    for (db::inspection_id_type id = 1; id <= 4; ++id) {
+        open(run_name(id));
+        add("a.adb", id);
+        add("b.adb", 20 + id);
+        finish();
+    }
+    const fs::path D = fs::path(P()) / "DB";
+    const auto edit = [&D](const std::string& name, const std::string& old_text, const std::string& new_text) {
+        const std::string file = (D / name).string();
+        std::string text = test_support::scratch_directory::read_file(file);
+        const std::size_t at = text.find(old_text);
+        ASSERT_NE(at, std::string::npos) << name << " holds no " << old_text;
+        text.replace(at, old_text.size(), new_text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    const auto empty_table = [&D](const std::string& name, const std::string& root) {
+        std::ofstream((D / name).string(), std::ios::binary | std::ios::trunc)
+            << "<?xml version=\"1.0\"?>\n<" << root << ">\n</" << root << ">\n";
+    };
+    struct row {
+        std::string what;
+        std::function<void()> damage;
+        std::string file;   // named in the refusal
+        std::string fault;  // after the file's name
+    };
+    std::vector<row> rows;
+    for (const std::string& name : twelve_files)
+        rows.push_back({name + " deleted", [&D, name] { fs::remove(D / name); }, name, "missing from the database"});
+    const std::string id_file = "Current_Inspection_Id.xml";
+    rows.push_back({"Last_Id lowered to 2", [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"2\""); },
+                    "Inspections.xml", "inspection 3 is outside the inspections 1 .. 2 of " + id_file});
+    rows.push_back({"Last_Id 99999999", [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
+                    "Inspections.xml",
+                    "inspection 5 of the inspections 1 .. 99999999 of " + id_file + " is not described"});
+    rows.push_back({"First_Id raised to 2", [&] { edit(id_file, "First_Id=\"1\"", "First_Id=\"2\""); },
+                    "Inspections.xml", "inspection 1 is outside the inspections 2 .. 4 of " + id_file});
+    rows.push_back({"the newest inspection gone from both inspection files",
+                    [&] {
+                        edit(id_file, "Last_Id=\"4\"", "Last_Id=\"3\"");
+                        const std::string file = (D / "Inspections.xml").string();
+                        const std::string text = test_support::scratch_directory::read_file(file);
+                        const std::size_t fourth = text.rfind("<Inspection_Record", text.find("Inspection_Id=\"4\""));
+                        std::ofstream(file, std::ios::binary | std::ios::trunc)
+                            << text.substr(0, fourth) << "</Inspection_Records>\n";
+                    },
+                    "Source_Files.xml", "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3"});
+    rows.push_back({"no locators", [&] { empty_table("Message_Locators.xml", "Message_Locators"); },
+                    "Error_Messages.xml", "locator "});
+    rows.push_back({"no error messages", [&] { empty_table("Error_Messages.xml", "Messages"); },
+                    "Message_History.xml", "message "});
+    rows.push_back({"no source files", [&] { empty_table("Source_Files.xml", "Source_Files"); },
+                    "Source_History.xml", "source file "});
+    rows.push_back({"Message_History.xml cut short",
+                    [&] {
+                        const std::string file = (D / "Message_History.xml").string();
+                        const std::string text = test_support::scratch_directory::read_file(file);
+                        std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+                    },
+                    "Message_History.xml", ""});
+    rows.push_back({"every file of P/DB deleted while P/save holds a set",
+                    [&] {
+                        for (const auto& e : fs::directory_iterator(D)) fs::remove(e.path());
+                    },
+                    "", "holds no database files, while " + P() + "/save holds a stored database"});
+
+    const fs::path backup = dir.path() / "backup";
+    fs::copy(P(), backup, fs::copy_options::recursive);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(P());
+        fs::copy(backup, P(), fs::copy_options::recursive);
+        r.damage();
+        const std::map<std::string, std::string> before = tree_of(P());
+        test_capture::fd_capture err(2);
+        int status = -1;
+        try {
+            open("t5");
+            finish();
+        } catch (const utils::program_exit::exit_request& e) {
+            status = e.stat;
+        }
+        const std::string text = err.text();
+        EXPECT_EQ(status, 110);
+        const std::string named = r.file.empty() ? D.string() : (D / r.file).string();
+        const std::string first = "Historical database " + P() + " is damaged and was not used: " + named;
+        EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+        EXPECT_NE(text.find(":" + std::string(r.fault.empty() ? "" : " ") + r.fault), std::string::npos) << text;
+        EXPECT_NE(text.find("\nNothing was written. " + P() + "/save holds the database as it was before its last "
+                            "write: to go back to it, replace " + D.string() + " by " + P() + "/save.\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(tree_of(P()), before);
+    }
+    // The set as it was stored opens, and goes on.
+    fs::remove_all(P());
+    fs::copy(backup, P(), fs::copy_options::recursive);
+    EXPECT_EQ(stored_runs(), 4);
+}
+
+// What the program writes it opens again: a database directory made empty,
+// every set it wrote, an output-only opening of the newest.
+TEST_F(HistoryOnDisk, ASetTheProgramWroteIsNeverRefused) {
+    source("a.adb", 10);
+    fs::create_directories(fs::path(P()) / "DB");
+    for (db::inspection_id_type id = 1; id <= 3; ++id) {
+        open(run_name(id));
+        EXPECT_EQ(handle.current_id(), id);
+        add("a.adb", id);
+        finish();
+        EXPECT_EQ(stored_runs(), id);
+    }
+    reset_all();
+    config().library_file_name = intern(dir.file("lib.lib"));
+    config().database_path = intern(P());
+    config().start_time = intern(run_name(3));
+    config().output_only = true;
+    config().minimize_screen_output = true;
+    handle.init_inspection();
+    EXPECT_EQ(handle.current_id(), 3);
+}
