@@ -32,8 +32,10 @@ constexpr auto default_wait = std::chrono::minutes(30);
     exceptions::raise_exception<failed>(std::string("file lock: ") + std::strerror(errno));
 }
 
+enum class outcome { TAKEN, BUSY, UNSUPPORTED };
+
 // A lock on the whole file; F_OFD_SETLK wants l_pid 0.
-bool set_lock(int fd, short type) {
+outcome set_lock(int fd, short type) {
     struct flock request;
     std::memset(&request, 0, sizeof request);
     request.l_type = type;
@@ -41,9 +43,11 @@ bool set_lock(int fd, short type) {
     request.l_start = 0;
     request.l_len = 0;
     for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return true;
+        if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return outcome::TAKEN;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return false;
+        if (errno == EAGAIN || errno == EACCES) return outcome::BUSY;
+        // A file system without record locks (some network file systems).
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return outcome::UNSUPPORTED;
         raise_system_failure();
     }
 }
@@ -55,7 +59,15 @@ file_lock::~file_lock() {
 }
 
 bool file_lock::try_lock(lock_kind kind) {
-    if (!set_lock(fd_, kind == lock_kind::EXCLUSIVE ? F_WRLCK : F_RDLCK)) return false;
+    switch (set_lock(fd_, kind == lock_kind::EXCLUSIVE ? F_WRLCK : F_RDLCK)) {
+        case outcome::BUSY: return false;
+        case outcome::UNSUPPORTED:
+            // Runs go on as without a lock; nothing can keep them apart.
+            state_ = state::UNLOCKABLE;
+            unlockable_exclusive_ = kind == lock_kind::EXCLUSIVE;
+            return true;
+        case outcome::TAKEN: break;
+    }
     state_ = kind == lock_kind::EXCLUSIVE ? state::EXCLUSIVE : state::SHARED;
     return true;
 }
@@ -94,6 +106,7 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
             if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
                 lock_file_name_ = name;
                 state_ = state::UNLOCKABLE;
+                unlockable_exclusive_ = false;
                 return;
             }
         }
@@ -118,6 +131,7 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
         }
         std::this_thread::sleep_for(retry_interval);
     }
+    if (state_ == state::UNLOCKABLE) return;
     write_key(kind == lock_kind::EXCLUSIVE);
 }
 
@@ -139,6 +153,7 @@ void file_lock::unlock_file() {
     }
     fd_ = -1;
     state_ = state::NONE;
+    unlockable_exclusive_ = false;
     lock_file_name_.clear();
 }
 

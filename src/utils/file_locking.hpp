@@ -40,7 +40,8 @@ public:
     // media, which no run can write either) is taken on the file opened
     // for reading, or, when it does not exist, not taken at all.  Taking
     // the lock of the file already held changes only its kind; another
-    // file releases the one held first.  `force` is accepted and has no
+    // file releases the one held first.  On a file system without record
+    // locks the run goes on unlocked.  `force` is accepted and has no
     // effect: an advisory lock dies with its process.
     virtual void lock_file(std::string_view lock_file_name, std::string_view failure_message, bool force,
                            lock_kind kind = lock_kind::EXCLUSIVE);
@@ -59,7 +60,10 @@ public:
     const std::string& lock_file_name() const { return lock_file_name_; }
     bool has_heartbeat() const { return false; }
     bool held() const { return state_ != state::NONE; }
-    bool held_exclusive() const { return state_ == state::EXCLUSIVE; }
+    // Exclusive, or asked exclusive of a file system that has no locks.
+    bool held_exclusive() const {
+        return state_ == state::EXCLUSIVE || (state_ == state::UNLOCKABLE && unlockable_exclusive_);
+    }
 
     // Called once per lock_file that has to wait; nothing when empty.
     std::function<void(std::string_view holder)> on_wait;
@@ -73,6 +77,7 @@ private:
     std::string lock_file_name_;
     int fd_ = -1;
     state state_ = state::NONE;
+    bool unlockable_exclusive_ = false;
 };
 
 // How long lock_file waits for another process: 30 minutes, or the

@@ -11,16 +11,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/scratch_directory.hpp"
+#include "utils/file_locking.hpp"
 #include "versions/versions.hpp"
 
 namespace {
@@ -694,4 +701,264 @@ TEST_F(TrindleRun, TheAnnotationProgramParsesTheArgumentsItIsGiven) {
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "");
     EXPECT_TRUE(fs::exists(messages() / "html" / "annotations-overview.html"));
+}
+
+namespace {
+
+// Every file under the directory with its contents; the lock file, which
+// is no file of the database, left out.
+std::map<std::string, std::string> tree_of(const fs::path& top) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(top)) return tree;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        const std::string name = fs::relative(e.path(), top).string();
+        if (name == "DB_Lock") continue;
+        tree[name] = e.is_directory() ? "(directory)" : read(e.path());
+    }
+    return tree;
+}
+
+// The wait of the database lock for the programs started in the scope.
+class lock_wait {
+public:
+    explicit lock_wait(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
+    lock_wait(const lock_wait&) = delete;
+    lock_wait& operator=(const lock_wait&) = delete;
+    ~lock_wait() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
+};
+
+std::string start_time(int trial, int run) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2026-11-%02d %02d:%02d:00", 1 + trial % 28, run, trial % 60);
+    return text;
+}
+
+}  // namespace
+
+// A message key of 3,000,000 '>' (which the database file holds escaped,
+// as 12 MB) is stored, and the next runs open the database and store
+// theirs.
+TEST_F(TrindleRun, ALongTextStoredInTheDatabaseReadsBackInTheNextRuns) {
+    for (int day = 1; day <= 3; ++day) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        d.files = 2;
+        set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+        const test_support::written_inspection w = write(d);
+        if (day == 1) {
+            std::string text = read(w.message_files[0]);
+            const std::size_t key = text.find(" Message_Key=\"");
+            ASSERT_NE(key, std::string::npos);
+            const std::size_t value = key + 14;
+            text.replace(value, text.find('"', value) - value, std::string(3'000'000, '>'));
+            std::ofstream(w.message_files[0], std::ios::binary) << text;
+        }
+        const test_support::process_result p = trindle({messages().string()});
+        EXPECT_EQ(p.status, 0) << day << "\n" << p.err;
+        EXPECT_EQ(p.err, "") << day;
+    }
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 3);
+    std::uintmax_t largest = 0;
+    for (const auto& e : fs::directory_iterator(database() / "DB")) largest = std::max(largest, e.file_size());
+    EXPECT_GT(largest, 12'000'000u);
+}
+
+// Four inspections stored, then each file of the set missing or damaged in
+// turn: trindle refuses the database before it writes anything (no
+// listing, no page, the database as it was), names the file and the fault
+// and how to go back, and ends with status 110.
+TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
+    for (int day = 1; day <= 4; ++day) {
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+        write(d);
+        ASSERT_EQ(trindle({messages().string()}).status, 0) << day;
+    }
+    const fs::path D = database() / "DB";
+    const auto replace = [&D](const std::string& name, const std::string& old_text, const std::string& new_text) {
+        std::string text = read(D / name);
+        const std::size_t at = text.find(old_text);
+        ASSERT_NE(at, std::string::npos) << name << ": " << old_text;
+        text.replace(at, old_text.size(), new_text);
+        std::ofstream(D / name, std::ios::binary | std::ios::trunc) << text;
+    };
+    struct row {
+        std::string what;
+        std::function<void()> damage;
+        std::string file;
+        std::string fault;
+    };
+    std::vector<row> rows;
+    for (const char* name : {"Current_Inspection_Id.xml", "Inspections.xml", "Source_Files.xml", "Source_History.xml",
+                             "Generated_Files.xml", "Message_Locators.xml", "Error_Messages.xml",
+                             "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml", "Message_History.xml",
+                             "Suspicious_Preconditions.xml", "Precondition_Checks.xml"}) {
+        rows.push_back({std::string(name) + " missing", [&D, name] { fs::remove(D / name); }, name,
+                        "missing from the database"});
+        rows.push_back({std::string(name) + " cut short",
+                        [&D, name] {
+                            const std::string text = read(D / name);
+                            std::ofstream(D / name, std::ios::binary | std::ios::trunc)
+                                << text.substr(0, text.size() - 12);
+                        },
+                        name, ""});
+    }
+    rows.push_back({"Last_Id lowered to 2", [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"2\""); },
+                    "Inspections.xml", "inspection 3 is outside the inspections 1 .. 2 of Current_Inspection_Id.xml"});
+    rows.push_back({"Last_Id 99999999",
+                    [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
+                    "Inspections.xml",
+                    "inspection 5 of the inspections 1 .. 99999999 of Current_Inspection_Id.xml is not described"});
+    const fs::path backup = dir.path() / "backup";
+    fs::copy(database(), backup, fs::copy_options::recursive);
+    for (const row& r : rows) {
+        fs::remove_all(database());
+        fs::copy(backup, database(), fs::copy_options::recursive);
+        r.damage();
+        const auto before = tree_of(database());
+        fs::remove_all(messages());
+        test_support::inspection_description d = description();
+        set(d, "Start_Time", "2026-12-05 07:00:00");
+        write(d);
+        const test_support::process_result p = trindle({messages().string()});
+        EXPECT_EQ(p.status, 110) << r.what << "\n" << p.err;
+        const std::string first = "Historical database " + database().string() +
+                                  " is damaged and was not used: " + (D / r.file).string() + ":";
+        EXPECT_EQ(p.err.rfind(first + (r.fault.empty() ? "" : " " + r.fault + "\n"), 0), 0u) << r.what << "\n"
+                                                                                              << p.err;
+        EXPECT_NE(p.err.find("\nNothing was written. " + database().string() +
+                             "/save holds the database as it was before its last write: to go back to it, replace " +
+                             D.string() + " by " + database().string() + "/save.\n"),
+                  std::string::npos)
+            << r.what << "\n" << p.err;
+        EXPECT_EQ(count_of(p.err, "\n"), 2) << r.what << "\n" << p.err;
+        EXPECT_EQ(tree_of(database()), before) << r.what;
+        EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
+        EXPECT_FALSE(fs::exists(messages() / "html")) << r.what;
+    }
+}
+
+// Two, then three runs on one database started at once, twenty times each:
+// each run waits for the one before it, every inspection is stored once,
+// and the set that results opens (the next runs would refuse it
+// otherwise).  The three-run trials start the annotation report too, which
+// reads the set its trindle wrote while the next trindle waits.
+TEST_F(TrindleRun, RunsStartedAtOnceOnOneDatabaseEachStoreTheirInspection) {
+    const lock_wait wait("120");
+    std::vector<std::string> stored;
+    int trial = 0;
+    for (const int at_once : {2, 3}) {
+        for (int round = 0; round < 20; ++round, ++trial) {
+            std::vector<std::string> names;
+            for (int r = 0; r < at_once; ++r) {
+                const std::string name = "msgs" + std::to_string(r);
+                names.push_back(name);
+                fs::remove_all(messages(name));
+                test_support::inspection_description d = description(0, name);
+                d.files = 2;
+                d.messages_per_file = 6;
+                set(d, "Start_Time", start_time(trial, r));
+                if (at_once == 3) set(d, "Annotations", "TRUE");
+                write(d);
+            }
+            std::vector<std::unique_ptr<test_support::running_program>> runs;
+            for (const std::string& name : names)
+                runs.push_back(std::make_unique<test_support::running_program>(
+                    trindle_program, std::vector<std::string>{messages(name).string()}));
+            for (int r = 0; r < at_once; ++r) {
+                const test_support::process_result p = runs[static_cast<std::size_t>(r)]->wait();
+                EXPECT_EQ(p.status, 0) << trial << "/" << r << "\n" << p.err;
+                // At most the one line that it waited.
+                if (!p.err.empty()) {
+                    EXPECT_EQ(count_of(p.err, "\n"), 1) << p.err;
+                    EXPECT_EQ(p.err.rfind("Historical database " + database().string() + " is in use by ", 0), 0u)
+                        << p.err;
+                    EXPECT_NE(p.err.find("; waiting for it\n"), std::string::npos) << p.err;
+                }
+                stored.push_back(start_time(trial, r));
+            }
+            const std::string inspections = read(inspections_file());
+            EXPECT_EQ(count_of(inspections, "<Inspection_Record "), static_cast<int>(stored.size())) << trial;
+            for (const std::string& s : stored)
+                EXPECT_EQ(count_of(inspections, "Start_Time=\"" + s + "\""), 1) << trial << " " << s;
+            EXPECT_NE(read(database() / "DB" / "Current_Inspection_Id.xml")
+                          .find("Last_Id=\"" + std::to_string(stored.size()) + "\""),
+                      std::string::npos)
+                << trial;
+        }
+    }
+    // The last set opens and takes one more.
+    fs::remove_all(messages());
+    test_support::inspection_description d = description();
+    set(d, "Start_Time", "2026-12-31 07:00:00");
+    write(d);
+    const test_support::process_result last = trindle({messages().string()});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), static_cast<int>(stored.size()) + 1);
+}
+
+// A database held by another process: trindle says once that it waits and
+// for which database; it takes the database when it is freed, or after the
+// wait ends with status 29, having read and written nothing.  annotations
+// shares the database with other readers and waits for a writer.
+TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
+    write(description());
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    const std::string lock_name = (database() / "DB_Lock").string();
+    const std::string waiting_line = "Historical database " + database().string() + " is in use by ";
+    const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+    const auto before = tree_of(database());
+    struct row {
+        const char* what;
+        std::string program;
+        utils::file_locking::lock_kind held;
+        int status;
+        bool waits;
+    };
+    using utils::file_locking::lock_kind;
+    const std::vector<row> rows = {
+        {"trindle, a writer holds it", trindle_program, lock_kind::EXCLUSIVE, 29, true},
+        {"trindle, a reader holds it", trindle_program, lock_kind::SHARED, 29, true},
+        {"annotations, a writer holds it", annotations_program, lock_kind::EXCLUSIVE, 29, true},
+        {"annotations, a reader holds it", annotations_program, lock_kind::SHARED, 0, false},
+    };
+    utils::file_locking::reset();
+    utils::file_locking::initialize();
+    const std::string holder = utils::file_locking::this_process_key();
+    for (const row& r : rows) {
+        utils::file_locking::file_lock held;
+        held.lock_file(lock_name, "", false, r.held);
+        const lock_wait wait("1");
+        fs::remove_all(messages() / "list");
+        const test_support::process_result p = test_support::run_program(r.program, {messages().string()});
+        EXPECT_EQ(p.status, r.status) << r.what << "\n" << p.err;
+        if (r.waits) {
+            const std::string who = r.held == lock_kind::EXCLUSIVE ? holder : "another run";
+            EXPECT_EQ(p.err, waiting_line + who + "; waiting for it\nHistorical database " + database().string() +
+                                 " is still in use after 1 second; nothing was read or written. Run again when the "
+                                 "other run has ended.\n")
+                << r.what;
+            EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
+        } else {
+            EXPECT_EQ(p.err, "") << r.what;
+        }
+        EXPECT_EQ(tree_of(database()), before) << r.what;
+    }
+    // Freed while trindle waits: it goes on and stores its inspection.
+    fs::remove_all(messages());
+    test_support::inspection_description d = description();
+    set(d, "Start_Time", "2026-12-02 07:00:00");
+    write(d);
+    const lock_wait wait("60");
+    auto held = std::make_unique<utils::file_locking::file_lock>();
+    held->lock_file(lock_name, "", false);
+    test_support::running_program run(trindle_program, {messages().string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    held.reset();
+    const test_support::process_result p = run.wait();
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, waiting_line + holder + "; waiting for it\n");
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 2);
+    utils::file_locking::reset();
 }

@@ -39,7 +39,6 @@ constexpr std::string_view writing_database = "Writing database";
 
 std::string path_of(spelling db_path) { return std::string(text(db_path)); }
 
-
 // P/DB/ followed by the name, without its ".xml" when `legacy`.
 std::string db_file(spelling db_path, std::string_view name, bool legacy = false) {
     std::string full = database_directory(db_path) + "/";

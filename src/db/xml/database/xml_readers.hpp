@@ -8,7 +8,10 @@
 // Inspection ranges are taken from "Ids" or "Id_Range" children or from
 // the record element itself, bounds spelled "Low"/"Insp_Id_Low" and
 // "High"/"Insp_Id_High"; only the ids of the kept window are added (see
-// kept_ids).
+// kept_ids).  While the life cycle opens a stored set (stored_last_id of
+// the tables set), the readers also check it: a range outside the stored
+// inspections, a message naming a locator that is not loaded and a history
+// naming a message that is not loaded fail the read.
 #pragma once
 
 #include <cstdint>

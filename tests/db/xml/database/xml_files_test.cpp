@@ -394,6 +394,42 @@ TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
     EXPECT_EQ(db::text(dbx::source_file(0).file_name), "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
 }
 
+// A text that a message file can carry (under the parser's default limit
+// of 10 MB) grows when it is escaped for the database: 3,000,000 '>' are
+// written as 12 MB, 3,000,000 '"' as 18 MB.  The next opening reads it
+// back whole.
+TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesTheParsersDefaultLimits) {
+    struct row {
+        const char* what;
+        char c;
+        bool in_key;  // else in the message text
+    };
+    const std::vector<row> rows = {
+        {"key of '>'", '>', true},
+        {"message of '\"'", '"', false},
+        {"key of '&'", '&', true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dbx::reset();
+        open_window(1, 3);
+        add_source(0, "src/a.adb", ids({1}));
+        const std::string long_text(3'000'000, r.c);
+        add_message(db::message_table_enum::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
+                    r.in_key ? "range check" : long_text, r.in_key ? long_text : "range check", 0, ids({1, 3}));
+        test_support::scratch_directory d("dblong");
+        files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+        EXPECT_GT(std::filesystem::file_size(d.file("Error_Messages.xml")), 10'000'000u);
+        dbx::messages_tables::free_table(t().error_messages);
+        dbx::id_to_message_mappings::remove_all(t().id_to_message_mapping);
+        files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+        const db::message_record& m = dbx::stored_message(0);
+        EXPECT_EQ(db::text(r.in_key ? m.message_key.key : m.message).size(), long_text.size());
+        EXPECT_TRUE(db::text(r.in_key ? m.message_key.key : m.message) == long_text);
+        EXPECT_EQ(members(m.inspection_range), (std::vector<db::inspection_id_type>{1, 3}));
+    }
+}
+
 TEST_F(DatabaseFiles, AVersionWithoutRevisionIsWrittenWithAnEmptyOneAndReadsBackWithout) {
     add_source(0, "src/a.adb", ids({1}));
     add_version(0, 0, "2026-01-01 09:00:00", ids({3})).revision_number = no_spelling;
