@@ -200,11 +200,15 @@ bool precondition_check_traits::equal(const precondition_check_record& a, const 
 
 tables& the_tables() { return *current_tables(); }
 
+utils::file_locking::file_lock& database_lock() {
+    static auto& lock = *new utils::file_locking::file_lock();
+    return lock;
+}
+
 void reset() {
     // The records stay in the database pool; only the tables start afresh.
-    // The lock of the tables left behind is released, as a process's end
-    // would release it.
-    current_tables()->lock.unlock_file();
+    // The lock is released, as the end of the process would release it.
+    database_lock().unlock_file();
     current_tables() = new_tables();
 }
 

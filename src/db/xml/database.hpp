@@ -252,15 +252,18 @@ struct tables {
     // Indexed from first_inspection; the records live in the database pool.
     inspection_id_type first_inspection = 1;
     std::pmr::vector<inspection_record> inspections{&database_pool()};
-    // Taken at the opening (exclusive, or shared by a run that only
-    // reads), checked before each read and the write, made shared after
-    // the write; released with the process.
-    utils::file_locking::file_lock lock;
 };
+
+// The lock of the database: taken at the opening (exclusive, or shared by
+// a run that only reads), checked before each read and the write, made
+// shared after the write; released with the process, or by reset.  It
+// lives outside the tables, which own only memory of the database pool.
+utils::file_locking::file_lock& database_lock();
 
 // The database of the running program.
 tables& the_tables();
-// Empty tables, counters at 0, no inspection records (tests).
+// Empty tables, counters at 0, no inspection records, the lock released
+// (tests).
 void reset();
 
 // The current inspection's id; the inspection ids stored records get in

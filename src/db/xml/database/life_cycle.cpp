@@ -33,7 +33,7 @@ namespace files_ops = utils::files;
 
 st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
 
-utils::file_locking::file_lock& lock() { return the_tables().lock; }
+utils::file_locking::file_lock& lock() { return database_lock(); }
 constexpr std::string_view reading_database = "Reading database";
 constexpr std::string_view writing_database = "Writing database";
 

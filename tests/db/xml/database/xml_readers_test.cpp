@@ -418,3 +418,74 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
 }
 
 }  // namespace
+
+namespace {
+
+// Reads of files that do not belong to the stored set around them: read on
+// their own, the readers keep what they can (ids outside the window
+// dropped, a history of an unknown message skipped); while a stored set is
+// opened (its newest id known) the same files fail the read, naming the
+// file, the line and the record.
+class StoredSetReaders : public DatabaseReaders {};
+
+TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened) {
+    struct row {
+        const char* what;
+        std::function<void(const std::string& name)> read;
+        std::string file;
+        std::string body;
+        std::string failure;  // while the set of inspections 1 .. 2 is opened
+    };
+    const std::vector<row> rows = {
+        {"a source file seen in inspection 3",
+         [](const std::string& n) { files::read_source_files_table(n, db::no_inspection_id); }, "Source_Files.xml",
+         "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"1\">\n<Ids Low=\"2\" High=\"3\"/>\n</Source>\n"
+         "</Source_Files>\n",
+         "Source_Files.xml:4: inspection ids 2 .. 3 are outside the stored inspections 1 .. 2"},
+        {"a message seen in inspection 3, its range on the record",
+         [](const std::string& n) { files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         "Error_Messages.xml",
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\" "
+         "Insp_Id_Low=\"1\" Insp_Id_High=\"3\"/>\n</Messages>\n",
+         "Error_Messages.xml:3: inspection ids 1 .. 3 are outside the stored inspections 1 .. 2"},
+        {"a message naming a locator that is not stored",
+         [](const std::string& n) { files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         "Error_Messages.xml",
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"7\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
+         "</Messages>\n",
+         "Error_Messages.xml:3: locator 7 of message 1 is not loaded"},
+        {"a history of a message that is not stored",
+         [](const std::string& n) {
+             files::read_message_history_table(n, t().message_history, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"99\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\">\n"
+         "<Ids Low=\"1\" High=\"1\"/>\n</Msg>\n</Message_History>\n",
+         "Message_History.xml:3: message 99 of a message history is not loaded"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const bool opened : {false, true}) {
+            dbx::reset();
+            t().current_id_record = {1, 3, false};
+            dbx::allocate_inspections(1, 3);
+            load_file_and_message();
+            dbx::message_locator_record l;
+            l.locator_id = 0;
+            l.module = intern("P");
+            dbx::message_locator_tables::include(t().message_locators, l);
+            if (opened) t().stored_last_id = 2;
+            const std::string name = write(r.file, r.body);
+            try {
+                r.read(name);
+                EXPECT_FALSE(opened) << "read";
+            } catch (const utils::constraint_error& e) {
+                EXPECT_TRUE(opened) << e.message();
+                const std::string text = std::string(e.name()) + ":" + e.message();
+                EXPECT_NE(text.find(r.failure), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+}  // namespace
