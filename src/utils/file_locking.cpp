@@ -1,6 +1,7 @@
 #include "utils/file_locking.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,8 @@ outcome set_lock(int fd, short type) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return outcome::BUSY;
         // A file system without record locks (some network file systems).
-        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return outcome::UNSUPPORTED;
+        // EBADF: a write lock asked of a lock file open for reading only.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) return outcome::UNSUPPORTED;
         raise_system_failure();
     }
 }
@@ -101,12 +103,22 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
     if (fd_ < 0) {
         const std::string name(lock_file_name);
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0 && kind == lock_kind::SHARED && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
-            fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
+        if (fd_ >= 0) {
+            // Every user who may use the database may lock it, whatever
+            // the creator's umask.
+            struct stat st;
+            if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
+                (void)::fchmod(fd_, 0666);
+        } else if (errno == EACCES || errno == EROFS || (errno == ENOENT && kind == lock_kind::SHARED)) {
+            // A lock file this process may not write (or, for a reader, a
+            // directory without one): a reader locks the file read-only
+            // when it exists; otherwise the run goes on unlocked, as on a
+            // file system without locks.
+            if (kind == lock_kind::SHARED) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
                 lock_file_name_ = name;
                 state_ = state::UNLOCKABLE;
-                unlockable_exclusive_ = false;
+                unlockable_exclusive_ = kind == lock_kind::EXCLUSIVE;
                 return;
             }
         }

@@ -35,10 +35,12 @@ public:
     // another process holds a lock that excludes this one, `on_wait` is
     // called once with the holder's key ("" when the file names none) and
     // the lock is tried again every 50 ms; after wait_limit() LOCK_FAILURE
-    // is raised with `failure_message`.  A shared lock on a file that
-    // cannot be created or opened for writing (a database on read-only
-    // media, which no run can write either) is taken on the file opened
-    // for reading, or, when it does not exist, not taken at all.  Taking
+    // is raised with `failure_message`.  The file is made writable for
+    // every user.  A lock file that cannot be created or opened for
+    // writing (a database on read-only media) is locked shared on the file
+    // opened for reading; where that cannot be either, the run goes on
+    // without the lock.  A missing directory fails an exclusive lock
+    // (CANNOT_CREATE_FILE) and leaves a shared one untaken.  Taking
     // the lock of the file already held changes only its kind; another
     // file releases the one held first.  On a file system without record
     // locks the run goes on unlocked.  `force` is accepted and has no

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,10 +190,11 @@ TEST(FileLocking, OperationsInAnyOrderKeepTheLockConsistent) {
     EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "db.lock");
 }
 
-// A shared lock on a database that no one can write (the lock file cannot
-// be created: a read-only directory, or one that is missing) is not taken
-// and does not fail; an exclusive one fails.
-TEST(FileLocking, AReaderOfADirectoryItCannotWriteGoesOnWithoutTheLock) {
+// A lock file that cannot be created: in a directory that is missing a
+// reader goes on without the lock and a writer fails; in one that is read
+// only both go on without it (no run can write there anyway), the writer
+// counting as the one that may write.
+TEST(FileLocking, ALockFileThatCannotBeCreated) {
     const test_support::scratch_directory scratch("file_locking");
     const fs::path read_only = scratch.path() / "ro";
     fs::create_directories(read_only);
@@ -201,10 +203,11 @@ TEST(FileLocking, AReaderOfADirectoryItCannotWriteGoesOnWithoutTheLock) {
         const char* what;
         fs::path directory;
         bool applies;
+        bool writer_fails;
     };
     const std::vector<row> rows = {
-        {"missing directory", scratch.path() / "missing", true},
-        {"read-only directory", read_only, ::geteuid() != 0},  // root writes every directory
+        {"missing directory", scratch.path() / "missing", true, true},
+        {"read-only directory", read_only, ::geteuid() != 0, false},  // root writes every directory
     };
     for (const row& r : rows) {
         if (!r.applies) continue;
@@ -215,10 +218,31 @@ TEST(FileLocking, AReaderOfADirectoryItCannotWriteGoesOnWithoutTheLock) {
         EXPECT_NO_THROW(reader.check_lock_file("Reading database"));
         EXPECT_FALSE(reader.held_exclusive());
         fl::file_lock writer;
-        EXPECT_THROW(writer.lock_file(name, "in use", false), utils::cannot_create_file);
+        if (r.writer_fails) {
+            EXPECT_THROW(writer.lock_file(name, "in use", false), utils::cannot_create_file);
+        } else {
+            writer.lock_file(name, "in use", false);
+            EXPECT_TRUE(writer.held_exclusive());
+        }
         EXPECT_FALSE(fs::exists(name));
     }
     fs::permissions(read_only, fs::perms::owner_all);
+}
+
+// The lock file is made for every user of the database, whatever the
+// umask of the run that made it.
+TEST(FileLocking, TheLockFileCanBeLockedByEveryUser) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const mode_t old_mask = ::umask(022);
+    {
+        fl::file_lock lock;
+        lock.lock_file(name, "in use", false);
+    }
+    ::umask(old_mask);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                  fs::perms::others_read | fs::perms::others_write);
 }
 
 TEST(FileLocking, TheWaitIsHalfAnHourUnlessTheEnvironmentSetsIt) {
