@@ -14,6 +14,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/scratch_region.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
@@ -413,6 +414,7 @@ TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesThePar
         SCOPED_TRACE(r.what);
         dbx::reset();
         open_window(1, 3);
+        const test_support::scratch_region region;  // the records the row adds
         add_source(0, "src/a.adb", ids({1}));
         const std::string long_text(3'000'000, r.c);
         add_message(db::message_table_enum::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
@@ -427,6 +429,7 @@ TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesThePar
         EXPECT_EQ(db::text(r.in_key ? m.message_key.key : m.message).size(), long_text.size());
         EXPECT_TRUE(db::text(r.in_key ? m.message_key.key : m.message) == long_text);
         EXPECT_EQ(members(m.inspection_range), (std::vector<db::inspection_id_type>{1, 3}));
+        dbx::reset();  // no table points into the region past its end
     }
 }
 
