@@ -473,7 +473,10 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
         for (const fs::path& top : {messages(), database()}) {
             if (!fs::exists(top)) continue;
             for (const auto& entry : fs::recursive_directory_iterator(top)) {
-                if (!entry.is_regular_file() || entry.path().filename() == "Inspection.log") continue;
+                // The log keeps its lines; the database lock file is empty.
+                if (!entry.is_regular_file() || entry.path().filename() == "Inspection.log" ||
+                    entry.path().filename() == "DB_Lock")
+                    continue;
                 if (std::find(w.message_files.begin(), w.message_files.end(), entry.path()) != w.message_files.end())
                     continue;
                 ++written;
