@@ -3,58 +3,56 @@
 # higher one fails the link, and cmake/CheckLayers.cmake (a test) fails on an
 # #include that reaches up a layer.
 #
-#   layer        packages (paths under src/, without extension)
+# Each layer is a folder: src/<layer>/, and below it the namespace paths
+# (st::languages is src/inspection/st/languages.hpp, st::message_tables
+# src/report/st/message_tables.hpp).  Includes name the namespace path
+# ("st/languages.hpp") through the layer's include directory, so a file's
+# folder names its layer and its namespace, and an include does not.  The
+# programs are src/programs/<name>/, included as "programs/<name>/...".
+# Tests mirror the same tree under tests/<layer>/.
+#
+#   layer        namespace folders
 #   -----------  ----------------------------------------------------------
 #   foundation   std_output compat utils input_sources versions
-#   inspection   java2il be st/languages st/inspection_configuration
-#                st/message_attributes st/logging st/output_paths
-#                st/lister_utils st/a st/expected_statistics st/entities
-#                st/trees st/syntax_trees st/inspection_startup
+#   inspection   java2il be st (languages, inspection_configuration,
+#                message_attributes, logging, output_paths, lister_utils, a,
+#                expected_statistics, entities, trees, syntax_trees,
+#                inspection_startup)
 #   database     db
-#   report       st (every st package not listed under inspection)
+#   report       st (message tables, patterns and leveling, pages, listings,
+#                annotations, program_startup, report_startup)
 #   programs     programs (one executable per src/programs/<name>)
-#
-# A file belongs to the layer of the longest entry that is its path or a
-# folder above it: st/languages.cpp is inspection, st/a/lexical_analysis.cpp
-# is inspection (under st/a), st/message_tables.cpp is report (under st).
 set(TRINDLE_LAYERS foundation inspection database report programs)
-set(TRINDLE_LAYER_foundation std_output compat utils input_sources versions)
-set(TRINDLE_LAYER_inspection
-    java2il be
-    st/languages st/inspection_configuration st/message_attributes st/logging
-    st/output_paths st/lister_utils st/a st/expected_statistics
-    st/entities st/trees st/syntax_trees
-    st/inspection_startup)
-set(TRINDLE_LAYER_database db)
-set(TRINDLE_LAYER_report st)
-set(TRINDLE_LAYER_programs programs)
 
-# Sets `out` to the layer of `path` (relative to src/ or tests/; a trailing
-# "_test" of the file name is ignored), or to "" when no entry covers it.
+# Sets `out` to the layer of `path` (relative to src/ or tests/): its first
+# folder when that names a layer, else "".
 function(trindle_layer_of path out)
-  string(REGEX REPLACE "\\.[^./]*$" "" package "${path}")
-  string(REGEX REPLACE "_test$" "" package "${package}")
+  string(REGEX REPLACE "/.*$" "" first "${path}")
+  if(first STREQUAL path)
+    set(first "")
+  endif()
+  list(FIND TRINDLE_LAYERS "${first}" rank)
+  if(rank EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    set(${out} "${first}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `out` to the layer whose include directory holds `header` (a path as
+# written in an #include) below `src`, or to "" when none does (generated
+# headers, system headers).
+function(trindle_layer_of_header src header out)
   set(found "")
-  set(found_length -1)
   foreach(layer IN LISTS TRINDLE_LAYERS)
-    foreach(entry IN LISTS TRINDLE_LAYER_${layer})
-      string(LENGTH "${entry}" length)
-      string(LENGTH "${package}" package_length)
-      if(length GREATER found_length)
-        if(package STREQUAL entry)
-          set(found ${layer})
-          set(found_length ${length})
-        elseif(package_length GREATER length)
-          string(SUBSTRING "${package}" 0 ${length} head)
-          string(SUBSTRING "${package}" ${length} 1 next)
-          if(head STREQUAL entry AND next STREQUAL "/")
-            set(found ${layer})
-            set(found_length ${length})
-          endif()
-        endif()
-      endif()
-    endforeach()
+    if(EXISTS ${src}/${layer}/${header})
+      set(found ${layer})
+      break()
+    endif()
   endforeach()
+  if(found STREQUAL "" AND EXISTS ${src}/${header})
+    trindle_layer_of(${header} found)
+  endif()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
@@ -75,7 +73,7 @@ function(trindle_files_by_layer root files prefix)
     file(RELATIVE_PATH rel ${root} ${f})
     trindle_layer_of(${rel} layer)
     if(layer STREQUAL "")
-      message(FATAL_ERROR "${f} belongs to no layer: add its folder to cmake/Layers.cmake")
+      message(FATAL_ERROR "${f} belongs to no layer: put it under a layer's folder (cmake/Layers.cmake)")
     endif()
     list(APPEND ${prefix}_${layer} ${f})
   endforeach()
@@ -94,14 +92,14 @@ function(trindle_add_layers)
   foreach(layer IN ITEMS foundation inspection database report)
     if(sources_${layer})
       add_library(${layer} STATIC ${sources_${layer}})
-      target_include_directories(${layer} PUBLIC ${CMAKE_SOURCE_DIR}/src
+      target_include_directories(${layer} PUBLIC ${CMAKE_SOURCE_DIR}/src/${layer}
                                                  ${CMAKE_BINARY_DIR}/generated)
       if(below)
         target_link_libraries(${layer} PUBLIC ${below})
       endif()
     else()
       add_library(${layer} INTERFACE)
-      target_include_directories(${layer} INTERFACE ${CMAKE_SOURCE_DIR}/src
+      target_include_directories(${layer} INTERFACE ${CMAKE_SOURCE_DIR}/src/${layer}
                                                     ${CMAKE_BINARY_DIR}/generated)
       if(below)
         target_link_libraries(${layer} INTERFACE ${below})
@@ -140,6 +138,7 @@ function(trindle_add_programs)
     endif()
     if(program_sources)
       add_executable(${program} ${program_sources})
+      target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/src)
       target_link_libraries(${program} PRIVATE report)
     endif()
   endforeach()
