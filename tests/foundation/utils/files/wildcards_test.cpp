@@ -96,6 +96,12 @@ TEST_F(WildcardTest, NothingFoundMessages) {
 TEST_F(WildcardTest, ADirectoryThatCannotBeListedIsNoFileNotFound) {
     // Out of descriptors, a directory full of matches cannot be opened; the
     // failure says why instead of reporting that nothing matched.
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks (the undefined-behaviour sanitizer's
+    // dynamic-type check probes memory through a pipe) need descriptors
+    // too, so they report the run out of them as a fault of the code.
+    GTEST_SKIP() << "the sanitizers need file descriptors of their own";
+#endif
     touch("a-msgs.xml");
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
