@@ -8,6 +8,7 @@
 #include "st/html_listings/dir_lists.hpp"
 #include "st/html_listings/error_history_page.hpp"
 #include "st/html_listings/fragments.hpp"
+#include "st/html_listings/installation_files.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
@@ -15,7 +16,6 @@
 #include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
-#include "utils/files/wildcards.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/strings/html.hpp"
@@ -39,9 +39,6 @@ constexpr std::string_view source_list_file_name = "sourcelist.html";
 constexpr std::string_view overview_file_name = "overview.html";
 constexpr std::string_view toplevel_frameset_file_name = "index.html";
 constexpr std::string_view part_list_file_name = "partitions_for_files.html";
-constexpr std::string_view help_file_name = "UserGuide.html";
-constexpr std::string_view console_help_file_name = "AuditraConsoleHelp.html";
-constexpr std::string_view console_help_folder_name = "AuditraConsoleHelp_files";
 
 // The text of an input name in an attribute value or element text, and in
 // a single-quoted script string inside an attribute.
@@ -71,7 +68,7 @@ public:
         write_title_bar();
         write_dir_and_source_lists();
         write_overview();
-        copy_in_files_from_release_area();
+        copy_in_files_from_release_area(html_dir_);
         write_index_tabs();
         write_index();
         if (config::is_partitioned_inspection()) write_partition_list();
@@ -315,47 +312,6 @@ private:
         format(s, "</TD>%n");
     }
 
-    // ------------------------------------------------------------ installation files
-
-    void copy_in_files_from_release_area() {
-        const std::string installation = config::get_already_set_auditra_env_var();
-        // The installation's file folder/name; built by appending, as g++ 12
-        // warns of a false overlap on concatenation here.
-        const auto installed = [&](std::string_view folder, std::string_view name) {
-            std::string path = installation;
-            path += folder;
-            path += name;
-            return path;
-        };
-        const auto copy = [&](std::string_view folder, std::string_view name) {
-            utils::files::copy_file(installed(folder, name), page(name), true);
-        };
-        if (utils::files::file_exists(installed("/doc/", help_file_name))) {
-            copy("/doc/", help_file_name);
-        } else {
-            files::stream s(page(help_file_name));
-            format(s, "Error : %1 was missing from installation directory when the Auditra was run.%n", help_file_name);
-            files::close(s);
-        }
-        // The console help page, then every regular file of its folder in
-        // name order; a missing page or folder ends this copy.
-        try {
-            copy("/doc/", console_help_file_name);
-            const std::string to = page(console_help_folder_name) + "/";
-            const std::string from = installed("/doc/", console_help_folder_name) + "/";
-            utils::files::make_directory_if_nonexistent(to);
-            utils::files::name_list entries;
-            utils::files::unordered_expand_wildcard(from, "*", false, false, entries);
-            std::sort(entries.begin(), entries.end());
-            for (const std::string& e : entries)
-                if (!utils::files::is_directory(from + e)) utils::files::copy_file(from + e, to + e, true);
-        } catch (const utils::file_not_found&) {
-        }
-        copy("/javascript/", "index.js");
-        copy("/javascript/", "style.css");
-        copy("/doc/", "seal.gif");
-        if (config::inspection().gen_message_status) copy("/doc/", "editicon.gif");
-    }
 
     // ------------------------------------------------------------ overview_tabs.html
 

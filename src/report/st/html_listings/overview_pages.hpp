@@ -5,7 +5,7 @@
 // spot" files, the tab strip above the main frame and, for a partitioned
 // inspection, the list of partitions; with them the directory and source
 // lists, and the copies of the installation's script, style sheet, images
-// and help pages.
+// and help pages (installation_files.hpp).
 #pragma once
 
 #include <string>

@@ -2,59 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "db/xml.hpp"
-#include "db/xml/database.hpp"
-#include "st/html_output.hpp"
-#include "st/inspection_configuration.hpp"
-#include "st/languages.hpp"
-#include "st/output_paths.hpp"
-#include "support/golden_files.hpp"
-#include "support/html_document.hpp"
-#include "support/page_names.hpp"
-#include "support/scratch_directory.hpp"
+#include "overview_pages_fixture.hpp"
 #include "utils/exceptions.hpp"
-#include "utils/spellings.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace mt = st::message_tables;
-namespace dbx = db::xml::database;
-namespace config = st::inspection_configuration;
-using be::be_messages::be_message_subkind;
-using severity = be::be_messages::message_severity_level;
-using mt::dropped_enum;
-using mt::lineage_enum;
-using test_support::scratch_directory;
-using utils::spellings::intern;
-
-// One file of the tables: its counts are those of one message kind, HIGH,
-// MEDIUM and LOW per lineage.
-struct file_spec {
-    std::string name;
-    std::string package;  // empty: none
-    dropped_enum state;
-    std::vector<std::int32_t> range;  // the inspections the source file is in
-    be_message_subkind kind;
-    int unchanged[3];
-    int added[3];
-    int dropped[3];
-    int checks;
-    bool source_missing;
-};
-
-db::int_set range_of(const std::vector<std::int32_t>& ids) {
-    db::int_set r = utils::arithmetic::int_sets::empty_set;
-    for (std::int32_t id : ids) r = utils::arithmetic::number_sets::int_insert(r, id);
-    return r;
-}
-
-using K = be_message_subkind;
-constexpr dropped_enum current = dropped_enum::IN_CURRENT;
+using namespace overview_pages_test_support;
 
 // Inspection 2 against inspection 1: an unchanged file and a quiet one in
 // core/, util.adb moved from old/ to new/ (a rename), gone.adb dropped,
@@ -69,102 +26,6 @@ const std::vector<file_spec> small_inspection = {
     {"src/new/fresh.adb", "lib", current, {2}, K::NUMERIC_OVERFLOW_CHECK, {}, {1, 0, 0}, {}, 5, true},
     {"src/core/Beta.adb", "core", current, {1, 2}, K::NON_ANALYZED_CALL_WARNING, {0, 0, 1}, {}, {}, 0, false},
     {"src/core/alpha.adb", "core", current, {1, 2}, K::NON_ANALYZED_CALL_WARNING, {0, 0, 1}, {}, {}, 0, false},
-};
-
-class OverviewPages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        config::reset();
-        dbx::reset();
-        st::languages::reset();
-        dbx::the_tables().current_id_record = {1, 2, false};
-        dbx::allocate_inspections(1, 3);
-        mt::initialize();
-        db::inspection_database_handle = &handle_;
-        config().library_file_name = intern("/nowhere/lib.lib");
-        st::output_paths::set_message_directory(out_.path().string());
-        config().auditra_env_var_spelling = intern(std::string(TRINDLE_BIN_DIR) + "/data");
-        config().diffable_output = true;
-        fs::create_directory(out_.path() / "html");
-        st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
-        // Every optional part off; a test switches on what it shows.
-        config().race_conditions = false;
-        config().gen_error_history = false;
-        config().generate_class_list = false;
-        config().gen_message_status = false;
-        config().annotation_report = false;
-    }
-    void TearDown() override {
-        db::inspection_database_handle = nullptr;
-        dbx::reset();
-        st::languages::reset();
-        config::reset();
-    }
-    static config::config_record& config() { return config::inspection(); }
-
-    static void with_database() { config().database_path = intern("/nowhere/db"); }
-    static void partitioned(int count, int last_good) {
-        config().partition_count = count;
-        config().partition_number = last_good;
-    }
-
-    // The tables of the files, the dropped ones entered in the dropped-file
-    // mapping, frozen and sorted.
-    mt::overview_lists build(const std::vector<file_spec>& files) {
-        mt::var_file_info_seq all_files;
-        mt::var_dir_seq all_dirs;
-        mt::dir_to_dir_info_mapping dirs;
-        dropped_ = mt::new_empty_dropped_file_mapping();
-        for (const file_spec& spec : files) {
-            db::source_history_record rec;
-            rec.source_id = dbx::get_source_file_id(intern(spec.name));
-            rec.package_name = spec.package.empty() ? utils::spellings::no_spelling : intern(spec.package);
-            rec.number_of_checks = spec.checks;
-            dbx::source_file(rec.source_id).inspection_range = range_of(spec.range);
-            mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
-            mt::file_info_ptr f = mt::create_new_file_info(rec, dir, all_files, spec.state);
-            if (spec.state != current)
-                mt::update_dropped_file_mapping(dropped_, rec, f, mt::module_seqs::empty(), nullptr,
-                                                mt::line_with_messages_seqs::empty());
-            if (spec.source_missing) mt::set_file_availability(f, mt::availability_enum::NOT_AVAILABLE);
-            const severity levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};
-            for (int i = 0; i < 3; ++i) {
-                const std::pair<lineage_enum, int> parts[] = {{lineage_enum::UNCHANGED, spec.unchanged[i]},
-                                                              {lineage_enum::ADDED, spec.added[i]},
-                                                              {lineage_enum::DROPPED, spec.dropped[i]}};
-                for (const auto& [l, n] : parts) {
-                    f->error_counts[l][levels[i]] += n;
-                    dir->error_counts[l][levels[i]] += n;
-                    f->file_error_summary[l][spec.kind][levels[i]] += n;
-                }
-            }
-        }
-        return mt::finish_overview_preparation(all_files, all_dirs);
-    }
-
-    void write(const std::vector<file_spec>& files, const std::vector<bool>& partition_success = {}) {
-        const mt::overview_lists lists = build(files);
-        st::html_listings::gen_html_overview_listings(utils::spellings::no_spelling, 2, 1, partition_success,
-                                                      lists.all_dirs, lists.all_files, dropped_);
-    }
-
-    std::string html(const std::string& name) const { return out_.file("html/" + name); }
-    std::string page(const std::string& name) const { return scratch_directory::read_file(html(name)); }
-    // Checks analyzed, passed and the percentage passed.
-    std::vector<std::string> title_bar_totals() const {
-        const test_support::html_document doc(page("titlebar.html"));
-        std::vector<std::string> cells = doc.texts("td");
-        return {cells.end() - 4, cells.end() - 1};
-    }
-    void expect_golden(const std::string& case_name, const std::string& name) const {
-        const std::string text = page(name);
-        test_support::expect_matches_golden("st/html_listings/overview/" + case_name + "/" + name, text);
-        test_support::expect_names_listed(text);
-    }
-
-    scratch_directory out_{"overview_pages"};
-    db::xml::xml_db_handle handle_;
-    mt::dropped_file_mapping* dropped_ = nullptr;
 };
 
 // A partitioned inspection with a history database and every button: the
@@ -307,94 +168,6 @@ TEST_F(OverviewPages, OddNamesStayTextAttributesAndStrings) {
               "'message_status_000', 'not_set', 'not_set')");
     const std::vector<std::string> cells = tabs.texts("td");
     EXPECT_NE(std::find(cells.begin(), cells.end(), nick), cells.end());
-}
-
-// ------------------------------------------------------------ installation files
-
-class InstallationCopies : public OverviewPages {
-protected:
-    // A copy of the build tree's installation without the given files.
-    void installation_without(const std::vector<std::string>& missing) {
-        fs::copy(std::string(TRINDLE_BIN_DIR) + "/data", install_.path(), fs::copy_options::recursive);
-        for (const std::string& m : missing) fs::remove_all(install_.path() / m);
-        config().auditra_env_var_spelling = intern(install_.path().string());
-    }
-    std::string installed(const std::string& name) const { return scratch_directory::read_file(install_.file(name)); }
-    void write_one() { write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}}); }
-
-    scratch_directory install_{"installation"};
-};
-
-TEST_F(InstallationCopies, EveryFileIsCopied) {
-    config().gen_message_status = true;
-    installation_without({});
-    write_one();
-    const std::pair<const char*, const char*> copies[] = {
-        {"doc/UserGuide.html", "UserGuide.html"}, {"javascript/index.js", "index.js"},
-        {"javascript/style.css", "style.css"},    {"doc/seal.gif", "seal.gif"},
-        {"doc/editicon.gif", "editicon.gif"},
-    };
-    for (const auto& [from, to] : copies) EXPECT_EQ(page(to), installed(from)) << to;
-}
-
-TEST_F(InstallationCopies, EditIconOnlyWithMessageStatusPages) {
-    installation_without({});
-    write_one();
-    EXPECT_FALSE(fs::exists(html("editicon.gif")));
-    EXPECT_TRUE(fs::exists(html("seal.gif")));
-}
-
-// The console help page and every regular file of its folder, whatever
-// its name; a folder below it is left out.
-TEST_F(InstallationCopies, ConsoleHelpTakesEveryRegularFile) {
-    installation_without({});
-    fs::create_directories(install_.path() / "doc/AuditraConsoleHelp_files/inner");
-    install_.write_file("doc/AuditraConsoleHelp.html", "<HTML>help</HTML>\n");
-    install_.write_file("doc/AuditraConsoleHelp_files/image001.gif", "GIF");
-    install_.write_file("doc/AuditraConsoleHelp_files/filelist", "list");
-    install_.write_file("doc/AuditraConsoleHelp_files/inner/deep.css", "css");
-    write_one();
-    EXPECT_EQ(page("AuditraConsoleHelp.html"), "<HTML>help</HTML>\n");
-    EXPECT_EQ(test_support::files_under(out_.path() / "html" / "AuditraConsoleHelp_files"),
-              (std::vector<std::string>{"filelist", "image001.gif"}));
-}
-
-TEST_F(InstallationCopies, MissingConsoleHelpIsSkipped) {
-    installation_without({});
-    write_one();
-    EXPECT_FALSE(fs::exists(html("AuditraConsoleHelp.html")));
-    EXPECT_FALSE(fs::exists(html("AuditraConsoleHelp_files")));
-    EXPECT_TRUE(fs::exists(html("index.html")));
-}
-
-TEST_F(InstallationCopies, MissingUserGuideLeavesItsErrorLine) {
-    installation_without({"doc/UserGuide.html"});
-    write_one();
-    EXPECT_EQ(page("UserGuide.html"),
-              "Error : UserGuide.html was missing from installation directory when the Auditra was run.\n");
-    EXPECT_TRUE(fs::exists(html("index.html")));
-}
-
-// Any other missing file ends the call before the tab strip and the
-// frameset are written.
-class MissingRequiredFile : public InstallationCopies, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(MissingRequiredFile, LeavesNoFrameset) {
-    installation_without({GetParam()});
-    EXPECT_THROW(write_one(), utils::file_not_found);
-    EXPECT_TRUE(fs::exists(html("overview.html")));
-    EXPECT_FALSE(fs::exists(html("overview_tabs.html")));
-    EXPECT_FALSE(fs::exists(html("index.html")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, MissingRequiredFile,
-                         ::testing::Values("javascript/index.js", "javascript/style.css", "doc/seal.gif"));
-
-TEST_F(InstallationCopies, MissingEditIconFailsWithMessageStatusPages) {
-    config().gen_message_status = true;
-    installation_without({"doc/editicon.gif"});
-    EXPECT_THROW(write_one(), utils::file_not_found);
-    EXPECT_FALSE(fs::exists(html("index.html")));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "st/html_listings/installation_files.hpp"
+
+#include <algorithm>
+
+#include "st/inspection_configuration.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/files/wildcards.hpp"
+#include "utils/messages/format.hpp"
+#include "utils/output/streams/files.hpp"
+
+namespace st::html_listings {
+
+namespace {
+
+using utils::messages::format;
+namespace files = utils::output::streams::files;
+namespace config = inspection_configuration;
+
+constexpr std::string_view console_help_file_name = "AuditraConsoleHelp.html";
+constexpr std::string_view console_help_folder_name = "AuditraConsoleHelp_files";
+
+}  // namespace
+
+void copy_in_files_from_release_area(const std::string& html_dir) {
+    const auto page = [&](std::string_view name) { return html_dir + "/" + std::string(name); };
+    const std::string installation = config::get_already_set_auditra_env_var();
+    // The installation's file folder/name; built by appending, as g++ 12
+    // warns of a false overlap on concatenation here.
+    const auto installed = [&](std::string_view folder, std::string_view name) {
+        std::string path = installation;
+        path += folder;
+        path += name;
+        return path;
+    };
+    const auto copy = [&](std::string_view folder, std::string_view name) {
+        utils::files::copy_file(installed(folder, name), page(name), true);
+    };
+    if (utils::files::file_exists(installed("/doc/", help_file_name))) {
+        copy("/doc/", help_file_name);
+    } else {
+        files::stream s(page(help_file_name));
+        format(s, "Error : %1 was missing from installation directory when the Auditra was run.%n", help_file_name);
+        files::close(s);
+    }
+    // The console help page, then every regular file of its folder in
+    // name order; a missing page or folder ends this copy.
+    try {
+        copy("/doc/", console_help_file_name);
+        const std::string to = page(console_help_folder_name) + "/";
+        const std::string from = installed("/doc/", console_help_folder_name) + "/";
+        utils::files::make_directory_if_nonexistent(to);
+        utils::files::name_list entries;
+        utils::files::unordered_expand_wildcard(from, "*", false, false, entries);
+        std::sort(entries.begin(), entries.end());
+        for (const std::string& e : entries)
+            if (!utils::files::is_directory(from + e)) utils::files::copy_file(from + e, to + e, true);
+    } catch (const utils::file_not_found&) {
+    }
+    copy("/javascript/", "index.js");
+    copy("/javascript/", "style.css");
+    copy("/doc/", "seal.gif");
+    if (config::inspection().gen_message_status) copy("/doc/", "editicon.gif");
+}
+
+}  // namespace st::html_listings
