@@ -30,6 +30,68 @@ namespace {
 
 using namespace source_pages_detail;
 
+// The fixed text of the message tables.  Each section is a format
+// template: "%1" .. "%5" stand for the values its writer supplies, "%%"
+// for one '%'.
+
+constexpr std::string_view table_start = R"(<table width="90%%" border="1">
+)";
+
+constexpr std::string_view table_end = R"(</table>
+)";
+
+// The anchor of a precondition in the annotation table (%1 the method's
+// line, %2 the precondition's index), written before its kind.
+constexpr std::string_view precondition_anchor = R"(<A NAME="%1-P%2"></A>)";
+
+// ---- one message row, its cells left to right
+
+constexpr std::string_view row_start = R"(<TR>
+)";
+
+constexpr std::string_view new_message_cell = R"(<TD><B><FONT family="courier">+</B></FONT></TD>)";
+
+constexpr std::string_view not_new_cell = R"(<TD>&nbsp</TD>
+)";
+
+// Without source text: the message's line (%1).
+constexpr std::string_view line_cell = R"(<TD ID="ID_E%1"><A NAME="E%1"></A>line %1</TD>)";
+
+constexpr std::string_view unknown_line_cell = R"(<TD ID="ID_E%1"><A NAME="E%1"></A>line ??</TD>)";
+
+// A precondition check's kind, linked to the callee's precondition.
+constexpr std::string_view precondition_kind_cell_start = "<TD>";
+
+constexpr std::string_view precondition_kind_cell_end = "</TD>";
+
+// %1 an anchor (or nothing), %2 the kind.
+constexpr std::string_view kind_cell = R"(<td>%1%2</td>)";
+
+// With message status pages: the edit icon (%1 its path, %2 the pop-up
+// call) and the level (%3 the message's id, %4 the level).
+constexpr std::string_view level_cell_with_status = R"(
+<TD>
+  <TABLE BORDER="0">
+    <TR>
+      <TD>
+        <img src="%1"
+        title="click for all messages in this file"
+        onClick="%2">
+      </TD>
+      <TD ID="msg_id_%3">%4 Prob.</td>
+    </TR>
+  </TABLE>
+</TD>
+)";
+
+constexpr std::string_view level_cell = R"(<td>%1 Prob.</td>)";
+
+constexpr std::string_view info_level_cell = R"(<td>Info</td>)";
+
+// %1 the message's text.
+constexpr std::string_view text_cell_and_row_end = R"(<td>%1</td></tr>
+)";
+
 }  // namespace
 
 // ------------------------------------------------------------ message tables
@@ -40,7 +102,7 @@ void source_pages::print_message_block(out_stream& s, const message_tables::line
     std::vector<severity> levels;
     levels.reserve(msgs.size());
     for (const db::message_record* m : msgs) levels.push_back(level_of(*m));
-    if (source_exists) format(s, "<table width=\"90%%\" border=\"1\">%n");
+    if (source_exists) format(s, table_start);
     for (severity level : {severity::HIGH, severity::MEDIUM, severity::LOW, severity::INFORMATIONAL}) {
         for (std::size_t i = 0; i < msgs.size(); ++i) {
             const db::message_record& m = *msgs[i];
@@ -48,7 +110,7 @@ void source_pages::print_message_block(out_stream& s, const message_tables::line
                 print_entry_source_error_msg_tbl(s, m, "", !source_exists, static_cast<int>(line_info.line));
         }
     }
-    if (source_exists) format(s, "</table>%n");
+    if (source_exists) format(s, table_end);
 }
 
 void source_pages::print_annotation_block(out_stream& messages_page, const db::message_record& msg,
@@ -59,16 +121,16 @@ void source_pages::print_annotation_block(out_stream& messages_page, const db::m
             return;
         std::string anchor;
         if (kind_of(m) == subkind::PRECONDITION_ANNOTATION) {
-            anchor = format("<A NAME=\"%1-P%2\"></A>", image(line_of(this_method.srcpos)),
+            anchor = format(precondition_anchor, image(line_of(this_method.srcpos)),
                             image(db::the_handle().precondition_index(*t_.file_rec, m)));
         }
         print_entry_source_error_msg_tbl(messages_page, m, anchor, false, unknown_line);
     };
-    format(messages_page, "<table width=\"90%%\" border=\"1\">%n");
+    format(messages_page, table_start);
     handle_annotation(msg);
     if (this_method.proc_annotations != db::message_seqs::seq())
         for (const db::message_record* m : db::message_seqs::view(this_method.proc_annotations)) handle_annotation(*m);
-    format(messages_page, "</table>%n");
+    format(messages_page, table_end);
 }
 
 void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m,
@@ -77,51 +139,41 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::mes
     const severity level = level_of(m);
     const subkind kind = kind_of(m);
     const bool warning_or_check = bm::is_warning_or_check(kind);
-    format(s, "<TR>%n");
+    format(s, row_start);
     std::string_view age_marker = "U";
     if (message_tables::display_msg_as_new(t_.message_age_mapping, m)) {
-        format(s, "<TD><B><FONT family=\"courier\">%1</B></FONT></TD>", "+");
+        format(s, new_message_cell);
         age_marker = "+";
     } else if (warning_or_check) {
-        format(s, "<TD>&nbsp</TD>%n");
+        format(s, not_new_cell);
     }
-    if (display_line_number) {
-        format(s, "<TD ID=\"ID_E%1\"><A NAME=\"E%1\"></A>", image(line));
-        if (line == unknown_line)
-            format(s, "line ?" "?</TD>");
-        else
-            format(s, "line %1</TD>", image(line));
-    }
+    if (display_line_number) format(s, line == unknown_line ? unknown_line_cell : line_cell, image(line));
     if (kind == subkind::PRECONDITION_CHECK) {
         const db::db_handle& h = db::the_handle();
-        format(s, "<TD>");
+        format(s, precondition_kind_cell_start);
         const int callee_line = line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);
-        const std::string annotation_loc = format("%1-P%2", image(callee_line), image(index));
+        const std::string annotation_loc = image(callee_line) + "-P" + image(index);
         const std::string frameset = html_frameset_file_name_for_precond_from_root(*t_.file_rec, m);
         gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK), back_to_html_ + frameset,
                           callee_line, annotation_loc, html_output::unique_window_id());
-        format(s, "</TD>");
+        format(s, precondition_kind_cell_end);
     } else {
-        format(s, "<td>%2%1</td>", html::escape_html_meta_chars(bm::readable_subkind(kind)), anchor_string);
+        format(s, kind_cell, anchor_string, html::escape_html_meta_chars(bm::readable_subkind(kind)));
     }
     if (warning_or_check) {
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
             if (inspection_configuration::inspection().gen_message_status) {
-                format(s, "%n<TD>%n  <TABLE BORDER=\"0\">%n    <TR>%n");
                 const std::string popup = message_status::html::popup_for_message_status(
                     dir_from_html_root(*t_.file_rec), status_name(), false, "#id_" + image(m.message_id), "top",
                     age_marker, readable(level));
-                format(s, "      <TD>%n        <img src=\"%1\"%n        title=\"%2\"%n        onClick=\"%3\">%n      </TD>%n",
-                       html::escape_html_meta_chars(back_to_html_ + "editicon.gif"),
-                       "click for all messages in this file", html::escape_html_meta_chars(popup));
-                format(s, "      <TD ID=\"msg_id_%2\">%1 Prob.</td>%n", readable(level), image(m.message_id));
-                format(s, "    </TR>%n  </TABLE>%n</TD>%n");
+                format(s, level_cell_with_status, html::escape_html_meta_chars(back_to_html_ + "editicon.gif"),
+                       html::escape_html_meta_chars(popup), image(m.message_id), readable(level));
             } else {
-                format(s, "<td>%1 Prob.</td>", readable(level));
+                format(s, level_cell, readable(level));
             }
         } else {
-            format(s, "<td>%1</td>", "Info");
+            format(s, info_level_cell);
         }
     }
     std::string text(db::text(m.message));
@@ -130,8 +182,7 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::mes
     text = html::escape_html_meta_chars(text);
     text = html_output::improve_number_readability(text);
     text = html::allow_breaks_in_word(text);
-    format(s, "<td>%1</td>", text);
-    format(s, "</tr>%n");
+    format(s, text_cell_and_row_end, text);
 }
 
 }  // namespace st::html_listings
