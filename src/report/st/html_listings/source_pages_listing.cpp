@@ -30,11 +30,212 @@ namespace {
 
 using namespace source_pages_detail;
 
-}  // namespace
+// The fixed text of the listing page (L) and the messages page (M) in page
+// order.  Each section is a format template: "%1" .. "%5" stand for the
+// values its writer supplies, "%%" for one '%', "%n" for a line end after
+// a trailing blank.
 
-// ------------------------------------------------------------ listing and messages pages
+// ---- heads
 
-namespace {
+// L: %1 the file's nick name.
+constexpr std::string_view listing_title = R"(
+<TITLE>%1</TITLE>
+)";
+
+constexpr std::string_view messages_title = R"(<TITLE>Messages</TITLE>
+)";
+
+// In the head of the page that holds the message tables.
+constexpr std::string_view precond_click_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function precond_click(line, msg_anchor, file_frameset)
+  {
+    top.push_complete_view(line, 'P', "#", msg_anchor, file_frameset);
+  }
+//-->
+</SCRIPT>
+)";
+
+constexpr std::string_view messages_body = R"(</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="msg_onload();">
+)";
+
+// L: %1 the file's nick name.
+constexpr std::string_view listing_body = R"(</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="listing_onload();">
+<CENTER><H3>File Source: %1</H3></CENTER>
+)";
+
+// L: %1 the notice of a skipped file.
+constexpr std::string_view skipped_notice = R"(<CENTER><H3>%1</H3></CENTER>
+)";
+
+constexpr std::string_view source_start = R"(<PRE>
+)";
+
+constexpr std::string_view no_source_notice = R"(<CENTER><H4>No source file available.</H4></CENTER>
+)";
+
+// M: %1 the line of the last countable error, %2 of the first.
+constexpr std::string_view last_and_first_links = R"html(<BR><A HREF="#lasterr" onClick="scroll_src_and_set_msg_anchor(%1,'lasterr','E')" ><FONT SIZE="-1">Last Msg</FONT></A>
+<A HREF="#err1" onClick="scroll_src_and_set_msg_anchor(%2,'err1','E')" ><FONT SIZE="-1">First Msg</FONT></A>
+<BR><BR><BR><BR><BR><BR>)html";
+
+// M: before the first table and after the last.
+constexpr std::string_view messages_space = R"(<BR><BR> <BR><BR> <BR><BR> <BR><BR> <BR><BR>
+<BR><BR> <BR><BR> <BR><BR> <BR><BR>
+)";
+
+// L without source text: the table of the message rows.
+constexpr std::string_view no_source_table_start = R"(<TABLE WIDTH="90%%" BORDER="1">
+)";
+
+// ---- a source line (%1 its number)
+
+constexpr std::string_view line_anchor = R"(<A NAME="E%1"></A>)";
+
+// The mark of a method's line that links to its annotations instead of
+// showing them, new or not.
+constexpr std::string_view new_annotations_mark = R"(<FONT COLOR="black"><B>+   </B></FONT>)";
+
+constexpr std::string_view annotations_mark = R"(<FONT COLOR="black"><B>    </B></FONT>)";
+
+constexpr std::string_view new_line_mark = R"(<FONT COLOR="black"><B>+</B></FONT>)";
+
+constexpr std::string_view line_end = "\n";
+
+// ---- a link to the messages page: %1 the element id's prefix, %2 the
+// line, %3 the target, then the script string of the anchor (%2), the
+// window id (%3) and the prefix again (%4).
+
+constexpr std::string_view link_start = R"(<A ID="ID_%1%2" HREF="%3" )";
+
+constexpr std::string_view link_undecorated = R"(style="text-decoration:none" )";
+
+constexpr std::string_view link_click =
+    R"html(onClick="set_src_and_msg_anchors(%1, '%2', '%4')" TARGET="messages_%3">)html";
+
+constexpr std::string_view link_end = "</A>";
+
+// The colour of a link's text by the level of its line.
+constexpr std::string_view font_blue = R"(<FONT COLOR="blue">)";
+constexpr std::string_view font_green = R"(<FONT COLOR="green">)";
+constexpr std::string_view font_orange = R"(<FONT COLOR="#FF9900">)";
+constexpr std::string_view font_red = R"(<FONT COLOR="red">)";
+constexpr std::string_view font_black = R"(<FONT COLOR="black">)";
+constexpr std::string_view font_end = "</FONT>";
+
+constexpr std::string_view bold_start = "<B>";
+constexpr std::string_view bold_end = "</B>";
+constexpr std::string_view italic_start = "<I>";
+constexpr std::string_view italic_end = "</I>";
+
+// ---- a method's annotations as a block comment above its line: %1 the
+// line's leading blanks, %2 the comment's prefix for the line.
+
+// %3 the method's line; the link to its annotation table follows.
+constexpr std::string_view comment_start = R"(        %1<FONT COLOR="purple"> %2
+<A NAME="P%3"></A>    )";
+
+// %3 the procedure keyword, %4 the method's name.
+constexpr std::string_view comment_method = R"( %1 %2 <B>%3:</B> %4
+)";
+
+constexpr std::string_view comment_preconditions = R"(        %1 %2
+        %1 %2 <B>Preconditions:</B>
+)";
+
+constexpr std::string_view comment_presumptions = R"(        %1 %2
+        %1 %2 <B>Presumptions:</B>
+)";
+
+constexpr std::string_view comment_postconditions = R"(        %1 %2
+        %1 %2 <B>Postconditions:</B>
+)";
+
+// %3 the annotation's text.
+constexpr std::string_view comment_annotation = R"(        %1 %2   %3
+)";
+
+// The link to the rest of the group follows.
+constexpr std::string_view comment_more = R"(        %1 %2   )";
+
+constexpr std::string_view comment_end = R"(        %1 %2</FONT>
+)";
+
+// ---- without source text, a method's header row in the listing's table:
+// %1 its line, then the link to its annotations; %1 its name.
+
+constexpr std::string_view method_row_start = R"(<TR>
+<TD><A NAME="P%1"></A>
+)";
+
+constexpr std::string_view method_row_end = R"(</TD>
+<TD colspan="4">%1</TD>
+</TR>
+)";
+
+// ---- M: the tables of one line
+
+// %1 the line's message index, %2 the method's line.
+constexpr std::string_view annotations_anchor = R"(<A NAME="%1-Ann"></A>)";
+
+constexpr std::string_view annotations_line_anchor = R"(<A NAME="Ann_L%1"></A><BR>
+)";
+
+constexpr std::string_view after_annotation_table = R"(<BR>
+)";
+
+constexpr std::string_view after_annotation_tables = R"(<BR><BR><BR><BR><BR><BR><BR><BR>
+)";
+
+constexpr std::string_view messages_start = R"(<P>
+)";
+
+// %1 the line's message index, %2 the line.
+constexpr std::string_view messages_anchors = R"(<A NAME="%1"></A>
+<A NAME="Src%2"></A>)";
+
+// %1 the number of the countable error.
+constexpr std::string_view error_anchor = R"(<A NAME="err%1"></A>
+)";
+
+constexpr std::string_view last_error_anchor = R"(<A NAME="lasterr" ></A>
+)";
+
+constexpr std::string_view messages_end = R"(</P><BR><BR><BR><BR><BR><BR><BR><BR><BR>
+)";
+
+// The links to the previous and next countable error (%1 its number, %2
+// its line), before the table and after it, or grey without one.
+constexpr std::string_view prev_link_before_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')" ><FONT SIZE="-1">Prev Msg</FONT></A>
+)html";
+
+constexpr std::string_view prev_link_after_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Prev Msg</FONT></A>
+)html";
+
+constexpr std::string_view no_prev_link = R"(<FONT SIZE="-1" COLOR="gray"> Prev Msg</FONT>
+)";
+
+constexpr std::string_view next_link = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Next Msg</FONT></A>
+)html";
+
+constexpr std::string_view no_next_link = R"(<FONT SIZE="-1" COLOR="gray"> Next Msg</FONT>
+)";
+
+// ---- feet
+
+constexpr std::string_view source_end = R"(</PRE>
+)";
+
+constexpr std::string_view no_source_table_end = R"(</TABLE>
+)";
+
+constexpr std::string_view listing_foot_space = " <BR><BR> <BR><BR> <BR><BR><BR><BR> %n";
+
+constexpr std::string_view page_end = R"(</BODY></HTML>
+)";
+
 
 // The text with '"', '&', '<' and '>' written as character references,
 // without a copy of the text.
@@ -56,16 +257,16 @@ void put_escaped(out_stream& s, std::string_view text) {
     s.put_chars(text.substr(from));
 }
 
-std::string colour_for_severity(severity sev) {
+std::string_view font_for_severity(severity sev) {
     switch (sev) {
-        case severity::NOT_AN_ERROR: return "blue";
-        case severity::LOW: return "green";
-        case severity::MEDIUM: return "#FF9900";
-        case severity::HIGH: return "red";
+        case severity::NOT_AN_ERROR: return font_blue;
+        case severity::LOW: return font_green;
+        case severity::MEDIUM: return font_orange;
+        case severity::HIGH: return font_red;
         case severity::INFORMATIONAL:
         case severity::SUPPRESSED: break;
     }
-    return "black";
+    return font_black;
 }
 
 bool known_line(utils::messages::source_position p) {
@@ -73,9 +274,9 @@ bool known_line(utils::messages::source_position p) {
     return l != 0 && l != unknown_line;
 }
 
-constexpr std::string_view eight_blanks = "        ";
-
 }  // namespace
+
+// ------------------------------------------------------------ listing and messages pages
 
 // Counts of one line with messages.
 struct source_pages::line_state {
@@ -128,19 +329,18 @@ void source_pages::gen_link_to_msgfile(out_stream& L, std::string_view text, std
         utils::exceptions::raise_exception<utils::constraint_error>("link without anchor");
     const std::string_view anchor = link_to.substr(hash + 1);
     const std::string prefix(1, element_id_prefix);
-    format(L, "<A ID=\"ID_%1%2\" HREF=\"%3\" ", prefix, image(line), html::escape_html_meta_chars(link_to));
-    if (sev == severity::INFORMATIONAL) format(L, "style=\"text-decoration:none\" ");
-    format(L, "onClick=\"set_src_and_msg_anchors(%1, '%2', '%4')\" TARGET=\"%3\">", image(line),
-           html::escape_script_string_in_attribute(anchor), "messages_" + window_id_, prefix);
-    if (sev != severity::NOT_AN_ERROR) format(L, "<FONT COLOR=\"%1\">", colour_for_severity(sev));
+    format(L, link_start, prefix, image(line), html::escape_html_meta_chars(link_to));
+    if (sev == severity::INFORMATIONAL) format(L, link_undecorated);
+    format(L, link_click, image(line), html::escape_script_string_in_attribute(anchor), window_id_, prefix);
+    if (sev != severity::NOT_AN_ERROR) format(L, font_for_severity(sev));
     const bool bold = sev > severity::INFORMATIONAL && sev != severity::SUPPRESSED;
-    if (bold) format(L, "<B>");
-    if (has_informational_msg) format(L, "<I>");
+    if (bold) format(L, bold_start);
+    if (has_informational_msg) format(L, italic_start);
     put_escaped(L, text);
-    if (bold) format(L, "</B>");
-    if (has_informational_msg) format(L, "</I>");
-    if (sev != severity::NOT_AN_ERROR) format(L, "</FONT>");
-    format(L, "</A>");
+    if (bold) format(L, bold_end);
+    if (has_informational_msg) format(L, italic_end);
+    if (sev != severity::NOT_AN_ERROR) format(L, font_end);
+    format(L, link_end);
 }
 
 void source_pages::print_annotations_as_comments(out_stream& L, const proc_rec& proc, std::string_view line_prefix,
@@ -152,12 +352,9 @@ void source_pages::print_annotations_as_comments(out_stream& L, const proc_rec& 
     const std::string ending = languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING);
     const std::string ann_link = std::string(link_to) + "-Ann";
     const int proc_line = line_of(proc.srcpos);
-    format(L, "%1%2<FONT COLOR=\"purple\"> %3%n", eight_blanks, line_prefix, start);
-    format(L, "<A NAME=\"P%1\"></A>", image(proc_line));
-    L.put_chars("    ");
+    format(L, comment_start, line_prefix, start, image(proc_line));
     gen_link_to_msgfile(L, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false, 'P');
-    L.put_chars(" ");
-    format(L, "%1 %2 <B>%3</B> %4%n", line_prefix, middle, languages::procedure_keyword_string() + ":",
+    format(L, comment_method, line_prefix, middle, languages::procedure_keyword_string(),
            html::escape_html_meta_chars(method_name(proc, true)));
     subkind group = subkind::PROCEDURE_ANNOTATION;
     int count = 0;
@@ -170,27 +367,27 @@ void source_pages::print_annotations_as_comments(out_stream& L, const proc_rec& 
                 kind != subkind::POSTCONDITION_ANNOTATION)
                 continue;
             if (kind != group) {
-                format(L, "%1%2 %3%n", eight_blanks, line_prefix, middle);
-                const char* heading = kind == subkind::PRECONDITION_ANNOTATION  ? "%1%2 %3 <B>Preconditions:</B>%n"
-                                      : kind == subkind::PRESUMPTION_ANNOTATION ? "%1%2 %3 <B>Presumptions:</B>%n"
-                                                                                : "%1%2 %3 <B>Postconditions:</B>%n";
-                format(L, heading, eight_blanks, line_prefix, middle);
+                format(L,
+                       kind == subkind::PRECONDITION_ANNOTATION   ? comment_preconditions
+                       : kind == subkind::PRESUMPTION_ANNOTATION ? comment_presumptions
+                                                                 : comment_postconditions,
+                       line_prefix, middle);
                 limit = kind == subkind::PRESUMPTION_ANNOTATION ? 5 : 10;
                 count = 0;
                 group = kind;
             }
             ++count;
             if (count <= limit) {
-                format(L, "%1%2 %3   %4%n", eight_blanks, line_prefix, middle,
+                format(L, comment_annotation, line_prefix, middle,
                        html_output::improve_number_readability(html::escape_html_meta_chars(db::text(m->message))));
             } else if (count == limit + 1) {
-                format(L, "%1%2 %3   ", eight_blanks, line_prefix, middle);
+                format(L, comment_more, line_prefix, middle);
                 gen_link_to_msgfile(L, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false, 'P');
-                format(L, "%n");
+                format(L, line_end);
             }
         }
     }
-    format(L, "%1%2 %3</FONT>%n", eight_blanks, line_prefix, ending);
+    format(L, comment_end, line_prefix, ending);
 }
 
 void source_pages::copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
@@ -204,13 +401,13 @@ void source_pages::copy_line(out_stream& L, std::string_view link_to, severity s
     if (show_annotations_ && emit_annotation_link && current_method_ != nullptr &&
         line_of(current_method_->srcpos) == line)
         print_annotations_as_comments(L, *current_method_, prefix, link_to);
-    format(L, "<A NAME=\"E%1\"></A>", image(line));
+    format(L, line_anchor, image(line));
     if (!show_annotations_ && emit_annotation_link && !link_to.empty()) {
-        format(L, "<FONT COLOR=\"black\"><B>%1   </B></FONT>", is_new ? "+" : " ");
+        format(L, is_new ? new_annotations_mark : annotations_mark);
         gen_link_to_msgfile(L, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line, false, 'P');
         L.put_chars(" ");
     } else if (is_new) {
-        format(L, "<FONT COLOR=\"black\"><B>%1</B></FONT>", "+");
+        format(L, new_line_mark);
         L.put_chars(line_image(7, line));
     } else {
         L.put_chars(line_image(8, line));
@@ -223,16 +420,13 @@ void source_pages::copy_line(out_stream& L, std::string_view link_to, severity s
     } else {
         put_escaped(L, text);
     }
-    format(L, "%n");
+    format(L, line_end);
 }
 
 void source_pages::print_header_for_method(out_stream& L, int n, const proc_rec& proc, std::string_view link_to) {
-    format(L, "<TR>%n<TD>");
-    format(L, "<A NAME=\"P%1\"></A>%n", image(n));
+    format(L, method_row_start, image(n));
     gen_link_to_msgfile(L, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false, 'P');
-    format(L, "</TD>%n");
-    format(L, "<TD colspan=\"%1\">%2</TD>%n", "4", html::escape_html_meta_chars(method_name(proc, true)));
-    format(L, "</TR>%n");
+    format(L, method_row_end, html::escape_html_meta_chars(method_name(proc, true)));
 }
 
 void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
@@ -252,14 +446,14 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
             const proc_rec* proc = kind == subkind::PROCEDURE_ANNOTATION ? find_proc(m) : nullptr;
             if (proc != nullptr) {
                 if (st.annote_block_count == 0) {
-                    format(M, "<A NAME=\"%1-Ann\"></A>", image(st.unique_id));
-                    if (known_line(proc->srcpos)) format(M, "<A NAME=\"Ann_L%1\"></A><BR>%n", image(line_of(proc->srcpos)));
+                    format(M, annotations_anchor, image(st.unique_id));
+                    if (known_line(proc->srcpos)) format(M, annotations_line_anchor, image(line_of(proc->srcpos)));
                 }
                 ++st.annote_block_count;
                 print_annotation_block(M, m, *proc);
                 if (known_line(proc->srcpos)) current_method_ = proc;
                 if (!t_.source_exists) print_header_for_method(L, n, *proc, messages_name() + "#" + image(st.unique_id));
-                format(M, "<BR>%n");
+                format(M, after_annotation_table);
             }
         } else if (html_messages::message_is_countable_error(m, level)) {
             if (st.error_msg_count == 0) curr_error_line_ = n;
@@ -275,21 +469,14 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
 
 void source_pages::navigation(out_stream& M, bool before_table) const {
     if (error_number_ > 1)
-        format(M,
-               before_table ? "<A HREF=\"#err%1\" onClick=\"scroll_src_and_set_msg_anchor(%2,'err%1','E')\" >"
-                              "<FONT SIZE=\"-1\">Prev Msg</FONT></A>%n"
-                            : "<A HREF=\"#err%1\" onClick=\"scroll_src_and_set_msg_anchor(%2,'err%1','E')\">"
-                              "<FONT SIZE=\"-1\">Prev Msg</FONT></A>%n",
-               image(error_number_ - 1), image(prev_error_line_));
+        format(M, before_table ? prev_link_before_table : prev_link_after_table, image(error_number_ - 1),
+               image(prev_error_line_));
     else
-        format(M, "<FONT SIZE=\"-1\" COLOR=\"gray\"> %1</FONT>%n", "Prev Msg");
+        format(M, no_prev_link);
     if (is_more_errors_)
-        format(M,
-               "<A HREF=\"#err%1\" onClick=\"scroll_src_and_set_msg_anchor(%2,'err%1','E')\">"
-               "<FONT SIZE=\"-1\">Next Msg</FONT></A>%n",
-               image(error_number_ + 1), image(next_error_line_));
+        format(M, next_link, image(error_number_ + 1), image(next_error_line_));
     else
-        format(M, "<FONT SIZE=\"-1\" COLOR=\"gray\"> %1</FONT>%n", "Next Msg");
+        format(M, no_next_link);
 }
 
 void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std::string_view source_text) {
@@ -306,24 +493,20 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     window_id_ = html_output::unique_window_id();
     const std::string_view no_link;
 
-    format(L, html_output::page_start("%n<TITLE>%1</TITLE>%n"), html::escape_html_meta_chars(nick_));
+    L.put_chars(html_output::page_start({}));
+    format(L, listing_title, html::escape_html_meta_chars(nick_));
     gen_listing_onload_function(L, *t_.file_rec);
     gen_set_src_and_msg_anchors_function(L, *t_.file_rec);
-    format(M, html_output::page_start("<TITLE>Messages</TITLE>%n"));
+    M.put_chars(html_output::page_start({}));
+    format(M, messages_title);
     gen_msg_onload_function(M, *t_.file_rec);
     gen_scroll_src_and_set_msg_anchor_function(M, *t_.file_rec);
-    format(source_exists ? M : L,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function precond_click(line, msg_anchor, file_frameset)%n  {%n"
-           "    top.push_complete_view(line, 'P', \"#\", msg_anchor, file_frameset);%n  }%n//-->%n</SCRIPT>%n");
-    format(M, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"msg_onload();\">%n");
-    format(L, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"listing_onload();\">%n");
-    format(L, "<CENTER><H3>File Source: %1</H3></CENTER>%n", html::escape_html_meta_chars(nick_));
+    format(source_exists ? M : L, precond_click_script);
+    format(M, messages_body);
+    format(L, listing_body, html::escape_html_meta_chars(nick_));
     const auto lines = message_tables::line_with_messages_seqs::view(t_.line_seq);
-    if (lines.empty()) format(L, "<CENTER><H3>%1</H3></CENTER>%n", message_tables::file_was_skipped_msg);
-    if (source_exists)
-        format(L, "<PRE>%n");
-    else
-        format(L, "<CENTER><H4>No source file available.</H4></CENTER>%n");
+    if (lines.empty()) format(L, skipped_notice, message_tables::file_was_skipped_msg);
+    format(L, source_exists ? source_start : no_source_notice);
     if (source_exists) {
         int first_line = 0, last_line = 0;
         bool found = false;
@@ -335,16 +518,11 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
         if (found) {
             for (auto it = lines.rbegin(); it != lines.rend(); ++it)
                 if (has_countable_error(**it, true, last_line)) break;
-            format(M,
-                   "<BR><A HREF=\"#lasterr\" onClick=\"scroll_src_and_set_msg_anchor(%1,'lasterr','E')\" >"
-                   "<FONT SIZE=\"-1\">Last Msg</FONT></A>%n<A HREF=\"#err1\" "
-                   "onClick=\"scroll_src_and_set_msg_anchor(%2,'err1','E')\" ><FONT SIZE=\"-1\">First Msg</FONT></A>%n"
-                   "<BR><BR><BR><BR><BR><BR>",
-                   image(last_line), image(first_line));
+            format(M, last_and_first_links, image(last_line), image(first_line));
         }
     }
-    format(M, "<BR><BR> <BR><BR> <BR><BR> <BR><BR> <BR><BR>%n<BR><BR> <BR><BR> <BR><BR> <BR><BR>%n");
-    if (!source_exists) format(L, "<TABLE WIDTH=\"90%%\" BORDER=\"1\">%n");
+    format(M, messages_space);
+    if (!source_exists) format(L, no_source_table_start);
 
     for (std::size_t idx = 0; idx < lines.size(); ++idx) {
         const message_tables::line_with_messages_rec& rec = *lines[idx];
@@ -361,16 +539,15 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
             else if (!reader_.exhausted())
                 copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
         }
-        if (st.annote_block_count > 0) format(M, "<BR><BR><BR><BR><BR><BR><BR><BR>%n");
+        if (st.annote_block_count > 0) format(M, after_annotation_tables);
         if (st.error_msg_count + st.informational_msg_count == 0) continue;
-        if (source_exists) format(M, "<P>%n");
-        format(M, "<A NAME=\"%1\"></A>%n", image(st.unique_id));
-        format(M, "<A NAME=\"Src%1\"></A>", image(n));
+        if (source_exists) format(M, messages_start);
+        format(M, messages_anchors, image(st.unique_id), image(n));
         if (source_exists && st.error_msg_count > 0) {
             ++error_number_;
-            format(M, "<A NAME=\"err%1\"></A>%n", image(error_number_));
+            format(M, error_anchor, image(error_number_));
             is_more_errors_ = check_error_msgs_to_print(idx + 1, next_error_line_);
-            if (!is_more_errors_) format(M, "<A NAME=\"lasterr\" ></A>%n");
+            if (!is_more_errors_) format(M, last_error_anchor);
             navigation(M, true);
         }
         if (source_exists) {
@@ -383,22 +560,23 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
             navigation(M, false);
             prev_error_line_ = curr_error_line_;
         }
-        format(M, "</P><BR><BR><BR><BR><BR><BR><BR><BR><BR>%n");
+        format(M, messages_end);
     }
 
     if (source_exists) {
         while (!reader_.exhausted()) copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
-        format(L, "</PRE>%n");
+        format(L, source_end);
     } else {
-        format(L, "</TABLE>%n");
+        format(L, no_source_table_end);
     }
-    format(L, " <BR><BR> <BR><BR> <BR><BR><BR><BR> %n");
+    format(L, listing_foot_space);
     put_auditra_version(L);
     const db::db_handle& h = db::the_handle();
     put_all_source_timestamps(
         L, *t_.file_rec, sort_root_source_files(h.get_generated_files(t_.inspection_id, h.source_file_name(*t_.file_rec))));
-    format(L, "</BODY></HTML>%n");
-    format(M, "<BR><BR> <BR><BR> <BR><BR> <BR><BR> <BR><BR>%n<BR><BR> <BR><BR> <BR><BR> <BR><BR>%n</BODY></HTML>%n");
+    format(L, page_end);
+    format(M, messages_space);
+    format(M, page_end);
 }
 
 }  // namespace st::html_listings
