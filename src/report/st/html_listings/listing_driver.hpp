@@ -10,6 +10,20 @@
 // installation copies and the error history are written only in the call
 // for the last good partition; the text overview and the status overview
 // are written in every call, always from the counts of every file.
+//
+// Which file writes which page (html_listings/):
+//   source_pages.cpp            the page set of one source file
+//   source_pages_listing.cpp    <file>.html and <file>-msgs.html
+//   source_pages_messages.cpp   the message tables of <file>-msgs.html
+//   source_pages_summary.cpp    <file>-sum.html
+//   simple_pages.cpp            <file>-frameset.html, annotations-overview.html
+//                               (its placeholder)
+//   overview_pages.cpp          index.html, titlebar.html, overview.html,
+//                               overview_tabs.html, partitions_for_files.html
+//   dir_lists.cpp               dirlist.html, sourcelist.html and per partition
+//   installation_files.cpp      the copies of the installation's files
+//   error_history_page.cpp      error_history.html
+//   fragments.cpp               the pieces the pages share
 #pragma once
 
 #include <vector>
