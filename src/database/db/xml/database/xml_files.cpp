@@ -1,7 +1,9 @@
 #include "db/xml/database/xml_files.hpp"
 
+#include <span>
 #include <string>
 
+#include "db/xml/database/record_formats.hpp"
 #include "db/xml/database/xml_readers.hpp"
 #include "db/xml/database/xml_text.hpp"
 #include "input_sources/streams.hpp"
@@ -40,8 +42,59 @@ void parse(std::string_view table_name, xml_readers::table_reader& reader) {
     input_sources::streams::close(input);
 }
 
-void optional(writer& w, std::string_view name, spelling value) {
-    if (is_proper_spelling(value)) w.attribute(name, value);
+namespace rf = record_formats;
+
+// Whether the attribute's value is given: a text not null, TRUE, a column.
+bool given(rf::conversion how, const rf::value& v) {
+    switch (how) {
+        case rf::conversion::TEXT:
+        case rf::conversion::TEXT_OR_EMPTY: return is_proper_spelling(v.text);
+        case rf::conversion::BOOLEAN: return v.number != 0;
+        case rf::conversion::COLUMN: return v.number != utils::messages::unknown_column_number;
+        default: return true;
+    }
+}
+
+template <class Record>
+bool written(const rf::attribute<Record>& a, const Record& r, rf::value& v) {
+    if (a.when == rf::presence::READ_ONLY || (a.left_out != nullptr && a.left_out(r))) return false;
+    v = a.field.get(r);
+    return a.when == rf::presence::ALWAYS || given(a.how, v);
+}
+
+// The record's attributes as the table declares them; the writer prints
+// them sorted by name.
+template <class Record>
+void attributes(writer& w, std::span<const rf::attribute<Record>> table, const Record& r) {
+    for (const rf::attribute<Record>& a : table) {
+        rf::value v;
+        if (!written(a, r, v)) continue;
+        switch (a.how) {
+            case rf::conversion::TEXT: w.attribute(a.name, v.text); break;
+            // A version added in this run has no revision yet: "".
+            case rf::conversion::TEXT_OR_EMPTY: w.attribute(a.name, text(v.text)); break;
+            case rf::conversion::BOOLEAN: w.attribute(a.name, std::string_view(v.number != 0 ? "TRUE" : "FALSE")); break;
+            default: w.attribute(a.name, std::int64_t{v.number}); break;
+        }
+    }
+}
+
+// The same, numbers only, written at once in the table's order.
+template <class Table, class Record>
+void direct_attributes(writer& w, const Table& table, const Record& r) {
+    for (const rf::attribute<Record>& a : table) {
+        rf::value v;
+        if (written(a, r, v)) w.direct_attribute(a.name, v.number);
+    }
+}
+
+// One record element with its attributes, then the end of the file's
+// record.
+template <class Record>
+void element(writer& w, const rf::record_format<Record>& format, const Record& r) {
+    w.start(format.element);
+    attributes(w, format.attributes, r);
+    w.end_open(false);
 }
 
 // The text of the root element, then the records, then its end.
@@ -56,8 +109,6 @@ void write_file(std::string_view table_name, std::string_view root, Body&& body)
     w.close();
 }
 
-std::int64_t number(std::int32_t n) { return n; }
-
 }  // namespace
 
 utils::natural& baseline_count() {
@@ -68,13 +119,8 @@ utils::natural& baseline_count() {
 // ------------------------------------------------------------ inspections
 
 void write_inspection_id(std::string_view table_name) {
-    const id_record& r = the_tables().current_id_record;
     writer w(table_name);
-    w.start("Last_Inspection");
-    w.attribute("Last_Id", number(r.last_id));
-    w.attribute("First_Id", number(r.first_id));
-    w.attribute("Partial", std::string_view(r.partial_inspection ? "TRUE" : "FALSE"));
-    w.end_open(false);
+    element(w, rf::id_format, the_tables().current_id_record);
     w.close();
 }
 
@@ -89,28 +135,10 @@ id_record read_inspection_id(std::string_view table_name) {
 void write_inspections_table(std::string_view table_name) {
     in_pool in_database(database_pool());
     const id_record& ids = the_tables().current_id_record;
-    write_file(table_name, "Inspection_Records", [&](writer& w) {
+    write_file(table_name, rf::inspection_format.root, [&](writer& w) {
         if (ids.first_id == no_inspection_id || ids.last_id == no_inspection_id) return;
-        for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
-            const inspection_record& r = inspection(id);
-            w.start("Inspection_Record");
-            w.attribute("Inspection_Id", number(r.inspection_id));
-            w.attribute("Start_Time", r.start_time);
-            optional(w, "Orig_Lib_Path", r.original_library_path);
-            w.attribute("Lib", r.library_file);
-            w.attribute("Command_Line", r.command_line);
-            if (r.is_baseline) w.attribute("Baseline", std::string_view("TRUE"));
-            w.attribute("Insp_Version", r.auditra_version);
-            optional(w, "Output_Dir", r.output_directory);
-            w.attribute("Elapsed", number(r.elapsed_time));
-            w.attribute("Num_Class", number(r.num_class_included));
-            w.attribute("Num_Skips", number(r.num_class_skipped));
-            w.attribute("Num_Lines", number(r.estimated_number_of_lines));
-            w.attribute("Num_Errors", number(r.num_errors));
-            w.attribute("Memory_Usage", number(r.memory_usage));
-            w.attribute("Frame_Id", number(r.frame_identifier));
-            w.end_open(false);
-        }
+        for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id)
+            element(w, rf::inspection_format, inspection(id));
     });
 }
 
@@ -130,32 +158,35 @@ void read_inspections_table(std::string_view table_name) {
 
 namespace {
 
-// The record element, its attributes written by `attributes`, and its range.
-template <class Attributes>
-void ranged_element(writer& w, std::string_view element, int_set range, Attributes&& attributes) {
-    w.start(element);
-    attributes();
-    const bool has_ranges = !utils::arithmetic::number_sets::is_empty_set(range);
+// The record element, its attributes and its range.
+template <class Record>
+void ranged_element(writer& w, const rf::record_format<Record>& format, const Record& r) {
+    w.start(format.element);
+    attributes(w, format.attributes, r);
+    const bool has_ranges = !utils::arithmetic::number_sets::is_empty_set(r.inspection_range);
     w.end_open(has_ranges);
     if (!has_ranges) return;
-    w.ranges(range);
-    w.close_tag(element);
+    w.ranges(r.inspection_range);
+    w.close_tag(format.element);
+}
+
+// The file of the format with one element per record of the table.
+template <class Tables, class Record>
+void write_table(std::string_view table_name, const rf::record_format<Record>& format,
+                 const typename Tables::table& table) {
+    write_file(table_name, format.root, [&](writer& w) {
+        Tables::iterate(table, [&](const Record& r) {
+            if constexpr (requires { r.inspection_range; }) ranged_element(w, format, r);
+            else element(w, format, r);
+        });
+    });
 }
 
 }  // namespace
 
 void write_source_files_table(std::string_view table_name) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Source_Files", [](writer& w) {
-        source_files_tables::iterate(the_tables().source_files, [&w](const source_file_record& r) {
-            ranged_element(w, "Source", r.inspection_range, [&] {
-                w.attribute("Name", r.file_name);
-                w.attribute("File_Id", number(r.file_id));
-                optional(w, "Lang", r.language);
-                optional(w, "Orig_File", r.original_source_name);
-            });
-        });
-    });
+    write_table<source_files_tables>(table_name, rf::source_file_format, the_tables().source_files);
 }
 
 void read_source_files_table(std::string_view table_name, inspection_id_type ignore_id) {
@@ -167,20 +198,7 @@ void read_source_files_table(std::string_view table_name, inspection_id_type ign
 
 void write_source_history_table(std::string_view table_name) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Source_History", [](writer& w) {
-        source_history_tables::iterate(the_tables().source_history, [&w](const source_history_record& r) {
-            ranged_element(w, "Hist", r.inspection_range, [&] {
-                w.attribute("Src_Id", number(r.source_id));
-                w.attribute("Id", number(r.history_id));
-                w.attribute("Tstamp", r.file_timestamp);
-                // A version added in this run has no revision yet: "".
-                w.attribute("Rev", text(r.revision_number));
-                optional(w, "Pkg", r.package_name);
-                w.attribute("Lines", number(r.number_of_lines));
-                w.attribute("Checks", number(r.number_of_checks));
-            });
-        });
-    });
+    write_table<source_history_tables>(table_name, rf::source_history_format, the_tables().source_history);
 }
 
 void read_source_history_table(std::string_view table_name, inspection_id_type ignore_id) {
@@ -192,15 +210,7 @@ void read_source_history_table(std::string_view table_name, inspection_id_type i
 
 void write_gen_file_table(std::string_view table_name) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Generated_Files", [](writer& w) {
-        gen_file_tables::iterate(the_tables().generated_files, [&w](const gen_file_record& r) {
-            ranged_element(w, "Gen_File", r.inspection_range, [&] {
-                w.attribute("Name", r.file_name);
-                w.attribute("Src_Id", number(r.source_id));
-                w.attribute("Tstamp", r.file_timestamp);
-            });
-        });
-    });
+    write_table<gen_file_tables>(table_name, rf::gen_file_format, the_tables().generated_files);
 }
 
 void read_gen_file_table(std::string_view table_name, inspection_id_type ignore_id) {
@@ -212,15 +222,7 @@ void read_gen_file_table(std::string_view table_name, inspection_id_type ignore_
 
 void write_message_locators_table(std::string_view table_name, const message_locator_tables::table& table) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Message_Locators", [&table](writer& w) {
-        message_locator_tables::iterate(table, [&w](const message_locator_record& r) {
-            w.start("Locator");
-            optional(w, "Proc", r.proc);
-            w.attribute("Module", r.module);
-            w.attribute("Id", number(r.locator_id));
-            w.end_open(false);
-        });
-    });
+    write_table<message_locator_tables>(table_name, rf::locator_format, table);
 }
 
 void read_message_locators_table(std::string_view table_name, message_locator_tables::table& table) {
@@ -235,28 +237,13 @@ void read_message_locators_table(std::string_view table_name, message_locator_ta
 void write_messages_table(std::string_view table_name, const messages_tables::table& table) {
     using be::be_messages::be_message_subkind;
     in_pool in_database(database_pool());
-    write_file(table_name, "Messages", [&table](writer& w) {
+    write_file(table_name, rf::message_format.root, [&table](writer& w) {
         messages_tables::iterate(table, [&w](const message_record& r) {
             const be_message_subkind kind = r.message_key.message_kind;
             if (kind == be_message_subkind::INPUT_ANNOTATION || kind == be_message_subkind::OUTPUT_ANNOTATION ||
                 kind == be_message_subkind::NEW_OBJ_ANNOTATION)
                 return;
-            ranged_element(w, "Message", r.inspection_range, [&] {
-                w.attribute("Msg", r.message);
-                w.attribute("Kind", std::int64_t{static_cast<int>(kind)});
-                w.attribute("Loc_Id", number(r.message_key.locator_id));
-                optional(w, "Exception_Id", r.message_exception_id);
-                optional(w, "Message_Likelihood", r.message_likelihood);
-                optional(w, "Message_Attributes", r.message_attributes);
-                // A key that is exactly the text is left out; the reader
-                // takes the text for it.
-                if (!is_proper_spelling(r.message_key.key) || !is_proper_spelling(r.message) ||
-                    text(r.message_key.key) != text(r.message))
-                    w.attribute("Key", r.message_key.key);
-                w.attribute("Key_Seq", number(r.message_key_seq));
-                w.attribute("Msg_Id", number(r.message_id));
-                w.attribute("Src_Id", number(r.source_id));
-            });
+            ranged_element(w, rf::message_format, r);
         });
     });
 }
@@ -271,11 +258,11 @@ void read_messages_table(std::string_view table_name, messages_tables::table& ta
 namespace {
 
 void history_attributes(writer& w, const message_history_record& r) {
-    w.direct_attribute("Hist_Id", r.message_history_id);
-    w.direct_attribute("Src_Id", r.history_id);
-    w.direct_attribute("Line", r.srcpos.line());
-    if (r.srcpos.column() != utils::messages::unknown_column_number) w.direct_attribute("Col", r.srcpos.column());
-    w.direct_attribute("Idx", r.index);
+    direct_attributes(w, rf::occurrence_attributes, r);
+}
+
+void message_attributes(writer& w, const message_history_record& r) {
+    direct_attributes(w, rf::history_message_attributes, r);
 }
 
 void range_lines(writer& w, int_set range) {
@@ -296,14 +283,13 @@ void write_new_message_history_table(std::string_view table_name, const message_
     writer w(table_name);
     w.line("<Message_History>");
     msg_id_to_msg_history_mappings::iterate(
-        the_tables().msg_id_to_msg_history_mapping, [&w](message_id_type m, const message_history_sets::set& s) {
+        the_tables().msg_id_to_msg_history_mapping, [&w](message_id_type, const message_history_sets::set& s) {
             // A message without histories has nothing to write.
             if (message_history_sets::is_empty(s)) return;
             w.text("<Msg");
             if (message_history_sets::is_singleton(s)) {
                 const message_history_record& r = message_occurrence(message_history_sets::the_only_element(s));
-                w.direct_attribute("Msg_Id", m);
-                w.direct_attribute("Table", static_cast<int>(r.annotation_or_error));
+                message_attributes(w, r);
                 history_attributes(w, r);
                 w.line(">");
                 range_lines(w, r.inspection_range);
@@ -314,8 +300,7 @@ void write_new_message_history_table(std::string_view table_name, const message_
             message_history_sets::iterate(s, [&](message_history_id_type h) {
                 const message_history_record& r = message_occurrence(h);
                 if (first) {
-                    w.direct_attribute("Msg_Id", m);
-                    w.direct_attribute("Table", static_cast<int>(r.annotation_or_error));
+                    message_attributes(w, r);
                     w.line(">");
                     first = false;
                 }
@@ -348,15 +333,7 @@ void read_message_history_table(std::string_view table_name, message_history_tab
 
 void write_preconditions_table(std::string_view table_name, const precondition_tables::table& table) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Preconditions", [&table](writer& w) {
-        precondition_tables::iterate(table, [&w](const precondition_record& r) {
-            w.start("Precond");
-            w.attribute("Id", number(r.precondition_id));
-            w.attribute("Msg_Hist_Id", number(r.message_history_id));
-            w.attribute("Pre_Index", number(r.precondition_index));
-            w.end_open(false);
-        });
-    });
+    write_table<precondition_tables>(table_name, rf::precondition_format, table);
 }
 
 void read_preconditions_table(std::string_view table_name, precondition_tables::table& table) {
@@ -368,19 +345,7 @@ void read_preconditions_table(std::string_view table_name, precondition_tables::
 
 void write_precondition_checks_table(std::string_view table_name, const precondition_check_tables::table& table) {
     in_pool in_database(database_pool());
-    write_file(table_name, "Precondition_Checks", [&table](writer& w) {
-        precondition_check_tables::iterate(table, [&w](const precondition_check_record& r) {
-            w.start("Check");
-            w.attribute("Pre_Idx", number(r.callee_precondition_index));
-            w.attribute("Msg_Hist_Id", number(r.message_history_id));
-            w.attribute("Callee_Module", r.callee_module);
-            w.attribute("Callee_Src_Id", number(r.callee_precondition_history_id));
-            w.attribute("Callee_Line", number(r.callee_precondition_srcpos.line()));
-            if (r.callee_precondition_srcpos.column() != utils::messages::unknown_column_number)
-                w.attribute("Callee_Column", number(r.callee_precondition_srcpos.column()));
-            w.end_open(false);
-        });
-    });
+    write_table<precondition_check_tables>(table_name, rf::precondition_check_format, table);
 }
 
 void read_precondition_checks_table(std::string_view table_name, precondition_check_tables::table& table) {

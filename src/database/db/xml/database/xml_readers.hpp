@@ -1,44 +1,40 @@
-// The event readers of the database files, one class per file kind.  Each
-// acts on the start of the elements it knows (element names compared
-// exactly, every other element ignored) and converts the attribute names of
-// those elements to its own attribute enumeration with letter case ignored;
-// a name outside that enumeration fails the read, naming the file, the line
-// and the attribute.
+// The event readers of the database files.  One generic reader walks the
+// attribute table of its record kind (record_formats.hpp, which is the
+// documentation of the files): it acts on the start of its record element
+// (element names compared exactly, every other element ignored), matches
+// each attribute's name against the table with letter case ignored -- a
+// name the table does not declare fails the read, naming the file, the line
+// and the attribute -- and converts the value into a fresh record, which
+// then enters its table.  Per kind, a check before the record enters (the
+// records it names are loaded, a required attribute is there) and the id
+// mappings taken back on a roll back.  The inspection files, the messages
+// and the message histories have readers of their own shape built on the
+// same walk.
 //
 // Inspection ranges are taken from "Ids" or "Id_Range" children or from
-// the record element itself, bounds spelled "Low"/"Insp_Id_Low" and
-// "High"/"Insp_Id_High"; only the ids of the kept window are added (see
+// the record element itself; only the ids of the kept window are added (see
 // kept_ids).  While the life cycle opens a stored set (stored_last_id of
 // the tables set), the readers also check it: a range outside the stored
 // inspections, a message naming a locator that is not loaded and a history
 // naming a message that is not loaded fail the read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "db/xml/database.hpp"
+#include "db/xml/database/record_formats.hpp"
 #include "input_sources/streams.hpp"
+#include "utils/strings.hpp"
 
 namespace db::xml::database::xml_readers {
-
-// Every attribute name the readers know; each reader accepts its own part.
-enum class attribute_enum : std::uint8_t {
-    INSP_ID_LOW, INSP_ID_HIGH, LOW, HIGH,
-    NAME, FILE_ID, LANG, ORIG_FILE,
-    SRC_ID, ID, TSTAMP, PKG, REV, LINES, CHECKS,
-    PROC, MODULE,
-    KIND, MESSAGE_LIKELIHOOD, MESSAGE_ATTRIBUTES, KEY, KEY_SEQ, MSG, LOC_ID, MSG_ID, EXCEPTION_ID,
-    TABLE, LINE, COL, IDX, HIST_ID,
-    MSG_HIST_ID, PRE_INDEX, PRE_IDX, CALLEE_SRC_ID, CALLEE_LINE, CALLEE_COLUMN, CALLEE_MODULE,
-    STATUS,
-    FIRST_ID, LAST_ID, PARTIAL,
-    INSPECTION_ID, START_TIME, LIB, ORIG_LIB_PATH, COMMAND_LINE, INSP_VERSION, OUTPUT_DIR, BASELINE,
-    ELAPSED, MEMORY_USAGE, NUM_CLASS, NUM_SKIPS, NUM_ERRORS, FRAME_ID, NUM_LINES,
-};
 
 // The ids low .. high that a reader keeps: those of the window
 // first_stored .. current, without `ignore_id` and the no-id value.  The
@@ -51,8 +47,8 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
 // group, then line numbers are stripped.  Uses the current language.
 std::string rewrite_legacy_key(std::string_view key, be::be_messages::be_message_subkind kind);
 
-// What every reader shares: the file's name for failures, the attribute
-// conversion and the ranges.
+// What every reader shares: the file's name for failures, the walk over an
+// attribute table and the ranges.
 //
 // A read that fails is rolled back: the records it added leave their tables
 // and id mappings again, so nothing of a file that could not be read stays
@@ -64,29 +60,43 @@ public:
     // Takes back what this reader added.
     virtual void roll_back() {}
 
+    using attributes = input_sources::streams::attributes;
+    // One bit per attribute of a table that an element gave.
+    using given_set = std::uint32_t;
+
 protected:
     struct bounds {
         inspection_id_type low = no_inspection_id;
         inspection_id_type high = no_inspection_id;
         bool given() const { return low != no_inspection_id; }
     };
-    // The attribute's literal among `allowed`; fails for any other name.
-    template <std::size_t N>
-    attribute_enum literal(std::string_view qname, const attribute_enum (&allowed)[N],
-                           std::string_view element) const {
-        return literal(qname, allowed, N, element);
+
+    // The position of the attribute named `name` in the table (an array or
+    // span of record_formats::attribute), or -1.
+    template <class Table>
+    static int find(const Table& table, std::string_view name);
+    // When the table declares the attribute: its value converted into `r`,
+    // its bit set in `given`, and true.
+    template <class Table, class Record>
+    bool take(const Table& table, std::string_view name, std::string_view text, Record& r, given_set& given) const {
+        const int i = find(table, name);
+        if (i < 0) return false;
+        const record_formats::attribute<Record>& a = table[static_cast<std::size_t>(i)];
+        a.field.set(r, convert(a.how, a.name, text));
+        given |= given_set{1} << i;
+        return true;
     }
-    attribute_enum literal(std::string_view qname, const attribute_enum* allowed, std::size_t count,
-                           std::string_view element) const;
-    // Conversions of one attribute's text.
-    std::int32_t integer(attribute_enum a, std::string_view text) const;
-    std::int32_t natural(attribute_enum a, std::string_view text) const;
-    inspection_id_type inspection_id(attribute_enum a, std::string_view text) const;
-    bool boolean(attribute_enum a, std::string_view text) const;
-    // Takes a range bound when `a` is one; true when it was.
-    bool bound(attribute_enum a, std::string_view text, bounds& b) const;
+    // The attributes that are set on a stored record (not on entry) from
+    // the record read: those given, and those cleared when absent.
+    template <class Table, class Record>
+    static void set_stored(const Table& table, Record& stored, const Record& read, given_set given);
+    record_formats::value convert(record_formats::conversion how, std::string_view name, std::string_view text) const;
+    // Whether `name` is a range bound; the bound is then taken.
+    bool bound(std::string_view name, std::string_view text, bounds& b) const;
+    static bool is_bound(std::string_view name);
     // Adds the kept ids of the bounds to `range`.
     void add_range(int_set& range, const bounds& b) const;
+    [[noreturn]] void unknown(std::string_view name, std::string_view element) const;
     [[noreturn]] void fail(std::string_view what) const;
 
     inspection_id_type ignore_id_ = no_inspection_id;
@@ -95,11 +105,29 @@ private:
     std::string file_name_;
 };
 
+template <class Table>
+int table_reader::find(const Table& table, std::string_view name) {
+    for (std::size_t i = 0; i < std::size(table); ++i)
+        if (name.size() == table[i].name.size() && utils::strings::equal_ignoring_case(name, table[i].name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <class Table, class Record>
+void table_reader::set_stored(const Table& table, Record& stored, const Record& read, given_set given) {
+    using record_formats::reading;
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const record_formats::attribute<Record>& a = table[i];
+        if (a.on_read == reading::SET_OR_CLEARED || (a.on_read == reading::SET_WHEN_GIVEN && (given >> i & 1u) != 0))
+            a.field.set(stored, a.field.get(read));
+    }
+}
+
 class inspection_id_reader final : public table_reader {
 public:
     using table_reader::table_reader;
     void set_inspection(id_record* id_rec) { target_ = id_rec; }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void start_element(std::string_view qname, const attributes& attrs) override;
 
 private:
     id_record* target_ = nullptr;
@@ -110,7 +138,7 @@ private:
 class inspection_ids_reader final : public table_reader {
 public:
     using table_reader::table_reader;
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void start_element(std::string_view qname, const attributes& attrs) override;
     const std::vector<inspection_id_type>& ids() const { return ids_; }
 
 private:
@@ -122,7 +150,7 @@ public:
     // `baseline_count` goes up by one per baseline read.
     inspections_reader(std::string_view file_name, utils::natural& baseline_count)
         : table_reader(file_name), baseline_count_(baseline_count) {}
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    void start_element(std::string_view qname, const attributes& attrs) override;
     void roll_back() override;
 
 private:
@@ -131,156 +159,91 @@ private:
     std::vector<std::pair<inspection_id_type, inspection_record>> replaced_;  // the slots as they were
 };
 
-// The readers of the files whose records carry a range and so take the
-// "Ids" children that follow a record.
-class ranged_reader : public table_reader {
+// The reader of one record kind of the format `Format` into a table of
+// `Tables`.  Per record kind (in the reader's source), `admit` checks the
+// record read before it enters (false: passed over; a damaged one fails
+// the read) and `unmap` takes its ids out of the id mappings on a roll
+// back.  A record element's attributes go into a fresh record, which
+// enters the table (found there by its identity, or added and numbered);
+// the stored record then takes the attributes that are set on it, and the
+// range given on the element (a record element without one leaves the
+// record with an empty range).  "Ids" children add to the range of the
+// record last read.
+template <const auto& Format, class Tables>
+class record_reader : public table_reader {
 public:
+    using record = typename std::remove_cvref_t<decltype(Format)>::record_type;
     using table_reader::table_reader;
+    void set_table(typename Tables::table* table, inspection_id_type ignore_id = no_inspection_id) {
+        table_ = table;
+        ignore_id_ = ignore_id;
+    }
+    void start_element(std::string_view qname, const attributes& attrs) override;
+    void roll_back() override;
 
 protected:
-    // An "Ids" or "Id_Range" element: its range goes to `current`; before
-    // any record element the read fails.
-    bool is_range_element(std::string_view qname) const { return qname == "Ids" || qname == "Id_Range"; }
-    void range_element(const input_sources::streams::attributes& attrs, int_set* current);
+    // The stored record of `r`, noted for a roll back.
+    record* include(const record& r);
+    // The range of an "Ids" or "Id_Range" element goes to the current
+    // record; before any record element the read fails.
+    bool range_element(std::string_view qname, const attributes& attrs)
+        requires(Format.ranged);
+
+    typename Tables::table* table_ = nullptr;
+    // Null after a record that was passed over, so that its ranges go
+    // nowhere.
+    record* current_ = nullptr;
     bool seen_record_ = false;
+    std::vector<record*> added_;
 };
 
-class source_files_reader final : public ranged_reader {
+using source_files_reader = record_reader<record_formats::source_file_format, source_files_tables>;
+using source_history_reader = record_reader<record_formats::source_history_format, source_history_tables>;
+using gen_file_reader = record_reader<record_formats::gen_file_format, gen_file_tables>;
+using message_locator_reader = record_reader<record_formats::locator_format, message_locator_tables>;
+using precondition_reader = record_reader<record_formats::precondition_format, precondition_tables>;
+using precondition_check_reader = record_reader<record_formats::precondition_check_format, precondition_check_tables>;
+using message_status_reader = record_reader<record_formats::message_status_format, message_status_tables>;
+
+extern template class record_reader<record_formats::source_file_format, source_files_tables>;
+extern template class record_reader<record_formats::source_history_format, source_history_tables>;
+extern template class record_reader<record_formats::gen_file_format, gen_file_tables>;
+extern template class record_reader<record_formats::locator_format, message_locator_tables>;
+extern template class record_reader<record_formats::precondition_format, precondition_tables>;
+extern template class record_reader<record_formats::precondition_check_format, precondition_check_tables>;
+extern template class record_reader<record_formats::message_status_format, message_status_tables>;
+extern template class record_reader<record_formats::message_format, messages_tables>;
+extern template class record_reader<record_formats::history_format, message_history_tables>;
+
+// Messages: a locator given on the message (Proc, Module) enters the
+// locator table; the key is completed and rewritten in the language of the
+// message's source file.
+class message_reader final : public record_reader<record_formats::message_format, messages_tables> {
 public:
-    using ranged_reader::ranged_reader;
-    void set_table(source_files_tables::table* table, inspection_id_type ignore_id) {
-        table_ = table;
-        ignore_id_ = ignore_id;
-    }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
+    using record_reader::record_reader;
+    void start_element(std::string_view qname, const attributes& attrs) override;
     void roll_back() override;
 
 private:
-    source_files_tables::table* table_ = nullptr;
-    source_file_record* current_ = nullptr;
-    std::vector<source_file_record*> added_;
-};
-
-class source_history_reader final : public ranged_reader {
-public:
-    using ranged_reader::ranged_reader;
-    void set_table(source_history_tables::table* table, inspection_id_type ignore_id) {
-        table_ = table;
-        ignore_id_ = ignore_id;
-    }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    source_history_tables::table* table_ = nullptr;
-    source_history_record* current_ = nullptr;
-    std::vector<source_history_record*> added_;
-};
-
-class gen_file_reader final : public ranged_reader {
-public:
-    using ranged_reader::ranged_reader;
-    void set_table(gen_file_tables::table* table, inspection_id_type ignore_id) {
-        table_ = table;
-        ignore_id_ = ignore_id;
-    }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    gen_file_tables::table* table_ = nullptr;
-    gen_file_record* current_ = nullptr;
-    std::vector<gen_file_record*> added_;
-};
-
-class message_locator_reader final : public table_reader {
-public:
-    using table_reader::table_reader;
-    void set_table(message_locator_tables::table* table) { table_ = table; }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    message_locator_tables::table* table_ = nullptr;
-    std::vector<message_locator_record*> added_;
-};
-
-class message_reader final : public ranged_reader {
-public:
-    using ranged_reader::ranged_reader;
-    void set_table(messages_tables::table* table, inspection_id_type ignore_id) {
-        table_ = table;
-        ignore_id_ = ignore_id;
-    }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    messages_tables::table* table_ = nullptr;
-    message_record* current_ = nullptr;
-    std::vector<message_record*> added_;
     std::vector<message_locator_record*> added_locators_;
 };
 
-class message_history_reader final : public ranged_reader {
+// Message histories: a "Msg" names the message (and its table) of the
+// occurrences that follow, and may carry one itself.
+class message_history_reader final : public record_reader<record_formats::history_format, message_history_tables> {
 public:
-    using ranged_reader::ranged_reader;
-    void set_table(message_history_tables::table* table, inspection_id_type ignore_id) {
-        table_ = table;
-        ignore_id_ = ignore_id;
-    }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
+    using record_reader::record_reader;
+    void start_element(std::string_view qname, const attributes& attrs) override;
     void end_element(std::string_view) override {}
 
 private:
-    // Reads the history attributes of a "Hist" (or a short-form "Msg") and
-    // stores the history when the current message is known.
-    void history(std::string_view element, const input_sources::streams::attributes& attrs);
+    // Reads the occurrence attributes of a "Hist" (or a short-form "Msg")
+    // and stores the occurrence when the current message is known.
+    void history(std::string_view element, const attributes& attrs);
 
-    message_history_tables::table* table_ = nullptr;
-    message_id_type message_id_ = no_message_id;
-    message_table_enum table_kind_ = message_table_enum::ERROR;
+    // The Msg_Id and Table of the last "Msg".
+    message_history_record message_;
     bool message_known_ = false;
-    // Null after a skipped record, so that its ranges go nowhere.
-    message_history_record* current_ = nullptr;
-    std::vector<message_history_record*> added_;
-};
-
-class precondition_reader final : public table_reader {
-public:
-    using table_reader::table_reader;
-    void set_table(precondition_tables::table* table) { table_ = table; }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    precondition_tables::table* table_ = nullptr;
-    std::vector<precondition_record*> added_;
-};
-
-class precondition_check_reader final : public table_reader {
-public:
-    using table_reader::table_reader;
-    void set_table(precondition_check_tables::table* table) { table_ = table; }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    precondition_check_tables::table* table_ = nullptr;
-    std::vector<precondition_check_record*> added_;
-};
-
-class message_status_reader final : public table_reader {
-public:
-    using table_reader::table_reader;
-    void set_table(message_status_tables::table* table) { table_ = table; }
-    void start_element(std::string_view qname, const input_sources::streams::attributes& attrs) override;
-    void roll_back() override;
-
-private:
-    message_status_tables::table* table_ = nullptr;
-    std::vector<message_status_record*> added_;
 };
 
 }  // namespace db::xml::database::xml_readers

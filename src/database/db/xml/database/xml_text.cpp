@@ -33,9 +33,13 @@ std::size_t xml_char_length(std::string_view s, std::size_t i) {
     return shortest && allowed ? n : 0;
 }
 
+// The attribute is named in upper case, whatever its spelling in the file.
 std::string where_image(const place& where) {
+    std::string attribute(where.attribute);
+    for (char& c : attribute)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return std::string(where.file_name) + ":" + std::to_string(input_sources::streams::current_line()) + ": " +
-           std::string(where.attribute);
+           attribute;
 }
 
 [[noreturn]] void bad_value(const place& where, std::string_view text, std::string_view what) {

@@ -80,7 +80,7 @@ private:
 // ------------------------------------------------------------ reading
 
 // Conversions of attribute texts; each raises CONSTRAINT_ERROR with `where`
-// (the file and line) and the attribute's name and text.
+// (the file and line), the attribute's name in upper case and the text.
 struct place {
     std::string_view file_name;
     std::string_view attribute;
