@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "db/xml/database/record_formats.hpp"
 #include "db/xml/database/xml_readers.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
@@ -22,6 +24,7 @@ namespace {
 
 namespace dbx = db::xml::database;
 namespace files = db::xml::database::xml_files;
+namespace rf = db::xml::database::record_formats;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
 using utils::spellings::intern;
@@ -336,6 +339,124 @@ TEST_F(DatabaseFiles, ValuesReadBackAsTheyWereStored) {
     EXPECT_EQ(checks, 1);
     // Numbering continues after the highest id read.
     EXPECT_EQ(t().message_count, 6);
+}
+
+// What the records of a database hold in their declared attributes: one
+// line per record, and for each attribute whether some record holds a
+// value other than a fresh record's.
+struct attribute_survey {
+    std::vector<std::string> records;
+    std::map<std::string, bool> exercised;
+
+    template <class Table, class Record>
+    void add(std::string_view element, const Table& table, const Record& r) {
+        static const Record fresh{};
+        std::string line(element);
+        for (const auto& a : table) {
+            const rf::value v = a.field.get(r);
+            const rf::value d = a.field.get(fresh);
+            // Appended piece by piece, which keeps the compiler's overlap
+            // warning of string concatenation quiet.
+            line.append(" ").append(a.name).append("=").append(std::to_string(v.number)).append("/");
+            if (utils::spellings::is_proper_spelling(v.text)) line.append("'").append(db::text(v.text)).append("'");
+            else line.append("null");
+            std::string name(element);
+            name.append(".").append(a.name);
+            bool& seen = exercised[name];
+            seen = seen || v.number != d.number || v.text != d.text;
+        }
+        records.push_back(line);
+    }
+};
+
+// Every record of the tables that the writers store.
+attribute_survey survey_tables() {
+    dbx::tables& t = dbx::the_tables();
+    attribute_survey s;
+    for (db::inspection_id_type id = t.current_id_record.first_id; id <= t.current_id_record.last_id; ++id)
+        s.add("Inspection_Record", rf::inspection_attributes, dbx::inspection(id));
+    dbx::source_files_tables::iterate(t.source_files, [&s](const db::source_file_record& r) {
+        s.add("Source", rf::source_file_attributes, r);
+    });
+    dbx::source_history_tables::iterate(t.source_history, [&s](const db::source_history_record& r) {
+        s.add("Hist", rf::source_history_attributes, r);
+    });
+    dbx::gen_file_tables::iterate(t.generated_files, [&s](const db::gen_file_record& r) {
+        s.add("Gen_File", rf::gen_file_attributes, r);
+    });
+    dbx::message_locator_tables::iterate(t.message_locators, [&s](const dbx::message_locator_record& r) {
+        s.add("Locator", rf::locator_attributes, r);
+    });
+    for (const auto* table : {&t.error_messages, &t.annotation_messages, &t.subprogram_annotation_messages})
+        dbx::messages_tables::iterate(*table, [&s](const db::message_record& r) {
+            db::message_table_enum stored_in;
+            if (dbx::table_of(r.message_key.message_kind, stored_in)) s.add("Message", rf::message_attributes, r);
+        });
+    dbx::message_history_tables::iterate(t.message_history, [&s](const db::message_history_record& r) {
+        s.add("Msg", rf::history_message_attributes, r);
+        s.add("Msg/Hist", rf::occurrence_attributes, r);
+    });
+    dbx::precondition_tables::iterate(t.suspicious_preconditions, [&s](const dbx::precondition_record& r) {
+        s.add("Precond", rf::precondition_attributes, r);
+    });
+    dbx::precondition_check_tables::iterate(t.precondition_checks, [&s](const dbx::precondition_check_record& r) {
+        s.add("Check", rf::precondition_check_attributes, r);
+    });
+    std::sort(s.records.begin(), s.records.end());
+    return s;
+}
+
+// Each attribute that a file's table declares is written and read back
+// into its field; the fields that no table declares stay in memory only.
+TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
+    fill();
+    // Values the small database leaves at a fresh record's.
+    db::message_record repeated;
+    repeated.message_id = 7;
+    repeated.message_key = {0, be_message_subkind::DEAD_STORE_WARNING, intern("dead store y")};
+    repeated.message = intern("dead store y");
+    repeated.message_key_seq = 3;
+    repeated.source_id = 0;
+    dbx::messages_tables::include(t().error_messages, repeated)->inspection_range = ids({2});
+    dbx::precondition_check_record located;
+    located.message_history_id = 3;
+    located.callee_precondition_index = 2;
+    located.callee_precondition_history_id = 1;
+    located.callee_precondition_srcpos = position(12, 5);
+    located.callee_module = intern("Q");
+    dbx::precondition_check_tables::include(t().precondition_checks, located);
+    dbx::inspection(1).num_proc_skipped = 5;
+    dbx::inspection(1).library_path = intern("/home/build/lib/");
+
+    const attribute_survey before = survey_tables();
+    for (const auto& [attribute, exercised] : before.exercised) EXPECT_TRUE(exercised) << attribute;
+    // Every table of a written file is surveyed.
+    for (std::string_view element : {"Inspection_Record", "Source", "Hist", "Gen_File", "Locator", "Message", "Msg",
+                                      "Msg/Hist", "Precond", "Check"})
+        EXPECT_TRUE(std::any_of(before.records.begin(), before.records.end(),
+                                [element](const std::string& r) {
+                                    return r.size() > element.size() && r.compare(0, element.size(), element) == 0 &&
+                                           r[element.size()] == ' ';
+                                }))
+            << element;
+    test_support::scratch_directory d("dbdeclared");
+    write_all(d);
+    read_all(d);
+    const attribute_survey after = survey_tables();
+    EXPECT_EQ(after.records, before.records);
+    EXPECT_EQ(dbx::inspection(1).num_proc_skipped, 0) << "kept in memory only";
+    EXPECT_EQ(dbx::inspection(1).library_path, no_spelling) << "kept in memory only";
+
+    // The id file, whose record the reading of the others replaces.
+    dbx::id_record& ids_written = t().current_id_record;
+    ids_written = {2, 3, true};
+    attribute_survey id_before;
+    id_before.add("Last_Inspection", rf::id_attributes, ids_written);
+    for (const auto& [attribute, exercised] : id_before.exercised) EXPECT_TRUE(exercised) << attribute;
+    files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
+    attribute_survey id_after;
+    id_after.add("Last_Inspection", rf::id_attributes, files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
+    EXPECT_EQ(id_after.records, id_before.records);
 }
 
 TEST_F(DatabaseFiles, EmptyTablesAreFilesOfThreeLines) {
