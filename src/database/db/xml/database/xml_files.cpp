@@ -88,8 +88,7 @@ void direct_attributes(writer& w, const Table& table, const Record& r) {
     }
 }
 
-// One record element with its attributes, then the end of the file's
-// record.
+// A record element without children.
 template <class Record>
 void element(writer& w, const rf::record_format<Record>& format, const Record& r) {
     w.start(format.element);

@@ -1,5 +1,6 @@
 // Reading and writing the files of a database directory, one operation per
-// file.  Every operation takes the file's full name.  Nothing is caught:
+// file; the files' formats are those of record_formats.hpp.  Every
+// operation takes the file's full name.  Nothing is caught:
 // a missing file is UTILS.FILE_NOT_FOUND "<name>: file not found", a file
 // that is not well-formed XML the parser's failure naming file, line and
 // column, and a bad attribute or value a CONSTRAINT_ERROR naming the file,
