@@ -1,5 +1,7 @@
 #include "input_sources/streams.hpp"
 
+#include "utils/files/operations.hpp"
+#include "utils/input/streams/files.hpp"
 #include "utils/utils.hpp"
 
 #include <libxml/SAX2.h>
@@ -428,6 +430,18 @@ void parse(stream_input& input, sax_reader& reader) {
     if (!well_formed)
         raise_parse_error(input, st.error_line, st.error_column,
                           st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
+}
+
+void parse_file(const std::string& file_name, sax_reader& reader, text_limits limits) {
+    utils::files::check_file_exists(file_name);
+    in::files::stream file(file_name);
+    stream_input input;
+    open(input, &file);
+    input.public_id = file_name;
+    input.system_id = file_name;
+    input.huge = limits == text_limits::LIFTED;
+    parse(input, reader);
+    close(input);
 }
 
 int current_line() { return active_context != nullptr ? xmlSAX2GetLineNumber(active_context) : 0; }

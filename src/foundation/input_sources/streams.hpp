@@ -130,6 +130,15 @@ public:
 // first four bytes show is an INVALID_ENCODING naming the document.
 void parse(stream_input& input, sax_reader& reader);
 
+// How long one text, name or tag of a document may be: the parser's
+// default, or lifted as `stream_input::huge` lifts it.
+enum class text_limits { DEFAULT, LIFTED };
+
+// Parses the document in the file `file_name` as `parse` does, the file
+// named as the document in failures.  A missing file is UTILS.FILE_NOT_FOUND
+// ("file_name: file not found") before anything is read.
+void parse_file(const std::string& file_name, sax_reader& reader, text_limits limits = text_limits::DEFAULT);
+
 // While a callback of `parse` runs: the line of the document the parser has
 // reached (the line of the element's end for a start-element).  0 outside
 // a parse.

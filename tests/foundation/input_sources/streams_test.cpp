@@ -358,6 +358,45 @@ TEST_F(XmlInput, ByteOrders) {
     }
 }
 
+TEST_F(XmlInput, ParseFileNamesTheFileAndPassesTheTextLimits) {
+    // An attribute value longer than the parser takes by default (10 MB).
+    const std::string long_value(10'000'001, 'x');
+    struct row {
+        const char* name;
+        const std::string* contents;  // nullptr: no such file
+        src::text_limits limits;
+        const char* failure;  // the failure's message after " path"; nullptr: parsed
+        std::size_t start_size;  // of the root's start event "<a v=..."
+    };
+    const std::string good = "<?xml version=\"1.0\"?>\n<a v='1'>t</a>\n";
+    const std::string bad = "<a>\n<b></a>\n";
+    const std::string long_document = "<a v='" + long_value + "'/>";
+    const row rows[] = {
+        {"good.xml", &good, src::text_limits::DEFAULT, nullptr, 6},
+        {"missing.xml", nullptr, src::text_limits::DEFAULT, ": file not found", 0},
+        {"bad.xml", &bad, src::text_limits::DEFAULT, ":2:", 0},
+        {"long.xml", &long_document, src::text_limits::DEFAULT, ":1:", 0},
+        {"long_lifted.xml", &long_document, src::text_limits::LIFTED, nullptr, 5 + long_value.size()},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (scratch.path() / c.name).string();
+        if (c.contents != nullptr) write_file(c.name, *c.contents);
+        recorder r;
+        try {
+            src::parse_file(path, r, c.limits);
+            EXPECT_EQ(c.failure, nullptr);
+            ASSERT_EQ(r.events.size(), 2u);
+            EXPECT_EQ(r.events.front().substr(0, 5), "<a v=");
+            EXPECT_EQ(r.events.front().size(), c.start_size);
+        } catch (const utils::exceptions::exception& e) {
+            ASSERT_NE(c.failure, nullptr) << e.name() << e.message();
+            EXPECT_STREQ(e.name(), c.contents == nullptr ? "UTILS.FILE_NOT_FOUND" : "INPUT_SOURCES.STREAMS.PARSE_ERROR");
+            EXPECT_TRUE(e.message().starts_with(" " + path + c.failure)) << e.message();
+        }
+    }
+}
+
 TEST_F(XmlInput, InputSourceOperations) {
     src::stream_input input;
     EXPECT_THROW(src::open(input, nullptr), utils::constraint_error);

@@ -11,8 +11,6 @@
 #include "input_sources/streams.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
-#include "utils/files/operations.hpp"
-#include "utils/input/streams/files.hpp"
 #include "utils/storage_management/gc_pools.hpp"
 #include "utils/timing.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -395,16 +393,10 @@ template <class E>
 }
 
 void message_reader::parse() {
-    utils::files::check_file_exists(file_name_);
-    utils::input::streams::files::stream file(file_name_);
-    input_sources::streams::stream_input input;
-    input_sources::streams::open(input, &file);
-    input.public_id = file_name_;
-    input.system_id = file_name_;
     // The input source's failures for a byte order it does not read name
     // no document.
     try {
-        input_sources::streams::parse(input, *this);
+        input_sources::streams::parse_file(file_name_, *this);
     } catch (const utils::program_error& e) {
         raise_naming_file(e, file_name_);
     } catch (const input_sources::streams::invalid_encoding& e) {
@@ -412,7 +404,6 @@ void message_reader::parse() {
     } catch (const utils::read_past_eof& e) {
         raise_naming_file(e, file_name_);
     }
-    input_sources::streams::close(input);
 }
 
 }  // namespace
