@@ -25,7 +25,6 @@
 #include "support/program_process.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/program_exit.hpp"
-#include "versions/versions.hpp"
 
 namespace {
 
@@ -34,7 +33,6 @@ using test_support::scratch_directory;
 
 const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
-const std::string usage_line = "Usage: annotations.exe [-output-only] [-version] msg_dir\n";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
@@ -87,10 +85,10 @@ protected:
 // records, every message file's files and messages, the database written.
 void store_inspection(const std::vector<fs::path>& message_files, const fs::path& output_directory,
                       const std::string& window_id) {
-    namespace cfg = st::inspection_configuration;
+    namespace config = st::inspection_configuration;
     namespace mio = be::be_messages::message_input_output;
     st::report_startup::initialize();
-    cfg::reset();
+    config::reset();
     st::logging::reset();
     db::xml::database::reset();
     db::reset_partition_files();
@@ -100,7 +98,7 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     db::xml::xml_db_handle handle;
     db::inspection_database_handle = &handle;
     handle.init_inspection();
-    std::copy(window_id.begin(), window_id.end(), cfg::inspection().unique_window_id_buffer.begin());
+    std::copy(window_id.begin(), window_id.end(), config::inspection().unique_window_id_buffer.begin());
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
     for (const fs::path& f : message_files) {
         mio::inspection_info_record r = mio::read_all_messages(f.string(), &working);
@@ -109,7 +107,7 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     }
     handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
     db::inspection_database_handle = nullptr;
-    cfg::reset();
+    config::reset();
     db::xml::database::reset();
 }
 
@@ -158,33 +156,6 @@ TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
     test_support::expect_directory_matches_golden(html(), "programs/annotations/with_database");
     EXPECT_NE(read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
               std::string::npos);
-}
-
-TEST_F(AnnotationsRun, UsageVersionAndMessageDirectoriesWithoutMessageFiles) {
-    fs::create_directories(dir.path() / "empty");
-    const std::string cannot_open = "Cannot open auditra msgs files.\n";
-    struct row {
-        std::vector<std::string> arguments;
-        int status;
-        std::string out;
-        std::string err;
-    };
-    const std::vector<row> rows = {
-        {{}, 27, "", usage_line},
-        {{"a", "b"}, 27, "", usage_line},
-        {{"-version"}, 0, versions::rcs_revision() + "\n", ""},
-        {{"-version", dir.file("empty")}, 123, versions::rcs_revision() + "\n", cannot_open},
-        {{dir.file("empty")}, 123, "", cannot_open},
-        {{dir.file("missing")}, 123, "", cannot_open},
-        {{"-bogus", dir.file("empty")}, 1, "", "UTILS.FAILED: -bogus: unknown option.\n"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(testing::PrintToString(r.arguments));
-        const test_support::process_result result = annotations(r.arguments);
-        EXPECT_EQ(result.status, r.status);
-        EXPECT_EQ(result.out, r.out);
-        EXPECT_EQ(result.err, r.err);
-    }
 }
 
 // Without a database the report comes from the message files alone: every

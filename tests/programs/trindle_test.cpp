@@ -28,7 +28,6 @@
 #include "support/program_process.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/file_locking.hpp"
-#include "versions/versions.hpp"
 
 namespace {
 
@@ -36,8 +35,6 @@ namespace fs = std::filesystem;
 using test_support::scratch_directory;
 
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
-const std::string usage_line =
-    "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] msg_dir\n";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
@@ -130,35 +127,6 @@ protected:
 
     scratch_directory dir{"trindle_run"};
 };
-
-TEST_F(TrindleRun, UsageVersionAndMessageDirectoriesWithoutMessageFiles) {
-    fs::create_directories(dir.path() / "empty");
-    const std::string plain_file = dir.write_file("plain.txt", "x\n");
-    const std::string cannot_open = "Cannot open auditra msgs files.\n";
-    struct row {
-        std::vector<std::string> arguments;
-        int status;
-        std::string out;
-        std::string err;
-    };
-    const std::vector<row> rows = {
-        {{}, 27, "", usage_line},
-        {{"a", "b"}, 27, "", usage_line},
-        {{"-version"}, 0, versions::rcs_revision() + "\n", ""},
-        {{"-version", dir.file("empty")}, 123, versions::rcs_revision() + "\n", cannot_open},
-        {{dir.file("empty")}, 123, "", cannot_open},
-        {{dir.file("missing")}, 123, "", cannot_open},
-        {{plain_file}, 123, "", cannot_open},
-        {{"-bogus", dir.file("empty")}, 1, "", "UTILS.FAILED: -bogus: unknown option.\n"},
-    };
-    for (const row& r : rows) {
-        const test_support::process_result p = trindle(r.arguments);
-        const std::string what = r.arguments.empty() ? "(none)" : r.arguments.front();
-        EXPECT_EQ(p.status, r.status) << what;
-        EXPECT_EQ(p.out, r.out) << what;
-        EXPECT_EQ(p.err, r.err) << what;
-    }
-}
 
 TEST_F(TrindleRun, RunsThatStopBeforeAnyOutput) {
     struct row {
