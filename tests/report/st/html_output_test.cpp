@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "st/inspection_configuration.hpp"
+#include "support/report_state.hpp"
 
 namespace {
 
@@ -60,11 +61,7 @@ TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
     EXPECT_EQ(get_empty_orig_source_file(), std::string(" Quillmark Auditra: No source file available. \n\0", 48));
 }
 
-class WindowId : public ::testing::Test {
-protected:
-    void SetUp() override { config::reset(); }
-    void TearDown() override { config::reset(); }
-};
+class WindowId : public test_support::report_state_test {};
 
 TEST_F(WindowId, DiffableOutputGivesZerosOnEveryCall) {
     config::inspection().unique_window_id_buffer = {'4', '2', '7'};

@@ -9,14 +9,13 @@
 #include "st/be_message_leveling_and_suppression.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/db_message_patterns.hpp"
-#include "st/inspection_configuration.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 
 namespace {
 
 using namespace st::message_leveling_and_suppression;
-namespace config = st::inspection_configuration;
 namespace dbx = db::xml::database;
 using S = be::be_messages::be_message_subkind;
 using L = be::be_messages::message_severity_level;
@@ -85,12 +84,10 @@ utils::messages::message message_of(const be::be_messages::be_message_kind& kind
     return m;
 }
 
-class Leveling : public ::testing::Test {
+class Leveling : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
-        reset();
-        dbx::reset();
+        report_state_test::SetUp();
         dbx::the_tables().current_id_record = {1, 3, false};
         previous_ = st::db_message_patterns::set_comparison_inspection_function([] { return 2; });
     }
@@ -98,9 +95,7 @@ protected:
         be::be_messages::set_message_level_function(nullptr);
         db::set_higher_probability_function(nullptr);
         st::db_message_patterns::set_comparison_inspection_function(previous_);
-        dbx::reset();
-        reset();
-        config::reset();
+        report_state_test::TearDown();
     }
     void read(const std::string& rules) {
         read_message_pattern_configuration_files(

@@ -7,12 +7,13 @@
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "support/fd_capture.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
 
 using namespace st::message_patterns;
-namespace leveling = st::message_leveling_and_suppression;
+namespace mls = st::message_leveling_and_suppression;
 namespace config = st::inspection_configuration;
 using S = be::be_messages::be_message_subkind;
 using L = be::be_messages::message_severity_level;
@@ -56,21 +57,13 @@ L level_of(const message& m) {
     return pattern_matching_probability(m.text, m.likelihood, m.subkind, m.flags, m.proc, m.message_age);
 }
 
-class MessagePatterns : public ::testing::Test {
+class MessagePatterns : public test_support::report_state_test {
 protected:
-    void SetUp() override {
-        config::reset();
-        leveling::reset();
-    }
-    void TearDown() override {
-        leveling::reset();
-        config::reset();
-    }
     // Writes the rules into a patterns file and reads it.
     std::string read(const std::string& rules, const std::string& name = "patterns.xml") {
         const std::string path = dir.write_file(name, "<?xml version=\"1.0\"?>\n<Message_Patterns>" + rules +
                                                           "</Message_Patterns>\n");
-        leveling::read_message_pattern_configuration_files(path);
+        mls::read_message_pattern_configuration_files(path);
         return path;
     }
     // The line a failed read reports.
@@ -78,14 +71,14 @@ protected:
         return failure(contents, name).message();
     }
     // What a failed read reports.
-    leveling::message_pattern_error failure(const std::string& contents, const std::string& name = "bad.xml") {
+    mls::message_pattern_error failure(const std::string& contents, const std::string& name = "bad.xml") {
         const std::string path = dir.write_file(name, contents);
         try {
-            leveling::read_message_pattern_configuration_files(path);
-        } catch (const leveling::message_pattern_error& e) {
+            mls::read_message_pattern_configuration_files(path);
+        } catch (const mls::message_pattern_error& e) {
             return e;
         }
-        return leveling::message_pattern_error("read");
+        return mls::message_pattern_error("read");
     }
     test_support::scratch_directory dir{"patterns"};
 };
@@ -147,7 +140,7 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
         {"thirteen brace groups, no match", rule("HIGH", text_is(repeated("{a,b}", 13))), check, L::LOW},
     };
     for (const level_case& c : cases) {
-        leveling::reset();
+        mls::reset();
         read(c.rules);
         EXPECT_EQ(level_of(c.m), c.expected) << c.what;
     }
@@ -244,13 +237,13 @@ TEST_F(MessagePatterns, FailedReadsKeepTheRulesAndNameInForce) {
         const std::string path = dir.file("bad.xml");
         EXPECT_EQ(failed_read(c.contents), "Cannot open Message Patterns file: " + path + " or malformed XML.")
             << c.what;
-        EXPECT_EQ(utils::spellings::string_ref(leveling::prevailing_message_pattern_file()), first) << c.what;
+        EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), first) << c.what;
         EXPECT_EQ(level_of(message{}), L::HIGH) << c.what;
     }
     try {
-        leveling::read_message_pattern_configuration_files(missing);
+        mls::read_message_pattern_configuration_files(missing);
         ADD_FAILURE() << "a missing file was read";
-    } catch (const leveling::message_pattern_error& e) {
+    } catch (const mls::message_pattern_error& e) {
         EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + missing + " or malformed XML.");
     }
     EXPECT_EQ(level_of(message{}), L::HIGH);
@@ -306,21 +299,21 @@ TEST_F(MessagePatterns, FailedReadsSayWhatIsWrongAndWhere) {
     for (const auto& c : cases) {
         const std::string path = dir.file("bad.xml");
         test_capture::fd_capture out(1);
-        const leveling::message_pattern_error e = failure(c.contents);
+        const mls::message_pattern_error e = failure(c.contents);
         EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + path + " or malformed XML.") << c.what;
         EXPECT_EQ(e.reason(), path + c.reason) << c.what;
     }
     const std::string missing = dir.file("missing.xml");
     try {
-        leveling::read_message_pattern_configuration_files(missing);
+        mls::read_message_pattern_configuration_files(missing);
         ADD_FAILURE() << "a missing file was read";
-    } catch (const leveling::message_pattern_error& e) {
+    } catch (const mls::message_pattern_error& e) {
         EXPECT_EQ(e.reason(), missing + ": cannot open: No such file or directory");
     }
     try {
-        leveling::read_message_pattern_configuration_files(dir.path().string());
+        mls::read_message_pattern_configuration_files(dir.path().string());
         ADD_FAILURE() << "a directory was read";
-    } catch (const leveling::message_pattern_error& e) {
+    } catch (const mls::message_pattern_error& e) {
         EXPECT_EQ(e.reason(), dir.path().string() + ": cannot read: Is a directory");
     }
 }
@@ -361,7 +354,7 @@ TEST_F(MessagePatterns, SecondFileReplacesTheFirst) {
     read(rule("HIGH"), "first.xml");
     const std::string second = read(rule("MEDIUM"), "second.xml");
     EXPECT_EQ(level_of(message{}), L::MEDIUM);
-    EXPECT_EQ(utils::spellings::string_ref(leveling::prevailing_message_pattern_file()), second);
+    EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), second);
 }
 
 TEST_F(MessagePatterns, MalformedGlobPatternIsReportedAndFailsTheRead) {
@@ -378,7 +371,7 @@ TEST_F(MessagePatterns, NoDocumentTypeIsFetched) {
     const std::string path = dir.write_file(
         "dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE P SYSTEM \"http://127.0.0.1:9/none.dtd\">\n<P>" +
                        rule("HIGH") + "</P>\n");
-    leveling::read_message_pattern_configuration_files(path);
+    mls::read_message_pattern_configuration_files(path);
     EXPECT_EQ(level_of(message{}), L::HIGH);
 }
 

@@ -11,6 +11,7 @@
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
+#include "support/report_state.hpp"
 #include "support/scratch_region.hpp"
 
 namespace {
@@ -144,11 +145,10 @@ TEST(HtmlMessages, CountableErrorsAreWarningsAndChecksOfLevelLowToHigh) {
 }
 
 // Stored source files and their records, in an empty database.
-class DirectoryAndFileLists : public ::testing::Test {
+class DirectoryAndFileLists : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        st::inspection_configuration::reset();
-        dbx::reset();
+        report_state_test::SetUp();
         st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
         dbx::the_tables().current_id_record = {1, 1, false};
         mt::initialize();
@@ -156,8 +156,7 @@ protected:
     }
     void TearDown() override {
         db::inspection_database_handle = nullptr;
-        dbx::reset();
-        st::inspection_configuration::reset();
+        report_state_test::TearDown();
     }
     // The directory and file records of each name, in this order.
     std::vector<mt::file_info_ptr> add(const std::vector<std::string>& names,
@@ -273,11 +272,10 @@ db::int_set range_of(std::initializer_list<std::int32_t> ids) {
 
 // Stored source files of given inspection ranges, in an empty database at
 // inspection 3, with a database path unless a test clears it.
-class DroppedAndRenamedFiles : public ::testing::Test {
+class DroppedAndRenamedFiles : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        st::inspection_configuration::reset();
-        dbx::reset();
+        report_state_test::SetUp();
         st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
         st::inspection_configuration::inspection().database_path = intern("/db");
         dbx::the_tables().current_id_record = {1, 3, false};
@@ -286,8 +284,7 @@ protected:
     }
     void TearDown() override {
         db::inspection_database_handle = nullptr;
-        dbx::reset();
-        st::inspection_configuration::reset();
+        report_state_test::TearDown();
     }
     // The version record of a stored source file in the package.
     static db::source_history_record version(const std::string& name, const char* package,

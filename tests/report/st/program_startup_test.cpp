@@ -14,6 +14,7 @@
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/command_line.hpp"
 #include "utils/exceptions.hpp"
@@ -25,17 +26,8 @@ namespace {
 namespace ps = st::program_startup;
 using st::inspection_configuration::message_quantity_enum;
 
-class ProgramStartup : public ::testing::Test {
+class ProgramStartup : public test_support::report_state_test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        st::logging::reset();
-        st::inspection_configuration::reset();
-        db::command_arguments::reset();
-        utils::command_line::reset();
-        utils::program_exit::reset_status();
-    }
     // Records the arguments as the process's command line and parses them.
     static void parse(const std::vector<std::string>& arguments) {
         utils::command_line::reset();
@@ -73,7 +65,7 @@ TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
          [] { utils::program_exit::update_error_status(29); }, 1, "UTILS.FAILED: -bogus: unknown option.\n"},
     };
     for (const row& r : rows) {
-        reset();
+        test_support::reset_report_state();
         std::vector<const char*> argv = {"program"};
         for (const std::string& a : r.arguments) argv.push_back(a.c_str());
         test_capture::fd_capture err(2);
@@ -126,7 +118,7 @@ TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
         [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
     };
     for (std::size_t i = 0; i < endings.size(); ++i) {
-        reset();
+        test_support::reset_report_state();
         test_support::scratch_directory dir("program_startup");
         const char* argv[] = {"program", "msgs"};
         ps::run_program(ps::annotations_program, 2, argv, [&] {
@@ -209,7 +201,7 @@ TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
         {{"msgs"}, -1, false, ""},
     };
     for (const row& r : rows) {
-        reset();
+        test_support::reset_report_state();
         parse(r.arguments);
         test_capture::fd_capture out(1);
         test_capture::fd_capture err(2);

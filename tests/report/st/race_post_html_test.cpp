@@ -10,6 +10,7 @@
 #include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/spellings.hpp"
@@ -29,17 +30,18 @@ rc_summary_array races(int reentrant, int daemon, int mismatched) {
     return a;
 }
 
-class RacePages : public ::testing::Test {
+class RacePages : public test_support::report_state_test {
 protected:
-    RacePages() : d_("race_pages") {
-        config::reset();
+    RacePages() : d_("race_pages") {}
+    void SetUp() override {
+        report_state_test::SetUp();
         reset();
         st::output_paths::set_message_directory(d_.path().string());
         config::inspection().diffable_output = true;
     }
-    ~RacePages() override {
+    void TearDown() override {
         reset();
-        config::reset();
+        report_state_test::TearDown();
     }
 
     // Both pages, in the order of a run's end: the summary (which makes the

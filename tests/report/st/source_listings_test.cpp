@@ -14,6 +14,7 @@
 #include "st/output_paths.hpp"
 #include "support/message_directory.hpp"
 #include "support/golden_files.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/messages.hpp"
@@ -54,23 +55,17 @@ attribute_list analyzer(be_message_subkind kind, int line, int primary = 1) {
 // A message directory and an output directory in a scratch directory; the
 // listings of a message file are compared, file by file, with the golden
 // files of a case.
-class SourceListings : public ::testing::Test {
+class SourceListings : public test_support::report_state_test {
 protected:
     void SetUp() override {
         utils::startup::initialize_pools();
-        st::inspection_configuration::reset();
-        st::languages::reset();
+        report_state_test::SetUp();
         set_output_directory();
     }
     // The listings go into out/ of the scratch directory.
     void set_output_directory() {
         st::output_paths::set_message_directory(out_dir());
     }
-    void TearDown() override {
-        st::inspection_configuration::reset();
-        st::languages::reset();
-    }
-
     std::string out_dir() const { return (dir.path() / "out").string(); }
     std::string source(const std::string& name, const std::string& text) { return dir.write_file(name, text); }
 
