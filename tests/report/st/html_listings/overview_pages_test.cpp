@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,10 @@ struct button_case {
     void (*set)();
     const char* value;  // null: no optional button
 };
+
+// Shown by its name in test lists and failures, not as the bytes of its
+// pointers.
+void PrintTo(const button_case& c, std::ostream* os) { *os << c.name; }
 
 class TitleBarButtons : public OverviewPages, public ::testing::WithParamInterface<button_case> {};
 
