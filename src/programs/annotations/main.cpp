@@ -42,16 +42,16 @@
 namespace {
 
 namespace args = db::command_arguments;
-namespace cfg = st::inspection_configuration;
+namespace config = st::inspection_configuration;
 namespace impure = std_output::impure;
-namespace io = be::be_messages::message_input_output;
-namespace startup = st::program_startup;
+namespace mio = be::be_messages::message_input_output;
+namespace ps = st::program_startup;
 namespace errors = utils::program_exit::errors;
 using utils::spellings::intern;
 
 std::string now_image() { return utils::timing::image(utils::timing::clock()); }
 
-bool has_database_path() { return utils::spellings::is_proper_spelling(cfg::inspection().database_path); }
+bool has_database_path() { return utils::spellings::is_proper_spelling(config::inspection().database_path); }
 
 // Without a database the messages come from the message files: each read
 // into its own pool and entered into the handle's tables.  Reading a file
@@ -63,32 +63,32 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
     const bool log_option = args::lister_args::get_opt(args::result(), args::lister_boolean_options::LOG_OPTION)
                                 .value_or(false);
     const auto keep_run_settings = [&] {
-        startup::set_output_directory(message_directory);
-        if (log_option) cfg::inspection().logging_output = true;
+        ps::set_output_directory(message_directory);
+        if (log_option) config::inspection().logging_output = true;
     };
     int i = 0;
     for (const std::string& name : message_files) {
         ++i;
-        startup::guarded(
+        ps::guarded(
             [&] {
                 utils::messages::message_pool messages{intern("Current_File_Pool")};
                 if (!utils::files::file_exists(name)) return;
                 // The file's messages are in the database once entered.
-                io::freed_at_end read;
+                mio::freed_at_end read;
                 {
                     utils::timing::timer timer("Time to read xml_file");
-                    read.record = io::read_all_messages(name, &messages);
+                    read.record = mio::read_all_messages(name, &messages);
                 }
-                const io::inspection_info_record& r = read.record;
+                const mio::inspection_info_record& r = read.record;
                 if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(r.default_lang);
-                if (r.all_messages != nullptr) startup::add_one_file_info_to_db(handle, *r.all_messages);
+                if (r.all_messages != nullptr) ps::add_one_file_info_to_db(handle, *r.all_messages);
             },
             [&](const std::string& information) {
                 keep_run_settings();
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
-                const bool partitioned = cfg::is_partitioned_inspection();
-                if (cfg::inspection().logging_output) {
+                const bool partitioned = config::is_partitioned_inspection();
+                if (config::inspection().logging_output) {
                     st::logging::add_to_log_file(partitioned ? "Problem in partition " + std::to_string(i) + " : " +
                                                                    information
                                                              : "Problem generating output: " + information);
@@ -111,8 +111,8 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
 // An id that is not all digits is stored as 0, so the stored id never
 // stands in for one the records give.
 void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
-    auto& c = cfg::inspection();
-    if (!c.diffable_output && has_database_path() && c.unique_window_id_buffer == cfg::no_window_id) {
+    auto& c = config::inspection();
+    if (!c.diffable_output && has_database_path() && c.unique_window_id_buffer == config::no_window_id) {
         const utils::natural stored = handle.frame_identifier(current_id);
         if (stored >= 0 && stored <= 999) {
             char digits[4];
@@ -129,22 +129,22 @@ void annotations() {
     utils::storage_management::varying_pools::within_pool in_annotation_pool{annotation_pool};
     static db::xml::xml_db_handle handle;
     utils::program_exit::reset_status();
-    auto& c = cfg::inspection();
+    auto& c = config::inspection();
     c.split_output_context = true;
     utils::timing::timing_enabled = false;
     st::annotations::initialize();
 
-    const std::string message_directory = startup::check_plain_arguments(startup::annotations_program);
+    const std::string message_directory = ps::check_plain_arguments(ps::annotations_program);
     // Everything the run writes lies under the message directory, from the
     // first log line on, whatever the records name.
     st::output_paths::set_message_directory(message_directory);
-    const std::vector<std::string> message_files = startup::find_message_files(message_directory);
-    startup::read_inspection_records(message_files);
-    startup::log_arguments(startup::annotations_program);
+    const std::vector<std::string> message_files = ps::find_message_files(message_directory);
+    ps::read_inspection_records(message_files);
+    ps::log_arguments(ps::annotations_program);
     be::be_messages::set_dbg_diff(c.diffable_output);
-    startup::set_output_directory(message_directory);
-    startup::start_log_when_requested();
-    startup::install_database_handle(handle, use_odbc);
+    ps::set_output_directory(message_directory);
+    ps::start_log_when_requested();
+    ps::install_database_handle(handle, use_odbc);
     if (c.logging_output) {
         st::logging::set_log_file(false);
         st::logging::add_to_log_file("Generating Annotation_Report " + now_image() + ".");
@@ -156,14 +156,14 @@ void annotations() {
     // Only reads: other readers may share the database, no writer.
     db::xml::database::life_cycle::opens_read_only() = true;
     db::the_handle().init_inspection();
-    startup::init_message_patterns();
+    ps::init_message_patterns();
     if (!c.minimize_screen_output && has_database_path()) impure::put_string("\r\r");
     if (!has_database_path()) read_messages(db::the_handle(), message_directory, message_files);
 
     const args::arguments& options = args::result();
     if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION))
         c.cutoff_id = *cutoff;
-    startup::apply_message_quantity_options();
+    ps::apply_message_quantity_options();
     if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
         c.diffable_output = true;
     if (!c.minimize_screen_output) impure::put_string("Generating annotation overview\r");
@@ -192,5 +192,5 @@ void annotations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return startup::run_program(startup::annotations_program, argc, argv, annotations);
+    return ps::run_program(ps::annotations_program, argc, argv, annotations);
 }

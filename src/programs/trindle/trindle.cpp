@@ -38,9 +38,9 @@ namespace {
 namespace args = db::command_arguments;
 namespace errors = utils::program_exit::errors;
 namespace impure = std_output::impure;
-namespace io = be::be_messages::message_input_output;
+namespace mio = be::be_messages::message_input_output;
 namespace ps = st::program_startup;
-namespace stats = st::expected_statistics;
+namespace es = st::expected_statistics;
 using st::inspection_configuration::inspection;
 using st::inspection_configuration::is_partitioned_inspection;
 using utils::spellings::intern;
@@ -184,15 +184,15 @@ void run_state::read_one_file(int file_number, const std::string& name) {
         [&] {
             // The file's messages are listed and in the database when the
             // call ends.
-            io::freed_at_end read;
+            mio::freed_at_end read;
             {
                 utils::timing::timer timer("Time to read xml_file");
-                read.record = io::read_all_messages(name, &messages);
+                read.record = mio::read_all_messages(name, &messages);
             }
-            const io::inspection_info_record& result = read.record;
+            const mio::inspection_info_record& result = read.record;
             apply_options_over_record();
             auto& c = inspection();
-            if (!io::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
+            if (!mio::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
                 if (result.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(result.default_lang);
                 ps::init_message_patterns();
@@ -204,7 +204,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                     st::logging::close_log_file();
                 }
                 st::source_listings::lister_all_files(*result.all_messages);
-                stats::expected_stats_file_name() = c.expected_stats_file_name;
+                es::expected_stats_file_name() = c.expected_stats_file_name;
                 db::reinit_partition_files();
                 utils::timing::timer timer("Time to add info for the files of one partition");
                 ps::add_one_file_info_to_db(db::the_handle(), *result.all_messages);
@@ -344,24 +344,24 @@ void run_state::check_expected_statistics() {
         if (p > static_cast<std::int64_t>(partition_success_.size()) ||
             !partition_success_[static_cast<std::size_t>(p - 1)])
             ++failing_partitions;
-    stats::measured_stats_map measured{};
-    auto set = [&measured](stats::measured_stats_enum s, std::int64_t v) {
-        stats::at(measured, s) = static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, UINT32_MAX));
+    es::measured_stats_map measured{};
+    auto set = [&measured](es::measured_stats_enum s, std::int64_t v) {
+        es::at(measured, s) = static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, UINT32_MAX));
     };
-    set(stats::measured_stats_enum::SECONDS, totals_.elapsed_time);
-    set(stats::measured_stats_enum::KBYTES, totals_.mem_use);
-    set(stats::measured_stats_enum::ERRORS, totals_.num_errors);
-    set(stats::measured_stats_enum::FILE_SKIPS, totals_.file_skips);
-    set(stats::measured_stats_enum::PROC_SKIPS, totals_.proc_skips);
-    set(stats::measured_stats_enum::INCLUDES, totals_.class_included);
-    set(stats::measured_stats_enum::PARTITIONS, inspection().partition_count);
-    set(stats::measured_stats_enum::PARTITIONS_SKIPPED, failing_partitions);
-    set(stats::measured_stats_enum::ESTIMATED_SOURCE_LINES, totals_.source_lines);
+    set(es::measured_stats_enum::SECONDS, totals_.elapsed_time);
+    set(es::measured_stats_enum::KBYTES, totals_.mem_use);
+    set(es::measured_stats_enum::ERRORS, totals_.num_errors);
+    set(es::measured_stats_enum::FILE_SKIPS, totals_.file_skips);
+    set(es::measured_stats_enum::PROC_SKIPS, totals_.proc_skips);
+    set(es::measured_stats_enum::INCLUDES, totals_.class_included);
+    set(es::measured_stats_enum::PARTITIONS, inspection().partition_count);
+    set(es::measured_stats_enum::PARTITIONS_SKIPPED, failing_partitions);
+    set(es::measured_stats_enum::ESTIMATED_SOURCE_LINES, totals_.source_lines);
     try {
-        stats::check_expected_stats(measured);
+        es::check_expected_stats(measured);
     } catch (const utils::file_not_found&) {
-    } catch (const stats::measured_stats_too_good_to_be_true&) {
-    } catch (const stats::measured_stats_got_worse&) {
+    } catch (const es::measured_stats_too_good_to_be_true&) {
+    } catch (const es::measured_stats_got_worse&) {
     }
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 namespace impure = std_output::impure;
 namespace args = db::command_arguments;
-namespace io = be::be_messages::message_input_output;
+namespace mio = be::be_messages::message_input_output;
 namespace errors = utils::program_exit::errors;
 using st::inspection_configuration::inspection;
 using utils::spellings::intern;
@@ -158,7 +158,7 @@ void read_inspection_records(const std::vector<std::string>& message_files,
         guarded(
             [&] {
                 utils::timing::timer timer("Time to read inspection file");
-                io::read_inspection_info(name);
+                mio::read_inspection_info(name);
                 if (after_record) after_record(i);
             },
             [&](const std::string& information) {
@@ -253,15 +253,15 @@ void init_message_patterns() {
     }
 }
 
-void add_one_file_info_to_db(db::db_handle& handle, const io::file_name_to_messages_mapping& files) {
-    std::vector<io::messages_per_file*> in_order;
-    io::file_name_to_messages_mappings::iterate(
-        files, [&](const utils::spellings::spelling&, io::messages_per_file* f) { in_order.push_back(f); });
-    for (io::messages_per_file* f : in_order) {
+void add_one_file_info_to_db(db::db_handle& handle, const mio::file_name_to_messages_mapping& files) {
+    std::vector<mio::messages_per_file*> in_order;
+    mio::file_name_to_messages_mappings::iterate(
+        files, [&](const utils::spellings::spelling&, mio::messages_per_file* f) { in_order.push_back(f); });
+    for (mio::messages_per_file* f : in_order) {
         handle.add_file(f->long_file_name, f->package_name, f->language_name, utils::spellings::no_spelling);
         for (utils::spellings::spelling g : f->generated_files) handle.add_generated_files(f->long_file_name, g);
     }
-    for (io::messages_per_file* f : in_order) {
+    for (mio::messages_per_file* f : in_order) {
         utils::storage_management::gc_pools::pinned pin(f->messages);
         languages::all_source_language language = languages::all_source_language::UNDEFINED_LANGUAGE;
         if (utils::spellings::is_proper_spelling(f->language_name))
