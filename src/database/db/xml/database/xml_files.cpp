@@ -19,27 +19,19 @@ using in_pool = utils::storage_management::varying_pools::within_pool;
 using xml_text::writer;
 using utils::spellings::is_proper_spelling;
 
-// Parses the whole file with the reader; a failed read is rolled back.
+// Parses the whole file with the reader; a failed read is rolled back.  A
+// stored text may be longer than the parser takes by default once escaped
+// (a key of 3,000,000 '>' is written as 12 MB): the limits are lifted to
+// what the writer can produce from texts that were read under the default
+// limits (at most 6 bytes per character).
 void parse(std::string_view table_name, xml_readers::table_reader& reader) {
-    const std::string name(table_name);
-    utils::files::check_file_exists(name);
-    utils::input::streams::files::stream file(name);
-    input_sources::streams::stream_input input;
-    input_sources::streams::open(input, &file);
-    input.public_id = name;
-    input.system_id = name;
-    // A stored text may be longer than the parser takes by default once
-    // escaped (a key of 3,000,000 '>' is written as 12 MB): the limits are
-    // lifted to what the writer can produce from texts that were read
-    // under the default limits (at most 6 bytes per character).
-    input.huge = true;
     try {
-        input_sources::streams::parse(input, reader);
+        input_sources::streams::parse_file(std::string(table_name), reader,
+                                           input_sources::streams::text_limits::LIFTED);
     } catch (...) {
         reader.roll_back();
         throw;
     }
-    input_sources::streams::close(input);
 }
 
 namespace rf = record_formats;
