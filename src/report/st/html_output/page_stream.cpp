@@ -1,0 +1,71 @@
+#include "st/html_output/page_stream.hpp"
+
+#include "st/html_output.hpp"
+#include "utils/strings/html.hpp"
+
+namespace st::html_output::page_stream {
+
+namespace html = utils::strings::html;
+
+html_text text(std::string_view raw) { return html_text(html::escape_html_meta_chars(raw)); }
+
+html_text text_with_breaks(std::string_view raw) {
+    // The hints are tags: they go in after the escape, which would spoil them.
+    return html_text(html::allow_breaks_in_word(html::escape_html_meta_chars(raw)));
+}
+
+html_text message_text(std::string_view raw) {
+    // The wrap blanks go in first, counting the characters the reader sees;
+    // the readable numbers add tags, so they come after the escape, and the
+    // break hints last, outside those tags.
+    std::string shown = html::break_up_readable_text(raw, 50, 15, 250);
+    shown = html::escape_html_meta_chars(shown);
+    shown = improve_number_readability(shown);
+    return html_text(html::allow_breaks_in_word(shown));
+}
+
+attribute attr(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }
+
+attribute file_link(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }
+
+script_string script(std::string_view raw) { return script_string(html::escape_script_string(raw)); }
+
+script_in_attribute script_attr(std::string_view raw) {
+    return script_in_attribute(html::escape_script_string_in_attribute(raw));
+}
+
+url_text url(std::string_view raw) { return url_text(html::escape_url_meta_chars(raw)); }
+
+stream::filling stream::number(std::uint64_t magnitude, bool negative) {
+    filling f;
+    char reversed[24];
+    std::size_t n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) f.digits[f.length++] = '-';
+    while (n > 0) f.digits[f.length++] = reversed[--n];
+    return f;
+}
+
+void stream::put_filled(std::string_view text, const filling* filled) {
+    // The holes were checked when the template was compiled: each "%<digit>"
+    // names a value.
+    std::size_t start = 0;
+    std::size_t i = text.find('%');
+    while (i != std::string_view::npos && i + 1 < text.size()) {
+        const char d = text[i + 1];
+        if (d >= '1' && d <= '9') {
+            out_.put_chars(text.substr(start, i - start));
+            out_.put_chars(filled[d - '1'].view());
+            start = i + 2;
+            i = text.find('%', start);
+        } else {
+            i = text.find('%', i + 1);
+        }
+    }
+    out_.put_chars(text.substr(start));
+}
+
+}  // namespace st::html_output::page_stream

@@ -1,0 +1,197 @@
+// The stream the page writers write through, and the values it accepts.
+//
+// A page is fixed text with holes.  The fixed text is a `page_template`: a
+// text known when the program is compiled (a string literal, usually a
+// named raw string literal at the top of the writer), in which "%1" ..
+// "%9" mark the holes and every other character, '%' included, is written
+// as it stands.  The template names the place of each hole, and a hole
+// takes only a value of its place: a number, or a value escaped for where
+// it lands, each place with its own type:
+//
+//   html_text            between tags
+//   attribute            inside a double-quoted attribute value
+//   script_string        inside a quoted string of a <SCRIPT> block
+//   script_in_attribute  inside a quoted script string of an onClick (or
+//                        other handler) attribute
+//   url_text             a URL or a part of one
+//
+// The only ways to make these values are the functions below: each escapes
+// its input for its place, or builds markup of its own from escaped input.
+// A std::string, a string_view or a spelling converts to none of them, so
+// text from input cannot reach a page unescaped, nor text escaped for one
+// place land in another; and a text made at run time does not convert to a
+// template, so no input text can become markup that way either.  The holes
+// of a template and its places are checked against each other when the
+// program is compiled: every hole has a place, and every place a hole.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "utils/output/streams.hpp"
+
+namespace st::html_output::page_stream {
+
+// ---------------------------------------------------------- escaped values
+
+enum class place { HTML_TEXT, ATTRIBUTE, SCRIPT_STRING, SCRIPT_IN_ATTRIBUTE, URL };
+
+template <place P>
+class escaped {
+public:
+    std::string_view view() const { return value_; }
+
+private:
+    explicit escaped(std::string value) : value_(std::move(value)) {}
+    std::string value_;
+
+    friend escaped<place::HTML_TEXT> text(std::string_view);
+    friend escaped<place::HTML_TEXT> text_with_breaks(std::string_view);
+    friend escaped<place::HTML_TEXT> message_text(std::string_view);
+    friend escaped<place::ATTRIBUTE> attr(std::string_view);
+    friend escaped<place::ATTRIBUTE> file_link(std::string_view);
+    friend escaped<place::SCRIPT_STRING> script(std::string_view);
+    friend escaped<place::SCRIPT_IN_ATTRIBUTE> script_attr(std::string_view);
+    friend escaped<place::URL> url(std::string_view);
+};
+
+using html_text = escaped<place::HTML_TEXT>;
+using attribute = escaped<place::ATTRIBUTE>;
+using script_string = escaped<place::SCRIPT_STRING>;
+using script_in_attribute = escaped<place::SCRIPT_IN_ATTRIBUTE>;
+using url_text = escaped<place::URL>;
+
+// Text between tags: '"', '&', '<' and '>' as character references.
+html_text text(std::string_view raw);
+// A name between tags: escaped, then with "<wbr>" break hints after its
+// punctuation, so that a long qualified name can wrap.
+html_text text_with_breaks(std::string_view raw);
+// A message text as a table cell shows it: blanks inserted so that it can
+// wrap every 50 characters or so and cut to 250, escaped, large powers of
+// two and value sets made readable, then break hints.
+html_text message_text(std::string_view raw);
+
+// An attribute value: escaped as text is.
+attribute attr(std::string_view raw);
+// A file name as the target of a link (HREF) and as its title: escaped as
+// an attribute value, the name kept as it is otherwise, so that the link
+// names the very file the report wrote.
+attribute file_link(std::string_view raw);
+
+// A single- or double-quoted string in a <SCRIPT> block.
+script_string script(std::string_view raw);
+// A quoted script string inside an attribute: the script escape, then the
+// attribute escape.
+script_in_attribute script_attr(std::string_view raw);
+
+// A URL part: every character but letters, digits and ! ( ) * - . / _ ~
+// as "%XX".
+url_text url(std::string_view raw);
+
+// A number in a hole, written in decimal.
+using number = std::int64_t;
+
+// What fills a hole: an escaped value or a number.
+template <class T>
+concept page_value = std::same_as<T, html_text> || std::same_as<T, attribute> || std::same_as<T, script_string> ||
+                     std::same_as<T, script_in_attribute> || std::same_as<T, url_text> ||
+                     (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                      !std::same_as<T, signed char> && !std::same_as<T, unsigned char> &&
+                      !std::same_as<T, char8_t>);
+
+// ------------------------------------------------------------ fixed texts
+
+namespace detail {
+
+// Compiling stops here when a template's holes and its places disagree: the
+// throw is not allowed in a constant expression.
+consteval void check_holes(std::string_view text, std::size_t places) {
+    unsigned used = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%' || text[i + 1] < '0' || text[i + 1] > '9') continue;
+        const std::size_t hole = static_cast<std::size_t>(text[i + 1] - '0');
+        if (hole == 0 || hole > places) throw "a hole of the template names no value";
+        used |= 1u << (hole - 1);
+        ++i;
+    }
+    if (used != (1u << places) - 1) throw "a value fills no hole of the template";
+}
+
+}  // namespace detail
+
+// A text known when the program is compiled, with a hole for each of
+// Places, in any order: "%1" is a value of the first, and so on.  Only a
+// string literal (or another constant character array) makes one, while
+// compiling; the holes are checked then.  A page writer names its
+// templates with the places of their holes, beside the markup:
+//   constexpr page_template<html_text, attribute> cell = R"html(<TD title="%2">%1</TD>)html";
+template <page_value... Places>
+class page_template {
+public:
+    template <std::size_t N>
+    consteval page_template(const char (&text)[N]) : text_(text, N - 1) {  // NOLINT: a literal converts
+        if (text[N - 1] != '\0') throw "a template is made from a string literal";
+        detail::check_holes(text_, sizeof...(Places));
+    }
+    constexpr std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// Fixed text without holes.
+using section = page_template<>;
+
+// ------------------------------------------------------------------ stream
+
+// A page writer's view of the stream it writes to.
+class stream {
+public:
+    explicit stream(utils::output::streams::stream& out) : out_(out) {}
+    stream(const stream&) = delete;
+    stream& operator=(const stream&) = delete;
+
+    // Fixed text.
+    void put(const section& t) { out_.put_chars(t.text()); }
+    // The template with its holes filled, each with a value of its place.
+    template <page_value... Places>
+    void put(const page_template<Places...>& t, const std::type_identity_t<Places>&... values) {
+        const filling filled[] = {filling_of(values)...};
+        put_filled(t.text(), filled);
+    }
+
+    // The stream itself, for the writers of shared page fragments that take
+    // a plain stream and escape their own inputs.
+    utils::output::streams::stream& fragments() { return out_; }
+
+private:
+    // What one hole gets: an escaped value's text, or a number's digits
+    // kept right here (no allocation per number).
+    struct filling {
+        const char* data = nullptr;  // null: the digits
+        std::size_t length = 0;
+        char digits[24] = {};
+        std::string_view view() const { return data ? std::string_view(data, length) : std::string_view(digits, length); }
+    };
+    template <place P>
+    static filling filling_of(const escaped<P>& v) {
+        return {v.view().data(), v.view().size(), {}};
+    }
+    template <std::integral T>
+    static filling filling_of(T n) {
+        if constexpr (std::signed_integral<T>) {
+            if (n < 0) return number(static_cast<std::uint64_t>(-(static_cast<std::int64_t>(n) + 1)) + 1, true);
+        }
+        return number(static_cast<std::uint64_t>(n), false);
+    }
+    static filling number(std::uint64_t magnitude, bool negative);
+    void put_filled(std::string_view text, const filling* filled);
+
+    utils::output::streams::stream& out_;
+};
+
+}  // namespace st::html_output::page_stream

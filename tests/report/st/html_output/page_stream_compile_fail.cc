@@ -1,0 +1,40 @@
+// Page writers that must not compile, one per CASE; CASE 0 is the sound
+// writer they are all made from, which must.  Built by
+// page_stream_compile_fail.sh, never linked into a test program.
+#include <string>
+#include <string_view>
+
+#include "st/html_output/page_stream.hpp"
+
+namespace ps = st::html_output::page_stream;
+
+constexpr ps::page_template<ps::html_text, ps::attribute> cell = R"html(<TD title="%2">%1</TD>
+)html";
+
+void write(ps::stream& s, const std::string& input, std::string_view view) {
+    (void)input;
+    (void)view;
+#if CASE == 0
+    s.put(cell, ps::text(input), ps::attr(view));
+    s.put("<BR>");
+#elif CASE == 1  // input text straight into a hole
+    s.put(cell, input, ps::attr(view));
+#elif CASE == 2  // a view of input text straight into a hole
+    s.put(cell, ps::text(input), view);
+#elif CASE == 3  // text escaped for another place
+    s.put(cell, ps::attr(input), ps::attr(view));
+#elif CASE == 4  // a template made at run time
+    s.put("<B>" + input + "</B>");
+#elif CASE == 5  // a hole without a place
+    constexpr ps::page_template<ps::html_text> cell_2 = "<TD title=\"%2\">%1</TD>";
+    s.put(cell_2, ps::text(input));
+#elif CASE == 6  // a place without a hole
+    constexpr ps::page_template<ps::html_text, ps::attribute, ps::number> cell_3 = "<TD title=\"%2\">%1</TD>";
+    s.put(cell_3, ps::text(input), ps::attr(view), 7);
+#elif CASE == 7  // a template from a character array that is not a constant
+    const char runtime[] = {'%', '1', '\0'};
+    s.put(ps::page_template<ps::html_text>(runtime), ps::text(input));
+#elif CASE == 8  // a hole filled with a value of another place
+    s.put(cell, ps::text(input), ps::script_attr(view));
+#endif
+}
