@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
@@ -55,7 +56,7 @@ std::string html_annotation_file_name(std::string_view relative_name) {
 }
 
 std::string page_start(std::string_view rest) {
-    std::string start = "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+    std::string start(page_stream::page_opening.text());
     start += rest;
     return start;
 }

@@ -146,6 +146,11 @@ private:
 // Fixed text without holes.
 using section = page_template<>;
 
+// The opening of every page: "<HTML><HEAD>" and at once the META element
+// that declares the page's text UTF-8.
+constexpr section page_opening =
+    R"html(<HTML><HEAD><META http-equiv="Content-Type" content="text/html; charset=UTF-8">)html";
+
 // ------------------------------------------------------------------ stream
 
 // A page writer's view of the stream it writes to.

@@ -6,12 +6,11 @@
 #include "st/html_listings.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/filter_boxes.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_status/html.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
-#include "utils/messages/format.hpp"
-#include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 
 namespace st::message_status::html {
@@ -19,13 +18,271 @@ namespace st::message_status::html {
 namespace {
 
 using utils::image;
-using utils::messages::format;
 namespace files = utils::output::streams::files;
-namespace text = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::script_string;
+using ps::section;
+using html_output::filter_boxes::box_state;
 
-// Input-derived text shown on the page: escaped first, then given its
-// break opportunities (which are tags and must stay tags).
-std::string shown_with_breaks(std::string_view s) { return text::allow_breaks_in_word(text::escape_html_meta_chars(s)); }
+// ------------------------------------------------------------ status page
+// Some lines end in a blank, as the page has always been written.
+
+// The head up to the style-sheet link.
+constexpr section status_title = R"html(<TITLE>Message Status</TITLE>
+)html";
+
+// The rest of the head, the script the rows' links call and the heading up
+// to the base inspection: the frameset path (the file's key in the report
+// window), the nick name, the current inspection's start time and id.
+constexpr page_template<script_in_attribute, html_text, html_text, html_text> status_heading_start = R"html(</HEAD>
+<STYLE TYPE="text/css">
+body, th, td, select
+  {font-size: 90%}
+</STYLE>
+<BODY onLoad="opener.msg_status_onload(window, '%1')">
+<SCRIPT TYPE="text/javascript">
+<!--
+  function set_msg_status_anchors(src_line, msg_anchor, src_id_pfx, file)
+  {
+    opener.push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file);
+    opener.focus();
+  }
+//-->
+</SCRIPT>
+<TABLE WIDTH="90%" BORDER="0">
+  <TR>
+    <TH align="left"><H2>%2</H2></TH>
+  </TR>
+  <TR>
+    <TD align="left">
+<FONT SIZE="-1"><B>current inspection  = </B> %3 (id #%4)</FONT>
+    </TD>
+)html";
+
+constexpr section no_base_inspection = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B><I>current inspection (no database)</I></FONT></TD>
+)html";
+
+// The end of the heading and the filter form up to its first box; the
+// boxes each stand in a cell these sections open.
+constexpr section filter_start = R"html(  </TR>
+</TABLE>
+<TABLE BORDER="0" WIDTH="90%">
+  <TR>
+    <TD align="left">
+      <TABLE BORDER="3">
+        <FORM name="filter">
+        <TR>
+          <TD>
+            <CAPTION>Filter Options</CAPTION>
+          </TD>
+        </TR>
+        <TR>
+          <TD>History:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_added_box = R"html(                <TD><I>added</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_dropped_box = R"html(                <TD><I>dropped</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_unchanged_box = R"html(                <TD><I>unchanged</I></TD>
+              </TR>
+            </TABLE>
+          </TD>
+          <TD> Original Probability:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+
+constexpr section between_probability_boxes = R"html(              </TR>
+              <TR>
+                <TD>
+)html";
+
+// The end of the filter form and the cell of the save and restore buttons.
+constexpr section filter_end = R"html(              </TR>
+            </TABLE>
+          </TD>
+        </TR>
+        </FORM>
+      </TABLE>
+    </TD>
+      <TD align="right">
+        <TABLE BORDER="0">
+          <TR>
+            <TD align="right">
+)html";
+
+// The end of the buttons' cell and the table's header row.
+constexpr section table_header = R"html(          </TD>
+        </TR>
+      </TABLE>
+    </TD>
+  </TR>
+</TABLE>
+<BR>
+<TABLE ID="mytable" WIDTH="90%" BORDER="1">
+<TR>
+  <TH><A HREF = "#" title="Sort by Status"  onClick="return opener.sortTable(this)">Status</A></TH>
+  <TH><A HREF = "#" title="Sort by History"  onClick="return opener.sortTable(this)">+/-</A></TH>
+  <TH><A HREF = "#" title="Sort by Id"  onClick="return opener.sortTable(this)">Msg Id</A></TH>
+  <TH><A HREF = "#" title="Sort by Method"  onClick="return opener.sortTable(this)">Method</A></TH>
+  <TH><A HREF = "#" title="Sort by Line"  onClick="return opener.sortTable(this)">Line</A></TH>
+  <TH><A HREF = "#" title="Sort by Message_Category"  onClick="return opener.sortTable(this)">Message Category</A></TH>
+  <TH><A HREF = "#" title="Sort by Original_Probability"  onClick="return opener.sortTable(this)">Original Probability</A></TH>
+<TH>Message Text</TH>
+<TH>Date Of First Appearance</TH>
+</TR>
+)html";
+
+// A row's status cell: the verdict list and the comment box, which a
+// dropped row shows disabled.  Values: the message id, the frameset path,
+// the message's probability.
+constexpr page_template<number> status_cell_start = R"html(<TR>
+<TD>
+  <A NAME ="id_%1"></A>
+  <TABLE>
+    <TR>
+      <TD>
+        <FORM name="form_%1">
+          <SELECT name="status" )html";
+
+constexpr section disabled = "DISABLED";
+
+constexpr page_template<number, script_in_attribute, script_in_attribute> verdict_list = R"html(
+            onChange="opener.Change_Message_Status('%2', %1, window.document.form_%1.status.options[selectedIndex].value, '', '%3')">
+            <OPTION value="not examined">Not Examined Yet</OPTION>
+            <OPTION value="not a bug">Not A Bug</OPTION>
+            <OPTION value="is a bug">Is A Bug</OPTION>
+            <OPTION value="possible bug high">Possible Bug HIGH</OPTION>
+            <OPTION value="possible bug med">Possible Bug MED</OPTION>
+            <OPTION value="possible bug low">Possible Bug LOW</OPTION>
+          </SELECT>
+        </FORM>
+      </TD>
+    </TR>
+    <TR>
+)html";
+
+constexpr page_template<number> comments_cell = R"html(      <TD ID="comments_%1">
+        Comments : <FORM name="comments_%1">
+          <TEXTAREA name="text_%1" ROWS="2" COLS="20" )html";
+
+constexpr page_template<number> disabled_comments_cell = R"html(      <TD class="color_disabled" ID="comments_%1">
+        Comments : <FORM name="comments_%1">
+          <TEXTAREA name="text_%1" ROWS="2" COLS="20" )html";
+
+constexpr page_template<number, script_in_attribute, script_in_attribute> comments_box = R"html(
+            onChange="opener.Change_Message_Status( '%2', '%1',  '', window.document.comments_%1.text_%1.value, '%3')"></TEXTAREA>
+        </FORM>
+      </TD>
+    </TR>
+  </TABLE>
+</TD>
+)html";
+
+// The history and id cells of a current message: "+" when it is new; the
+// id links to the message's line (the line, the line's unique id, the
+// frameset path).
+constexpr section new_message_mark = R"html(<TD align="center">+</TD>)html";
+constexpr section no_mark = R"html(<TD align="center"></TD>)html";
+constexpr page_template<attribute, attribute, number, script_in_attribute, script_in_attribute, number> id_link =
+    R"html(<TD>
+<A HREF="%1" TARGET="%2" onClick="set_msg_status_anchors(%3,'%4','E','%5')">%6</A></TD>
+)html";
+
+// The history and id cells of a dropped message: no link.
+constexpr page_template<number> dropped_id = R"html(<TD align="center">-</TD><TD class="disabled">
+<A NAME="zzz">%1</A></TD>
+)html";
+
+// The method cell: the frameset path kept for the sort, and the name.
+constexpr page_template<attribute, html_text> method_cell = R"html(<TD align="center">
+  <FORM>
+    <INPUT TYPE="hidden"
+     NAME="file_name" 
+     VALUE="%1" 
+    </INPUT>
+  </FORM>
+%2
+</TD>
+)html";
+
+constexpr page_template<number, html_text> line_and_category = R"html(<TD align="center">%1</TD>
+<TD align="center">%2</TD>
+)html";
+// A dropped row's line column holds the caller's text.
+constexpr page_template<html_text, html_text> dropped_line_and_category = R"html(<TD class="disabled">%1</TD>
+<TD align="center">%2</TD>
+)html";
+
+// Probability, message text and date of first appearance.
+constexpr page_template<html_text, html_text, html_text> last_three_cells = R"html(<TD align="center">%1</TD>
+<TD align="center">%2</TD>
+<TD align="center">%3</TD>
+</TR>
+)html";
+
+constexpr section status_end = R"html(</TABLE><BR>
+</HTML>
+)html";
+
+// --------------------------------------------------------------- map page
+
+constexpr section map_start = R"html(<TITLE>Msg Map</TITLE>
+<SCRIPT TYPE="text/javascript">
+<!--
+  function create_msg_map()
+  {
+    opener.Msg_Map_Array = [
+)html";
+
+// Message id, line, category, probability.
+constexpr page_template<number, number, script_string, script_string> map_entry_line = R"html(    [%1, %2, "%3", "%4"], 
+)html";
+
+// The closing entry, the function that hands the map on (its frameset
+// path) and the body that says so (the same path as text).
+constexpr page_template<script_string, html_text> map_end = R"html( ["end",0,"end","end"]
+ ];
+  }
+//-->
+</SCRIPT>
+<SCRIPT TYPE="text/javascript">
+<!--
+  function msg_map_onload()
+  {
+      create_msg_map();
+      opener.Msg_Map_Restore_File("%1");
+  }
+//-->
+</SCRIPT>
+</HEAD>
+<BODY onLoad="msg_map_onload()">
+Restoring %2....
+</HTML>
+)html";
+
+html_text readable_category(be::be_messages::be_message_subkind kind) {
+    return ps::text(be::be_messages::readable_subkind(kind));
+}
+html_text readable_probability(severity level) { return ps::text(be::be_messages::readable_severity(level)); }
 
 }  // namespace
 
@@ -40,193 +297,92 @@ file_status_pages::file_status_pages(std::string_view page_dir, std::string_view
     : nick_(nick),
       frameset_(frameset),
       prefix_back_(prefix_back),
-      status_(std::string(page_dir) + "/" + nick_ + "-status.html"),
-      map_(std::string(page_dir) + "/" + nick_ + "-msgmap.html") {}
+      status_file_(std::string(page_dir) + "/" + nick_ + "-status.html"),
+      map_file_(std::string(page_dir) + "/" + nick_ + "-msgmap.html") {}
 
 void file_status_pages::start(const status_heading& heading) {
     html_output::gen_unique_window_id();
     auto& s = status_;
-    format(s, html_output::page_start("<TITLE>Message Status</TITLE>%n"));
-    html_listings::gen_link_to_style_sheet(s, prefix_back_);
-    format(s, "</HEAD>%n");
-    format(s, "<STYLE TYPE=\"text/css\">%nbody, th, td, select%n  {font-size: 90%%}%n</STYLE>%n");
-    format(s, "<BODY onLoad=\"opener.msg_status_onload(window, '%1')\">%n",
-           text::escape_script_string_in_attribute(frameset_));
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function set_msg_status_anchors(src_line, msg_anchor, "
-           "src_id_pfx, file)%n  {%n    %1.push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file);%n"
-           "    %1.focus();%n  }%n//-->%n</SCRIPT>%n",
-           "opener");
-    // The heading.
-    format(s,
-           "<TABLE WIDTH=\"90%%\" BORDER=\"0\">%n  <TR>%n    <TH align=\"left\"><H2>%3</H2></TH>%n  </TR>%n  <TR>%n"
-           "    <TD align=\"left\">%n<FONT SIZE=\"-1\"><B>current inspection  = </B> %1 (id #%2)</FONT>%n    </TD>%n",
-           text::escape_html_meta_chars(heading.current_date_and_time), heading.current_id_image,
-           text::escape_html_meta_chars(nick_));
-    if (heading.base) {
-        html_listings::gen_key_for_old_new(s, heading.base->first, heading.base->second);
-    } else {
-        format(s, "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>");
-        format(s, "<I>current inspection (no database)</I></FONT></TD>%n");
-    }
-    format(s, "  </TR>%n</TABLE>%n");
-    // The filter box.
-    format(s,
-           "<TABLE BORDER=\"0\" WIDTH=\"90%%\">%n  <TR>%n    <TD align=\"left\">%n      <TABLE BORDER=\"3\">%n"
-           "        <FORM name=\"filter\">%n        <TR>%n          <TD>%n            <CAPTION>Filter "
-           "Options</CAPTION>%n          </TD>%n        </TR>%n        <TR>%n          <TD>History:<BR> %n");
-    format(s, "            <TABLE BORDER=\"0\">%n              <TR>%n                <TD>%n");
-    filter_checkbox("lineage", "+", "added since base inspection");
-    format(s, "                <TD><I>added</I></TD>%n              </TR>%n              <TR>%n                <TD>%n");
-    filter_checkbox("lineage", "-", "dropped since base inspection");
-    format(s, "                <TD><I>dropped</I></TD>%n              </TR>%n              <TR>%n                <TD>%n");
-    filter_checkbox("lineage", "U", "unchanged since base inspection");
-    format(s, "                <TD><I>unchanged</I></TD>%n              </TR>%n            </TABLE>%n");
-    format(s, "          </TD>%n          <TD> Original Probability:<BR> %n");
-    format(s, "            <TABLE BORDER=\"0\">%n              <TR>%n                <TD>%n");
-    filter_checkbox("original_probability", "High", "");
-    format(s, "              </TR>%n              <TR>%n                <TD>%n");
-    filter_checkbox("original_probability", "Medium", "");
-    format(s, "              </TR>%n              <TR>%n                <TD>%n");
-    filter_checkbox("original_probability", "Low", "");
-    format(s, "              </TR>%n            </TABLE>%n");
-    format(s, "          </TD>%n        </TR>%n        </FORM>%n      </TABLE>%n    </TD>%n");
-    // The save and restore buttons.
-    format(s, "      <TD align=\"right\">%n        <TABLE BORDER=\"0\">%n          <TR>%n            <TD align=\"right\">%n");
-    gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", prefix_back_);
-    format(s, "          </TD>%n        </TR>%n      </TABLE>%n    </TD>%n  </TR>%n</TABLE>%n");
-    // The table's header.
-    format(s, "<BR>%n");
-    format(s, "<TABLE ID=\"mytable\" WIDTH=\"90%%\" BORDER=\"1\">%n<TR>%n");
-    static constexpr std::string_view headers[][2] = {
-        {"Sort by Status", "Status"},
-        {"Sort by History", "+/-"},
-        {"Sort by Id", "Msg Id"},
-        {"Sort by Method", "Method"},
-        {"Sort by Line", "Line"},
-        {"Sort by Message_Category", "Message Category"},
-        {"Sort by Original_Probability", "Original Probability"},
-    };
-    for (const auto& h : headers)
-        format(s, "  <TH><A HREF = \"#\" title=\"%1\"  onClick=\"return opener.sortTable(this)\">%2</A></TH>%n", h[0],
-               h[1]);
-    format(s, "<TH>Message Text</TH>%n");
-    format(s, "<TH>Date Of First Appearance</TH>%n");
-    format(s, "</TR>%n");
-
-    // The map page.
-    format(map_, html_output::page_start("<TITLE>Msg Map</TITLE>%n"));
-    format(map_, "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function create_msg_map()%n  {%n    %1.Msg_Map_Array = [%n",
-           "opener");
-}
-
-void file_status_pages::filter_checkbox(std::string_view name, std::string_view value, std::string_view title) {
-    format(status_, "<INPUT type=\"checkbox\" name=\"%1\" value=\"%2\" %n", name, value);
-    if (!title.empty()) format(status_, "  title=\"%1\" %n", title);
-    format(status_, "  onClick=\"opener.Filter('%1', this.checked, this.value)\" %3>%2</TD>%n", name, value,
-           "CHECKED DISABLED");
-}
-
-void file_status_pages::status_field(const status_row& row, bool disabled) {
-    auto& s = status_;
-    const std::string id = image(row.message_id);
-    const std::string_view properties = disabled ? "DISABLED" : "";
-    const std::string key = text::escape_script_string_in_attribute(frameset_);
-    const std::string level = be::be_messages::readable_severity(row.level);
-    format(s, "<TD>%n  <A NAME =\"id_%1\"></A>%n  <TABLE>%n", id);
-    format(s,
-           "    <TR>%n      <TD>%n        <FORM name=\"form_%1\">%n          <SELECT name=\"status\" %4%n"
-           "            onChange=\"opener.Change_Message_Status('%2', %1, "
-           "window.document.form_%1.status.options[selectedIndex].value, '', '%3')\">%n",
-           id, key, level, properties);
-    static constexpr std::string_view options[][2] = {
-        {"not examined", "Not Examined Yet"},   {"not a bug", "Not A Bug"},
-        {"is a bug", "Is A Bug"},               {"possible bug high", "Possible Bug HIGH"},
-        {"possible bug med", "Possible Bug MED"}, {"possible bug low", "Possible Bug LOW"},
-    };
-    for (const auto& o : options) format(s, "            <OPTION value=\"%1\">%2</OPTION>%n", o[0], o[1]);
-    format(s, "          </SELECT>%n        </FORM>%n      </TD>%n    </TR>%n");
-    format(s, "    <TR>%n");
-    if (disabled)
-        format(s, "      <TD class=\"color_disabled\" ID=\"comments_%1\">%n", id);
+    s.put(ps::page_opening);
+    s.put(status_title);
+    html_listings::gen_link_to_style_sheet(s.fragments(), prefix_back_);
+    s.put(status_heading_start, ps::script_attr(frameset_), ps::text(nick_), ps::text(heading.current_date_and_time),
+          ps::text(heading.current_id_image));
+    if (heading.base)
+        html_listings::gen_key_for_old_new(s.fragments(), heading.base->first, heading.base->second);
     else
-        format(s, "      <TD ID=\"comments_%1\">%n", id);
-    format(s,
-           "        Comments : <FORM name=\"comments_%1\">%n          <TEXTAREA name=\"text_%1\" ROWS=\"2\" COLS=\"20\" %4%n"
-           "            onChange=\"opener.Change_Message_Status( '%2', '%1',  '', "
-           "window.document.comments_%1.text_%1.value, '%3')\"></TEXTAREA>%n        </FORM>%n",
-           id, key, level, properties);
-    format(s, "      </TD>%n    </TR>%n  </TABLE>%n</TD>%n");
+        s.put(no_base_inspection);
+    s.put(filter_start);
+    checkbox({"lineage", "+", "added since base inspection"});
+    s.put(after_added_box);
+    checkbox({"lineage", "-", "dropped since base inspection"});
+    s.put(after_dropped_box);
+    checkbox({"lineage", "U", "unchanged since base inspection"});
+    s.put(after_unchanged_box);
+    checkbox({"original_probability", "High", ""});
+    s.put(between_probability_boxes);
+    checkbox({"original_probability", "Medium", ""});
+    s.put(between_probability_boxes);
+    checkbox({"original_probability", "Low", ""});
+    s.put(filter_end);
+    gen_save_restore_buttons_with_enable(s.fragments(), "Update_For_Save_Restore", prefix_back_);
+    s.put(table_header);
+
+    map_.put(ps::page_opening);
+    map_.put(map_start);
 }
 
-void file_status_pages::method_field(const status_row& row) {
-    format(status_,
-           "<TD align=\"center\">%n  <FORM>%n    <INPUT TYPE=\"hidden\"%n     NAME=\"file_name\" %n     VALUE=\"%1\" %n"
-           "    </INPUT>%n  </FORM>%n",
-           text::escape_html_meta_chars(frameset_));
-    format(status_, "%1%n</TD>%n", shown_with_breaks(row.procedure));
+void file_status_pages::checkbox(html_output::filter_boxes::filter_box box) {
+    // The page's filters are not in use yet: every box is shown checked and
+    // cannot be changed.
+    box.state = box_state::CHECKED_DISABLED;
+    html_output::filter_boxes::status_filter_box(status_, box);
 }
 
-void file_status_pages::last_three_fields(const status_row& row) {
-    format(status_, "<TD align=\"center\">%1</TD>%n<TD align=\"center\">%2</TD>%n<TD align=\"center\">%3</TD>%n",
-           be::be_messages::readable_severity(row.level), shown_with_breaks(row.text),
-           text::escape_html_meta_chars(row.first_appearance));
+void file_status_pages::status_cell(const status_row& row, bool disabled_controls) {
+    auto& s = status_;
+    const script_in_attribute key = ps::script_attr(frameset_);
+    const script_in_attribute level = ps::script_attr(be::be_messages::readable_severity(row.level));
+    s.put(status_cell_start, row.message_id);
+    if (disabled_controls) s.put(disabled);
+    s.put(verdict_list, row.message_id, key, level);
+    s.put(disabled_controls ? disabled_comments_cell : comments_cell, row.message_id);
+    if (disabled_controls) s.put(disabled);
+    s.put(comments_box, row.message_id, key, level);
 }
 
 void file_status_pages::message_row(const status_row& row) {
     auto& s = status_;
-    format(s, "<TR>%n");
-    status_field(row, false);
-    format(s, "<TD align=\"center\">");
-    if (row.is_new) format(s, "+");
-    format(s, "</TD>");
-    format(s, "<TD>%n");
-    format(s, "<A HREF=\"%1\" TARGET=\"%2\" ", text::escape_html_meta_chars(utils::files::get_file_name(frameset_)),
-           html_output::main_frame_name());
-    format(s, "onClick=\"set_msg_status_anchors(%1,", image(row.line));
-    format(s, "'%1',", text::escape_script_string_in_attribute(row.unique_id));
-    format(s, "'%1','%2')\">%3</A>", "E", text::escape_script_string_in_attribute(frameset_), image(row.message_id));
-    format(s, "</TD>%n");
-    method_field(row);
-    format(s, "<TD align=\"center\">%1</TD>%n<TD align=\"center\">%2</TD>%n", image(row.line),
-           be::be_messages::readable_subkind(row.kind));
-    last_three_fields(row);
-    format(s, "</TR>%n");
+    status_cell(row, false);
+    s.put(row.is_new ? new_message_mark : no_mark);
+    s.put(id_link, ps::file_link(utils::files::get_file_name(frameset_)), ps::attr(html_output::main_frame_name()),
+          row.line, ps::script_attr(row.unique_id), ps::script_attr(frameset_), row.message_id);
+    s.put(method_cell, ps::attr(frameset_), ps::text_with_breaks(row.procedure));
+    s.put(line_and_category, row.line, readable_category(row.kind));
+    s.put(last_three_cells, readable_probability(row.level), ps::text_with_breaks(row.text),
+          ps::text(row.first_appearance));
 }
 
 void file_status_pages::dropped_row(const status_row& row, std::string_view line_text) {
     auto& s = status_;
-    format(s, "<TR>%n");
-    status_field(row, true);
-    format(s, "<TD align=\"center\">-</TD>");
-    format(s, "<TD class=\"disabled\">%n");
-    format(s, "<A NAME=\"zzz\">%1</A>", image(row.message_id));
-    format(s, "</TD>%n");
-    method_field(row);
-    format(s, "<TD class=\"disabled\">%1</TD>%n<TD align=\"center\">%2</TD>%n", text::escape_html_meta_chars(line_text),
-           be::be_messages::readable_subkind(row.kind));
-    last_three_fields(row);
-    format(s, "</TR>%n");
+    status_cell(row, true);
+    s.put(dropped_id, row.message_id);
+    s.put(method_cell, ps::attr(frameset_), ps::text_with_breaks(row.procedure));
+    s.put(dropped_line_and_category, ps::text(line_text), readable_category(row.kind));
+    s.put(last_three_cells, readable_probability(row.level), ps::text_with_breaks(row.text),
+          ps::text(row.first_appearance));
 }
 
 void file_status_pages::map_entry(const status_row& row) {
-    format(map_, "    [%1, %2, \"%3\", \"%4\"], %n", image(row.message_id), image(row.line),
-           be::be_messages::readable_subkind(row.kind), be::be_messages::readable_severity(row.level));
+    map_.put(map_entry_line, row.message_id, row.line, ps::script(be::be_messages::readable_subkind(row.kind)),
+             ps::script(be::be_messages::readable_severity(row.level)));
 }
 
 void file_status_pages::finish() {
-    format(status_, "</TABLE><BR>%n");
-    format(status_, "</HTML>%n");
-    files::close(status_);
-    format(map_, " [\"end\",0,\"end\",\"end\"]%n ];%n  }%n//-->%n</SCRIPT>%n");
-    format(map_,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function msg_map_onload()%n  {%n      create_msg_map();%n"
-           "      opener.Msg_Map_Restore_File(\"%1\");%n  }%n//-->%n</SCRIPT>%n",
-           text::escape_script_string(frameset_));
-    format(map_, "</HEAD>%n");
-    format(map_, "<BODY onLoad=\"msg_map_onload()\">%nRestoring %1....%n", text::escape_html_meta_chars(frameset_));
-    format(map_, "</HTML>%n");
-    files::close(map_);
+    status_.put(status_end);
+    files::close(status_file_);
+    map_.put(map_end, ps::script(frameset_), ps::text(frameset_));
+    files::close(map_file_);
 }
 
 namespace {

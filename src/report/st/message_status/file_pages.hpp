@@ -11,6 +11,8 @@
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "st/html_output/filter_boxes.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 #include "utils/output/streams/files.hpp"
 
@@ -67,16 +69,17 @@ public:
     void finish();
 
 private:
-    void status_field(const status_row& row, bool disabled);
-    void method_field(const status_row& row);
-    void last_three_fields(const status_row& row);
-    void filter_checkbox(std::string_view name, std::string_view value, std::string_view title);
+    // The verdict and comment controls; disabled for a dropped message.
+    void status_cell(const status_row& row, bool disabled_controls);
+    void checkbox(html_output::filter_boxes::filter_box box);
 
     std::string nick_;
     std::string frameset_;
     std::string prefix_back_;
-    utils::output::streams::files::stream status_;
-    utils::output::streams::files::stream map_;
+    utils::output::streams::files::stream status_file_;
+    utils::output::streams::files::stream map_file_;
+    html_output::page_stream::stream status_{status_file_};
+    html_output::page_stream::stream map_{map_file_};
 };
 
 // Writes the status page and the message map of one source file into

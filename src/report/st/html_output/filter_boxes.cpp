@@ -1,0 +1,68 @@
+#include "st/html_output/filter_boxes.hpp"
+
+namespace st::html_output::filter_boxes {
+
+namespace {
+
+namespace ps = page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::section;
+
+// A box is its input element (name, value, an optional title), the click
+// of its page, its state and its label, which closes the cell it stands in.
+// The first two lines end in a blank.
+
+constexpr page_template<attribute, attribute> box_input = R"html(<INPUT type="checkbox" name="%1" value="%2" 
+)html";
+
+constexpr page_template<attribute> box_title = R"html(  title="%1" 
+)html";
+
+constexpr page_template<script_in_attribute> status_click =
+    R"html(  onClick="opener.Filter('%1', this.checked, this.value)" )html";
+
+constexpr page_template<script_in_attribute, number> annotation_click =
+    R"html(  onClick="opener.Annot_Filter('%1', this.checked, this.value, '%2')" )html";
+
+constexpr section checked = "CHECKED";
+constexpr section checked_then_blank = "CHECKED ";
+constexpr section checked_disabled = "CHECKED DISABLED";
+constexpr section unchecked = "UNCHECKED";
+
+constexpr page_template<html_text> box_label = R"html(>%1</TD>
+)html";
+
+void box_start(ps::stream& s, const filter_box& box) {
+    s.put(box_input, ps::attr(box.name), ps::attr(box.value));
+    if (!box.title.empty()) s.put(box_title, ps::attr(box.title));
+}
+
+void box_end(ps::stream& s, const filter_box& box) {
+    switch (box.state) {
+        case box_state::CHECKED: s.put(checked); break;
+        case box_state::CHECKED_THEN_BLANK: s.put(checked_then_blank); break;
+        case box_state::CHECKED_DISABLED: s.put(checked_disabled); break;
+        case box_state::UNCHECKED: s.put(unchecked); break;
+    }
+    s.put(box_label, ps::text(box.value));
+}
+
+}  // namespace
+
+void status_filter_box(ps::stream& s, const filter_box& box) {
+    box_start(s, box);
+    s.put(status_click, ps::script_attr(box.name));
+    box_end(s, box);
+}
+
+void annotation_filter_box(ps::stream& s, const filter_box& box, int number_of_procs) {
+    box_start(s, box);
+    s.put(annotation_click, ps::script_attr(box.name), number_of_procs);
+    box_end(s, box);
+}
+
+}  // namespace st::html_output::filter_boxes
