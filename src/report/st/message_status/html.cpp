@@ -6,9 +6,9 @@
 #include "db/xml/database.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/strings.hpp"
@@ -20,8 +20,14 @@ namespace st::message_status::html {
 namespace {
 
 using utils::image;
-using utils::messages::format;
 namespace files = utils::output::streams::files;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::section;
 namespace text = utils::strings::html;
 namespace mt = message_tables;
 using be::be_messages::be_message_subkind;
@@ -47,34 +53,54 @@ std::string popup_for_status_overview(std::string_view window_id) {
            image(600) + "," + image(800) + ")";
 }
 
+namespace {
+
+// ------------------------------------------------- save and restore buttons
+// Some lines end in a blank, as the pages have always been written.
+
+// The buttons and the check box that enables them: the report window's
+// method the box calls, the window id and the help folder of the link.
+constexpr page_template<attribute, script_in_attribute, script_in_attribute> save_restore_buttons = R"html(      <FORM name="form_save">
+        <INPUT onClick="opener.popup_save_menu(window)" name="save"
+          class="save_restore_btn"
+          value="Save Message Status" type="button">
+      </FORM>
+    </TD>
+    <TD align="right">
+      <FORM name="form_restore">
+        <INPUT onClick="opener.popup_restore_status()" name="restore"
+        class="save_restore_btn"
+        value="Restore Message Status" type="button">
+      </FORM>
+    </TD>
+  </TR>
+  <TR>
+    <TD colspan="2"  align="right">
+      <FORM name="form_vemro">
+        <INPUT type="checkbox" name="enable_save_restore"  value="message_status_save_restore" 
+        onClick="opener.%1(this.checked)"> enable save/restore (<B>prototype</B> -- 
+      <A HREF="javascript:void(0)" onClick="opener.popup_or_give_focus_with_anchor('%3/UserGuide.html','help_%2', 600, 600,'#SaveAndRestoreMessageStatus')" >Help)</A>
+      </FORM>
+)html";
+
+// A check box of the overview's category filter: its name as an attribute
+// and as a script string, its value.
+constexpr page_template<attribute, attribute, script_in_attribute> overview_box = R"html(<INPUT type="checkbox" name="%1" value="%2" 
+onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
+)html";
+
+}  // namespace
+
 void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable_method,
                                           std::string_view help_dir_from_root) {
-    format(s,
-           "      <FORM name=\"form_save\">%n        <INPUT onClick=\"opener.popup_save_menu(window)\" name=\"save\"%n"
-           "          class=\"save_restore_btn\"%n          value=\"Save Message Status\" type=\"button\">%n"
-           "      </FORM>%n    </TD>%n    <TD align=\"right\">%n      <FORM name=\"form_restore\">%n"
-           "        <INPUT onClick=\"opener.popup_restore_status()\" name=\"restore\"%n"
-           "        class=\"save_restore_btn\"%n        value=\"Restore Message Status\" type=\"button\">%n"
-           "      </FORM>%n");
-    format(s, "    </TD>%n  </TR>%n");
-    format(s, "  <TR>%n    <TD colspan=\"2\"  align=\"right\">%n");
-    format(s,
-           "      <FORM name=\"form_vemro\">%n        <INPUT type=\"checkbox\" name=\"enable_save_restore\"  "
-           "value=\"message_status_save_restore\" %n        onClick=\"opener.%1(this.checked)\"> enable "
-           "save/restore (<B>prototype</B> -- %n",
-           enable_method);
-    format(s,
-           "      <A HREF=\"javascript:void(0)\" onClick=\"opener.popup_or_give_focus_with_anchor('%2/UserGuide.html',"
-           "'help_%1', 600, 600,'#SaveAndRestoreMessageStatus')\" >Help)</A>%n      </FORM>%n",
-           html_output::unique_window_id(),
-           text::escape_script_string_in_attribute(help_dir_from_root.empty() ? "." : help_dir_from_root));
+    ps::stream page(s);
+    page.put(save_restore_buttons, ps::attr(enable_method), ps::script_attr(html_output::unique_window_id()),
+             ps::script_attr(help_dir_from_root.empty() ? "." : help_dir_from_root));
 }
 
 void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view value) {
-    format(s,
-           "<INPUT type=\"checkbox\" name=\"%1\" value=\"%2\" %nonClick=\"opener.OV_Filter('%1', "
-           "this.checked,this.value)\" CHECKED> <BR>%n",
-           name, text::escape_html_meta_chars(value));
+    ps::stream page(s);
+    page.put(overview_box, ps::attr(name), ps::attr(value), ps::script_attr(name));
 }
 
 namespace {
@@ -131,47 +157,148 @@ bool is_warning_or_check(int pos) {
     return be::be_messages::is_warning_or_check(be::be_messages::subkind_from_pos(pos));
 }
 
+// ----------------------------------------------------------- overview page
+// Some lines end in a blank, as the page has always been written.
+
+constexpr section overview_title = R"html(<TITLE>Message Status Overview</TITLE>
+)html";
+
+// After the style-sheet link: the heading up to the save and restore
+// buttons.
+constexpr section overview_heading = R"html(</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="opener.status_overview_onload(window)">
+<TABLE WIDTH="100%" BORDER="0"> 
+  <TR>
+    <TD align="left" rowspan="3"><H2>Message Status Overview</H2></TD>
+  </TR>
+  <TR>
+    <TD align="right">
+)html";
+
+// The end of the heading and the header of the category table.
+constexpr section category_table_start = R"html(    </TD>
+  </TR>
+</TABLE>
+<BR>
+<FORM name="OV_filter">
+<TABLE ID="system_category_table" WIDTH="90%" BORDER="1">
+  <TR>    <TH rowspan="2">Select</TH>
+    <TH rowspan="2">Message Category</TH>
+    <TH colspan="4">Probability</TH>
+  <TH rowspan="2">Not YetExamined</TH>
+  </TR>)html";
+
+// The second header row of both tables.
+constexpr section probability_header_row = R"html(<TR>
+  <TH>Is A Bug</TD>
+  <TH>High</TH>
+  <TH>Medium</TH>
+  <TH>Low</TH>
+</TR>
+)html";
+
+// A category row: its filter box stands in the first cell.
+constexpr section category_row_start = R"html(  <TR>
+    <TD>
+)html";
+
+// The category's text and its counts, whose cells the report window finds
+// by the category's id: the text, the id, HIGH, MEDIUM, LOW and all.
+constexpr page_template<html_text, attribute, number, number, number, number> category_row_end = R"html(    </TD>
+    <TD align="center">%1</TD>
+    <TD ID="%2_iab" align="center">0</TD>
+    <TD ID="%2_H" align="center">%3</TD>
+    <TD ID="%2_M" align="center">%4</TD>
+    <TD ID="%2_L" align="center">%5</TD>
+    <TD ID="%2_nye" align="center">%6</TD>
+  </TR>)html";
+
+// The end of the category table and the header of the file table.
+constexpr section file_table_start = R"html(</TABLE>
+</FORM>
+<BR>
+<FORM>
+  <INPUT ID="OV_stop_sort_button" onClick="opener.OV_stop_sort('user')" 
+    name="OV_stop_sort"
+     STYLE="visibility:hidden"
+    value="Stop Sort" type="button">
+</FORM>
+<TABLE ID="status_overview_table" BORDER="1">
+<TR>
+  <TH rowspan="2"><A HREF="javascript:void(0)" title="Sort by File"  ID="sort_by_File"  onClick="return opener.OV_sortTable(this)">File</A></TH>
+  <TH rowspan="2"><A HREF="javascript:void(0)" title="Sort by Category"  ID="sort_by_Category"  onClick="return opener.OV_sortTable(this)">Category</A></TH>
+  <TH colspan="4"><A HREF="javascript:void(0)" title="Sort by Probability"  ID="sort_by_Probability"  onClick="return opener.OV_sortTable(this)">Probability</A></TH>
+  <TH rowspan="2"><A HREF="javascript:void(0)" title="Sort by Not Yet Examined"  ID="sort_by_Not Yet Examined"  onClick="return opener.OV_sortTable(this)">Not Yet Examined</A></TH>
+</TR>
+)html";
+
+// A file row's first cell: the file's page path (kept for the sort, and the
+// link's title), its nick name, its status page, the status window's name
+// and the script that opens it.
+constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell = R"html(  <TR>
+    <TD>
+      <FORM>
+        <INPUT TYPE="hidden"
+         NAME="file_name"
+         VALUE="%1"
+       </INPUT>
+     </FORM>
+     <A HREF="%3" 
+        title="%1"
+        TARGET="%4"  
+       onClick="%5">
+       %2
+     </A>
+   </TD>
+)html";
+
+// The rest of a file row: the category's text and the counts, whose cells
+// the report window finds by the category's id and the file's frameset
+// path: the text, the id, the path, HIGH, MEDIUM, LOW and all.
+constexpr page_template<html_text, attribute, attribute, number, number, number, number> file_counts = R"html(    <TD>%1</TD>
+    <TD ID="%3_%2_iab" align="center">0</TD>
+    <TD ID="%3_%2_H" align="center">%4</TD>
+    <TD ID="%3_%2_M" align="center">%5</TD>
+    <TD ID="%3_%2_L" align="center">%6</TD>
+    <TD ID="%3_%2_nye" align="center">%7</TD>
+  </TR>
+)html";
+
+constexpr section overview_end = R"html(</TABLE>
+</BODY></HTML>
+)html";
+
 // One pass over the overview page: the fixed texts in page order.
 class status_overview_page {
 public:
     status_overview_page(mt::file_info_seq all_files)
         : all_files_(all_files),
-          s_(output_paths::current().html_directory() + "/" +
-             std::string(status_overview_file_name)) {}
+          file_(output_paths::current().html_directory() + "/" + std::string(status_overview_file_name)) {}
 
     void write() {
-        format(s_, html_output::page_start("<TITLE>Message Status Overview</TITLE>%n"));
+        s_.put(ps::page_opening);
+        s_.put(overview_title);
         languages::set_current_language(languages::default_language());
-        html_listings::gen_link_to_style_sheet(s_, "./");
-        format(s_, "</HEAD>%n");
-        format(s_, "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"opener.status_overview_onload(window)\">%n");
-        format(s_,
-               "<TABLE WIDTH=\"100%%\" BORDER=\"0\"> %n  <TR>%n    <TD align=\"left\" rowspan=\"3\"><H2>Message Status "
-               "Overview</H2></TD>%n  </TR>%n  <TR>%n");
-        format(s_, "    <TD align=\"right\">%n");
-        gen_save_restore_buttons_with_enable(s_, "OV_Update_For_Save_Restore", "./");
+        html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
+        s_.put(overview_heading);
+        gen_save_restore_buttons_with_enable(s_.fragments(), "OV_Update_For_Save_Restore", "./");
         build_status_overview_table();
-        format(s_, "    </TD>%n  </TR>%n</TABLE>%n");
-        format(s_, "<BR>%n");
         build_category_overview_table();
-        gen_category_overview_table();
-        format(s_, "<BR>%n");
-        format(s_,
-               "<FORM>%n  <INPUT ID=\"OV_stop_sort_button\" onClick=\"opener.OV_stop_sort('user')\" %n"
-               "    name=\"OV_stop_sort\"%n     STYLE=\"visibility:hidden\"%n    value=\"Stop Sort\" "
-               "type=\"button\">%n</FORM>%n");
-        format(s_, "<TABLE ID=\"status_overview_table\" BORDER=\"1\">%n");
-        format(s_, "<TR>%n");
-        ov_column_header_for_sorting("Sort by File", "File");
-        ov_column_header_for_sorting("Sort by Category", "Category");
-        ov_probability_header_for_sorting("Sort by Probability", "Probability");
-        ov_column_header_for_sorting("Sort by Not Yet Examined", "Not Yet Examined");
-        format(s_, "</TR>%n");
-        probability_header_row();
+        s_.put(category_table_start);
+        s_.put(probability_header_row);
+        for (const category_status& row : category_rows_) {
+            s_.put(category_row_start);
+            gen_ov_checkbox(s_.fragments(), "OV_message_category", row.category);
+            s_.put(category_row_end, ps::text(row.category), ps::attr(category_id(row.chk)),
+                   row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
+                   mt::sum_severity_array(row.prob_count));
+        }
+        s_.put(file_table_start);
+        s_.put(probability_header_row);
         gen_status_overview_table();
         languages::unset_current_language();
-        format(s_, "</TABLE>%n</BODY></HTML>%n");
-        files::close(s_);
+        s_.put(overview_end);
+        files::close(file_);
     }
 
 private:
@@ -212,86 +339,26 @@ private:
                   [](const category_status& a, const category_status& b) { return before(a, b); });
     }
 
-    void probability_header_row() {
-        format(s_, "<TR>%n  <TH>Is A Bug</TD>%n  <TH>High</TH>%n  <TH>Medium</TH>%n  <TH>Low</TH>%n</TR>%n");
-    }
-
-    void gen_category_overview_table() {
-        format(s_, "<FORM name=\"OV_filter\">%n");
-        format(s_, "<TABLE ID=\"system_category_table\" WIDTH=\"90%%\" BORDER=\"1\">%n");
-        format(s_, "  <TR>");
-        format(s_, "    <TH rowspan=\"2\">Select</TH>%n");
-        format(s_, "    <TH rowspan=\"2\">Message Category</TH>%n");
-        format(s_, "    <TH colspan=\"4\">Probability</TH>%n");
-        format(s_, "  <TH rowspan=\"2\">Not YetExamined</TH>%n");
-        format(s_, "  </TR>");
-        probability_header_row();
-        for (const category_status& row : category_rows_) {
-            const std::string id = text::escape_html_meta_chars(category_id(row.chk));
-            format(s_, "  <TR>%n");
-            format(s_, "    <TD>%n");
-            gen_ov_checkbox(s_, "OV_message_category", row.category);
-            format(s_, "    </TD>%n");
-            format(s_, "    <TD align=\"center\">%1</TD>%n", text::escape_html_meta_chars(row.category));
-            format(s_, "    <TD ID=\"%1_iab\" align=\"center\">0</TD>%n", id);
-            for (severity sev : column_levels)
-                format(s_, "    <TD ID=\"%2_%3\" align=\"center\">%1</TD>%n", image(row.prob_count[sev]), id,
-                       level_letter(sev));
-            format(s_, "    <TD ID=\"%1_nye\" align=\"center\">%2</TD>%n", id, image(mt::sum_severity_array(row.prob_count)));
-            format(s_, "  </TR>");
-        }
-        format(s_, "</TABLE>%n</FORM>%n");
-    }
-
-    static std::string_view level_letter(severity sev) {
-        return sev == severity::HIGH ? "H" : sev == severity::MEDIUM ? "M" : "L";
-    }
-
-    void ov_column_header_for_sorting(std::string_view title, std::string_view header) {
-        format(s_,
-               "  <TH rowspan=\"2\"><A HREF=\"javascript:void(0)\" title=\"%1\"  ID=\"sort_by_%2\"  onClick=\"return "
-               "opener.OV_sortTable(this)\">%2</A></TH>%n",
-               title, header);
-    }
-    void ov_probability_header_for_sorting(std::string_view title, std::string_view header) {
-        format(s_,
-               "  <TH colspan=\"4\"><A HREF=\"javascript:void(0)\" title=\"%1\"  ID=\"sort_by_%2\"  onClick=\"return "
-               "opener.OV_sortTable(this)\">%2</A></TH>%n",
-               title, header);
-    }
-
     void gen_status_overview_table() {
         std::sort(file_rows_.begin(), file_rows_.end(),
                   [](const status_for_kind& a, const status_for_kind& b) { return before(a, b); });
         for (const status_for_kind& row : file_rows_) {
-            const std::string key = text::escape_html_meta_chars(html_output::html_frameset_file_name(row.page_path));
-            const std::string id = text::escape_html_meta_chars(category_id(row.chk));
             const std::string popup = popup_for_message_status(
                 html_listings::dir_from_html_root(row.file->file_rec), row.nick + "-status.html", true, "#", "opener",
                 "not_set", "not_set");
-            format(s_, "  <TR>%n");
-            format(s_,
-                   "    <TD>%n      <FORM>%n        <INPUT TYPE=\"hidden\"%n         NAME=\"file_name\"%n         "
-                   "VALUE=\"%1\"%n       </INPUT>%n     </FORM>%n     <A HREF=\"%3\" %n        title=\"%1\"%n        "
-                   "TARGET=\"%4\"  %n       onClick=\"%5\">%n       %2%n     </A>%n   </TD>%n",
-                   text::escape_html_meta_chars(row.page_path), text::escape_html_meta_chars(row.nick),
-                   text::escape_html_meta_chars(html_output::html_status_file_name(row.page_path)),
-                   "message_status_" + html_output::unique_window_id(), text::escape_html_meta_chars(popup));
-            format(s_, "    <TD>%1</TD>%n", text::escape_html_meta_chars(row.category));
-            format(s_, "    <TD ID=\"%2_%1_iab\" align=\"center\">0</TD>%n", id, key);
-            format(s_,
-                   "    <TD ID=\"%5_%1_H\" align=\"center\">%2</TD>%n    <TD ID=\"%5_%1_M\" align=\"center\">%3</TD>%n"
-                   "    <TD ID=\"%5_%1_L\" align=\"center\">%4</TD>%n",
-                   id, image(row.prob_count[severity::HIGH]), image(row.prob_count[severity::MEDIUM]),
-                   image(row.prob_count[severity::LOW]), key);
-            format(s_, "    <TD ID=\"%2_%1_nye\" align=\"center\">%3</TD>%n", id, key,
-                   image(mt::sum_severity_array(row.prob_count)));
-            format(s_, "  </TR>%n");
+            s_.put(file_cell, ps::attr(row.page_path), ps::text(row.nick),
+                   ps::file_link(html_output::html_status_file_name(row.page_path)),
+                   ps::attr("message_status_" + html_output::unique_window_id()), ps::attr(popup));
+            s_.put(file_counts, ps::text(row.category), ps::attr(category_id(row.chk)),
+                   ps::attr(html_output::html_frameset_file_name(row.page_path)), row.prob_count[severity::HIGH],
+                   row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
+                   mt::sum_severity_array(row.prob_count));
         }
     }
 
     mt::file_info_seq all_files_;
-    files::stream s_;
+    files::stream file_;
+    ps::stream s_{file_};
     std::vector<status_for_kind> file_rows_;
     std::vector<category_status> category_rows_;
 };
