@@ -10,11 +10,12 @@
 #include "st/html_listings/fragments.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/filter_boxes.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/output_paths.hpp"
 #include "utils/files/operations.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/strings/html.hpp"
@@ -26,9 +27,15 @@ namespace {
 
 namespace mt = message_tables;
 namespace files = utils::output::streams::files;
-namespace text = utils::strings::html;
-using utils::image;
-using utils::messages::format;
+namespace ps = html_output::page_stream;
+namespace boxes = html_output::filter_boxes;
+using boxes::box_state;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::section;
 
 bool diffable() { return inspection_configuration::inspection().diffable_output; }
 
@@ -46,6 +53,92 @@ lineage_enum lineage_of(const message_to_age_mappings::mapping& lineage, db::mes
 }
 
 // ------------------------------------------------------------ overview page
+// Some lines end in a blank, as the pages have always been written.
+
+constexpr section overview_title = R"html(<TITLE>Annotations Report</TITLE>
+)html";
+
+// After the style-sheet link, up to the inspection line.
+constexpr section overview_heading = R"html(</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="opener.annotation_report_onload(window)">
+<TABLE WIDTH="90%" BORDER="0"> 
+  <TR>
+    <TH align="left" ><H2>Annotations Report</H2></TH>
+  </TR>
+  <TR><BR>
+)html";
+
+// The file table and its header: with deltas a lineage column and three
+// count columns per counted kind (base, deltas, now; the now column's class
+// names the kind), without only the now column.
+constexpr section delta_header_start = R"html(<TABLE width="90%" BORDER="1">
+<TR>
+<TH rowspan="2">-/+</TH>
+<TH rowspan="2">File</TH>
+)html";
+constexpr page_template<html_text> delta_kind_header = R"html(<TH colspan="3">%1</TH>
+)html";
+constexpr section delta_header_second_row = R"html(</TR>
+<TR>
+)html";
+constexpr page_template<attribute> delta_kind_columns = R"html(<TH title= "annotations in base inspection">base</TH>
+<TH title="changes between base and current inspections">deltas</TH>
+<TH title="annotations in current inspection" class="now_%1">now</TH>
+)html";
+constexpr section header_start = R"html(<TABLE width="90%" BORDER="1">
+<TR>
+<TH>File</TH>
+)html";
+constexpr page_template<html_text> kind_header = R"html(<TH>%1</TH>
+)html";
+constexpr section header_end = R"html(</TR>
+)html";
+
+// A file row: with deltas first its lineage mark.
+constexpr section row_start = R"html(  <TR>
+)html";
+constexpr section dropped_file_mark = R"html(  <TD align="center">
+-&nbsp;
+ </TD>
+)html";
+constexpr section added_file_mark = R"html(  <TD align="center">
++&nbsp;
+ </TD>
+)html";
+constexpr section unchanged_file_mark = R"html(  <TD align="center">
+&nbsp&nbsp;
+ </TD>
+)html";
+
+// The file's page path (the link's title), its nick name, its annotation
+// page, the annotation window's name and the script that opens it.
+constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell = R"html(    <TD>
+     <A HREF="%3" 
+        title="%1"
+        TARGET="%4"  
+       onClick="%5">
+       %2
+     </A>
+   </TD>
+)html";
+
+// A kind's counts: the base count (with deltas), the deltas, the now count.
+constexpr page_template<number> base_count = R"html(  <TD class="base">%1
+ </TD>)html";
+constexpr section no_base_count = R"html(  <TD class="base">&nbsp;
+ </TD>)html";
+constexpr page_template<number> now_count = R"html(  <TD align="center" class="now">%1
+ </TD>)html";
+constexpr section no_now_count = R"html(  <TD class="now">&nbsp;
+ </TD>)html";
+
+constexpr section row_end = R"html(  </TR>
+)html";
+
+constexpr section overview_end = R"html(  </TR>
+</TABLE>
+  </BODY>
+)html";
 
 class overview_page {
 public:
@@ -53,80 +146,59 @@ public:
         : inspection_id_(inspection_id),
           old_inspection_id_(old_inspection_id),
           deltas_(inspection_id != old_inspection_id),
-          s_(page_name()) {}
+          file_(page_name()) {}
 
     void start() {
         html_output::gen_unique_window_id();
-        format(s_, html_output::page_start("<TITLE>Annotations Report</TITLE>%n"));
-        html_listings::gen_link_to_style_sheet(s_, "./");
-        format(s_, "</HEAD>%n");
-        format(s_, "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"opener.annotation_report_onload(window)\">%n");
-        format(s_,
-               "<TABLE WIDTH=\"90%%\" BORDER=\"0\"> %n  <TR>%n    <TH align=\"left\" ><H2>Annotations Report</H2></TH>%n"
-               "  </TR>%n  <TR><BR>%n");
-        gen_current_and_base_inspection_line(s_, inspection_id_, old_inspection_id_);
-        format(s_, "<TABLE width=\"90%%\" BORDER=\"1\">%n");
+        s_.put(ps::page_opening);
+        s_.put(overview_title);
+        html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
+        s_.put(overview_heading);
+        gen_current_and_base_inspection_line(s_.fragments(), inspection_id_, old_inspection_id_);
         if (deltas_) {
-            format(s_, "<TR>%n<TH rowspan=\"2\">-/+</TH>%n<TH rowspan=\"2\">File</TH>%n");
-            for (subkind k : counted_kinds) format(s_, "<TH colspan=\"3\">%1</TH>%n", be::be_messages::readable_subkind(k));
-            format(s_, "</TR>%n");
-            format(s_, "<TR>%n");
-            for (subkind k : counted_kinds) {
-                format(s_,
-                       "<TH title= \"annotations in base inspection\">base</TH>%n<TH title=\"changes between base and "
-                       "current inspections\">deltas</TH>%n");
-                format(s_, "<TH title=\"annotations in current inspection\" class=\"now_%1\">now</TH>%n",
-                       be::be_messages::readable_subkind(k));
-            }
+            s_.put(delta_header_start);
+            for (subkind k : counted_kinds) s_.put(delta_kind_header, ps::text(be::be_messages::readable_subkind(k)));
+            s_.put(delta_header_second_row);
+            for (subkind k : counted_kinds) s_.put(delta_kind_columns, ps::attr(be::be_messages::readable_subkind(k)));
         } else {
-            format(s_, "<TR>%n<TH>File</TH>%n");
-            for (subkind k : counted_kinds) format(s_, "<TH>%1</TH>%n", be::be_messages::readable_subkind(k));
+            s_.put(header_start);
+            for (subkind k : counted_kinds) s_.put(kind_header, ps::text(be::be_messages::readable_subkind(k)));
         }
-        format(s_, "</TR>%n");
+        s_.put(header_end);
     }
 
     // mark: "-", "+" or "" (unchanged); only with deltas.
     void row(const db::source_history_record& file_rec, char mark, const annotation_count_array& counts) {
         const std::string root = html_listings::nick_name_from_html_root(file_rec);
         const std::string nick = html_output::nick_name(db::the_handle().source_file_name(file_rec));
-        format(s_, "  <TR>%n");
-        if (deltas_) {
-            format(s_, "  <TD align=\"center\">%n");
-            if (mark == '-')
-                format(s_, "-&nbsp;");
-            else if (mark == '+')
-                format(s_, "+&nbsp;");
-            else
-                format(s_, "&nbsp&nbsp;");
-            format(s_, "%n </TD>%n");
-        }
+        s_.put(row_start);
+        if (deltas_) s_.put(mark == '-' ? dropped_file_mark : mark == '+' ? added_file_mark : unchanged_file_mark);
         const std::string popup = popup_for_annotation(html_listings::dir_from_html_root(file_rec),
                                                        nick + "-annots.html", true, "#", "opener");
-        format(s_,
-               "    <TD>%n     <A HREF=\"%3\" %n        title=\"%1\"%n        TARGET=\"%4\"  %n       onClick=\"%5\">%n"
-               "       %2%n     </A>%n   </TD>%n",
-               text::escape_html_meta_chars(root), text::escape_html_meta_chars(nick),
-               text::escape_html_meta_chars(html_output::html_annotation_file_name(root)),
-               "annotations_" + html_output::unique_window_id(), text::escape_html_meta_chars(popup));
+        s_.put(file_cell, ps::attr(root), ps::text(nick), ps::file_link(html_output::html_annotation_file_name(root)),
+               ps::attr("annotations_" + html_output::unique_window_id()), ps::attr(popup));
         for (subkind k : counted_kinds) {
             if (deltas_) {
                 const utils::natural base = counts.base(k);
-                format(s_, "  <TD class=\"base\">%1%n </TD>", base == 0 ? std::string("&nbsp;") : image(base));
-                html_listings::gen_deltas_count(s_, counts.at(lineage_enum::DROPPED, k), counts.at(lineage_enum::ADDED, k));
+                if (base == 0)
+                    s_.put(no_base_count);
+                else
+                    s_.put(base_count, base);
+                html_listings::gen_deltas_count(s_.fragments(), counts.at(lineage_enum::DROPPED, k),
+                                                counts.at(lineage_enum::ADDED, k));
             }
             const utils::natural now = counts.now(k);
             if (now > 0)
-                format(s_, "  <TD align=\"center\" class=\"now\">%1%n </TD>", image(now));
+                s_.put(now_count, now);
             else
-                format(s_, "  <TD class=\"now\">%1%n </TD>", "&nbsp;");
+                s_.put(no_now_count);
         }
-        format(s_, "  </TR>%n");
+        s_.put(row_end);
     }
 
     void finish() {
-        format(s_, "  </TR>%n</TABLE>%n");
-        format(s_, "  </BODY>%n");
-        files::close(s_);
+        s_.put(overview_end);
+        files::close(file_);
     }
 
 private:
@@ -140,10 +212,189 @@ private:
     db::inspection_id_type inspection_id_;
     db::inspection_id_type old_inspection_id_;
     bool deltas_;
-    files::stream s_;
+    files::stream file_;
+    ps::stream s_{file_};
 };
 
 // ------------------------------------------------------------ annotation page
+
+// The head up to the style-sheet link: the nick name.
+constexpr page_template<html_text> annotation_title = R"html(<TITLE>%1</TITLE>
+)html";
+
+constexpr section annotation_style = R"html(</HEAD>
+<STYLE TYPE="text/css">
+body, th, td, select
+  {font-size: 90%}
+</STYLE>
+)html";
+
+// The body hands the report window the page's path and its number of
+// procedures, and whether the page shows deltas.
+constexpr page_template<script_in_attribute, number> body_with_deltas =
+    R"html(<BODY BGCOLOR="#FFFFFF" onLoad="opener.annotation_file_onload(window,'%1', '%2', 'TRUE')">
+)html";
+constexpr page_template<script_in_attribute, number> body_without_deltas =
+    R"html(<BODY BGCOLOR="#FFFFFF" onLoad="opener.annotation_file_onload(window,'%1', '%2', 'FALSE')">
+)html";
+
+// The script the procedures' links call, and the heading with the nick
+// name, " (dropped)" after it for a dropped file.
+constexpr page_template<html_text> annotation_heading = R"html(<SCRIPT TYPE="text/javascript">
+<!--
+  function go_to_source(src_line, msg_anchor, src_id_pfx, file)
+  {
+    top.opener.top.push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file);
+    top.opener.top.focus();
+  }
+//-->
+</SCRIPT>
+<TABLE WIDTH="100%" BORDER="0"> 
+  <TR>
+    <TD align="left" rowspan="3"><H2>%1)html";
+constexpr section dropped_heading = " (dropped)";
+constexpr section heading_end = R"html(</H2></TD>
+  </TR>
+  <TR>
+    <TD align="right">
+    </TD>
+  </TR>
+</TABLE>
+)html";
+
+// The filter form with deltas: the boxes of lineage and kind, each in a
+// cell these sections open.
+constexpr section lineage_filter_start = R"html(<BR>
+<TABLE BORDER="0" WIDTH="90%">
+  <TR>
+    <TD align="left">
+      <TABLE BORDER="3">
+        <FORM name="filter">
+        <TR>
+          <TD>
+            <CAPTION>Filter Options</CAPTION>
+          </TD>
+        </TR>
+        <TR>
+          <TD>History:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+constexpr section after_added_box = R"html(                <TD><I>added</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+constexpr section after_dropped_box = R"html(                <TD><I>dropped</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+constexpr section after_unchanged_box = R"html(                <TD><I>unchanged</I></TD>
+              </TR>
+            </TABLE>
+          </TD>
+)html";
+constexpr section lineage_filter_end = R"html(          </TD>
+        </TR>
+        </FORM>
+      </TABLE>
+    
+ <BR>          </TD>
+        </TR>
+      </TABLE>
+    </TD>
+  </TR>
+</TABLE>
+)html";
+
+// The filter form without deltas: the kind boxes only.
+constexpr section kind_filter_start = R"html(<BR>
+<TABLE BORDER="0" WIDTH="90%">
+  <TR>
+    <TD align="left">
+      <TABLE BORDER="3">
+        <FORM name="filter">
+        <TR>
+          <TD>
+            <CAPTION>Filter Options</CAPTION>
+          </TD>
+        </TR>
+<BR> 
+)html";
+constexpr section kind_filter_end = R"html(          </TD>
+        </TR>
+        </FORM>
+      </TABLE>
+    
+ <BR>          </TD>
+        </TR>
+</TABLE>
+)html";
+
+// The kind boxes of both forms.
+constexpr section kind_boxes_start = R"html(          <TD> Annotation Kind:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+constexpr section between_kind_boxes = R"html(              </TR>
+              <TR>
+                <TD>
+)html";
+constexpr section kind_boxes_end = R"html(              </TR>
+            </TABLE>
+)html";
+
+// A procedure: its lineage mark (with deltas), then its name, linked to its
+// line when the source is there: the name, the line, the frameset path as
+// a script string and as the link, the main frame, the line's anchor.
+constexpr section procedure_start = R"html(<BR>
+<LI>)html";
+constexpr section no_procedure_mark = " ";
+constexpr section dropped_procedure_mark = "-";
+constexpr section added_procedure_mark = "+";
+constexpr page_template<html_text, number, script_in_attribute, attribute, attribute, script_in_attribute>
+    linked_procedure = R"html(   <A HREF="%4"      TARGET="%5"     onClick=
+      "go_to_source(%2,'%6','P','%3');">%1     </A>
+</LI><BR>)html";
+constexpr page_template<html_text> unlinked_procedure = R"html( %1
+</LI>
+<BR>)html";
+
+// The procedure's table of annotations and its header.
+constexpr page_template<number> delta_annotation_table = R"html(<table id="method_table%1" width="90%" border="1">
+
+<TR><TH> -/+ </TH>
+<TH> Kind </TH>
+<TH> Annotation Text </TH>
+<TH> Date Of First Appearance </TH></TR>)html";
+constexpr page_template<number> annotation_table = R"html(<table id="method_table%1" width="90%" border="1">
+<TR>
+<TH> Kind </TH>
+<TH> Annotation Text </TH></TR>)html";
+
+// An annotation: with deltas its lineage, then its kind and text, with
+// deltas its date of first appearance.
+constexpr section annotation_start = R"html(<TR>
+)html";
+constexpr section added_annotation = R"html(<TD align="center"><B><FONT family="courier">+</B></FONT></TD>)html";
+constexpr section dropped_annotation = R"html(<TD align="center"><B><FONT family="courier">-</B></FONT></TD>)html";
+constexpr section unchanged_annotation = R"html(<TD align="center">U</TD>
+)html";
+constexpr page_template<html_text, html_text> annotation_cells = R"html(<td align="center">%1</td><td>%2</td>)html";
+constexpr page_template<html_text> first_appearance = R"html(<td align="center">%1</td>)html";
+constexpr section annotation_end = R"html(</tr>
+)html";
+
+constexpr section annotation_table_end = R"html(</table>
+)html";
+
+constexpr section annotation_page_end = R"html(  
+</BODY>
+</HTML>
+)html";
 
 class annotation_page {
 public:
@@ -158,82 +409,53 @@ public:
           lineage_(lineage),
           root_(html_listings::nick_name_from_html_root(file_rec)),
           nick_(html_output::nick_name(db::the_handle().source_file_name(file_rec))),
-          s_(page_name(file_rec, nick_)) {}
+          page_file_(page_name(file_rec, nick_)) {}
 
     void start(std::int32_t number_of_procs) {
         html_output::gen_unique_window_id();
-        format(s_, html_output::page_start("<TITLE>%1</TITLE>%n"), text::escape_html_meta_chars(nick_));
-        html_listings::gen_link_to_style_sheet(s_, html_listings::file_prefix_back_to_html_dir(file_rec_));
-        format(s_, "</HEAD>%n");
-        format(s_, "<STYLE TYPE=\"text/css\">%nbody, th, td, select%n  {font-size: 90%%}%n</STYLE>%n");
-        format(s_, "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"opener.annotation_file_onload(window,'%1', '%2', '%3')\">%n",
-               text::escape_script_string_in_attribute(html_output::html_annotation_file_name(root_)),
-               image(number_of_procs), deltas_ ? "TRUE" : "FALSE");
-        format(s_,
-               "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function go_to_source(src_line, msg_anchor, src_id_pfx, "
-               "file)%n  {%n    %1.push_src_and_msg_view(src_line, msg_anchor, src_id_pfx, file);%n    %1.focus();%n"
-               "  }%n//-->%n</SCRIPT>%n",
-               "top.opener.top");
-        if (mt::is_dropped(file_->is_dropped))
-            format(s_,
-                   "<TABLE WIDTH=\"100%%\" BORDER=\"0\"> %n  <TR>%n    <TD align=\"left\" rowspan=\"3\"><H2>%1 "
-                   "(dropped)</H2></TD>%n  </TR>%n  <TR>%n",
-                   text::escape_html_meta_chars(nick_));
-        else
-            format(s_,
-                   "<TABLE WIDTH=\"100%%\" BORDER=\"0\"> %n  <TR>%n    <TD align=\"left\" rowspan=\"3\"><H2>%1</H2></TD>%n"
-                   "  </TR>%n  <TR>%n",
-                   text::escape_html_meta_chars(nick_));
-        format(s_, "    <TD align=\"right\">%n");
-        format(s_, "    </TD>%n  </TR>%n</TABLE>%n");
-        gen_current_and_base_inspection_line(s_, inspection_id_, old_inspection_id_);
+        s_.put(ps::page_opening);
+        s_.put(annotation_title, ps::text(nick_));
+        html_listings::gen_link_to_style_sheet(s_.fragments(), html_listings::file_prefix_back_to_html_dir(file_rec_));
+        s_.put(annotation_style);
+        s_.put(deltas_ ? body_with_deltas : body_without_deltas,
+               ps::script_attr(html_output::html_annotation_file_name(root_)), number_of_procs);
+        s_.put(annotation_heading, ps::text(nick_));
+        if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
+        s_.put(heading_end);
+        gen_current_and_base_inspection_line(s_.fragments(), inspection_id_, old_inspection_id_);
         if (deltas_)
-            filter_checkboxes(number_of_procs);
+            filter_boxes(number_of_procs);
         else
-            filter_checkboxes_no_deltas(number_of_procs);
+            filter_boxes_no_deltas(number_of_procs);
     }
 
     // The i-th procedure (from 1) with its annotations.
     void procedure(std::int32_t i, const db::message_record& p, db::message_seqs::seq annotations) {
         const lineage_enum lineage = lineage_of(lineage_, p.message_id);
-        const char* mark = !deltas_ ? " " : lineage == lineage_enum::DROPPED ? "-" : lineage == lineage_enum::ADDED ? "+" : " ";
-        const std::string proc_text = text::allow_breaks_in_word(text::escape_html_meta_chars(db::text(p.message)));
+        const html_text proc_text = ps::text_with_breaks(db::text(p.message));
+        s_.put(procedure_start);
+        if (!deltas_ || lineage == lineage_enum::UNCHANGED)
+            s_.put(no_procedure_mark);
+        else
+            s_.put(lineage == lineage_enum::DROPPED ? dropped_procedure_mark : added_procedure_mark);
         if (file_->file_available == mt::availability_enum::AVAILABLE && !mt::is_dropped(file_->is_dropped) &&
             lineage != lineage_enum::DROPPED) {
             const int line = static_cast<int>(
                 db::the_handle().get_source_position_for_subp_annotation(file_rec_, p).line());
             const std::string frameset = html_output::html_frameset_file_name(nick_);
-            // The anchor is made of digits; the frameset name appears once as
-            // an attribute and once as a script string.
-            format(s_,
-                   std::string("<BR>%n<LI>") + mark + " " + "  <A HREF=\"%4\"" + "      TARGET=\"%5\"" +
-                       "     onClick=%n" + "      \"go_to_source(%2,'" +
-                       html_output::msg_file_anchor_for_line('P', line) + "','P','%3');\">%1" + "     </A>%n</LI><BR>",
-                   proc_text, image(line), text::escape_script_string_in_attribute(frameset),
-                   text::escape_html_meta_chars(frameset), html_output::main_frame_name());
+            s_.put(linked_procedure, proc_text, line, ps::script_attr(frameset), ps::file_link(frameset),
+                   ps::attr(html_output::main_frame_name()),
+                   ps::script_attr(html_output::msg_file_anchor_for_line('P', line)));
         } else {
-            format(s_, "<BR>%n<LI>");
-            format(s_, mark);
-            format(s_, " %1%n</LI>%n<BR>", proc_text);
+            s_.put(unlinked_procedure, proc_text);
         }
-        format(s_, "<table id=\"method_table%1\" width=\"90%%\" border=\"1\">%n", image(i));
-        if (deltas_) {
-            format(s_, "%n<TR><TH> -/+ </TH>");
-            format(s_, "%n<TH> Kind </TH>");
-            format(s_, "%n<TH> Annotation Text </TH>");
-            format(s_, "%n<TH> Date Of First Appearance </TH></TR>");
-        } else {
-            format(s_, "<TR>");
-            format(s_, "%n<TH> Kind </TH>");
-            format(s_, "%n<TH> Annotation Text </TH>");
-            format(s_, "</TR>");
-        }
+        s_.put(deltas_ ? delta_annotation_table : annotation_table, i);
         annotation_block(annotations);
     }
 
     void finish() {
-        format(s_, "  %n</BODY>%n</HTML>%n");
-        files::close(s_);
+        s_.put(annotation_page_end);
+        files::close(page_file_);
     }
 
 private:
@@ -254,78 +476,55 @@ private:
                               PRESUMPTION_ANNOTATION, POSTCONDITION_ANNOTATION})
                 for (const db::message_record* m : db::message_seqs::view(annotations))
                     if (m->message_key.message_kind == k && level_is_shown(*m)) one_annotation(*m);
-        format(s_, "</table>%n");
+        s_.put(annotation_table_end);
     }
 
     void one_annotation(const db::message_record& m) {
-        format(s_, "<TR>%n");
+        s_.put(annotation_start);
         if (deltas_) {
             switch (lineage_of(lineage_, m.message_id)) {
-                case lineage_enum::ADDED:
-                    format(s_, "<TD align=\"center\"><B><FONT family=\"courier\">%1</B></FONT></TD>", "+");
-                    break;
-                case lineage_enum::DROPPED:
-                    format(s_, "<TD align=\"center\"><B><FONT family=\"courier\">%1</B></FONT></TD>", "-");
-                    break;
-                case lineage_enum::UNCHANGED:
-                    format(s_, "<TD align=\"center\">U</TD>%n");
-                    break;
+                case lineage_enum::ADDED: s_.put(added_annotation); break;
+                case lineage_enum::DROPPED: s_.put(dropped_annotation); break;
+                case lineage_enum::UNCHANGED: s_.put(unchanged_annotation); break;
             }
         }
-        format(s_, "<td align=\"center\">%1</td>", be::be_messages::readable_subkind(m.message_key.message_kind));
-        format(s_, "<td>%1</td>",
-               text::allow_breaks_in_word(html_output::improve_number_readability(
-                   text::escape_html_meta_chars(text::break_up_readable_text(db::text(m.message), 50, 15, 250)))));
-        if (deltas_)
-            format(s_, "<td align=\"center\">%1</td>", text::escape_html_meta_chars(db::date_of_first_appearance(m)));
-        format(s_, "</tr>%n");
+        s_.put(annotation_cells, ps::text(be::be_messages::readable_subkind(m.message_key.message_kind)),
+               ps::message_text(db::text(m.message)));
+        if (deltas_) s_.put(first_appearance, ps::text(db::date_of_first_appearance(m)));
+        s_.put(annotation_end);
     }
 
-    void checkbox(std::int32_t number_of_procs, std::string_view name, std::string_view value,
-                  std::string_view properties, std::string_view title) {
-        format(s_, "<INPUT type=\"checkbox\" name=\"%1\" value=\"%2\" %n", name, value);
-        if (!title.empty()) format(s_, "  title=\"%1\" %n", title);
-        format(s_, "  onClick=\"opener.Annot_Filter('%1', this.checked, this.value, '%4')\" %3>%2</TD>%n", name, value,
-               properties, image(number_of_procs));
+    void box(std::int32_t number_of_procs, const boxes::filter_box& b) {
+        boxes::annotation_filter_box(s_, b, number_of_procs);
     }
 
-    void kind_boxes(std::int32_t number_of_procs, std::string_view name, std::string_view properties) {
-        format(s_, "            <TABLE BORDER=\"0\">%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, name, "pre", properties, "");
-        format(s_, "              </TR>%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, name, "presumption", properties, "");
-        format(s_, "              </TR>%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, name, "post", properties, "");
-        format(s_, "              </TR>%n            </TABLE>%n");
+    void kind_boxes(std::int32_t number_of_procs, std::string_view name, box_state state) {
+        s_.put(kind_boxes_start);
+        box(number_of_procs, {name, "pre", "", state});
+        s_.put(between_kind_boxes);
+        box(number_of_procs, {name, "presumption", "", state});
+        s_.put(between_kind_boxes);
+        box(number_of_procs, {name, "post", "", state});
+        s_.put(kind_boxes_end);
     }
 
-    void filter_checkboxes_no_deltas(std::int32_t number_of_procs) {
-        format(s_,
-               "<BR>%n<TABLE BORDER=\"0\" WIDTH=\"90%%\">%n  <TR>%n    <TD align=\"left\">%n      <TABLE BORDER=\"3\">%n"
-               "        <FORM name=\"filter\">%n        <TR>%n          <TD>%n            <CAPTION>Filter "
-               "Options</CAPTION>%n          </TD>%n        </TR>%n<BR> %n");
-        format(s_, "          <TD> Annotation Kind:<BR> %n");
-        kind_boxes(number_of_procs, "annotation_kind_no_delta", "CHECKED");
-        format(s_, "          </TD>%n        </TR>%n        </FORM>%n      </TABLE>%n    %n <BR>");
-        format(s_, "          </TD>%n        </TR>%n</TABLE>%n");
+    void filter_boxes_no_deltas(std::int32_t number_of_procs) {
+        s_.put(kind_filter_start);
+        kind_boxes(number_of_procs, "annotation_kind_no_delta", box_state::CHECKED);
+        s_.put(kind_filter_end);
     }
 
-    void filter_checkboxes(std::int32_t number_of_procs) {
-        format(s_,
-               "<BR>%n<TABLE BORDER=\"0\" WIDTH=\"90%%\">%n  <TR>%n    <TD align=\"left\">%n      <TABLE BORDER=\"3\">%n"
-               "        <FORM name=\"filter\">%n        <TR>%n          <TD>%n            <CAPTION>Filter "
-               "Options</CAPTION>%n          </TD>%n        </TR>%n        <TR>%n          <TD>History:<BR> %n");
-        format(s_, "            <TABLE BORDER=\"0\">%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, "annotation_lineage", "+", "CHECKED", "added since base inspection");
-        format(s_, "                <TD><I>added</I></TD>%n              </TR>%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, "annotation_lineage", "-", "CHECKED ", "dropped since base inspection");
-        format(s_, "                <TD><I>dropped</I></TD>%n              </TR>%n              <TR>%n                <TD>%n");
-        checkbox(number_of_procs, "annotation_lineage", "U", "UNCHECKED", "unchanged since base inspection");
-        format(s_, "                <TD><I>unchanged</I></TD>%n              </TR>%n            </TABLE>%n");
-        format(s_, "          </TD>%n          <TD> Annotation Kind:<BR> %n");
-        kind_boxes(number_of_procs, "annotation_kind", "CHECKED ");
-        format(s_, "          </TD>%n        </TR>%n        </FORM>%n      </TABLE>%n    %n <BR>");
-        format(s_, "          </TD>%n        </TR>%n      </TABLE>%n    </TD>%n  </TR>%n</TABLE>%n");
+    void filter_boxes(std::int32_t number_of_procs) {
+        s_.put(lineage_filter_start);
+        box(number_of_procs, {"annotation_lineage", "+", "added since base inspection", box_state::CHECKED});
+        s_.put(after_added_box);
+        box(number_of_procs,
+            {"annotation_lineage", "-", "dropped since base inspection", box_state::CHECKED_THEN_BLANK});
+        s_.put(after_dropped_box);
+        box(number_of_procs, {"annotation_lineage", "U", "unchanged since base inspection", box_state::UNCHECKED});
+        s_.put(after_unchanged_box);
+        kind_boxes(number_of_procs, "annotation_kind", box_state::CHECKED_THEN_BLANK);
+        s_.put(lineage_filter_end);
     }
 
     const mt::file_info* file_;
@@ -336,33 +535,43 @@ private:
     const message_to_age_mappings::mapping& lineage_;
     std::string root_;
     std::string nick_;
-    files::stream s_;
+    files::stream page_file_;
+    ps::stream s_{page_file_};
 };
+
+// The line naming the inspections: the current one's start time and id,
+// the base one's (with deltas), each as the handle shows it.
+constexpr page_template<html_text, html_text> current_inspection = R"html(<BR>
+<TABLE WIDTH="90%" BORDER="0">
+<TR><TD>
+<FONT SIZE="-1"><B>current inspection = </B> %1 (id #%2)</FONT>
+</TD>
+)html";
+constexpr page_template<html_text, html_text> base_inspection = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
+)html";
+constexpr section inspection_line_end = R"html( </TD> </TR>
+</TABLE>)html";
 
 }  // namespace
 
 void gen_current_and_base_inspection_line(out_stream& s, db::inspection_id_type inspection_id,
                                           db::inspection_id_type old_inspection_id) {
     const db::db_handle& h = db::the_handle();
-    format(s,
-           "<BR>%n<TABLE WIDTH=\"90%%\" BORDER=\"0\">%n<TR><TD>%n<FONT SIZE=\"-1\"><B>current inspection = </B> %1 (id "
-           "#%2)</FONT>%n</TD>%n",
-           text::escape_html_meta_chars(h.date_and_time_of_inspection(inspection_id, diffable())),
-           db::image(inspection_id, diffable()));
-    if (inspection_id != old_inspection_id) {
-        format(s, "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>");
-        format(s, "%1  (id #%2)</FONT></TD>%n",
-               text::escape_html_meta_chars(h.date_and_time_of_inspection(old_inspection_id, diffable())),
-               db::image(old_inspection_id, diffable()));
-    }
-    format(s, " </TD> </TR>%n</TABLE>");
+    ps::stream page(s);
+    page.put(current_inspection, ps::text(h.date_and_time_of_inspection(inspection_id, diffable())),
+             ps::text(db::image(inspection_id, diffable())));
+    if (inspection_id != old_inspection_id)
+        page.put(base_inspection, ps::text(h.date_and_time_of_inspection(old_inspection_id, diffable())),
+                 ps::text(db::image(old_inspection_id, diffable())));
+    page.put(inspection_line_end);
 }
 
 std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
                                  std::string_view anchor, std::string_view top_window) {
-    return std::string(top_window) + ".annotation_popup_or_give_focus('" + text::escape_script_string(dir_from_html) +
-           "', '" + text::escape_script_string(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" +
-           text::escape_script_string(anchor) + "', '" + "annotations_" + html_output::unique_window_id() + "')";
+    namespace html = utils::strings::html;
+    return std::string(top_window) + ".annotation_popup_or_give_focus('" + html::escape_script_string(dir_from_html) +
+           "', '" + html::escape_script_string(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" +
+           html::escape_script_string(anchor) + "', '" + "annotations_" + html_output::unique_window_id() + "')";
 }
 
 void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
