@@ -21,9 +21,11 @@
 // anything is read into the tables or written: a file of the set missing
 // while others exist, an Inspections.xml that does not describe exactly the
 // ids of the id file, ranges outside those ids, rows naming records that
-// are not stored, and any file that does not read.  Two lines on standard
-// error name the file and the fault and how to go back to the previous set
-// (P/save), and the program ends with status 110 (database fatal error).
+// are not stored, messages of a kind that is never written (input, output
+// and new-object annotations), and any file that does not read.  Two lines
+// on standard error name the file and the fault and how to go back to the
+// previous set (P/save), and the program ends with status 110 (database
+// fatal error).
 #pragma once
 
 #include <functional>

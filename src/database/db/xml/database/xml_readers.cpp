@@ -473,6 +473,13 @@ void message_reader::start_element(std::string_view qname, const attributes& att
             include_noted<message_locator_tables>(db().message_locators, locator_key, added_locators_);
         if (module_given) r.message_key.locator_id = l->locator_id;
     }
+    // Input, output and new-object annotations are never written to the
+    // message files; one in a set that is opened would vanish, with its
+    // histories, at the next write.
+    message_table_enum stored_in;
+    if (db().stored_last_id != no_inspection_id && !table_of(r.message_key.message_kind, stored_in))
+        fail("a message of the kind " + std::string(be::be_messages::image(r.message_key.message_kind)) +
+             ", which is never stored (message " + std::to_string(r.message_id) + ")");
     if (db().stored_last_id != no_inspection_id && locator_given_on_message && !module_given &&
         id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
                                                              r.message_key.locator_id) == nullptr)

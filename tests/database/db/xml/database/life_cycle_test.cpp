@@ -739,6 +739,14 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                             << text.substr(0, fourth) << "</Inspection_Records>\n";
                     },
                     "Source_Files.xml", "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3"});
+    // The writers never write input, output or new-object annotations.
+    rows.push_back({"a stored check turned into a new-object annotation",
+                    [&] {
+                        edit("Error_Messages.xml",
+                             "Kind=\"" + std::to_string(static_cast<int>(be_message_subkind::DIVIDE_BY_ZERO_CHECK)) + "\"",
+                             "Kind=\"" + std::to_string(static_cast<int>(be_message_subkind::NEW_OBJ_ANNOTATION)) + "\"");
+                    },
+                    "Error_Messages.xml", "a message of the kind NEW_OBJ_ANNOTATION, which is never stored"});
     rows.push_back({"no locators", [&] { empty_table("Message_Locators.xml", "Message_Locators"); },
                     "Error_Messages.xml", "locator "});
     rows.push_back({"no error messages", [&] { empty_table("Error_Messages.xml", "Messages"); },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -483,6 +484,61 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
                 EXPECT_TRUE(opened) << e.message();
                 const std::string text = std::string(e.name()) + ":" + e.message();
                 EXPECT_NE(text.find(r.failure), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+// Of the message kinds, the writers leave out input, output and new-object
+// annotations; a stored set that holds one was not written by the program,
+// and the opening refuses it rather than lose it (and its histories) at the
+// next write.  Every kind the reader takes while a set is opened is one the
+// writer writes back.
+TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
+    const std::vector<be_message_subkind> never_written = {
+        be_message_subkind::INPUT_ANNOTATION, be_message_subkind::OUTPUT_ANNOTATION,
+        be_message_subkind::NEW_OBJ_ANNOTATION};
+    for (int position = 0; position < be::be_messages::subkind_count; ++position) {
+        const auto kind = static_cast<be_message_subkind>(position);
+        const std::string literal(be::be_messages::image(kind));
+        SCOPED_TRACE(literal);
+        const bool refused =
+            std::find(never_written.begin(), never_written.end(), kind) != never_written.end();
+        // The kind as a number and as its literal.
+        for (const std::string& spelled : {std::to_string(position), literal}) {
+            for (const bool opened : {false, true}) {
+                dbx::reset();
+                t().current_id_record = {1, 3, false};
+                dbx::allocate_inspections(1, 3);
+                load_file_and_message();
+                dbx::message_locator_record l;
+                l.locator_id = 0;
+                l.module = intern("P");
+                dbx::message_locator_tables::include(t().message_locators, l);
+                if (opened) t().stored_last_id = 2;
+                const std::string name =
+                    write("Annotation_Messages.xml",
+                          "<Messages>\n<Message Msg=\"m\" Kind=\"" + spelled +
+                              "\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"4\" Src_Id=\"0\" Low=\"1\" High=\"2\"/>\n"
+                              "</Messages>\n");
+                try {
+                    files::read_messages_table(name, t().annotation_messages, db::no_inspection_id);
+                    EXPECT_FALSE(opened && refused) << "read";
+                } catch (const utils::constraint_error& e) {
+                    EXPECT_TRUE(opened && refused) << e.message();
+                    EXPECT_NE(e.message().find(name + ":3: a message of the kind " + literal +
+                                               ", which is never stored (message 4)"),
+                              std::string::npos)
+                        << e.message();
+                    EXPECT_TRUE(dbx::messages_tables::is_empty(t().annotation_messages));
+                    continue;
+                }
+                if (opened) {
+                    const std::string again = dir.file("written.xml");
+                    files::write_messages_table(again, t().annotation_messages);
+                    EXPECT_NE(test_support::scratch_directory::read_file(again).find("Msg_Id=\"4\""),
+                              std::string::npos);
+                }
             }
         }
     }
