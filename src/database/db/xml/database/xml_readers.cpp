@@ -480,6 +480,11 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     if (db().stored_last_id != no_inspection_id && !table_of(r.message_key.message_kind, stored_in))
         fail("a message of the kind " + std::string(be::be_messages::image(r.message_key.message_kind)) +
              ", which is never stored (message " + std::to_string(r.message_id) + ")");
+    // The writer always writes the locator's id: a message of an opened set
+    // without one would be written with the no-id value, which the next
+    // opening refuses.
+    if (db().stored_last_id != no_inspection_id && !locator_given_on_message && !module_given)
+        fail("message " + std::to_string(r.message_id) + " names no locator (no Loc_Id or Module)");
     if (db().stored_last_id != no_inspection_id && locator_given_on_message && !module_given &&
         id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
                                                              r.message_key.locator_id) == nullptr)

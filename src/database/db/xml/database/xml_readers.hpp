@@ -16,8 +16,8 @@
 // kept_ids).  While the life cycle opens a stored set (stored_last_id of
 // the tables set), the readers also check it: a range outside the stored
 // inspections, a message of a kind that is never stored (input, output and
-// new-object annotations), a message naming a locator that is not loaded
-// and a history naming a message that is not loaded fail the read.
+// new-object annotations), a message naming no locator or one that is not
+// loaded and a history naming a message that is not loaded fail the read.
 #pragma once
 
 #include <cstddef>

@@ -455,6 +455,12 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"7\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
          "</Messages>\n",
          "Error_Messages.xml:3: locator 7 of message 1 is not loaded"},
+        {"a message naming no locator",
+         [](const std::string& n) { files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         "Error_Messages.xml",
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
+         "</Messages>\n",
+         "Error_Messages.xml:3: message 1 names no locator (no Loc_Id or Module)"},
         {"a history of a message that is not stored",
          [](const std::string& n) {
              files::read_message_history_table(n, t().message_history, db::no_inspection_id);
