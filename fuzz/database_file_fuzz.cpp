@@ -6,9 +6,13 @@
 // files, messages to source files, histories to versions and messages,
 // preconditions to histories) meets loaded records.
 //
-// A set whose reading succeeds is written into a scratch directory with the
-// writers the program uses and read again: the tables must come back the
-// same, and a set the writers wrote must read without failure.
+// The set is read as the database's opening reads a stored set, with the
+// opening's checks: the id file's window must be the one Inspections.xml
+// describes, and the readers check the records against the stored ones.  A
+// set whose reading succeeds is written into a scratch directory with the
+// writers the program uses and read again: the writing must succeed, the
+// tables must come back the same, and a set the writers wrote must read
+// without failure.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 #include "db/xml/database.hpp"
+#include "db/xml/database/life_cycle.hpp"
 #include "db/xml/database/xml_files.hpp"
 #include "fuzz_support.hpp"
 #include "st/inspection_configuration.hpp"
@@ -55,20 +60,7 @@ constexpr std::string_view files[FILE_KIND_COUNT] = {
     db::precondition_checks_file_name,  db::message_status_file_name,
 };
 
-// The stored window of ids the target opens.  The database's opening sizes
-// the inspection records by the id file's window; a window of millions of
-// ids is a fault of that opening, not of the readers fuzzed here, so larger
-// windows are passed over.
-constexpr db::inspection_id_type largest_window = 4096;
-
 dbx::tables& t() { return dbx::the_tables(); }
-
-// TRINDLE_FUZZ_STRICT set: the damaged sets that the target passes over
-// by default (see LLVMFuzzerTestOneInput) are findings as well.
-bool strict() {
-    static const bool on = std::getenv("TRINDLE_FUZZ_STRICT") != nullptr;
-    return on;
-}
 
 // Empty tables in an emptied database pool: the records of one input are
 // freed before the next, as a program's are at its end.
@@ -84,16 +76,16 @@ void reset_state() {
 // ------------------------------------------------------------ reading a set
 
 // Reads the set whose files `path` names ("" for a file the set lacks), as
-// the database's opening does: the id file gives the window, the inspection
-// records cover it and the id after it, then every table in order.  False
-// when the window is passed over.
+// the database's opening does: the id file gives the window, which
+// Inspections.xml must describe exactly before the inspection records are
+// sized by it (the id after it too); then every table in order, checked
+// against the stored window and records.
 template <class Path>
-bool read_set(Path&& path) {
+void read_set(Path&& path) {
     const dbx::id_record ids = xf::read_inspection_id(path(ID_FILE));
-    if (ids.first_id < 1 || ids.last_id < ids.first_id || ids.last_id >= db::max_range_inspection_id ||
-        ids.last_id - ids.first_id >= largest_window)
-        return false;
+    db::xml::database::life_cycle::check_stored_window(ids, path(ID_FILE), path(INSPECTIONS));
     t().current_id_record = ids;
+    t().stored_last_id = ids.last_id;
     dbx::allocate_inspections(ids.first_id, ids.last_id + 1);
     xf::baseline_count() = 0;
     const auto each = [&](file_kind k, auto&& read) {
@@ -121,7 +113,7 @@ bool read_set(Path&& path) {
     each(PRECONDITION_CHECKS,
          [](const std::string& n) { xf::read_precondition_checks_table(n, t().precondition_checks); });
     each(MESSAGE_STATUS, [](const std::string& n) { xf::read_message_status_table(n, t().message_status); });
-    return true;
+    t().stored_last_id = db::no_inspection_id;
 }
 
 // Writes every table into `dir` as the database's write does; the message
@@ -316,21 +308,6 @@ std::string tables_image() {
     return out.text();
 }
 
-// Whether a message table holds a message of a kind that is never stored
-// (input, output and new-object annotations): the message readers take one
-// from a file, the writers leave it out, so such a set cannot come back the
-// same.  The comparison passes such a set over unless TRINDLE_FUZZ_STRICT
-// is set.
-bool holds_unstored_kind() {
-    bool found = false;
-    for (auto* table : {&t().error_messages, &t().annotation_messages, &t().subprogram_annotation_messages})
-        dbx::messages_tables::iterate(*table, [&found](const db::message_record& m) {
-            db::message_table_enum ignored;
-            if (!dbx::table_of(m.message_key.message_kind, ignored)) found = true;
-        });
-    return found;
-}
-
 // The two images from the start of the table where they first differ.
 void report_difference(const std::string& read, const std::string& again) {
     std::size_t at = 0;
@@ -364,44 +341,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     reset_state();
     bool read = false;
-    fuzz_support::refusal_allowed([&] { read = read_set(path); });
-    if (!read) return 0;
+    fuzz_support::refusal_allowed([&] {
+        read_set(path);
+        read = true;
+    });
+    if (!read) {
+        reset_state();
+        return 0;
+    }
 
     const std::string first = tables_image();
-    const bool unstored_kind = holds_unstored_kind();
     const std::string out = fuzz_support::scratch_directory() + "/written";
     std::filesystem::create_directories(out);
-    // A writer refuses a set whose files do not agree (an id window with
-    // inspections that Inspections.xml does not describe): the write fails
-    // before the stored set is replaced, so nothing is lost.  Under
-    // TRINDLE_FUZZ_STRICT the refusal is a finding too: the opening should
-    // have refused that set before a run did its work.
+    // What the opening accepts, a run writes back at its end: a write that
+    // fails there would lose the run's work.
     try {
         write_set(out, path(MESSAGE_STATUS));
     } catch (const utils::exceptions::exception& e) {
-        if (strict()) {
-            std::fprintf(stderr, "fuzz: the tables read cannot be written: %s:%s\n", e.name(), e.what());
-            std::abort();
-        }
-        reset_state();
-        return 0;
+        std::fprintf(stderr, "fuzz: the tables read cannot be written: %s: %s\n", e.name(), e.what());
+        std::abort();
     }
     // The set just written must read, and give the same tables.
     reset_state();
     try {
-        if (!read_set([&out](file_kind k) {
-                const std::string name = out + "/" + std::string(files[k]);
-                return std::filesystem::exists(name) ? name : std::string();
-            })) {
-            std::fprintf(stderr, "fuzz: the id file written names a window the reading refuses\n");
-            std::abort();
-        }
+        read_set([&out](file_kind k) {
+            const std::string name = out + "/" + std::string(files[k]);
+            return std::filesystem::exists(name) ? name : std::string();
+        });
     } catch (const utils::exceptions::exception& e) {
         std::fprintf(stderr, "fuzz: the set written cannot be read: %s: %s\n", e.name(), e.what());
         std::abort();
     }
     const std::string again = tables_image();
-    if (again != first && (strict() || !unstored_kind)) {
+    if (again != first) {
         report_difference(first, again);
         std::abort();
     }

@@ -165,22 +165,7 @@ bool check_complete_set(spelling db_path) {
 void check_inspection_ids(spelling db_path, const id_record& r, std::string_view id_file) {
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
     if (!files_ops::file_exists(name)) inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
-    std::vector<inspection_id_type> ids = required(files().read_inspection_ids, "inspection ids reader")(name);
-    std::sort(ids.begin(), ids.end());
-    const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) + " of " +
-                               std::string(utils::files::get_file_name(id_file));
-    inspection_id_type expected = r.first_id;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const inspection_id_type id = ids[i];
-        if (id < r.first_id || id > r.last_id)
-            inconsistent(name, "inspection " + std::to_string(id) + " is outside the inspections " + window);
-        if (i > 0 && id == ids[i - 1]) inconsistent(name, "inspection " + std::to_string(id) + " is described twice");
-        if (id != expected) break;
-        ++expected;
-    }
-    if (expected <= r.last_id)
-        inconsistent(name, "inspection " + std::to_string(expected) + " of the inspections " + window +
-                               " is not described");
+    check_stored_window(r, id_file, name);
 }
 
 // Ends the program: the set in P/DB is not used, and nothing was written.
@@ -527,6 +512,27 @@ std::string temp_directory(spelling db_path) { return path_of(db_path) + "/temp"
 std::string save_directory(spelling db_path) { return path_of(db_path) + "/save"; }
 
 inspection_id_type first_stored_id() { return the_tables().current_id_record.first_id; }
+
+void check_stored_window(const id_record& r, std::string_view id_file, std::string_view inspections_file) {
+    check_ids(r, id_file);
+    const std::string name(inspections_file);
+    std::vector<inspection_id_type> ids = required(files().read_inspection_ids, "inspection ids reader")(name);
+    std::sort(ids.begin(), ids.end());
+    const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) + " of " +
+                               std::string(utils::files::get_file_name(id_file));
+    inspection_id_type expected = r.first_id;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const inspection_id_type id = ids[i];
+        if (id < r.first_id || id > r.last_id)
+            inconsistent(name, "inspection " + std::to_string(id) + " is outside the inspections " + window);
+        if (i > 0 && id == ids[i - 1]) inconsistent(name, "inspection " + std::to_string(id) + " is described twice");
+        if (id != expected) break;
+        ++expected;
+    }
+    if (expected <= r.last_id)
+        inconsistent(name, "inspection " + std::to_string(expected) + " of the inspections " + window +
+                               " is not described");
+}
 
 id_record latest_stored_id_record(spelling db_path) {
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);

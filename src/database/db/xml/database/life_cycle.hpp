@@ -103,6 +103,12 @@ void write_out_database(spelling db_path);
 
 // The oldest stored inspection id.
 inspection_id_type first_stored_id();
+// The opening's checks of a stored set's window of ids, `r` as read from
+// the id file `id_file`: a usable window (CONSTRAINT_ERROR otherwise) that
+// the Inspections.xml `inspections_file` describes exactly, each id once
+// (DB.XML.DATABASE.INCONSISTENT_SET naming that file and the fault
+// otherwise).  The records of the set are sized by the window only after.
+void check_stored_window(const id_record& r, std::string_view id_file, std::string_view inspections_file);
 // The id file's record (the name without ".xml" when only that exists);
 // UTILS.FILE_NOT_FOUND "<name>: file not found" when neither exists.
 id_record latest_stored_id_record(spelling db_path);
