@@ -12,9 +12,8 @@
 // dropped, bytes are flipped, cut or copied, the file is truncated.
 //
 // The numbers of the attributes named in TRINDLE_FUZZ_WHOLE_RUN_SPARE
-// (separated by blanks) are left as they are: scripts/fuzz names there the
-// values of faults already known, so that its regular run stays meaningful
-// until they are mended.
+// (separated by blanks) are left as they are, to keep a fault already known
+// out of a run until it is mended; unset, every number may change.
 //
 // The values of attributes that name files or directories (file, nick,
 // package, module and library names, the database path, output and
