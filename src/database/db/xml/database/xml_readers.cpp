@@ -485,6 +485,9 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     // opening refuses.
     if (db().stored_last_id != no_inspection_id && !locator_given_on_message && !module_given)
         fail("message " + std::to_string(r.message_id) + " names no locator (no Loc_Id or Module)");
+    // Nor can a message without its text be written back.
+    if (db().stored_last_id != no_inspection_id && !utils::spellings::is_proper_spelling(r.message))
+        fail("message " + std::to_string(r.message_id) + " has no Msg");
     if (db().stored_last_id != no_inspection_id && locator_given_on_message && !module_given &&
         id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
                                                              r.message_key.locator_id) == nullptr)
@@ -571,6 +574,16 @@ void message_history_reader::history(std::string_view element, const attributes&
     if (id_to_source_history_mappings::lookup_optional_cptr(db().id_to_source_history_mapping, r.history_id) ==
         nullptr)
         fail("source version " + std::to_string(r.history_id) + " of a message history is not loaded");
+    // Every history the program stores has an id of its own; in a set that
+    // is opened, a second occurrence under an id already taken would share
+    // the first one's record when the set is written.
+    if (db().stored_last_id != no_inspection_id) {
+        message_history_record* const* taken = id_to_message_history_mappings::lookup_optional_cptr(
+            db().id_to_message_history_mapping, r.message_history_id);
+        if (taken != nullptr && ((*taken)->message_id != r.message_id || (*taken)->history_id != r.history_id ||
+                                 (*taken)->annotation_or_error != r.annotation_or_error))
+            fail("history id " + std::to_string(r.message_history_id) + " is given to two different occurrences");
+    }
     current_ = include(r);
     set_stored(rf::occurrence_attributes, *current_, r, given);
     message_history_sets::set* occurrences =

@@ -469,6 +469,20 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Message_History>\n<Msg Msg_Id=\"99\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\">\n"
          "<Ids Low=\"1\" High=\"1\"/>\n</Msg>\n</Message_History>\n",
          "Message_History.xml:3: message 99 of a message history is not loaded"},
+        {"a message without its text",
+         [](const std::string& n) { files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         "Error_Messages.xml",
+         "<Messages>\n<Message Key=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
+         "</Messages>\n",
+         "Error_Messages.xml:3: message 1 has no Msg"},
+        {"two occurrences under one history id",
+         [](const std::string& n) {
+             files::read_message_history_table(n, t().message_history, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/>\n"
+         "<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" Idx=\"0\"/>\n</Message_History>\n",
+         "Message_History.xml:4: history id 4 is given to two different occurrences"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
