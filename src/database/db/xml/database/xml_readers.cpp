@@ -386,20 +386,22 @@ auto record_reader<Format, Tables>::include(const record& r) -> record* {
 }
 
 template <const auto& Format, class Tables>
-bool record_reader<Format, Tables>::range_element(std::string_view qname, const attributes& attrs)
-    requires(Format.ranged)
-{
-    if (qname != "Ids" && qname != "Id_Range") return false;
-    bounds b;
-    for (int i = 0; i < attrs.get_length(); ++i)
-        if (!bound(attrs.get_qname(i), attrs.get_value(i), b)) unknown(attrs.get_qname(i), "Ids");
-    if (current_ != nullptr) {
-        if (b.given()) add_range(current_->inspection_range, b);
-    } else if (!seen_record_) {
-        fail("range before any record");
+bool record_reader<Format, Tables>::range_element(std::string_view qname, const attributes& attrs) {
+    if constexpr (!Format.ranged) {
+        return false;
+    } else {
+        if (qname != "Ids" && qname != "Id_Range") return false;
+        bounds b;
+        for (int i = 0; i < attrs.get_length(); ++i)
+            if (!bound(attrs.get_qname(i), attrs.get_value(i), b)) unknown(attrs.get_qname(i), "Ids");
+        if (current_ != nullptr) {
+            if (b.given()) add_range(current_->inspection_range, b);
+        } else if (!seen_record_) {
+            fail("range before any record");
+        }
+        // After a record that was passed over the range belongs to nothing.
+        return true;
     }
-    // After a record that was passed over the range belongs to nothing.
-    return true;
 }
 
 template <const auto& Format, class Tables>

@@ -186,9 +186,11 @@ protected:
     // The stored record of `r`, noted for a roll back.
     record* include(const record& r);
     // The range of an "Ids" or "Id_Range" element goes to the current
-    // record; before any record element the read fails.
-    bool range_element(std::string_view qname, const attributes& attrs)
-        requires(Format.ranged);
+    // record; before any record element the read fails.  Records without
+    // ranges take no range element (false).  Not a constrained member: an
+    // explicit instantiation would instantiate it anyway with some
+    // compilers.
+    bool range_element(std::string_view qname, const attributes& attrs);
 
     typename Tables::table* table_ = nullptr;
     // Null after a record that was passed over, so that its ranges go
