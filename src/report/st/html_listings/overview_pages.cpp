@@ -9,6 +9,7 @@
 #include "st/html_listings/error_history_page.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/html_listings/installation_files.hpp"
+#include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
@@ -40,13 +41,421 @@ constexpr std::string_view overview_file_name = "overview.html";
 constexpr std::string_view toplevel_frameset_file_name = "index.html";
 constexpr std::string_view part_list_file_name = "partitions_for_files.html";
 
+// The fixed text of the pages in page order.  Each section is a format
+// template: "%1" .. "%5" stand for the values its writer supplies, "%%"
+// for one '%', "%n" for a line end after a trailing blank.
+
+// ---- titlebar.html: the report's name, its buttons and the check totals
+
+constexpr std::string_view title_bar_title = R"(<TITLE>Quillmark Auditra</TITLE>
+)";
+
+// The style-sheet link comes before this; the back and forward buttons
+// always come first.
+constexpr std::string_view title_bar_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF" onLoad="top.titlebar_onload(window)">
+<TABLE width="100%%">
+  <TR>
+    <TD>
+      <TABLE width="100%%">
+        <TR>
+          <TD align="left"><FONT COLOR="#990000" SIZE="5" FACE="arial">
+  <B><I>Quillmark Auditra<SUP><SMALL>TM</SMALL></SUP></I></B>  </FONT>
+          </TD>
+        </TR>
+        <TR>
+             <TD><FORM>
+                <INPUT TYPE="button"
+                  class="nav_btn"
+                  TITLE="go back"
+                  onClick="top.go_back()"
+                  VALUE="<<"
+                  NAME="back_button">
+                <INPUT TYPE="button"
+                  class="nav_btn"
+                  TITLE="go forward"
+                  onClick="top.go_forward()"
+                  VALUE=">>"
+                  NAME="forward_button">
+)html";
+
+// The optional buttons: %1 the call that opens the button's window.
+constexpr std::string_view race_conditions_button = R"(            <INPUT TYPE="button"
+              onClick="%1"
+              VALUE="Race Conditions">
+)";
+
+constexpr std::string_view history_button = R"(            <INPUT TYPE="button"
+              onClick="%1"
+              VALUE="History">
+)";
+
+// %2 the module keyword.
+constexpr std::string_view module_list_button = R"(            <INPUT TYPE="button"
+              onClick="%1"
+              VALUE="%2 List">
+)";
+
+constexpr std::string_view messages_button = R"(<INPUT TYPE="button"
+onClick="%1"
+VALUE="Messages">
+)";
+
+// %1 the annotation report's page, %2 the window id.
+constexpr std::string_view annotations_button = R"html(            <INPUT TYPE="button"
+              onClick="top.popup_or_give_focus('%1', 'annotations_%2',700,650)"
+              VALUE="Annotations">
+)html";
+
+constexpr std::string_view help_button = R"(            <INPUT TYPE="button"
+             onClick="%1"
+             VALUE="Help">
+)";
+
+// %1 the checks analyzed, %2 the checks passed, %3 the percentage.
+constexpr std::string_view title_bar_totals = R"(          </FORM></TD>
+        </TR>
+      </TABLE>
+    </TD>
+    <TD>
+      <TABLE BORDER="0">
+        <TR>
+          <TD>
+            <TABLE BORDER="0">
+              <TR>
+                <TH align="left">Total Checks Analyzed</TH><TD align="center">%1</TD>
+              </TR>
+              <TR>
+                <TH align="left">Total Checks Passed</TH><TD align="center">%2</TD>
+              </TR>
+              <TR>
+                <TH align="left">Percentage Passed</TH>
+                <TD align="center">%3</TD>
+              </TR>
+            </TABLE>
+          </TD>
+          <TD><img src="seal.gif"></TD>
+        </TR>
+      </TABLE>
+    </TD>
+  </TR>
+</TABLE>
+</BODY></HTML>
+)";
+
+// ---- overview.html: the inspection and its hot spot files
+
+constexpr std::string_view overview_title = R"(<TITLE>Inspection Overview</TITLE>
+)";
+
+// %1 the window id.
+constexpr std::string_view overview_body = R"(</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="top.overview_onload(window, '%1');">
+)";
+
+// %1 the date of the current inspection, %2 its id; the key of the count
+// columns follows, then overview_heading_end.
+constexpr std::string_view overview_heading = R"(<TABLE WIDTH="90%%" BORDER="0">
+  <TR>
+    <TH align="left"><H2>Inspection Overview</H2></TH></TR><TR>
+<TD align="left">
+<FONT SIZE="-1"><B>current inspection  = </B> %1 (id #%2)</FONT></TD>
+)";
+
+constexpr std::string_view overview_heading_end = R"(  </TR>
+</TABLE>
+)";
+
+constexpr std::string_view hot_spots_title = R"(<TABLE WIDTH="90%%" BORDER="0">
+<TR>
+<TD align="center"><H3>Hot Spots -- Files with higher-probability messages listed first</H3></TD>
+</TR>
+</TABLE>
+)";
+
+// The table of the hot spots and its heading row: the headers of the
+// count columns follow, then row_end.
+constexpr std::string_view hot_spots_table = R"(<TABLE WIDTH="90%%" BORDER="6">
+<TR>
+<TH>File</TH>
+)";
+
+constexpr std::string_view hot_spots_table_with_database = R"(<TABLE WIDTH="90%%" BORDER="6">
+<TR>
+<TH rowspan="2">File</TH>
+)";
+
+constexpr std::string_view hot_spots_table_with_lineage = R"(<TABLE WIDTH="90%%" BORDER="6">
+<TR>
+<TH title="dropped/added since base inspection" rowspan="2">-/+</TH>
+<TH rowspan="2">File</TH>
+)";
+
+constexpr std::string_view row_start = R"(<TR>
+)";
+
+constexpr std::string_view row_end = R"(</TR>
+)";
+
+// A file's lineage since the base inspection.
+constexpr std::string_view lineage_added = R"(<TD class="delta">&nbsp;+&nbsp;</TD>
+)";
+
+constexpr std::string_view lineage_unchanged = R"(<TD class="delta">&nbsp;</TD>
+)";
+
+constexpr std::string_view lineage_dropped = R"(<TD class="delta">&nbsp;-&nbsp;</TD>
+)";
+
+constexpr std::string_view lineage_renamed = R"(<TD class="delta">???</TD>
+)";
+
+// %1 the file's summary page, %2 its name, %3 the summary page as a script
+// string; its count cells follow, then row_end.
+constexpr std::string_view hot_spot_file = R"html(<TD><A HREF="%1" onClick="top.set_index_tabs_anchor('%3')" >%2</A></TD>
+)html";
+
+constexpr std::string_view hot_spots_end = R"(</TABLE>
+<BR><BR><BR>)";
+
+constexpr std::string_view no_messages = R"(<BR><BR><BR>
+<CENTER><H2>No inspection messages were generated</H2></CENTER>
+)";
+
+constexpr std::string_view missing_source_note = R"(<P>*  Missing source file.
+</P>)";
+
+constexpr std::string_view page_end = R"(</BODY></HTML>
+)";
+
+// ---- overview_tabs.html: one block of tabs per file and main-frame page
+
+// %1 the overview page.
+constexpr std::string_view index_tabs_head = R"(<TITLE>Index Tabs</TITLE>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="top.index_tabs_onload(window);">
+<A NAME="%1"></A>
+<TABLE WIDTH="95%%" BORDER="1">
+  <TR VALIGN="top" ALIGN="center">
+    <TD></TD>
+  <TD colspan="2" BGCOLOR="#F0F8FF">No File Chosen    </TD>
+  </TR>
+  <TR VALIGN="top" ALIGN="center">
+    <TD WIDTH="33%%" BGCOLOR="silver">Inspection Overview    </TD>
+    <TD WIDTH="33%%" BGCOLOR="#F0F8FF">File Summary    </TD>
+    <TD WIDTH="33%%" BGCOLOR="#F0F8FF">File Source    </TD>
+  </TR>
+</TABLE>
+<BR><BR>
+)";
+
+// %1 the anchor of the block: the page shown in the main frame.  The
+// file's name follows, then the tabs.
+constexpr std::string_view tab_block_start = R"(<A NAME="%1"></A>
+<TABLE WIDTH="95%%" BORDER="1">
+  <TR VALIGN="top" ALIGN="center">
+)";
+
+// The file's name (%1).
+constexpr std::string_view tab_name = R"(    <TD></TD>
+    <TD colspan="2">%1</TD>
+)";
+
+constexpr std::string_view tab_name_dropped = R"(    <TD colspan="3">%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
+)";
+
+constexpr std::string_view tab_name_source_unavailable = R"(    <TD colspan="3">%1 :<B> Source Unavailable</B></TD>
+)";
+
+// The file's name (%1) beside the edit icon; edit_icon follows.
+constexpr std::string_view tab_name_with_edit_icon = R"(    <TD></TD>
+    <TD colspan="2">
+      <TABLE BORDER="0">
+        <TR>
+          <TD>%1</TD>
+)";
+
+constexpr std::string_view tab_name_dropped_with_edit_icon = R"(    <TD colspan="3">
+      <TABLE BORDER="0">
+        <TR>
+    <TD>%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
+)";
+
+constexpr std::string_view tab_name_source_unavailable_with_edit_icon = R"(    <TD colspan="3">
+      <TABLE BORDER="0">
+        <TR>
+    <TD>%1 :<B> Source Unavailable</B></TD>
+)";
+
+// %1 the call that opens the file's message status page.
+constexpr std::string_view edit_icon = R"(          <TD>
+            <img src="editicon.gif"
+            title="click for all messages in this file"
+            onClick="%1">
+          </TD>
+        </TR>
+      </TABLE>
+    </TD>
+)";
+
+// The tabs of the overview's block: %1 the summary page, %2 the main
+// frame, %3 the summary page as a script string; the source tab follows.
+constexpr std::string_view overview_tabs = R"html(  </TR>
+  <TR VALIGN="top" ALIGN="center">
+    <TD WIDTH="33%%" BGCOLOR="silver">
+      Inspection Overview
+    </TD>
+    <TD WIDTH="33%%">
+      <A HREF="%1" TARGET="%2" onClick=
+         "top.click_on_index_tab(window,'%3')">         File Summary</A>
+    </TD>
+)html";
+
+// The tabs of the summary's block: %1 the overview page, %2 the main
+// frame, %3 the file's overview anchor as a script string; the source tab
+// follows.
+constexpr std::string_view summary_tabs = R"html(  </TR>
+  <TR VALIGN="top" ALIGN="center">
+    <TD WIDTH="33%%">
+      <A HREF="%1" TARGET="%2" onClick=
+       "top.click_on_index_tab(window,'%3')">Inspection Overview</A>
+    </TD>
+    <TD WIDTH="33%%" BGCOLOR="silver">
+File Summary
+    </TD>
+)html";
+
+// The source tab of those blocks: %1 the file's frameset, %2 the main
+// frame, %3 the frameset as a script string.
+constexpr std::string_view source_tab = R"html(    <TD WIDTH="33%%">
+      <A HREF="%1" TARGET="%2" onClick=
+       "top.click_on_index_tab(window,'%3')">File Source</A>
+    </TD>
+  </TR>
+</TABLE>
+<BR><BR>
+)html";
+
+constexpr std::string_view source_tab_not_in_current = R"(    <TD WIDTH="33%%">
+<FONT color="gray">File Source</FONT>    </TD>
+  </TR>
+</TABLE>
+<BR><BR>
+)";
+
+// The tabs of the source's block: %1 the overview page, %2 the main
+// frame, %3 the file's overview anchor as a script string, %4 the summary
+// page, %5 the summary page as a script string.
+constexpr std::string_view source_tabs = R"html(  </TR>
+  <TR VALIGN="top" ALIGN="center">
+    <TD WIDTH="33%%">
+      <A HREF="%1" TARGET="%2" onClick=
+        "top.click_on_index_tab(window,'%3')">Inspection Overview</A>
+    </TD>
+    <TD WIDTH="33%%">
+      <A HREF="%4" TARGET="%2" onClick=
+        "top.click_on_index_tab(window,'%5')">File Summary</A>
+    </TD>
+    <TD WIDTH="33%%" BGCOLOR="silver">
+File Source
+    </TD>
+  </TR>
+</TABLE>
+<BR><BR>
+)html";
+
+constexpr std::string_view index_tabs_end = R"(</BODY>
+</HTML>
+)";
+
+// ---- index.html: the frames of the report (%1 the window id)
+
+constexpr std::string_view index_head = R"(<TITLE>Quillmark Auditra</TITLE>
+<SCRIPT LANGUAGE="JavaScript" SRC="index.js"></SCRIPT>
+</HEAD>
+<FRAMESET ROWS="95,*" )";
+
+constexpr std::string_view index_onload = R"html(onLoad="index_onload()" )html";
+
+// %2 the title bar page.
+constexpr std::string_view index_title_bar_frame = R"(>
+<FRAME NAME="title_bar_%1" SRC="%2" SCROLLING="AUTO">
+)";
+
+// %2 the directory list, %3 the source list.
+constexpr std::string_view index_lists = R"(<FRAMESET COLS="25%%,75%%">
+<FRAMESET ROWS="30%%,70%%">
+<FRAME NAME="dir_list_%1" SRC="%2">
+<FRAME NAME="source_list_%1" SRC="%3">
+</FRAMESET>
+)";
+
+// %2 the directory list, %3 the source list, %4 the partition list's
+// frame, %5 its page.
+constexpr std::string_view index_lists_partitioned = R"(<FRAMESET COLS="25%%,75%%">
+<FRAMESET ROWS="25%%,25%%,50%%">
+<FRAME NAME="%4" SRC="%5">
+<FRAME NAME="dir_list_%1" SRC="%2">
+<FRAME NAME="source_list_%1" SRC="%3">
+</FRAMESET>
+)";
+
+// %2 the tab strip's page, %3 the main frame, %4 the overview page.
+constexpr std::string_view index_main_frames = R"(<FRAMESET ROWS="60,*">
+<FRAME NAME="index_tabs_%1" SRC="%2" SCROLLING="no" NORESIZE FRAMEBORDER="0">
+<FRAME NAME="%3" SRC="%4" FRAMEBORDER="0">
+</FRAMESET>
+</FRAMESET>
+</FRAMESET>
+</HTML>
+)";
+
+// ---- partitions_for_files.html (%1 the window id)
+
+constexpr std::string_view partitions_head = R"html(<TITLE>Partitions</TITLE>
+<SCRIPT TYPE="text/javascript">
+  function partition_list_onload()
+  {
+    top.highlight_window_element(window, "E0");
+  }
+//-->
+</SCRIPT>
+<SCRIPT TYPE="text/javascript">
+<!--
+  function part_srclist_click(srclist, which_elem)
+  {
+    top.source_list_%1.location.href = srclist;
+    top.highlight_window_element(window, which_elem);
+  }
+//-->
+</SCRIPT>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="partition_list_onload();">
+<H3>Partitions</H3>
+<TABLE BORDER="0">
+)html";
+
+// %2 the directory list, %3 the source list.
+constexpr std::string_view all_partitions_row = R"html(
+<TR><TD><A ID="ID_E0" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', 'E0')">All Partitions</A></TD></TR>)html";
+
+// %2 the partition's directory list, %3 its source list, %4 its number.
+constexpr std::string_view partition_row = R"html(
+<TR><TD><A ID="ID_E%4" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', 'E%4')">Partition %4</A></TD></TR>)html";
+
+// %1 the partition's number.
+constexpr std::string_view skipped_partition_row = R"(
+<TR><TD>Partition %1 (skipped)</TD></TR>)";
+
+constexpr std::string_view partitions_end = R"(
+</TABLE></BODY></HTML>
+)";
+
 // The text of an input name in an attribute value or element text, and in
 // a single-quoted script string inside an attribute.
 std::string attr(std::string_view s) { return html::escape_html_meta_chars(s); }
 std::string script_attr(std::string_view s) { return html::escape_script_string_in_attribute(s); }
 
-// One call of the report's frame pages; the fixed texts of each page in
-// page order.
+// One call of the report's frame pages.
 class overview_pages {
 public:
     overview_pages(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
@@ -102,53 +511,23 @@ private:
     void write_title_bar() {
         const config::config_record& c = config::inspection();
         files::stream s(page(title_bar_file_name));
-        format(s, html_output::page_start("<TITLE>Quillmark Auditra</TITLE>%n"));
+        s.put_chars(html_output::page_start({}));
+        format(s, title_bar_title);
         gen_link_to_style_sheet(s, "./");
-        format(s, "</HEAD><BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.titlebar_onload(window)\">%n");
-        format(s,
-               "<TABLE width=\"100%%\">%n  <TR>%n    <TD>%n      <TABLE width=\"100%%\">%n        <TR>%n"
-               "          <TD align=\"left\"><FONT COLOR=\"#990000\" SIZE=\"5\" FACE=\"arial\">%n"
-               "  <B><I>Quillmark Auditra<SUP><SMALL>TM</SMALL></SUP></I></B>  </FONT>%n          </TD>%n"
-               "        </TR>%n        <TR>%n");
-        format(s, "             <TD><FORM>%n");
-        format(s,
-               "                <INPUT TYPE=\"button\"%n                  class=\"nav_btn\"%n"
-               "                  TITLE=\"go back\"%n                  onClick=\"top.go_back()\"%n"
-               "                  VALUE=\"<<\"%n                  NAME=\"back_button\">%n");
-        format(s,
-               "                <INPUT TYPE=\"button\"%n                  class=\"nav_btn\"%n"
-               "                  TITLE=\"go forward\"%n                  onClick=\"top.go_forward()\"%n"
-               "                  VALUE=\">>\"%n                  NAME=\"forward_button\">%n");
+        format(s, title_bar_body);
         if (c.race_conditions)
-            format(s, "            <INPUT TYPE=\"button\"%n              onClick=\"%1\"%n              VALUE=\"Race Conditions\">%n",
-                   attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
+            format(s, race_conditions_button, attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
         if (c.gen_error_history && is_display_with_database())
-            format(s, "            <INPUT TYPE=\"button\"%n              onClick=\"%1\"%n              VALUE=\"History\">%n",
-                   attr(popup_for_error_history(error_history_file_name, id_)));
+            format(s, history_button, attr(popup_for_error_history(error_history_file_name, id_)));
         if (c.generate_class_list)
-            format(s, "            <INPUT TYPE=\"button\"%n              onClick=\"%1\"%n              VALUE=\"%2\">%n",
-                   attr(popup_for_class_list(class_list_file_name, id_)), attr(languages::module_display_string() + " List"));
+            format(s, module_list_button, attr(popup_for_class_list(class_list_file_name, id_)),
+                   attr(languages::module_display_string()));
         if (c.gen_message_status)
-            format(s, "<INPUT TYPE=\"button\"%nonClick=\"%1\"%nVALUE=\"Messages\">%n",
-                   attr(message_status::html::popup_for_status_overview(id_)));
-        if (c.annotation_report)
-            format(s, "            <INPUT TYPE=\"button\"%n              onClick=\"%1\"%n              VALUE=\"Annotations\">%n",
-                   attr("top.popup_or_give_focus('annotations-overview.html', 'annotations_" + id_ + "'," + image(700) +
-                        "," + image(650) + ")"));
-        format(s, "            <INPUT TYPE=\"button\"%n             onClick=\"%1\"%n             VALUE=\"Help\">%n",
-               attr(popup_for_online_help(help_file_name, id_)));
-        format(s,
-               "          </FORM></TD>%n        </TR>%n      </TABLE>%n    </TD>%n    <TD>%n      <TABLE BORDER=\"0\">%n"
-               "        <TR>%n          <TD>%n            <TABLE BORDER=\"0\">%n              <TR>%n"
-               "                <TH align=\"left\">Total Checks Analyzed</TH><TD align=\"center\">%1</TD>%n"
-               "              </TR>%n              <TR>%n"
-               "                <TH align=\"left\">Total Checks Passed</TH><TD align=\"center\">%2</TD>%n"
-               "              </TR>%n              <TR>%n                <TH align=\"left\">Percentage Passed</TH>%n"
-               "                <TD align=\"center\">%3</TD>%n              </TR>%n            </TABLE>%n"
-               "          </TD>%n          <TD><img src=\"%4\"></TD>%n        </TR>%n      </TABLE>%n    </TD>%n",
-               image(checks_analyzed_, ','), image(checks_passed_, ','), percent(checks_passed_, checks_analyzed_),
-               "seal.gif");
-        format(s, "  </TR>%n</TABLE>%n</BODY></HTML>%n");
+            format(s, messages_button, attr(message_status::html::popup_for_status_overview(id_)));
+        if (c.annotation_report) format(s, annotations_button, attr(annotation_report_file_name), attr(id_));
+        format(s, help_button, attr(popup_for_online_help(help_file_name, id_)));
+        format(s, title_bar_totals, image(checks_analyzed_, ','), image(checks_passed_, ','),
+               percent(checks_passed_, checks_analyzed_));
         files::close(s);
     }
 
@@ -167,26 +546,24 @@ private:
 
     void write_overview() {
         files::stream s(page(overview_file_name));
-        format(s, html_output::page_start("<TITLE>Inspection Overview</TITLE>%n"));
+        s.put_chars(html_output::page_start({}));
+        format(s, overview_title);
         gen_link_to_style_sheet(s, "./");
-        format(s, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.overview_onload(window, '%1');\">%n", id_);
+        format(s, overview_body, id_);
         heading_for_overview_file(s);
         build_file_hot_spots_table(s);
-        if (some_source_missing_) format(s, "<P>*  Missing source file.%n</P>");
+        if (some_source_missing_) format(s, missing_source_note);
         put_auditra_version(s);
-        format(s, "</BODY></HTML>%n");
+        format(s, page_end);
         files::close(s);
     }
 
     void heading_for_overview_file(out_stream& s) {
         const bool diffable = config::inspection().diffable_output;
-        format(s,
-               "<TABLE WIDTH=\"90%%\" BORDER=\"0\">%n  <TR>%n    <TH align=\"left\"><H2>Inspection Overview</H2></TH></TR><TR>%n"
-               "<TD align=\"left\">%n<FONT SIZE=\"-1\"><B>current inspection  = </B> %1 (id #%2)</FONT></TD>%n",
-               attr(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
+        format(s, overview_heading, attr(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
                db::image(inspection_id_, diffable));
         if (is_display_with_database()) gen_key_for_old_new(s, old_inspection_id_);
-        format(s, "  </TR>%n</TABLE>%n");
+        format(s, overview_heading_end);
     }
 
     // Some file with messages is dropped, or new and no rename.
@@ -233,23 +610,21 @@ private:
                 for (severity sev : column_severities) totals.counts[l][sev] += f->error_counts.counts[l][sev];
             if (!mt::file_has_any_messages(f)) continue;
             if (!table_opened) {
-                format(s,
-                       "<TABLE WIDTH=\"90%%\" BORDER=\"0\">%n<TR>%n<TD align=\"center\"><H3>Hot Spots -- Files with "
-                       "higher-probability messages listed first</H3></TD>%n</TR>%n</TABLE>%n");
+                format(s, hot_spots_title);
                 heading_for_file_hot_spots_table(s, display_column_for_added_dropped);
                 table_opened = true;
             }
             display_file_error_counts(s, f, display_column_for_added_dropped);
         }
         if (!table_opened) {
-            format(s, "<BR><BR><BR>%n<CENTER><H2>No inspection messages were generated</H2></CENTER>%n");
+            format(s, no_messages);
             return;
         }
         display_total_error_severity(s, totals, is_valid_baseline_, display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
             s, total_check_error_count_, std::max(0, compute_total_error_count() - total_check_error_count_),
             display_column_for_added_dropped);
-        format(s, "</TABLE>%n<BR><BR><BR>");
+        format(s, hot_spots_end);
     }
 
     // The now count of every message of the inspection.
@@ -261,20 +636,14 @@ private:
     }
 
     void heading_for_file_hot_spots_table(out_stream& s, bool display_column_for_added_dropped) {
-        format(s, "<TABLE WIDTH=\"90%%\" BORDER=\"%1\">%n", "6");
         if (!is_display_with_database()) {
-            format(s, "<TR>%n<TH>File</TH>%n");
+            format(s, hot_spots_table);
             error_header_no_database(s);
         } else {
-            if (display_column_for_added_dropped)
-                format(s,
-                       "<TR>%n<TH title=\"dropped/added since base inspection\" rowspan=\"2\">-/+</TH>%n"
-                       "<TH rowspan=\"2\">File</TH>%n");
-            else
-                format(s, "<TR>%n<TH rowspan=\"2\">File</TH>%n");
+            format(s, display_column_for_added_dropped ? hot_spots_table_with_lineage : hot_spots_table_with_database);
             error_header_database_exists(s, is_valid_baseline_);
         }
-        format(s, "</TR>%n");
+        format(s, row_end);
     }
 
     void display_file_error_counts(out_stream& s, const mt::file_info* f, bool display_column_for_added_dropped) {
@@ -285,33 +654,27 @@ private:
             mark = "*";
             some_source_missing_ = true;
         }
-        format(s, "<TR>%n");
+        format(s, row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
-        format(s, "<TD><A HREF=\"%1\" onClick=\"top.set_index_tabs_anchor('%3')\" >%2</A></TD>%n", attr(href),
-               html::allow_breaks_in_word(attr(rel + mark)), script_attr(href));
+        format(s, hot_spot_file, attr(href), html::allow_breaks_in_word(attr(rel + mark)), script_attr(href));
         display_error_counts(s, f->error_counts, is_valid_baseline_);
-        format(s, "</TR>%n");
+        format(s, row_end);
     }
 
     void output_file_lineage(out_stream& s, const mt::file_info* f) {
-        format(s, "<TD class=\"delta\">");
         switch (f->is_dropped) {
             case mt::dropped_enum::IN_CURRENT:
-                if (mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_))
-                    format(s, "&nbsp;+&nbsp;");
-                else
-                    format(s, "&nbsp;");
+                format(s, mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_) ? lineage_added
+                                                                                            : lineage_unchanged);
                 break;
             case mt::dropped_enum::IS_DROPPED:
-                format(s, "&nbsp;-&nbsp;");
+                format(s, lineage_dropped);
                 break;
             case mt::dropped_enum::HAS_BEEN_RENAMED:
-                format(s, "???");
+                format(s, lineage_renamed);
                 break;
         }
-        format(s, "</TD>%n");
     }
-
 
     // ------------------------------------------------------------ overview_tabs.html
 
@@ -331,16 +694,8 @@ private:
 
     void write_index_tabs() {
         files::stream s(page(index_tabs_file_name));
-        format(s, html_output::page_start("<TITLE>Index Tabs</TITLE>%n"));
-        format(s, "</HEAD>%n");
-        format(s,
-               "<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"top.index_tabs_onload(window);\">%n<A NAME=\"%1\"></A>%n"
-               "<TABLE WIDTH=\"95%%\" BORDER=\"1\">%n  <TR VALIGN=\"top\" ALIGN=\"center\">%n    <TD></TD>%n"
-               "  <TD colspan=\"2\" BGCOLOR=\"#F0F8FF\">No File Chosen    </TD>%n  </TR>%n"
-               "  <TR VALIGN=\"top\" ALIGN=\"center\">%n    <TD WIDTH=\"33%%\" BGCOLOR=\"silver\">Inspection Overview    </TD>%n"
-               "    <TD WIDTH=\"33%%\" BGCOLOR=\"#F0F8FF\">File Summary    </TD>%n"
-               "    <TD WIDTH=\"33%%\" BGCOLOR=\"#F0F8FF\">File Source    </TD>%n  </TR>%n</TABLE>%n<BR><BR>%n",
-               overview_file_name);
+        s.put_chars(html_output::page_start({}));
+        format(s, index_tabs_head, overview_file_name);
         const std::string main_frame = html_output::main_frame_name();
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files_)) {
             if (mt::has_been_renamed(f->is_dropped)) continue;
@@ -359,113 +714,60 @@ private:
 
             open_tab_block(s, t.overview_anchor_name);
             handle_file_name(s, t);
-            format(s,
-                   "  </TR>%n  <TR VALIGN=\"top\" ALIGN=\"center\">%n    <TD WIDTH=\"33%%\" BGCOLOR=\"silver\">%n"
-                   "      Inspection Overview%n    </TD>%n    <TD WIDTH=\"33%%\">%n      <A HREF=\"%1\" TARGET=\"%2\" onClick=%n"
-                   "         \"top.click_on_index_tab(window,'%3')\">         File Summary</A>%n    </TD>%n",
-                   attr(t.summary_file_name), main_frame, script_attr(t.summary_file_name));
+            format(s, overview_tabs, attr(t.summary_file_name), main_frame, script_attr(t.summary_file_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.summary_file_name);
             handle_file_name(s, t);
-            format(s,
-                   "  </TR>%n  <TR VALIGN=\"top\" ALIGN=\"center\">%n    <TD WIDTH=\"33%%\">%n      <A HREF=\"%1\" TARGET=\"%3\" onClick=%n"
-                   "       \"top.click_on_index_tab(window,'%2')\">Inspection Overview</A>%n    </TD>%n"
-                   "    <TD WIDTH=\"33%%\" BGCOLOR=\"silver\">%nFile Summary%n    </TD>%n",
-                   overview_file_name, script_attr(t.overview_anchor_name), main_frame);
+            format(s, summary_tabs, overview_file_name, main_frame, script_attr(t.overview_anchor_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.frameset_file_name);
             handle_file_name(s, t);
-            format(s,
-                   "  </TR>%n  <TR VALIGN=\"top\" ALIGN=\"center\">%n    <TD WIDTH=\"33%%\">%n      <A HREF=\"%1\" TARGET=\"%4\" onClick=%n"
-                   "        \"top.click_on_index_tab(window,'%2')\">Inspection Overview</A>%n    </TD>%n"
-                   "    <TD WIDTH=\"33%%\">%n      <A HREF=\"%3\" TARGET=\"%4\" onClick=%n"
-                   "        \"top.click_on_index_tab(window,'%5')\">File Summary</A>%n    </TD>%n",
-                   overview_file_name, script_attr(t.overview_anchor_name), attr(t.summary_file_name), main_frame,
-                   script_attr(t.summary_file_name));
-            format(s,
-                   "    <TD WIDTH=\"33%%\" BGCOLOR=\"silver\">%nFile Source%n    </TD>%n  </TR>%n</TABLE>%n<BR><BR>%n");
+            format(s, source_tabs, overview_file_name, main_frame, script_attr(t.overview_anchor_name),
+                   attr(t.summary_file_name), script_attr(t.summary_file_name));
         }
-        format(s, "</BODY>%n</HTML>%n");
+        format(s, index_tabs_end);
         files::close(s);
     }
 
-    void open_tab_block(out_stream& s, std::string_view anchor) {
-        format(s, "<A NAME=\"%1\"></A>%n<TABLE WIDTH=\"95%%\" BORDER=\"1\">%n  <TR VALIGN=\"top\" ALIGN=\"center\">%n",
-               attr(anchor));
-    }
-
-    static std::string_view index_tab_dropped_html_string() { return "<FONT SIZE=\"-1\"><B> (dropped)</B></FONT>"; }
+    void open_tab_block(out_stream& s, std::string_view anchor) { format(s, tab_block_start, attr(anchor)); }
 
     void handle_file_name(out_stream& s, const tab_file& t) {
-        if (t.can_edit_file_messages && config::inspection().gen_message_status) {
-            index_tabs_file_name_with_editicon(s, t);
-        } else if (t.is_dropped_file) {
-            format(s, "    <TD colspan=\"3\">%1 %2</TD>%n", attr(t.src_file_name), index_tab_dropped_html_string());
-        } else if (t.no_source_available) {
-            format(s, "    <TD colspan=\"3\">%1 :<B> Source Unavailable</B></TD>%n", attr(t.src_file_name));
-        } else {
-            format(s, "    <TD></TD>%n    <TD colspan=\"2\">%1</TD>%n", attr(t.src_file_name));
-        }
-    }
-
-    void index_tabs_file_name_with_editicon(out_stream& s, const tab_file& t) {
-        if (!t.is_dropped_file && !t.no_source_available)
-            format(s, "    <TD></TD>%n    <TD colspan=\"2\">%n");
-        else
-            format(s, "    <TD colspan=\"3\">%n");
-        format(s, "      <TABLE BORDER=\"0\">%n        <TR>%n");
-        if (t.is_dropped_file)
-            format(s, "    <TD>%1 %2</TD>%n", attr(t.src_file_name), index_tab_dropped_html_string());
-        else if (t.no_source_available)
-            format(s, "    <TD>%1 :<B> Source Unavailable</B></TD>%n", attr(t.src_file_name));
-        else
-            format(s, "          <TD>%1</TD>%n", attr(t.src_file_name));
-        format(s,
-               "          <TD>%n            <img src=\"%1\"%n            title=\"%2\"%n            onClick=\"%3\">%n"
-               "          </TD>%n        </TR>%n      </TABLE>%n    </TD>%n",
-               "editicon.gif", top_level_editicon_title,
-               attr(message_status::html::popup_for_message_status(t.package_dir, t.msg_status_file_name_no_dir, true,
-                                                                   "#", "top", "not_set", "not_set")));
+        const bool with_edit_icon = t.can_edit_file_messages && config::inspection().gen_message_status;
+        const std::string_view name_cell =
+            t.is_dropped_file       ? (with_edit_icon ? tab_name_dropped_with_edit_icon : tab_name_dropped)
+            : t.no_source_available ? (with_edit_icon ? tab_name_source_unavailable_with_edit_icon
+                                                      : tab_name_source_unavailable)
+                                    : (with_edit_icon ? tab_name_with_edit_icon : tab_name);
+        format(s, name_cell, attr(t.src_file_name));
+        if (with_edit_icon)
+            format(s, edit_icon,
+                   attr(message_status::html::popup_for_message_status(t.package_dir, t.msg_status_file_name_no_dir,
+                                                                       true, "#", "top", "not_set", "not_set")));
     }
 
     void handle_file_source_tab(out_stream& s, const tab_file& t, std::string_view main_frame) {
-        format(s, "    <TD WIDTH=\"33%%\">%n");
         if (!t.is_only_in_base)
-            format(s,
-                   "      <A HREF=\"%1\" TARGET=\"%2\" onClick=%n       \"top.click_on_index_tab(window,'%3')\">File Source</A>%n",
-                   attr(t.frameset_file_name), main_frame, script_attr(t.frameset_file_name));
+            format(s, source_tab, attr(t.frameset_file_name), main_frame, script_attr(t.frameset_file_name));
         else
-            format(s, "<FONT color=\"%1\">File Source</FONT>", "gray");
-        format(s, "    </TD>%n  </TR>%n</TABLE>%n<BR><BR>%n");
+            format(s, source_tab_not_in_current);
     }
 
     // ------------------------------------------------------------ index.html
 
     void write_index() {
         files::stream s(page(toplevel_frameset_file_name));
-        format(s, html_output::page_start("<TITLE>Quillmark Auditra</TITLE>%n"));
-        format(s, "<SCRIPT LANGUAGE=\"JavaScript\" SRC=\"%1\"></SCRIPT>%n", "index.js");
-        format(s, "</HEAD>%n<FRAMESET ROWS=\"95,*\" ");
-        if (config::inspection().gen_message_status) format(s, "onLoad=\"index_onload()\" ");
-        format(s, ">%n<FRAME NAME=\"%1\" SRC=\"%2\" SCROLLING=\"AUTO\">%n", "title_bar_" + id_, title_bar_file_name);
-        if (config::is_partitioned_inspection()) {
-            format(s,
-                   "<FRAMESET COLS=\"25%%,75%%\">%n<FRAMESET ROWS=\"25%%,25%%,50%%\">%n<FRAME NAME=\"%2\" SRC=\"%1\">%n",
-                   part_list_file_name, html_output::part_list_frame_name());
-            format(s, "<FRAME NAME=\"%2\" SRC=\"%1\">%n<FRAME NAME=\"%4\" SRC=\"%3\">%n</FRAMESET>%n", dir_list_file_name,
-                   "dir_list_" + id_, source_list_file_name, "source_list_" + id_);
-        } else {
-            format(s,
-                   "<FRAMESET COLS=\"25%%,75%%\">%n<FRAMESET ROWS=\"30%%,70%%\">%n<FRAME NAME=\"%2\" SRC=\"%1\">%n"
-                   "<FRAME NAME=\"%4\" SRC=\"%3\">%n</FRAMESET>%n",
-                   dir_list_file_name, "dir_list_" + id_, source_list_file_name, "source_list_" + id_);
-        }
-        format(s,
-               "<FRAMESET ROWS=\"60,*\">%n<FRAME NAME=\"%4\" SRC=\"%1\" SCROLLING=\"no\" NORESIZE FRAMEBORDER=\"0\">%n"
-               "<FRAME NAME=\"%2\" SRC=\"%3\" FRAMEBORDER=\"0\">%n</FRAMESET>%n</FRAMESET>%n</FRAMESET>%n</HTML>%n",
-               index_tabs_file_name, html_output::main_frame_name(), overview_file_name, "index_tabs_" + id_);
+        s.put_chars(html_output::page_start({}));
+        format(s, index_head);
+        if (config::inspection().gen_message_status) format(s, index_onload);
+        format(s, index_title_bar_frame, id_, title_bar_file_name);
+        if (config::is_partitioned_inspection())
+            format(s, index_lists_partitioned, id_, dir_list_file_name, source_list_file_name,
+                   html_output::part_list_frame_name(), part_list_file_name);
+        else
+            format(s, index_lists, id_, dir_list_file_name, source_list_file_name);
+        format(s, index_main_frames, id_, index_tabs_file_name, html_output::main_frame_name(), overview_file_name);
         files::close(s);
     }
 
@@ -473,34 +775,18 @@ private:
 
     void write_partition_list() {
         files::stream s(page(part_list_file_name));
-        format(s, html_output::page_start("<TITLE>Partitions</TITLE>%n"));
-        format(s,
-               "<SCRIPT TYPE=\"text/javascript\">%n  function partition_list_onload()%n  {%n"
-               "    top.highlight_window_element(window, \"%1\");%n  }%n//-->%n</SCRIPT>%n",
-               "E0");
-        format(s,
-               "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function part_srclist_click(srclist, which_elem)%n  {%n"
-               "    top.%1.location.href = srclist;%n    top.highlight_window_element(window, which_elem);%n  }%n"
-               "//-->%n</SCRIPT>%n",
-               "source_list_" + id_);
-        format(s, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"partition_list_onload();\">%n");
-        format(s, "<H3>Partitions</H3>%n<TABLE BORDER=\"0\">%n");
-        format(s,
-               "%n<TR><TD><A ID=\"ID_E%1\" HREF=\"%2\" TARGET=\"%3\" onClick=\"part_srclist_click('%4', 'E%1')\">All "
-               "Partitions</A></TD></TR>",
-               "0", dir_list_file_name, "dir_list_" + id_, source_list_file_name);
+        s.put_chars(html_output::page_start({}));
+        format(s, partitions_head, id_);
+        format(s, all_partitions_row, id_, dir_list_file_name, source_list_file_name);
         const int last = config::inspection().partition_number;
         for (int p = 1; p <= last; ++p) {
             const bool succeeded = std::size_t(p - 1) < partition_success_.size() && partition_success_[p - 1];
             if (p == last || succeeded)
-                format(s,
-                       "%n<TR><TD><A ID=\"ID_E%1\" HREF=\"%2\" TARGET=\"%3\" onClick=\"part_srclist_click('%4', "
-                       "'E%1')\">Partition %1</A></TD></TR>",
-                       image(p), dirlist_html_part(p), "dir_list_" + id_, sourcelist_html_part(p));
+                format(s, partition_row, id_, dirlist_html_part(p), sourcelist_html_part(p), image(p));
             else
-                format(s, "%n<TR><TD>Partition %1 (skipped)</TD></TR>", image(p));
+                format(s, skipped_partition_row, image(p));
         }
-        format(s, "%n</TABLE></BODY></HTML>%n");
+        format(s, partitions_end);
         files::close(s);
     }
 

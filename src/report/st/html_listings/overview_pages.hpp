@@ -17,7 +17,6 @@
 
 namespace st::html_listings {
 
-inline constexpr std::string_view top_level_editicon_title = "click for all messages in this file";
 inline constexpr std::string_view class_list_file_name = "classlist-frameset.html";
 inline constexpr std::string_view index_tabs_file_name = "overview_tabs.html";
 
