@@ -33,17 +33,82 @@ const T* checked(const T* p) {
     return p;
 }
 
-// The frame that shows the source lists.
-std::string source_list_frame_name() { return "source_list_" + html_output::unique_window_id(); }
+// The fixed text of the lists in page order.  Each section is a format
+// template: "%1" .. "%3" stand for the values its writer supplies, "%%"
+// for one '%', "%n" for a line end after a trailing blank.
+
+// ---- the directory lists
+
+// %1 the list of all files, %2 the window id.
+constexpr std::string_view dir_list_head = R"(<TITLE>Directories</TITLE></HEAD>
+<BODY BGCOLOR="#FFFFFF">
+<H3>Directories</H3>
+<A HREF="%1" TARGET="source_list_%2">All Files</A>
+<TABLE BORDER="0">
+)";
+
+// A partition's: %3 the prefix that names the partition.
+constexpr std::string_view partition_dir_list_head = R"(<TITLE>Directories</TITLE></HEAD>
+<BODY BGCOLOR="#FFFFFF">
+<H3>%3Directories</H3>
+<A HREF="%1" TARGET="source_list_%2">%3Files</A>
+<TABLE BORDER="0">
+)";
+
+// %1 the directory's list of files, %2 its name, %3 the window id.
+constexpr std::string_view dir_row = R"(<TR>
+<TD><A HREF="%1" TARGET="source_list_%3">%2</A></TD>
+</TR>
+)";
+
+// ---- the source lists
+
+constexpr std::string_view all_files_head = R"(<TITLE>All Files</TITLE>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF">
+<H3>All Files</H3>
+<TABLE BORDER="0">
+)";
+
+// A partition's: %1 the prefix that names the partition.
+constexpr std::string_view partition_all_files_head = R"(<TITLE>All %1Files</TITLE>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF">
+<H3>All %1Files</H3>
+<TABLE BORDER="0">
+)";
+
+// One directory's: %1 its name.
+constexpr std::string_view directory_head = R"(<TITLE>Source List</TITLE>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF">
+<H3>%1</H3>
+<TABLE BORDER="0">
+)";
+
+// A file's row: its lineage marker follows file_row_start, then
+// file_link_and_row_end (%1 its summary page, %2 its name, %3 the main
+// frame, %4 the summary page as a script string).
+constexpr std::string_view file_row_start = R"(<TR>
+<TD>)";
+
+constexpr std::string_view lineage_dropped = "-&nbsp;";
+constexpr std::string_view lineage_new = "+&nbsp;";
+constexpr std::string_view lineage_unchanged = "&nbsp;&nbsp;";
+
+constexpr std::string_view file_link_and_row_end = R"html(<A HREF="%1" TARGET="%3" onClick="top.set_index_tabs_anchor('%4')" >%2</A></TD>
+</TR>
+)html";
+
+// ---- the end of every list
+
+constexpr std::string_view list_end = R"(</TABLE>
+</BODY></HTML>
+)";
 
 // "-&nbsp;", "+&nbsp;" or "&nbsp;&nbsp;".
 void put_lineage_marker(out_stream& s, bool is_dropped, bool is_new_not_rename) {
-    if (is_dropped)
-        format(s, "-&nbsp;");
-    else if (is_new_not_rename)
-        format(s, "+&nbsp;");
-    else
-        format(s, "&nbsp;&nbsp;");
+    format(s, is_dropped ? lineage_dropped : is_new_not_rename ? lineage_new : lineage_unchanged);
 }
 
 // dirlist.html and Part<p>_dirlist.html.
@@ -53,28 +118,21 @@ public:
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
-        format(s_,
-               html_output::page_start("<TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n"
-                                       "<H3>Directories</H3>%n<A HREF=\"%1\" TARGET=\"%2\">All Files</A>%n"
-                                       "<TABLE BORDER=\"0\">%n"),
-               html::escape_html_meta_chars(source_list_name), source_list_frame_name());
+        s_.put_chars(html_output::page_start({}));
+        format(s_, dir_list_head, html::escape_html_meta_chars(source_list_name), html_output::unique_window_id());
     }
     // A partition's heading: the prefix names the partition.
     void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
-        format(s_,
-               html_output::page_start("<TITLE>Directories</TITLE></HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n"
-                                       "<H3>%3Directories</H3>%n<A HREF=\"%1\" TARGET=\"%2\">%3Files</A>%n"
-                                       "<TABLE BORDER=\"0\">%n"),
-               html::escape_html_meta_chars(source_list_name), source_list_frame_name(),
-               html::escape_html_meta_chars(title_prefix));
+        s_.put_chars(html_output::page_start({}));
+        format(s_, partition_dir_list_head, html::escape_html_meta_chars(source_list_name),
+               html_output::unique_window_id(), html::escape_html_meta_chars(title_prefix));
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
-        format(s_, "<TR>%n<TD><A HREF=\"%1\" TARGET=\"%3\">%2</A></TD>%n</TR>%n",
-               html::escape_html_meta_chars(page_name),
+        format(s_, dir_row, html::escape_html_meta_chars(page_name),
                html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))),
-               source_list_frame_name());
+               html_output::unique_window_id());
     }
-    void finish() { format(s_, "</TABLE>%n</BODY></HTML>%n"); }
+    void finish() { format(s_, list_end); }
 
 private:
     out_stream& s_;
@@ -87,41 +145,29 @@ public:
 
     // The whole inspection's list of all files.
     void all_files_heading() {
-        format(s_, html_output::page_start("<TITLE>All Files</TITLE>%n"));
-        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All Files</H3>%n<TABLE BORDER=\"0\">%n");
+        s_.put_chars(html_output::page_start({}));
+        format(s_, all_files_head);
     }
     // A partition's list of all files: the prefix names the partition.
     void partition_all_files_heading(std::string_view title_prefix) {
-        const std::string prefix = html::escape_html_meta_chars(title_prefix);
-        format(s_, html_output::page_start("<TITLE>All %1Files</TITLE>%n"), prefix);
-        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>All %1Files</H3>%n<TABLE BORDER=\"0\">%n", prefix);
+        s_.put_chars(html_output::page_start({}));
+        format(s_, partition_all_files_head, html::escape_html_meta_chars(title_prefix));
     }
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
-        format(s_, html_output::page_start("<TITLE>Source List</TITLE>%n"));
-        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\">%n<H3>%1</H3>%n<TABLE BORDER=\"0\">%n",
-               html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))));
+        s_.put_chars(html_output::page_start({}));
+        format(s_, directory_head, html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))));
     }
     // A row opens; its lineage marker follows.
-    void row_start() { format(s_, "<TR>%n<TD>"); }
-    // The link of a row of the whole inspection's list of all files, which
-    // closes the row.
-    void all_files_link(const mt::file_info* f) {
-        const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        format(s_, "<A HREF=\"%1\" TARGET=\"%2\" onClick=\"top.set_index_tabs_anchor('%3')\" >",
-               html::escape_html_meta_chars(summary), html_output::main_frame_name(),
-               html::escape_script_string_in_attribute(summary));
-        format(s_, "%1</A></TD>%n</TR>%n", html::escape_html_meta_chars(html_output::nick_name(f->file_name)));
-    }
-    // The link of a row of any other list, which closes the row.
+    void row_start() { format(s_, file_row_start); }
+    // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        format(s_, "<A HREF=\"%1\" TARGET=\"%3\" onClick=\"top.set_index_tabs_anchor('%4')\" >%2</A></TD>%n</TR>%n",
-               html::escape_html_meta_chars(summary),
+        format(s_, file_link_and_row_end, html::escape_html_meta_chars(summary),
                html::escape_html_meta_chars(html_output::nick_name(f->file_name)), html_output::main_frame_name(),
                html::escape_script_string_in_attribute(summary));
     }
-    void finish() { format(s_, "</TABLE>%n</BODY></HTML>%n"); }
+    void finish() { format(s_, list_end); }
     // Where a row's lineage marker is written.
     out_stream& stream() { return s_; }
 
@@ -182,7 +228,7 @@ void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::
             if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
             page.row_start();
             output_source_list_lineage_marker(source_list, f, old_inspection_id, the_dropped_file_mapping);
-            page.all_files_link(f);
+            page.link(f);
         }
         page.finish();
     }
