@@ -27,65 +27,282 @@ namespace html = utils::strings::html;
 
 std::string readable(severity sev) { return be::be_messages::readable_severity(sev); }
 
-// Every page script is one block: this opening, the function, then
-// script_end.
-constexpr std::string_view script_end = "  }%n//-->%n</SCRIPT>%n";
+// The fixed text of the fragments.  Each section is a format template:
+// "%1" .. "%5" stand for the values its writer supplies, "%%" for one '%',
+// "%n" for a line end after a trailing blank (such a line ends its raw
+// string, and the section goes on in the next).
+
+// ---- count cells (%1 the count)
+
+constexpr std::string_view style_sheet_link = R"(<LINK rel="stylesheet" type="text/css"  href="%1style.css"/>
+)";
+
+constexpr std::string_view base_cell = R"(<TD class="base">%1</TD>
+)";
+
+constexpr std::string_view base_cell_empty = R"(<TD class="base">&nbsp;</TD>
+)";
+
+// %1 the dropped count, %2 the added count.
+constexpr std::string_view deltas_cell = R"(<TD class="delta">-%1/+%2</TD>
+)";
+
+constexpr std::string_view deltas_cell_dropped = R"(<TD class="delta">-%1</TD>
+)";
+
+// %1 the added count.
+constexpr std::string_view deltas_cell_added = R"(<TD class="delta">+%1</TD>
+)";
+
+constexpr std::string_view deltas_cell_empty = R"(<TD class="delta">&nbsp;</TD>
+)";
+
+// The now cells: %1 the level, %2 the count.  A zero in a table row is
+// written "&nbsp" by gen_now_count and "&nbsp;" by display_error_counts.
+constexpr std::string_view now_cell = R"(<TD class="now_%1" >%2</TD>
+)";
+
+constexpr std::string_view now_cell_empty = R"(<TD class="now_%1" >&nbsp</TD>
+)";
+
+constexpr std::string_view row_now_cell_empty = R"(<TD class="now_%1" >&nbsp;</TD>
+)";
+
+// Without a history database: %1 the count, %2 the level.
+constexpr std::string_view added_cell = R"(<TD class="now_%2">%1</TD>
+)";
+
+// ---- the Total row: its counts follow, then row_end
+
+constexpr std::string_view total_row = R"(<TR><TD><b>Total</b></TD>
+)";
+
+constexpr std::string_view total_row_with_lineage = R"(<TR><TD colspan="2"><b>Total</b></TD>
+)";
+
+constexpr std::string_view total_no_base_cells = R"(<TD class="base">&nbsp</TD>
+<TD class="deltas">&nbsp</TD>
+)";
+
+constexpr std::string_view row_end = R"(</TR>
+)";
+
+// ---- the headers of the count columns (%1 the level)
+
+constexpr std::string_view level_header = R"(<TH>%1 Prob.</TH>
+)";
+
+// With a history database: one per level, then level_headers_row_end,
+// then for each level its base and deltas headers and its now header.
+constexpr std::string_view level_group_header = R"(<TH colspan="3">%1 Prob.</TH>
+)";
+
+constexpr std::string_view level_headers_row_end = R"(</TR>
+<TR>
+)";
+
+constexpr std::string_view count_headers = R"(<TH title= "messages in base inspection">base</TH>
+<TH title="changes between base and current inspections">deltas</TH>
+<TH title="messages in current inspection" class="now_%1">now</TH>
+)";
+
+constexpr std::string_view count_headers_no_base = R"(<TH><FONT color="silver">base</FONT></TH>
+<TH><FONT color="silver">deltas</FONT></TH>
+<TH title="messages in current inspection" class="now_%1">now</TH>
+)";
+
+// ---- the check and other totals below a Total row: the cell that spans
+// the row, then its table (%1 the check-related count, %2 the others)
+
+constexpr std::string_view check_totals_row = R"(<TR>
+  <TD colspan="10">
+)";
+
+constexpr std::string_view check_totals_row_with_lineage = R"(<TR>
+  <TD colspan="11">
+)";
+
+constexpr std::string_view check_totals = R"(    <TABLE BORDER="0">
+      <TR>
+        <TH align="left">Total Check-Related Messages</TH>
+        <TD align="right"><b>%1</b></TD>
+      </TR>
+      <TR>
+         <TH align="left">Total Other Messages</TH>
+         <TD align="right"><b>%2</b></TD>
+      </TR>
+    </TABLE>
+  </TD>
+</TR>
+)";
+
+// ---- the base inspection (%1 its date, %2 its id), the build version
+// (%1) and the time stamps of a file's sources (%1 a name, %2 its time
+// stamp)
+
+constexpr std::string_view base_key = R"(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
+)";
+
+constexpr std::string_view build_version = R"(<FONT COLOR="navy">Quillmark Auditra Build Version : %1</FONT><BR>
+)";
+
+constexpr std::string_view timestamps_start = R"(<TABLE>
+)";
+
+constexpr std::string_view timestamp_row = R"(  <TR>
+    <TD><FONT COLOR="navy">%1</FONT></TD>
+    <TD><FONT COLOR = "navy">%2</FONT></TD>
+  </TR>
+)";
+
+constexpr std::string_view timestamps_end = R"(</TABLE>
+)";
+
+// ---- links
+
+// A link whose page is not there: %1 its text.
+constexpr std::string_view dead_link = R"(<FONT color="gray">%1</FONT>)";
+
+// %1 the source's frameset; then %1 the line, %2 the summary anchor, %3
+// the messages anchor, %4 the element id's prefix, %5 the link's text.
+constexpr std::string_view source_link_start = R"(<A HREF="%1" )";
+
+constexpr std::string_view source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
+
+// %1 the callee's frameset, %2 the window id; then %1 the line, %2 the
+// annotation's place, %3 the link's text, %4 the callee's frameset from
+// the root.
+constexpr std::string_view precondition_link_start = R"(<A HREF="%1" TARGET="main_frame_%2" )";
+
+constexpr std::string_view precondition_link_click = R"html(onClick="precond_click(%1,'%2','%4')">%3</A>)html";
+
+// ---- page scripts, each one block (%1 the frameset of the file's pages);
+// script_end closes those that do not close themselves
+
+constexpr std::string_view set_all_anchors_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function set_all_anchors(src_line, sum_anchor,
+    msg_anchor, src_id_pfx, source_frameset)
+  {
+    top.push_complete_view(src_line, src_id_pfx, sum_anchor,
+      msg_anchor, "%1");
+  }
+//-->
+</SCRIPT>
+)";
+
+constexpr std::string_view scroll_src_and_set_msg_anchor_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function scroll_src_and_set_msg_anchor(src_line,
+    msg_anchor, src_id_pfx)
+  {
+    top.scroll_src_and_set_msg_anchor_common(
+     src_line, msg_anchor, src_id_pfx, "%1");
+)";
+
+constexpr std::string_view set_src_and_msg_anchors_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function set_src_and_msg_anchors(src_line,
+    msg_anchor, src_id_pfx)
+  {
+    top.set_src_and_msg_anchors_common(src_line, msg_anchor,
+      src_id_pfx, "%1");
+)";
+
+// %2 the window id.
+constexpr std::string_view msg_onload_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function msg_onload()
+  {
+    top.msg_onload_common(window, %n)"
+                                               R"(      "%1", "%2");
+
+)";
+
+constexpr std::string_view msg_window_update = R"(    top.Msg_Window_Update("%1")
+)";
+
+// %2 the window id, %3 the source's nick name.
+constexpr std::string_view listing_onload_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function listing_onload()
+  {
+    top.listing_onload_common(window, %n)"
+                                                   R"(      "%1", "%2", "%3");
+)";
+
+constexpr std::string_view update_message_status = R"(    top.Update_Message_Status("%1")
+)";
+
+// %1 the summary page, %2 the window id, %3 the source file's name.
+constexpr std::string_view summary_onload_script = R"(<SCRIPT TYPE="text/javascript">
+<!--
+  function summary_onload()
+  {
+    top.summary_onload_common(window, %n)"
+                                                   R"(      "%1", "%2", "%3");
+
+  }
+//-->
+</SCRIPT>
+)";
+
+constexpr std::string_view script_end = R"(  }
+//-->
+</SCRIPT>
+)";
 
 }  // namespace
 
 // ------------------------------------------------------------ count cells
 
 void gen_link_to_style_sheet(out_stream& s, std::string_view path) {
-    format(s, "<LINK rel=\"stylesheet\" type=\"text/css\"  href=\"%1\"/>%n",
-           html::escape_html_meta_chars(std::string(path) + "style.css"));
+    format(s, style_sheet_link, html::escape_html_meta_chars(path));
 }
 
 void gen_base_count(out_stream& s, int base_count) {
-    format(s, "<TD class=\"base\">%1</TD>%n", base_count == 0 ? "&nbsp;" : image(base_count));
+    if (base_count == 0)
+        format(s, base_cell_empty);
+    else
+        format(s, base_cell, image(base_count));
 }
 
 void gen_deltas_count(out_stream& s, int dropped_count, int added_count) {
-    format(s, "<TD class=\"delta\">");
-    if (dropped_count == 0 && added_count == 0) {
-        format(s, "&nbsp;</TD>%n");
-        return;
-    }
-    if (dropped_count != 0) format(s, "-%1", image(dropped_count));
-    if (dropped_count != 0 && added_count != 0) format(s, "/");
-    if (added_count != 0) format(s, "+%1", image(added_count));
-    format(s, "</TD>%n");
+    if (dropped_count == 0 && added_count == 0)
+        format(s, deltas_cell_empty);
+    else if (added_count == 0)
+        format(s, deltas_cell_dropped, image(dropped_count));
+    else if (dropped_count == 0)
+        format(s, deltas_cell_added, image(added_count));
+    else
+        format(s, deltas_cell, image(dropped_count), image(added_count));
 }
 
 void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_line) {
-    format(s, "<TD class=\"now_%1\" >", readable(sev));
     if (now_count == 0 && !for_total_line)
-        format(s, "&nbsp</TD>%n");
+        format(s, now_cell_empty, readable(sev));
     else
-        format(s, "%1</TD>%n", image(now_count));
+        format(s, now_cell, readable(sev), image(now_count));
 }
 
 void display_total_error_severity(out_stream& s, const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped) {
     using message_tables::lineage_enum;
-    if (display_column_for_added_dropped)
-        format(s, "<TR><TD colspan=\"2\"><b>Total</b></TD>%n");
-    else
-        format(s, "<TR><TD><b>Total</b></TD>%n");
+    format(s, display_column_for_added_dropped ? total_row_with_lineage : total_row);
     for (severity sev : column_severities) {
         if (!is_display_with_database()) {
-            format(s, "<TD class=\"now_%2\">%1</TD>%n", image(total_errors[lineage_enum::ADDED][sev]), readable(sev));
+            format(s, added_cell, image(total_errors[lineage_enum::ADDED][sev]), readable(sev));
             continue;
         }
         if (is_valid_baseline) {
             gen_base_count(s, message_tables::calculate_base(total_errors, sev));
             gen_deltas_count(s, total_errors[lineage_enum::DROPPED][sev], total_errors[lineage_enum::ADDED][sev]);
         } else {
-            format(s, "<TD class=\"base\">&nbsp</TD>%n");
-            format(s, "<TD class=\"deltas\">&nbsp</TD>%n");
+            format(s, total_no_base_cells);
         }
         gen_now_count(s, sev, message_tables::calculate_now(total_errors, sev), true);
     }
-    format(s, "</TR>%n");
+    format(s, row_end);
 }
 
 void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts,
@@ -93,60 +310,39 @@ void display_error_counts(out_stream& s, const message_tables::error_counts_arra
     using message_tables::lineage_enum;
     for (severity sev : column_severities) {
         if (!is_display_with_database()) {
-            format(s, "<TD class=\"now_%2\">%1</TD>%n", image(error_counts[lineage_enum::ADDED][sev]), readable(sev));
+            format(s, added_cell, image(error_counts[lineage_enum::ADDED][sev]), readable(sev));
             continue;
         }
         gen_base_count(s, message_tables::calculate_base(error_counts, sev));
         gen_deltas_count(s, error_counts[lineage_enum::DROPPED][sev], error_counts[lineage_enum::ADDED][sev]);
-        format(s, "<TD class=\"now_%1\" >", readable(sev));
         const int now = message_tables::calculate_now(error_counts, sev);
         if (now != 0)
-            format(s, "%1</TD>%n", image(now));
+            format(s, now_cell, readable(sev), image(now));
         else
-            format(s, "&nbsp;</TD>%n");
+            format(s, row_now_cell_empty, readable(sev));
     }
 }
 
 void error_header_no_database(out_stream& s) {
-    for (severity sev : column_severities) format(s, "<TH>%1 Prob.</TH>%n", readable(sev));
+    for (severity sev : column_severities) format(s, level_header, readable(sev));
 }
 
 void error_header_database_exists(out_stream& s, bool is_valid_baseline) {
-    for (severity sev : column_severities) format(s, "<TH colspan=\"3\">%1 Prob.</TH>%n", readable(sev));
-    format(s, "</TR>%n");
-    format(s, "<TR>%n");
-    for (severity sev : column_severities) {
-        if (is_valid_baseline)
-            format(s,
-                   "<TH title= \"messages in base inspection\">base</TH>%n"
-                   "<TH title=\"changes between base and current inspections\">deltas</TH>%n");
-        else
-            format(s,
-                   "<TH><FONT color=\"silver\">base</FONT></TH>%n"
-                   "<TH><FONT color=\"silver\">deltas</FONT></TH>%n");
-        format(s, "<TH title=\"messages in current inspection\" class=\"now_%1\">now</TH>%n", readable(sev));
-    }
+    for (severity sev : column_severities) format(s, level_group_header, readable(sev));
+    format(s, level_headers_row_end);
+    for (severity sev : column_severities)
+        format(s, is_valid_baseline ? count_headers : count_headers_no_base, readable(sev));
 }
 
 void display_check_and_non_check_error_counts(out_stream& s, int check_error_count,
                                               int non_check_error_count,
                                               bool display_column_for_added_dropped) {
-    format(s, "<TR>%n");
-    if (display_column_for_added_dropped)
-        format(s, "  <TD colspan=\"11\">%n");
-    else
-        format(s, "  <TD colspan=\"10\">%n");
-    format(s,
-           "    <TABLE BORDER=\"0\">%n      <TR>%n        <TH align=\"left\">Total Check-Related Messages</TH>%n"
-           "        <TD align=\"right\"><b>%1</b></TD>%n      </TR>%n      <TR>%n"
-           "         <TH align=\"left\">Total Other Messages</TH>%n"
-           "         <TD align=\"right\"><b>%2</b></TD>%n      </TR>%n    </TABLE>%n  </TD>%n</TR>%n",
-           image(check_error_count, ','), image(non_check_error_count, ','));
+    format(s, display_column_for_added_dropped ? check_totals_row_with_lineage : check_totals_row);
+    format(s, check_totals, image(check_error_count, ','), image(non_check_error_count, ','));
 }
 
 void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image) {
-    format(s, "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>");
-    format(s, "%1  (id #%2)</FONT></TD>%n", html::escape_html_meta_chars(old_date_and_time), old_id_image);
+    format(s, base_key, html::escape_html_meta_chars(old_date_and_time), old_id_image);
 }
 
 void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id) {
@@ -156,20 +352,15 @@ void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id
 }
 
 void put_auditra_version(out_stream& s) {
-    format(s, "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : %1</FONT><BR>%n",
-           versions::rcs_revision(inspection_configuration::inspection().diffable_output));
+    format(s, build_version, versions::rcs_revision(inspection_configuration::inspection().diffable_output));
 }
 
 namespace {
 
 void put_source_timestamp(out_stream& s, std::string_view name, std::string_view timestamp) {
-    format(s, "  <TR>%n");
-    format(s, "    <TD><FONT COLOR=\"navy\">%1</FONT></TD>%n",
-           html::escape_html_meta_chars(html_output::nick_name(name)));
-    format(s, "    <TD><FONT COLOR = \"navy\">%1</FONT></TD>%n",
+    format(s, timestamp_row, html::escape_html_meta_chars(html_output::nick_name(name)),
            html::escape_html_meta_chars(
                db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output)));
-    format(s, "  </TR>%n");
 }
 
 std::string root_key(const db::gen_file_record& g) {
@@ -182,11 +373,11 @@ std::string root_key(const db::gen_file_record& g) {
 
 void put_all_source_timestamps(out_stream& s, const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
-    format(s, "<TABLE>%n");
+    format(s, timestamps_start);
     put_source_timestamp(s, db::text(db::the_handle().source_file_name(file_rec)), db::text(file_rec.file_timestamp));
     for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
         put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp));
-    format(s, "</TABLE>%n");
+    format(s, timestamps_end);
 }
 
 db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s) {
@@ -218,12 +409,11 @@ void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_
                          int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead) {
     if (link_is_dead) {
-        format(s, "<FONT color=\"%2\">%1</FONT>", html::escape_html_meta_chars(link_text), "gray");
+        format(s, dead_link, html::escape_html_meta_chars(link_text));
         return;
     }
-    format(s, "<A HREF=\"%1\" ", html::escape_html_meta_chars(srcfile_frame));
-    format(s, "onClick=\"set_all_anchors(%1,'%2','%3','%4')\">%5</A>", image(srcfile_line),
-           html::escape_script_string_in_attribute(summary_file_anchor),
+    format(s, source_link_start, html::escape_html_meta_chars(srcfile_frame));
+    format(s, source_link_click, image(srcfile_line), html::escape_script_string_in_attribute(summary_file_anchor),
            html::escape_script_string_in_attribute(msg_file_anchor),
            html::escape_script_string_in_attribute(std::string_view(&src_id_prefix, 1)),
            html::escape_html_meta_chars(link_text));
@@ -232,72 +422,45 @@ void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_
 void gen_precond_click(out_stream& s, std::string_view srcfile_frame_from_root,
                        std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
                        std::string_view annotation_loc, std::string_view window_id) {
-    format(s, "<A HREF=\"%1\" TARGET=\"%2\" ", html::escape_html_meta_chars(srcfile_frame),
-           "main_frame_" + std::string(window_id));
-    format(s, "onClick=\"precond_click(%1,'%2','%4')\">%3</A>", image(srcfile_line),
-           html::escape_script_string_in_attribute(annotation_loc), html::escape_html_meta_chars(link_text),
-           html::escape_script_string_in_attribute(srcfile_frame_from_root));
+    format(s, precondition_link_start, html::escape_html_meta_chars(srcfile_frame), window_id);
+    format(s, precondition_link_click, image(srcfile_line), html::escape_script_string_in_attribute(annotation_loc),
+           html::escape_html_meta_chars(link_text), html::escape_script_string_in_attribute(srcfile_frame_from_root));
 }
 
 // ----------------------------------------------------------- page scripts
 
 void gen_set_all_anchors_function(out_stream& s, std::string_view frameset) {
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function set_all_anchors(src_line, sum_anchor,%n"
-           "    msg_anchor, src_id_pfx, source_frameset)%n  {%n"
-           "    top.push_complete_view(src_line, src_id_pfx, sum_anchor,%n      msg_anchor, \"%1\");%n"
-           "  }%n//-->%n</SCRIPT>%n",
-           html::escape_script_string(frameset));
+    format(s, set_all_anchors_script, html::escape_script_string(frameset));
 }
 
 void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, std::string_view frameset) {
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function scroll_src_and_set_msg_anchor(src_line,%n"
-           "    msg_anchor, src_id_pfx)%n  {%n    top.scroll_src_and_set_msg_anchor_common(%n"
-           "     src_line, msg_anchor, src_id_pfx, \"%1\");%n",
-           html::escape_script_string(frameset));
+    format(s, scroll_src_and_set_msg_anchor_script, html::escape_script_string(frameset));
     format(s, script_end);
 }
 
 void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frameset) {
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function set_src_and_msg_anchors(src_line,%n"
-           "    msg_anchor, src_id_pfx)%n  {%n    top.set_src_and_msg_anchors_common(src_line, msg_anchor,%n"
-           "      src_id_pfx, \"%1\");%n",
-           html::escape_script_string(frameset));
+    format(s, set_src_and_msg_anchors_script, html::escape_script_string(frameset));
     format(s, script_end);
 }
 
 void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id) {
     const std::string f = html::escape_script_string(frameset);
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function msg_onload()%n  {%n"
-           "    top.msg_onload_common(window, %n      \"%1\", \"%2\");%n%n",
-           f, html::escape_script_string(window_id));
-    if (inspection_configuration::inspection().gen_message_status)
-        format(s, "    top.Msg_Window_Update(\"%1\")%n", f);
+    format(s, msg_onload_script, f, html::escape_script_string(window_id));
+    if (inspection_configuration::inspection().gen_message_status) format(s, msg_window_update, f);
     format(s, script_end);
 }
 
 void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id,
                                  std::string_view nick) {
     const std::string f = html::escape_script_string(frameset);
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function listing_onload()%n  {%n"
-           "    top.listing_onload_common(window, %n      \"%1\", \"%2\", \"%3\");%n",
-           f, html::escape_script_string(window_id), html::escape_script_string(nick));
-    if (inspection_configuration::inspection().gen_message_status)
-        format(s, "    top.Update_Message_Status(\"%1\")%n", f);
+    format(s, listing_onload_script, f, html::escape_script_string(window_id), html::escape_script_string(nick));
+    if (inspection_configuration::inspection().gen_message_status) format(s, update_message_status, f);
     format(s, script_end);
 }
 
 void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name) {
-    format(s,
-           "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function summary_onload()%n  {%n"
-           "    top.summary_onload_common(window, %n      \"%1\", \"%2\", \"%3\");%n%n"
-           "  }%n//-->%n</SCRIPT>%n",
-           html::escape_script_string(summary_page), html::escape_script_string(window_id),
+    format(s, summary_onload_script, html::escape_script_string(summary_page), html::escape_script_string(window_id),
            html::escape_script_string(source_file_name));
 }
 
