@@ -20,6 +20,11 @@ namespace config = inspection_configuration;
 constexpr std::string_view console_help_file_name = "AuditraConsoleHelp.html";
 constexpr std::string_view console_help_folder_name = "AuditraConsoleHelp_files";
 
+// The user guide's place holder when the installation has none: %1 its
+// name.
+constexpr std::string_view missing_help_page = R"(Error : %1 was missing from installation directory when the Auditra was run.
+)";
+
 }  // namespace
 
 void copy_in_files_from_release_area(const std::string& html_dir) {
@@ -40,7 +45,7 @@ void copy_in_files_from_release_area(const std::string& html_dir) {
         copy("/doc/", help_file_name);
     } else {
         files::stream s(page(help_file_name));
-        format(s, "Error : %1 was missing from installation directory when the Auditra was run.%n", help_file_name);
+        format(s, missing_help_page, help_file_name);
         files::close(s);
     }
     // The console help page, then every regular file of its folder in
