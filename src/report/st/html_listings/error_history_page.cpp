@@ -141,7 +141,8 @@ private:
         const std::string num_rows = utils::image(last_ - first_ + 4);
         format(s_, heading, num_rows);
         for (const error_history::directory_info& dir : dirs_)
-            format(s_, directory_heading, num_rows, html::escape_html_meta_chars(message_tables::short_dir_name(dir.dir)));
+            format(s_, directory_heading, num_rows,
+                   html::escape_html_meta_chars(message_tables::short_dir_name(dir.dir)));
         format(s_, heading_levels);
         for (severity sev : column_levels) format(s_, total_level_heading, be::be_messages::readable_severity(sev));
         for (std::size_t i = 0; i < dirs_.size(); ++i)

@@ -51,7 +51,8 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, 
     const std::string id(window_id);
     files::stream s(name);
     s.put_chars(html_output::page_start({}));
-    format(s, frameset_page, html::escape_html_meta_chars(nick), html::escape_html_meta_chars(std::string(nick) + ".html"),
+    format(s, frameset_page, html::escape_html_meta_chars(nick),
+           html::escape_html_meta_chars(std::string(nick) + ".html"),
            html::escape_html_meta_chars(std::string(nick) + "-msgs.html"), id);
     files::close(s);
     return name;
