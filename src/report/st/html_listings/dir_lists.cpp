@@ -5,15 +5,14 @@
 #include "db/db_handle.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
-#include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 
 namespace st::html_listings {
@@ -22,9 +21,13 @@ namespace {
 
 using out_stream = utils::output::streams::stream;
 using utils::image;
-using utils::messages::format;
 namespace files = utils::output::streams::files;
-namespace html = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::section;
 namespace mt = st::message_tables;
 
 template <class T>
@@ -33,146 +36,148 @@ const T* checked(const T* p) {
     return p;
 }
 
-// The fixed text of the lists in page order.  Each section is a format
-// template: "%1" .. "%3" stand for the values its writer supplies, "%%"
-// for one '%', "%n" for a line end after a trailing blank.
+// The fixed text of the lists in page order; "%1" .. "%4" are the values
+// its writer supplies.
 
 // ---- the directory lists
 
 // %1 the list of all files, %2 the window id.
-constexpr std::string_view dir_list_head = R"(<TITLE>Directories</TITLE></HEAD>
+constexpr page_template<attribute, attribute> dir_list_head = R"html(<TITLE>Directories</TITLE></HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>Directories</H3>
 <A HREF="%1" TARGET="source_list_%2">All Files</A>
 <TABLE BORDER="0">
-)";
+)html";
 
 // A partition's: %3 the prefix that names the partition.
-constexpr std::string_view partition_dir_list_head = R"(<TITLE>Directories</TITLE></HEAD>
+constexpr page_template<attribute, attribute, html_text> partition_dir_list_head = R"html(<TITLE>Directories</TITLE></HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>%3Directories</H3>
 <A HREF="%1" TARGET="source_list_%2">%3Files</A>
 <TABLE BORDER="0">
-)";
+)html";
 
 // %1 the directory's list of files, %2 its name, %3 the window id.
-constexpr std::string_view dir_row = R"(<TR>
+constexpr page_template<attribute, html_text, attribute> dir_row = R"html(<TR>
 <TD><A HREF="%1" TARGET="source_list_%3">%2</A></TD>
 </TR>
-)";
+)html";
 
 // ---- the source lists
 
-constexpr std::string_view all_files_head = R"(<TITLE>All Files</TITLE>
+constexpr section all_files_head = R"html(<TITLE>All Files</TITLE>
 </HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>All Files</H3>
 <TABLE BORDER="0">
-)";
+)html";
 
 // A partition's: %1 the prefix that names the partition.
-constexpr std::string_view partition_all_files_head = R"(<TITLE>All %1Files</TITLE>
+constexpr page_template<html_text> partition_all_files_head = R"html(<TITLE>All %1Files</TITLE>
 </HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>All %1Files</H3>
 <TABLE BORDER="0">
-)";
+)html";
 
 // One directory's: %1 its name.
-constexpr std::string_view directory_head = R"(<TITLE>Source List</TITLE>
+constexpr page_template<html_text> directory_head = R"html(<TITLE>Source List</TITLE>
 </HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>%1</H3>
 <TABLE BORDER="0">
-)";
+)html";
 
 // A file's row: its lineage marker follows file_row_start, then
 // file_link_and_row_end (%1 its summary page, %2 its name, %3 the main
 // frame, %4 the summary page as a script string).
-constexpr std::string_view file_row_start = R"(<TR>
-<TD>)";
+constexpr section file_row_start = R"html(<TR>
+<TD>)html";
 
-constexpr std::string_view lineage_dropped = "-&nbsp;";
-constexpr std::string_view lineage_new = "+&nbsp;";
-constexpr std::string_view lineage_unchanged = "&nbsp;&nbsp;";
+constexpr section lineage_dropped = "-&nbsp;";
+constexpr section lineage_new = "+&nbsp;";
+constexpr section lineage_unchanged = "&nbsp;&nbsp;";
 
-constexpr std::string_view file_link_and_row_end = R"html(<A HREF="%1" TARGET="%3" onClick="top.set_index_tabs_anchor('%4')" >%2</A></TD>
+constexpr page_template<attribute, html_text, attribute, script_in_attribute> file_link_and_row_end =
+    R"html(<A HREF="%1" TARGET="%3" onClick="top.set_index_tabs_anchor('%4')" >%2</A></TD>
 </TR>
 )html";
 
 // ---- the end of every list
 
-constexpr std::string_view list_end = R"(</TABLE>
+constexpr section list_end = R"html(</TABLE>
 </BODY></HTML>
-)";
+)html";
 
 // "-&nbsp;", "+&nbsp;" or "&nbsp;&nbsp;".
-void put_lineage_marker(out_stream& s, bool is_dropped, bool is_new_not_rename) {
-    format(s, is_dropped ? lineage_dropped : is_new_not_rename ? lineage_new : lineage_unchanged);
+void put_lineage_marker(out_stream& out, bool is_dropped, bool is_new_not_rename) {
+    ps::stream s(out);
+    s.put(is_dropped ? lineage_dropped : is_new_not_rename ? lineage_new : lineage_unchanged);
 }
 
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    explicit dir_list_page(out_stream& s) : s_(s) {}
+    explicit dir_list_page(out_stream& s) : s_(s), window_id_(ps::attr(html_output::unique_window_id())) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
-        s_.put_chars(html_output::page_start({}));
-        format(s_, dir_list_head, html::escape_html_meta_chars(source_list_name), html_output::unique_window_id());
+        s_.put(ps::page_opening);
+        s_.put(dir_list_head, ps::file_link(source_list_name), window_id_);
     }
     // A partition's heading: the prefix names the partition.
     void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
-        s_.put_chars(html_output::page_start({}));
-        format(s_, partition_dir_list_head, html::escape_html_meta_chars(source_list_name),
-               html_output::unique_window_id(), html::escape_html_meta_chars(title_prefix));
+        s_.put(ps::page_opening);
+        s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_, ps::text(title_prefix));
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
-        format(s_, dir_row, html::escape_html_meta_chars(page_name),
-               html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))),
-               html_output::unique_window_id());
+        s_.put(dir_row, ps::file_link(page_name), ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))),
+               window_id_);
     }
-    void finish() { format(s_, list_end); }
+    void finish() { s_.put(list_end); }
 
 private:
-    out_stream& s_;
+    ps::stream s_;
+    const attribute window_id_;
 };
 
 // sourcelist.html, sourcelist_<n>.html and their partition forms.
 class source_list_page {
 public:
-    explicit source_list_page(out_stream& s) : s_(s) {}
+    explicit source_list_page(out_stream& s)
+        : out_(s), s_(s), main_frame_(ps::attr(html_output::main_frame_name())) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
-        s_.put_chars(html_output::page_start({}));
-        format(s_, all_files_head);
+        s_.put(ps::page_opening);
+        s_.put(all_files_head);
     }
     // A partition's list of all files: the prefix names the partition.
     void partition_all_files_heading(std::string_view title_prefix) {
-        s_.put_chars(html_output::page_start({}));
-        format(s_, partition_all_files_head, html::escape_html_meta_chars(title_prefix));
+        s_.put(ps::page_opening);
+        s_.put(partition_all_files_head, ps::text(title_prefix));
     }
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
-        s_.put_chars(html_output::page_start({}));
-        format(s_, directory_head, html::escape_html_meta_chars(mt::short_dir_name(db::text(checked(d)->dir_name))));
+        s_.put(ps::page_opening);
+        s_.put(directory_head, ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))));
     }
     // A row opens; its lineage marker follows.
-    void row_start() { format(s_, file_row_start); }
+    void row_start() { s_.put(file_row_start); }
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        format(s_, file_link_and_row_end, html::escape_html_meta_chars(summary),
-               html::escape_html_meta_chars(html_output::nick_name(f->file_name)), html_output::main_frame_name(),
-               html::escape_script_string_in_attribute(summary));
+        s_.put(file_link_and_row_end, ps::file_link(summary), ps::text(html_output::nick_name(f->file_name)),
+               main_frame_, ps::script_attr(summary));
     }
-    void finish() { format(s_, list_end); }
+    void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.
-    out_stream& stream() { return s_; }
+    out_stream& stream() { return out_; }
 
 private:
-    out_stream& s_;
+    out_stream& out_;
+    ps::stream s_;
+    const attribute main_frame_;
 };
 
 // The page of the directory at position n: prefix, n and ".html".
