@@ -11,15 +11,14 @@
 #include "st/html_listings/installation_files.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_status/html.hpp"
 #include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 
 namespace st::html_listings {
@@ -27,9 +26,15 @@ namespace st::html_listings {
 namespace {
 
 using utils::image;
-using utils::messages::format;
 namespace files = utils::output::streams::files;
-namespace html = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::script_string;
+using ps::section;
 namespace mt = message_tables;
 namespace config = inspection_configuration;
 using mt::lineage_enum;
@@ -41,22 +46,22 @@ constexpr std::string_view overview_file_name = "overview.html";
 constexpr std::string_view toplevel_frameset_file_name = "index.html";
 constexpr std::string_view part_list_file_name = "partitions_for_files.html";
 
-// The fixed text of the pages in page order.  Each section is a format
-// template: "%1" .. "%5" stand for the values its writer supplies, "%%"
-// for one '%', "%n" for a line end after a trailing blank.
+// The fixed text of the pages in page order; "%1" .. "%4" are the values
+// its writer supplies.  The report's own page names stand in the text, each
+// checked against its constant when compiling.
 
 // ---- titlebar.html: the report's name, its buttons and the check totals
 
-constexpr std::string_view title_bar_title = R"(<TITLE>Quillmark Auditra</TITLE>
-)";
+constexpr section title_bar_title = R"html(<TITLE>Quillmark Auditra</TITLE>
+)html";
 
 // The style-sheet link comes before this; the back and forward buttons
 // always come first.
-constexpr std::string_view title_bar_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF" onLoad="top.titlebar_onload(window)">
-<TABLE width="100%%">
+constexpr section title_bar_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF" onLoad="top.titlebar_onload(window)">
+<TABLE width="100%">
   <TR>
     <TD>
-      <TABLE width="100%%">
+      <TABLE width="100%">
         <TR>
           <TD align="left"><FONT COLOR="#990000" SIZE="5" FACE="arial">
   <B><I>Quillmark Auditra<SUP><SMALL>TM</SMALL></SUP></I></B>  </FONT>
@@ -79,40 +84,41 @@ constexpr std::string_view title_bar_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF
 )html";
 
 // The optional buttons: %1 the call that opens the button's window.
-constexpr std::string_view race_conditions_button = R"(            <INPUT TYPE="button"
+constexpr page_template<attribute> race_conditions_button = R"html(            <INPUT TYPE="button"
               onClick="%1"
               VALUE="Race Conditions">
-)";
-
-constexpr std::string_view history_button = R"(            <INPUT TYPE="button"
-              onClick="%1"
-              VALUE="History">
-)";
-
-// %2 the module keyword.
-constexpr std::string_view module_list_button = R"(            <INPUT TYPE="button"
-              onClick="%1"
-              VALUE="%2 List">
-)";
-
-constexpr std::string_view messages_button = R"(<INPUT TYPE="button"
-onClick="%1"
-VALUE="Messages">
-)";
-
-// %1 the annotation report's page, %2 the window id.
-constexpr std::string_view annotations_button = R"html(            <INPUT TYPE="button"
-              onClick="top.popup_or_give_focus('%1', 'annotations_%2',700,650)"
-              VALUE="Annotations">
 )html";
 
-constexpr std::string_view help_button = R"(            <INPUT TYPE="button"
+constexpr page_template<attribute> history_button = R"html(            <INPUT TYPE="button"
+              onClick="%1"
+              VALUE="History">
+)html";
+
+// %2 the module keyword.
+constexpr page_template<attribute, attribute> module_list_button = R"html(            <INPUT TYPE="button"
+              onClick="%1"
+              VALUE="%2 List">
+)html";
+
+constexpr page_template<attribute> messages_button = R"html(<INPUT TYPE="button"
+onClick="%1"
+VALUE="Messages">
+)html";
+
+// %1 the window id.
+constexpr page_template<script_in_attribute> annotations_button = R"html(            <INPUT TYPE="button"
+              onClick="top.popup_or_give_focus('annotations-overview.html', 'annotations_%1',700,650)"
+              VALUE="Annotations">
+)html";
+static_assert(annotations_button.text().find(annotation_report_file_name) != std::string_view::npos);
+
+constexpr page_template<attribute> help_button = R"html(            <INPUT TYPE="button"
              onClick="%1"
              VALUE="Help">
-)";
+)html";
 
 // %1 the checks analyzed, %2 the checks passed, %3 the percentage.
-constexpr std::string_view title_bar_totals = R"(          </FORM></TD>
+constexpr page_template<html_text, html_text, html_text> title_bar_totals = R"html(          </FORM></TD>
         </TR>
       </TABLE>
     </TD>
@@ -140,154 +146,155 @@ constexpr std::string_view title_bar_totals = R"(          </FORM></TD>
   </TR>
 </TABLE>
 </BODY></HTML>
-)";
+)html";
 
 // ---- overview.html: the inspection and its hot spot files
 
-constexpr std::string_view overview_title = R"(<TITLE>Inspection Overview</TITLE>
-)";
+constexpr section overview_title = R"html(<TITLE>Inspection Overview</TITLE>
+)html";
 
 // %1 the window id.
-constexpr std::string_view overview_body = R"(</HEAD>
+constexpr page_template<script_in_attribute> overview_body = R"html(</HEAD>
 <BODY BGCOLOR="#FFFFFF" onLoad="top.overview_onload(window, '%1');">
-)";
+)html";
 
 // %1 the date of the current inspection, %2 its id; the key of the count
 // columns follows, then overview_heading_end.
-constexpr std::string_view overview_heading = R"(<TABLE WIDTH="90%%" BORDER="0">
+constexpr page_template<html_text, html_text> overview_heading = R"html(<TABLE WIDTH="90%" BORDER="0">
   <TR>
     <TH align="left"><H2>Inspection Overview</H2></TH></TR><TR>
 <TD align="left">
 <FONT SIZE="-1"><B>current inspection  = </B> %1 (id #%2)</FONT></TD>
-)";
+)html";
 
-constexpr std::string_view overview_heading_end = R"(  </TR>
+constexpr section overview_heading_end = R"html(  </TR>
 </TABLE>
-)";
+)html";
 
-constexpr std::string_view hot_spots_title = R"(<TABLE WIDTH="90%%" BORDER="0">
+constexpr section hot_spots_title = R"html(<TABLE WIDTH="90%" BORDER="0">
 <TR>
 <TD align="center"><H3>Hot Spots -- Files with higher-probability messages listed first</H3></TD>
 </TR>
 </TABLE>
-)";
+)html";
 
 // The table of the hot spots and its heading row: the headers of the
 // count columns follow, then row_end.
-constexpr std::string_view hot_spots_table = R"(<TABLE WIDTH="90%%" BORDER="6">
+constexpr section hot_spots_table = R"html(<TABLE WIDTH="90%" BORDER="6">
 <TR>
 <TH>File</TH>
-)";
+)html";
 
-constexpr std::string_view hot_spots_table_with_database = R"(<TABLE WIDTH="90%%" BORDER="6">
+constexpr section hot_spots_table_with_database = R"html(<TABLE WIDTH="90%" BORDER="6">
 <TR>
 <TH rowspan="2">File</TH>
-)";
+)html";
 
-constexpr std::string_view hot_spots_table_with_lineage = R"(<TABLE WIDTH="90%%" BORDER="6">
+constexpr section hot_spots_table_with_lineage = R"html(<TABLE WIDTH="90%" BORDER="6">
 <TR>
 <TH title="dropped/added since base inspection" rowspan="2">-/+</TH>
 <TH rowspan="2">File</TH>
-)";
+)html";
 
-constexpr std::string_view row_start = R"(<TR>
-)";
+constexpr section row_start = R"html(<TR>
+)html";
 
-constexpr std::string_view row_end = R"(</TR>
-)";
+constexpr section row_end = R"html(</TR>
+)html";
 
 // A file's lineage since the base inspection.
-constexpr std::string_view lineage_added = R"(<TD class="delta">&nbsp;+&nbsp;</TD>
-)";
+constexpr section lineage_added = R"html(<TD class="delta">&nbsp;+&nbsp;</TD>
+)html";
 
-constexpr std::string_view lineage_unchanged = R"(<TD class="delta">&nbsp;</TD>
-)";
+constexpr section lineage_unchanged = R"html(<TD class="delta">&nbsp;</TD>
+)html";
 
-constexpr std::string_view lineage_dropped = R"(<TD class="delta">&nbsp;-&nbsp;</TD>
-)";
+constexpr section lineage_dropped = R"html(<TD class="delta">&nbsp;-&nbsp;</TD>
+)html";
 
-constexpr std::string_view lineage_renamed = R"(<TD class="delta">???</TD>
-)";
+constexpr section lineage_renamed = R"html(<TD class="delta">???</TD>
+)html";
 
 // %1 the file's summary page, %2 its name, %3 the summary page as a script
 // string; its count cells follow, then row_end.
-constexpr std::string_view hot_spot_file = R"html(<TD><A HREF="%1" onClick="top.set_index_tabs_anchor('%3')" >%2</A></TD>
+constexpr page_template<attribute, html_text, script_in_attribute> hot_spot_file = R"html(<TD><A HREF="%1" onClick="top.set_index_tabs_anchor('%3')" >%2</A></TD>
 )html";
 
-constexpr std::string_view hot_spots_end = R"(</TABLE>
-<BR><BR><BR>)";
+constexpr section hot_spots_end = R"html(</TABLE>
+<BR><BR><BR>)html";
 
-constexpr std::string_view no_messages = R"(<BR><BR><BR>
+constexpr section no_messages = R"html(<BR><BR><BR>
 <CENTER><H2>No inspection messages were generated</H2></CENTER>
-)";
+)html";
 
-constexpr std::string_view missing_source_note = R"(<P>*  Missing source file.
-</P>)";
+constexpr section missing_source_note = R"html(<P>*  Missing source file.
+</P>)html";
 
-constexpr std::string_view page_end = R"(</BODY></HTML>
-)";
+constexpr section page_end = R"html(</BODY></HTML>
+)html";
 
 // ---- overview_tabs.html: one block of tabs per file and main-frame page
 
-// %1 the overview page.
-constexpr std::string_view index_tabs_head = R"(<TITLE>Index Tabs</TITLE>
+// The anchor of the overview's block, named after its page.
+constexpr section index_tabs_head = R"html(<TITLE>Index Tabs</TITLE>
 </HEAD>
 <BODY BGCOLOR="#FFFFFF" onLoad="top.index_tabs_onload(window);">
-<A NAME="%1"></A>
-<TABLE WIDTH="95%%" BORDER="1">
+<A NAME="overview.html"></A>
+<TABLE WIDTH="95%" BORDER="1">
   <TR VALIGN="top" ALIGN="center">
     <TD></TD>
   <TD colspan="2" BGCOLOR="#F0F8FF">No File Chosen    </TD>
   </TR>
   <TR VALIGN="top" ALIGN="center">
-    <TD WIDTH="33%%" BGCOLOR="silver">Inspection Overview    </TD>
-    <TD WIDTH="33%%" BGCOLOR="#F0F8FF">File Summary    </TD>
-    <TD WIDTH="33%%" BGCOLOR="#F0F8FF">File Source    </TD>
+    <TD WIDTH="33%" BGCOLOR="silver">Inspection Overview    </TD>
+    <TD WIDTH="33%" BGCOLOR="#F0F8FF">File Summary    </TD>
+    <TD WIDTH="33%" BGCOLOR="#F0F8FF">File Source    </TD>
   </TR>
 </TABLE>
 <BR><BR>
-)";
+)html";
+static_assert(index_tabs_head.text().find(overview_file_name) != std::string_view::npos);
 
 // %1 the anchor of the block: the page shown in the main frame.  The
 // file's name follows, then the tabs.
-constexpr std::string_view tab_block_start = R"(<A NAME="%1"></A>
-<TABLE WIDTH="95%%" BORDER="1">
+constexpr page_template<attribute> tab_block_start = R"html(<A NAME="%1"></A>
+<TABLE WIDTH="95%" BORDER="1">
   <TR VALIGN="top" ALIGN="center">
-)";
+)html";
 
 // The file's name (%1).
-constexpr std::string_view tab_name = R"(    <TD></TD>
+constexpr page_template<html_text> tab_name = R"html(    <TD></TD>
     <TD colspan="2">%1</TD>
-)";
+)html";
 
-constexpr std::string_view tab_name_dropped = R"(    <TD colspan="3">%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
-)";
+constexpr page_template<html_text> tab_name_dropped = R"html(    <TD colspan="3">%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
+)html";
 
-constexpr std::string_view tab_name_source_unavailable = R"(    <TD colspan="3">%1 :<B> Source Unavailable</B></TD>
-)";
+constexpr page_template<html_text> tab_name_source_unavailable = R"html(    <TD colspan="3">%1 :<B> Source Unavailable</B></TD>
+)html";
 
 // The file's name (%1) beside the edit icon; edit_icon follows.
-constexpr std::string_view tab_name_with_edit_icon = R"(    <TD></TD>
+constexpr page_template<html_text> tab_name_with_edit_icon = R"html(    <TD></TD>
     <TD colspan="2">
       <TABLE BORDER="0">
         <TR>
           <TD>%1</TD>
-)";
+)html";
 
-constexpr std::string_view tab_name_dropped_with_edit_icon = R"(    <TD colspan="3">
+constexpr page_template<html_text> tab_name_dropped_with_edit_icon = R"html(    <TD colspan="3">
       <TABLE BORDER="0">
         <TR>
     <TD>%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
-)";
+)html";
 
-constexpr std::string_view tab_name_source_unavailable_with_edit_icon = R"(    <TD colspan="3">
+constexpr page_template<html_text> tab_name_source_unavailable_with_edit_icon = R"html(    <TD colspan="3">
       <TABLE BORDER="0">
         <TR>
     <TD>%1 :<B> Source Unavailable</B></TD>
-)";
+)html";
 
 // %1 the call that opens the file's message status page.
-constexpr std::string_view edit_icon = R"(          <TD>
+constexpr page_template<attribute> edit_icon = R"html(          <TD>
             <img src="editicon.gif"
             title="click for all messages in this file"
             onClick="%1">
@@ -295,38 +302,38 @@ constexpr std::string_view edit_icon = R"(          <TD>
         </TR>
       </TABLE>
     </TD>
-)";
+)html";
 
 // The tabs of the overview's block: %1 the summary page, %2 the main
 // frame, %3 the summary page as a script string; the source tab follows.
-constexpr std::string_view overview_tabs = R"html(  </TR>
+constexpr page_template<attribute, attribute, script_in_attribute> overview_tabs = R"html(  </TR>
   <TR VALIGN="top" ALIGN="center">
-    <TD WIDTH="33%%" BGCOLOR="silver">
+    <TD WIDTH="33%" BGCOLOR="silver">
       Inspection Overview
     </TD>
-    <TD WIDTH="33%%">
+    <TD WIDTH="33%">
       <A HREF="%1" TARGET="%2" onClick=
          "top.click_on_index_tab(window,'%3')">         File Summary</A>
     </TD>
 )html";
 
-// The tabs of the summary's block: %1 the overview page, %2 the main
-// frame, %3 the file's overview anchor as a script string; the source tab
-// follows.
-constexpr std::string_view summary_tabs = R"html(  </TR>
+// The tabs of the summary's block: %1 the main frame, %2 the file's
+// overview anchor as a script string; the source tab follows.
+constexpr page_template<attribute, script_in_attribute> summary_tabs = R"html(  </TR>
   <TR VALIGN="top" ALIGN="center">
-    <TD WIDTH="33%%">
-      <A HREF="%1" TARGET="%2" onClick=
-       "top.click_on_index_tab(window,'%3')">Inspection Overview</A>
+    <TD WIDTH="33%">
+      <A HREF="overview.html" TARGET="%1" onClick=
+       "top.click_on_index_tab(window,'%2')">Inspection Overview</A>
     </TD>
-    <TD WIDTH="33%%" BGCOLOR="silver">
+    <TD WIDTH="33%" BGCOLOR="silver">
 File Summary
     </TD>
 )html";
+static_assert(summary_tabs.text().find(overview_file_name) != std::string_view::npos);
 
 // The source tab of those blocks: %1 the file's frameset, %2 the main
 // frame, %3 the frameset as a script string.
-constexpr std::string_view source_tab = R"html(    <TD WIDTH="33%%">
+constexpr page_template<attribute, attribute, script_in_attribute> source_tab = R"html(    <TD WIDTH="33%">
       <A HREF="%1" TARGET="%2" onClick=
        "top.click_on_index_tab(window,'%3')">File Source</A>
     </TD>
@@ -335,83 +342,88 @@ constexpr std::string_view source_tab = R"html(    <TD WIDTH="33%%">
 <BR><BR>
 )html";
 
-constexpr std::string_view source_tab_not_in_current = R"(    <TD WIDTH="33%%">
+constexpr section source_tab_not_in_current = R"html(    <TD WIDTH="33%">
 <FONT color="gray">File Source</FONT>    </TD>
   </TR>
 </TABLE>
 <BR><BR>
-)";
+)html";
 
-// The tabs of the source's block: %1 the overview page, %2 the main
-// frame, %3 the file's overview anchor as a script string, %4 the summary
-// page, %5 the summary page as a script string.
-constexpr std::string_view source_tabs = R"html(  </TR>
+// The tabs of the source's block: %1 the main frame, %2 the file's
+// overview anchor as a script string, %3 the summary page, %4 the summary
+// page as a script string.
+constexpr page_template<attribute, script_in_attribute, attribute, script_in_attribute> source_tabs = R"html(  </TR>
   <TR VALIGN="top" ALIGN="center">
-    <TD WIDTH="33%%">
-      <A HREF="%1" TARGET="%2" onClick=
-        "top.click_on_index_tab(window,'%3')">Inspection Overview</A>
+    <TD WIDTH="33%">
+      <A HREF="overview.html" TARGET="%1" onClick=
+        "top.click_on_index_tab(window,'%2')">Inspection Overview</A>
     </TD>
-    <TD WIDTH="33%%">
-      <A HREF="%4" TARGET="%2" onClick=
-        "top.click_on_index_tab(window,'%5')">File Summary</A>
+    <TD WIDTH="33%">
+      <A HREF="%3" TARGET="%1" onClick=
+        "top.click_on_index_tab(window,'%4')">File Summary</A>
     </TD>
-    <TD WIDTH="33%%" BGCOLOR="silver">
+    <TD WIDTH="33%" BGCOLOR="silver">
 File Source
     </TD>
   </TR>
 </TABLE>
 <BR><BR>
 )html";
+static_assert(source_tabs.text().find(overview_file_name) != std::string_view::npos);
 
-constexpr std::string_view index_tabs_end = R"(</BODY>
+constexpr section index_tabs_end = R"html(</BODY>
 </HTML>
-)";
+)html";
 
 // ---- index.html: the frames of the report (%1 the window id)
 
-constexpr std::string_view index_head = R"(<TITLE>Quillmark Auditra</TITLE>
+constexpr section index_head = R"html(<TITLE>Quillmark Auditra</TITLE>
 <SCRIPT LANGUAGE="JavaScript" SRC="index.js"></SCRIPT>
 </HEAD>
-<FRAMESET ROWS="95,*" )";
+<FRAMESET ROWS="95,*" )html";
 
-constexpr std::string_view index_onload = R"html(onLoad="index_onload()" )html";
+constexpr section index_onload = R"html(onLoad="index_onload()" )html";
 
-// %2 the title bar page.
-constexpr std::string_view index_title_bar_frame = R"(>
-<FRAME NAME="title_bar_%1" SRC="%2" SCROLLING="AUTO">
-)";
+constexpr page_template<attribute> index_title_bar_frame = R"html(>
+<FRAME NAME="title_bar_%1" SRC="titlebar.html" SCROLLING="AUTO">
+)html";
+static_assert(index_title_bar_frame.text().find(title_bar_file_name) != std::string_view::npos);
 
-// %2 the directory list, %3 the source list.
-constexpr std::string_view index_lists = R"(<FRAMESET COLS="25%%,75%%">
-<FRAMESET ROWS="30%%,70%%">
-<FRAME NAME="dir_list_%1" SRC="%2">
-<FRAME NAME="source_list_%1" SRC="%3">
+constexpr page_template<attribute> index_lists = R"html(<FRAMESET COLS="25%,75%">
+<FRAMESET ROWS="30%,70%">
+<FRAME NAME="dir_list_%1" SRC="dirlist.html">
+<FRAME NAME="source_list_%1" SRC="sourcelist.html">
 </FRAMESET>
-)";
+)html";
+static_assert(index_lists.text().find(dir_list_file_name) != std::string_view::npos);
+static_assert(index_lists.text().find(source_list_file_name) != std::string_view::npos);
 
-// %2 the directory list, %3 the source list, %4 the partition list's
-// frame, %5 its page.
-constexpr std::string_view index_lists_partitioned = R"(<FRAMESET COLS="25%%,75%%">
-<FRAMESET ROWS="25%%,25%%,50%%">
-<FRAME NAME="%4" SRC="%5">
-<FRAME NAME="dir_list_%1" SRC="%2">
-<FRAME NAME="source_list_%1" SRC="%3">
+// %2 the partition list's frame.
+constexpr page_template<attribute, attribute> index_lists_partitioned = R"html(<FRAMESET COLS="25%,75%">
+<FRAMESET ROWS="25%,25%,50%">
+<FRAME NAME="%2" SRC="partitions_for_files.html">
+<FRAME NAME="dir_list_%1" SRC="dirlist.html">
+<FRAME NAME="source_list_%1" SRC="sourcelist.html">
 </FRAMESET>
-)";
+)html";
+static_assert(index_lists_partitioned.text().find(part_list_file_name) != std::string_view::npos);
 
-// %2 the tab strip's page, %3 the main frame, %4 the overview page.
-constexpr std::string_view index_main_frames = R"(<FRAMESET ROWS="60,*">
-<FRAME NAME="index_tabs_%1" SRC="%2" SCROLLING="no" NORESIZE FRAMEBORDER="0">
-<FRAME NAME="%3" SRC="%4" FRAMEBORDER="0">
+// %2 the main frame.
+constexpr page_template<attribute, attribute> index_main_frames = R"html(<FRAMESET ROWS="60,*">
+<FRAME NAME="index_tabs_%1" SRC="overview_tabs.html" SCROLLING="no" NORESIZE FRAMEBORDER="0">
+<FRAME NAME="%2" SRC="overview.html" FRAMEBORDER="0">
 </FRAMESET>
 </FRAMESET>
 </FRAMESET>
 </HTML>
-)";
+)html";
+static_assert(index_main_frames.text().find(index_tabs_file_name) != std::string_view::npos);
+static_assert(index_main_frames.text().find(overview_file_name) != std::string_view::npos);
 
-// ---- partitions_for_files.html (%1 the window id)
+// ---- partitions_for_files.html (%1 the window id, three digits, which
+// also names the frame in the script)
 
-constexpr std::string_view partitions_head = R"html(<TITLE>Partitions</TITLE>
+constexpr page_template<script_string> partitions_head = R"html(<TITLE>Partitions</TITLE>
 <SCRIPT TYPE="text/javascript">
   function partition_list_onload()
   {
@@ -434,26 +446,22 @@ constexpr std::string_view partitions_head = R"html(<TITLE>Partitions</TITLE>
 <TABLE BORDER="0">
 )html";
 
-// %2 the directory list, %3 the source list.
-constexpr std::string_view all_partitions_row = R"html(
-<TR><TD><A ID="ID_E0" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', 'E0')">All Partitions</A></TD></TR>)html";
+constexpr page_template<attribute> all_partitions_row = R"html(
+<TR><TD><A ID="ID_E0" HREF="dirlist.html" TARGET="dir_list_%1" onClick="part_srclist_click('sourcelist.html', 'E0')">All Partitions</A></TD></TR>)html";
+static_assert(all_partitions_row.text().find(dir_list_file_name) != std::string_view::npos);
+static_assert(all_partitions_row.text().find(source_list_file_name) != std::string_view::npos);
 
 // %2 the partition's directory list, %3 its source list, %4 its number.
-constexpr std::string_view partition_row = R"html(
+constexpr page_template<attribute, attribute, script_in_attribute, number> partition_row = R"html(
 <TR><TD><A ID="ID_E%4" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', 'E%4')">Partition %4</A></TD></TR>)html";
 
 // %1 the partition's number.
-constexpr std::string_view skipped_partition_row = R"(
-<TR><TD>Partition %1 (skipped)</TD></TR>)";
+constexpr page_template<number> skipped_partition_row = R"html(
+<TR><TD>Partition %1 (skipped)</TD></TR>)html";
 
-constexpr std::string_view partitions_end = R"(
+constexpr section partitions_end = R"html(
 </TABLE></BODY></HTML>
-)";
-
-// The text of an input name in an attribute value or element text, and in
-// a single-quoted script string inside an attribute.
-std::string attr(std::string_view s) { return html::escape_html_meta_chars(s); }
-std::string script_attr(std::string_view s) { return html::escape_script_string_in_attribute(s); }
+)html";
 
 // One call of the report's frame pages.
 class overview_pages {
@@ -510,25 +518,29 @@ private:
 
     void write_title_bar() {
         const config::config_record& c = config::inspection();
-        files::stream s(page(title_bar_file_name));
-        s.put_chars(html_output::page_start({}));
-        format(s, title_bar_title);
-        gen_link_to_style_sheet(s, "./");
-        format(s, title_bar_body);
+        files::stream file(page(title_bar_file_name));
+        ps::stream s(file);
+        s.put(ps::page_opening);
+        s.put(title_bar_title);
+        gen_link_to_style_sheet(s.fragments(), "./");
+        s.put(title_bar_body);
         if (c.race_conditions)
-            format(s, race_conditions_button, attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
+            s.put(race_conditions_button,
+                  ps::attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
         if (c.gen_error_history && is_display_with_database())
-            format(s, history_button, attr(popup_for_error_history(error_history_file_name, id_)));
+            s.put(history_button, ps::attr(popup_for_error_history(error_history_file_name, id_)));
         if (c.generate_class_list)
-            format(s, module_list_button, attr(popup_for_class_list(class_list_file_name, id_)),
-                   attr(languages::module_display_string()));
+            s.put(module_list_button, ps::attr(popup_for_class_list(class_list_file_name, id_)),
+                  ps::attr(languages::module_display_string()));
         if (c.gen_message_status)
-            format(s, messages_button, attr(message_status::html::popup_for_status_overview(id_)));
-        if (c.annotation_report) format(s, annotations_button, attr(annotation_report_file_name), attr(id_));
-        format(s, help_button, attr(popup_for_online_help(help_file_name, id_)));
-        format(s, title_bar_totals, image(checks_analyzed_, ','), image(checks_passed_, ','),
-               percent(checks_passed_, checks_analyzed_));
-        files::close(s);
+            s.put(messages_button, ps::attr(message_status::html::popup_for_status_overview(id_)));
+        if (c.annotation_report) s.put(annotations_button, ps::script_attr(id_));
+        s.put(help_button, ps::attr(popup_for_online_help(help_file_name, id_)));
+        // The totals are the program's own texts: digits, separators, blanks
+        // and '%'.
+        s.put(title_bar_totals, ps::text(image(checks_analyzed_, ',')), ps::text(image(checks_passed_, ',')),
+              ps::text(percent(checks_passed_, checks_analyzed_)));
+        files::close(file);
     }
 
     // ------------------------------------------------------------ directory and source lists
@@ -545,25 +557,27 @@ private:
     // ------------------------------------------------------------ overview.html
 
     void write_overview() {
-        files::stream s(page(overview_file_name));
-        s.put_chars(html_output::page_start({}));
-        format(s, overview_title);
-        gen_link_to_style_sheet(s, "./");
-        format(s, overview_body, id_);
+        files::stream file(page(overview_file_name));
+        ps::stream s(file);
+        s.put(ps::page_opening);
+        s.put(overview_title);
+        gen_link_to_style_sheet(s.fragments(), "./");
+        s.put(overview_body, ps::script_attr(id_));
         heading_for_overview_file(s);
         build_file_hot_spots_table(s);
-        if (some_source_missing_) format(s, missing_source_note);
-        put_auditra_version(s);
-        format(s, page_end);
-        files::close(s);
+        if (some_source_missing_) s.put(missing_source_note);
+        put_auditra_version(s.fragments());
+        s.put(page_end);
+        files::close(file);
     }
 
-    void heading_for_overview_file(out_stream& s) {
+    void heading_for_overview_file(ps::stream& s) {
         const bool diffable = config::inspection().diffable_output;
-        format(s, overview_heading, attr(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
-               db::image(inspection_id_, diffable));
-        if (is_display_with_database()) gen_key_for_old_new(s, old_inspection_id_);
-        format(s, overview_heading_end);
+        // The id is digits, or "???" under diffable output.
+        s.put(overview_heading, ps::text(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
+              ps::text(db::image(inspection_id_, diffable)));
+        if (is_display_with_database()) gen_key_for_old_new(s.fragments(), old_inspection_id_);
+        s.put(overview_heading_end);
     }
 
     // Some file with messages is dropped, or new and no rename.
@@ -597,7 +611,7 @@ private:
         return order;
     }
 
-    void build_file_hot_spots_table(out_stream& s) {
+    void build_file_hot_spots_table(ps::stream& s) {
         const bool display_column_for_added_dropped =
             is_display_with_database() && check_for_added_or_dropped_file_hot_spots();
         const auto files = mt::file_info_seqs::view(all_files_);
@@ -610,21 +624,21 @@ private:
                 for (severity sev : column_severities) totals.counts[l][sev] += f->error_counts.counts[l][sev];
             if (!mt::file_has_any_messages(f)) continue;
             if (!table_opened) {
-                format(s, hot_spots_title);
+                s.put(hot_spots_title);
                 heading_for_file_hot_spots_table(s, display_column_for_added_dropped);
                 table_opened = true;
             }
             display_file_error_counts(s, f, display_column_for_added_dropped);
         }
         if (!table_opened) {
-            format(s, no_messages);
+            s.put(no_messages);
             return;
         }
-        display_total_error_severity(s, totals, is_valid_baseline_, display_column_for_added_dropped);
+        display_total_error_severity(s.fragments(), totals, is_valid_baseline_, display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
-            s, total_check_error_count_, std::max(0, compute_total_error_count() - total_check_error_count_),
+            s.fragments(), total_check_error_count_, std::max(0, compute_total_error_count() - total_check_error_count_),
             display_column_for_added_dropped);
-        format(s, hot_spots_end);
+        s.put(hot_spots_end);
     }
 
     // The now count of every message of the inspection.
@@ -635,18 +649,18 @@ private:
         return total;
     }
 
-    void heading_for_file_hot_spots_table(out_stream& s, bool display_column_for_added_dropped) {
+    void heading_for_file_hot_spots_table(ps::stream& s, bool display_column_for_added_dropped) {
         if (!is_display_with_database()) {
-            format(s, hot_spots_table);
-            error_header_no_database(s);
+            s.put(hot_spots_table);
+            error_header_no_database(s.fragments());
         } else {
-            format(s, display_column_for_added_dropped ? hot_spots_table_with_lineage : hot_spots_table_with_database);
-            error_header_database_exists(s, is_valid_baseline_);
+            s.put(display_column_for_added_dropped ? hot_spots_table_with_lineage : hot_spots_table_with_database);
+            error_header_database_exists(s.fragments(), is_valid_baseline_);
         }
-        format(s, row_end);
+        s.put(row_end);
     }
 
-    void display_file_error_counts(out_stream& s, const mt::file_info* f, bool display_column_for_added_dropped) {
+    void display_file_error_counts(ps::stream& s, const mt::file_info* f, bool display_column_for_added_dropped) {
         const std::string rel = nick_name_from_html_root(f->file_rec);
         const std::string href = rel + "-sum.html";
         std::string mark = " ";
@@ -654,24 +668,24 @@ private:
             mark = "*";
             some_source_missing_ = true;
         }
-        format(s, row_start);
+        s.put(row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
-        format(s, hot_spot_file, attr(href), html::allow_breaks_in_word(attr(rel + mark)), script_attr(href));
-        display_error_counts(s, f->error_counts, is_valid_baseline_);
-        format(s, row_end);
+        s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark), ps::script_attr(href));
+        display_error_counts(s.fragments(), f->error_counts, is_valid_baseline_);
+        s.put(row_end);
     }
 
-    void output_file_lineage(out_stream& s, const mt::file_info* f) {
+    void output_file_lineage(ps::stream& s, const mt::file_info* f) {
         switch (f->is_dropped) {
             case mt::dropped_enum::IN_CURRENT:
-                format(s, mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_) ? lineage_added
-                                                                                            : lineage_unchanged);
+                s.put(mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_) ? lineage_added
+                                                                                        : lineage_unchanged);
                 break;
             case mt::dropped_enum::IS_DROPPED:
-                format(s, lineage_dropped);
+                s.put(lineage_dropped);
                 break;
             case mt::dropped_enum::HAS_BEEN_RENAMED:
-                format(s, lineage_renamed);
+                s.put(lineage_renamed);
                 break;
         }
     }
@@ -693,10 +707,11 @@ private:
     };
 
     void write_index_tabs() {
-        files::stream s(page(index_tabs_file_name));
-        s.put_chars(html_output::page_start({}));
-        format(s, index_tabs_head, overview_file_name);
-        const std::string main_frame = html_output::main_frame_name();
+        files::stream file(page(index_tabs_file_name));
+        ps::stream s(file);
+        s.put(ps::page_opening);
+        s.put(index_tabs_head);
+        const attribute main_frame = ps::attr(html_output::main_frame_name());
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files_)) {
             if (mt::has_been_renamed(f->is_dropped)) continue;
             const std::string rel = nick_name_from_html_root(f->file_rec);
@@ -714,80 +729,83 @@ private:
 
             open_tab_block(s, t.overview_anchor_name);
             handle_file_name(s, t);
-            format(s, overview_tabs, attr(t.summary_file_name), main_frame, script_attr(t.summary_file_name));
+            s.put(overview_tabs, ps::file_link(t.summary_file_name), main_frame, ps::script_attr(t.summary_file_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.summary_file_name);
             handle_file_name(s, t);
-            format(s, summary_tabs, overview_file_name, main_frame, script_attr(t.overview_anchor_name));
+            s.put(summary_tabs, main_frame, ps::script_attr(t.overview_anchor_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.frameset_file_name);
             handle_file_name(s, t);
-            format(s, source_tabs, overview_file_name, main_frame, script_attr(t.overview_anchor_name),
-                   attr(t.summary_file_name), script_attr(t.summary_file_name));
+            s.put(source_tabs, main_frame, ps::script_attr(t.overview_anchor_name), ps::file_link(t.summary_file_name),
+                  ps::script_attr(t.summary_file_name));
         }
-        format(s, index_tabs_end);
-        files::close(s);
+        s.put(index_tabs_end);
+        files::close(file);
     }
 
-    void open_tab_block(out_stream& s, std::string_view anchor) { format(s, tab_block_start, attr(anchor)); }
+    void open_tab_block(ps::stream& s, std::string_view anchor) { s.put(tab_block_start, ps::attr(anchor)); }
 
-    void handle_file_name(out_stream& s, const tab_file& t) {
+    void handle_file_name(ps::stream& s, const tab_file& t) {
         const bool with_edit_icon = t.can_edit_file_messages && config::inspection().gen_message_status;
-        const std::string_view name_cell =
+        const page_template<html_text>& name_cell =
             t.is_dropped_file       ? (with_edit_icon ? tab_name_dropped_with_edit_icon : tab_name_dropped)
             : t.no_source_available ? (with_edit_icon ? tab_name_source_unavailable_with_edit_icon
                                                       : tab_name_source_unavailable)
                                     : (with_edit_icon ? tab_name_with_edit_icon : tab_name);
-        format(s, name_cell, attr(t.src_file_name));
+        s.put(name_cell, ps::text(t.src_file_name));
         if (with_edit_icon)
-            format(s, edit_icon,
-                   attr(message_status::html::popup_for_message_status(t.package_dir, t.msg_status_file_name_no_dir,
+            s.put(edit_icon,
+                  ps::attr(message_status::html::popup_for_message_status(t.package_dir, t.msg_status_file_name_no_dir,
                                                                        true, "#", "top", "not_set", "not_set")));
     }
 
-    void handle_file_source_tab(out_stream& s, const tab_file& t, std::string_view main_frame) {
+    void handle_file_source_tab(ps::stream& s, const tab_file& t, const attribute& main_frame) {
         if (!t.is_only_in_base)
-            format(s, source_tab, attr(t.frameset_file_name), main_frame, script_attr(t.frameset_file_name));
+            s.put(source_tab, ps::file_link(t.frameset_file_name), main_frame, ps::script_attr(t.frameset_file_name));
         else
-            format(s, source_tab_not_in_current);
+            s.put(source_tab_not_in_current);
     }
 
     // ------------------------------------------------------------ index.html
 
     void write_index() {
-        files::stream s(page(toplevel_frameset_file_name));
-        s.put_chars(html_output::page_start({}));
-        format(s, index_head);
-        if (config::inspection().gen_message_status) format(s, index_onload);
-        format(s, index_title_bar_frame, id_, title_bar_file_name);
+        files::stream file(page(toplevel_frameset_file_name));
+        ps::stream s(file);
+        const attribute id = ps::attr(id_);
+        s.put(ps::page_opening);
+        s.put(index_head);
+        if (config::inspection().gen_message_status) s.put(index_onload);
+        s.put(index_title_bar_frame, id);
         if (config::is_partitioned_inspection())
-            format(s, index_lists_partitioned, id_, dir_list_file_name, source_list_file_name,
-                   html_output::part_list_frame_name(), part_list_file_name);
+            s.put(index_lists_partitioned, id, ps::attr(html_output::part_list_frame_name()));
         else
-            format(s, index_lists, id_, dir_list_file_name, source_list_file_name);
-        format(s, index_main_frames, id_, index_tabs_file_name, html_output::main_frame_name(), overview_file_name);
-        files::close(s);
+            s.put(index_lists, id);
+        s.put(index_main_frames, id, ps::attr(html_output::main_frame_name()));
+        files::close(file);
     }
 
     // ------------------------------------------------------------ partitions_for_files.html
 
     void write_partition_list() {
-        files::stream s(page(part_list_file_name));
-        s.put_chars(html_output::page_start({}));
-        format(s, partitions_head, id_);
-        format(s, all_partitions_row, id_, dir_list_file_name, source_list_file_name);
+        files::stream file(page(part_list_file_name));
+        ps::stream s(file);
+        const attribute id = ps::attr(id_);
+        s.put(ps::page_opening);
+        s.put(partitions_head, ps::script(id_));
+        s.put(all_partitions_row, id);
         const int last = config::inspection().partition_number;
         for (int p = 1; p <= last; ++p) {
             const bool succeeded = std::size_t(p - 1) < partition_success_.size() && partition_success_[p - 1];
             if (p == last || succeeded)
-                format(s, partition_row, id_, dirlist_html_part(p), sourcelist_html_part(p), image(p));
+                s.put(partition_row, id, ps::file_link(dirlist_html_part(p)), ps::script_attr(sourcelist_html_part(p)), p);
             else
-                format(s, skipped_partition_row, image(p));
+                s.put(skipped_partition_row, p);
         }
-        format(s, partitions_end);
-        files::close(s);
+        s.put(partitions_end);
+        files::close(file);
     }
 
     const db::inspection_id_type inspection_id_;
