@@ -8,10 +8,11 @@
 #include "db/xml/database.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/files.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/strings.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
@@ -22,107 +23,135 @@ namespace st::html_listings {
 namespace {
 
 using utils::image;
-using utils::messages::format;
 namespace html = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::script_string;
+using ps::section;
 
-std::string readable(severity sev) { return be::be_messages::readable_severity(sev); }
+// A level's name ("High", "Medium", "Low") as a cell's text and as its
+// class name, escaped once: the count cells ask for it on every row.
+struct level_names {
+    html_text text;
+    attribute attr;
+};
+const level_names& level(severity sev) {
+    // Never destroyed, so that a page written while exiting still has them.
+    static const level_names* const names = new level_names[3]{
+        {ps::text(be::be_messages::readable_severity(severity::HIGH)),
+         ps::attr(be::be_messages::readable_severity(severity::HIGH))},
+        {ps::text(be::be_messages::readable_severity(severity::MEDIUM)),
+         ps::attr(be::be_messages::readable_severity(severity::MEDIUM))},
+        {ps::text(be::be_messages::readable_severity(severity::LOW)),
+         ps::attr(be::be_messages::readable_severity(severity::LOW))}};
+    switch (sev) {
+        case severity::HIGH: return names[0];
+        case severity::MEDIUM: return names[1];
+        case severity::LOW: return names[2];
+        default: break;
+    }
+    // The other levels have no name: the failure of asking for one.
+    utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
+}
 
-// The fixed text of the fragments.  Each section is a format template:
-// "%1" .. "%5" stand for the values its writer supplies, "%%" for one '%',
-// "%n" for a line end after a trailing blank (such a line ends its raw
-// string, and the section goes on in the next).
+// The fixed text of the fragments; "%1" .. "%5" are the values its writer
+// supplies.  Some script lines end in a blank.
 
 // ---- count cells (%1 the count)
 
-constexpr std::string_view style_sheet_link = R"(<LINK rel="stylesheet" type="text/css"  href="%1style.css"/>
-)";
+constexpr page_template<attribute> style_sheet_link = R"html(<LINK rel="stylesheet" type="text/css"  href="%1style.css"/>
+)html";
 
-constexpr std::string_view base_cell = R"(<TD class="base">%1</TD>
-)";
+constexpr page_template<number> base_cell = R"html(<TD class="base">%1</TD>
+)html";
 
-constexpr std::string_view base_cell_empty = R"(<TD class="base">&nbsp;</TD>
-)";
+constexpr section base_cell_empty = R"html(<TD class="base">&nbsp;</TD>
+)html";
 
 // %1 the dropped count, %2 the added count.
-constexpr std::string_view deltas_cell = R"(<TD class="delta">-%1/+%2</TD>
-)";
+constexpr page_template<number, number> deltas_cell = R"html(<TD class="delta">-%1/+%2</TD>
+)html";
 
-constexpr std::string_view deltas_cell_dropped = R"(<TD class="delta">-%1</TD>
-)";
+constexpr page_template<number> deltas_cell_dropped = R"html(<TD class="delta">-%1</TD>
+)html";
 
 // %1 the added count.
-constexpr std::string_view deltas_cell_added = R"(<TD class="delta">+%1</TD>
-)";
+constexpr page_template<number> deltas_cell_added = R"html(<TD class="delta">+%1</TD>
+)html";
 
-constexpr std::string_view deltas_cell_empty = R"(<TD class="delta">&nbsp;</TD>
-)";
+constexpr section deltas_cell_empty = R"html(<TD class="delta">&nbsp;</TD>
+)html";
 
 // The now cells: %1 the level, %2 the count.  A zero in a table row is
 // written "&nbsp" by gen_now_count and "&nbsp;" by display_error_counts.
-constexpr std::string_view now_cell = R"(<TD class="now_%1" >%2</TD>
-)";
+constexpr page_template<attribute, number> now_cell = R"html(<TD class="now_%1" >%2</TD>
+)html";
 
-constexpr std::string_view now_cell_empty = R"(<TD class="now_%1" >&nbsp</TD>
-)";
+constexpr page_template<attribute> now_cell_empty = R"html(<TD class="now_%1" >&nbsp</TD>
+)html";
 
-constexpr std::string_view row_now_cell_empty = R"(<TD class="now_%1" >&nbsp;</TD>
-)";
+constexpr page_template<attribute> row_now_cell_empty = R"html(<TD class="now_%1" >&nbsp;</TD>
+)html";
 
 // Without a history database: %1 the count, %2 the level.
-constexpr std::string_view added_cell = R"(<TD class="now_%2">%1</TD>
-)";
+constexpr page_template<number, attribute> added_cell = R"html(<TD class="now_%2">%1</TD>
+)html";
 
 // ---- the Total row: its counts follow, then row_end
 
-constexpr std::string_view total_row = R"(<TR><TD><b>Total</b></TD>
-)";
+constexpr section total_row = R"html(<TR><TD><b>Total</b></TD>
+)html";
 
-constexpr std::string_view total_row_with_lineage = R"(<TR><TD colspan="2"><b>Total</b></TD>
-)";
+constexpr section total_row_with_lineage = R"html(<TR><TD colspan="2"><b>Total</b></TD>
+)html";
 
-constexpr std::string_view total_no_base_cells = R"(<TD class="base">&nbsp</TD>
+constexpr section total_no_base_cells = R"html(<TD class="base">&nbsp</TD>
 <TD class="deltas">&nbsp</TD>
-)";
+)html";
 
-constexpr std::string_view row_end = R"(</TR>
-)";
+constexpr section row_end = R"html(</TR>
+)html";
 
 // ---- the headers of the count columns (%1 the level)
 
-constexpr std::string_view level_header = R"(<TH>%1 Prob.</TH>
-)";
+constexpr page_template<html_text> level_header = R"html(<TH>%1 Prob.</TH>
+)html";
 
 // With a history database: one per level, then level_headers_row_end,
 // then for each level its base and deltas headers and its now header.
-constexpr std::string_view level_group_header = R"(<TH colspan="3">%1 Prob.</TH>
-)";
+constexpr page_template<html_text> level_group_header = R"html(<TH colspan="3">%1 Prob.</TH>
+)html";
 
-constexpr std::string_view level_headers_row_end = R"(</TR>
+constexpr section level_headers_row_end = R"html(</TR>
 <TR>
-)";
+)html";
 
-constexpr std::string_view count_headers = R"(<TH title= "messages in base inspection">base</TH>
+constexpr page_template<attribute> count_headers = R"html(<TH title= "messages in base inspection">base</TH>
 <TH title="changes between base and current inspections">deltas</TH>
 <TH title="messages in current inspection" class="now_%1">now</TH>
-)";
+)html";
 
-constexpr std::string_view count_headers_no_base = R"(<TH><FONT color="silver">base</FONT></TH>
+constexpr page_template<attribute> count_headers_no_base = R"html(<TH><FONT color="silver">base</FONT></TH>
 <TH><FONT color="silver">deltas</FONT></TH>
 <TH title="messages in current inspection" class="now_%1">now</TH>
-)";
+)html";
 
 // ---- the check and other totals below a Total row: the cell that spans
 // the row, then its table (%1 the check-related count, %2 the others)
 
-constexpr std::string_view check_totals_row = R"(<TR>
+constexpr section check_totals_row = R"html(<TR>
   <TD colspan="10">
-)";
+)html";
 
-constexpr std::string_view check_totals_row_with_lineage = R"(<TR>
+constexpr section check_totals_row_with_lineage = R"html(<TR>
   <TD colspan="11">
-)";
+)html";
 
-constexpr std::string_view check_totals = R"(    <TABLE BORDER="0">
+constexpr page_template<html_text, html_text> check_totals = R"html(    <TABLE BORDER="0">
       <TR>
         <TH align="left">Total Check-Related Messages</TH>
         <TD align="right"><b>%1</b></TD>
@@ -134,52 +163,52 @@ constexpr std::string_view check_totals = R"(    <TABLE BORDER="0">
     </TABLE>
   </TD>
 </TR>
-)";
+)html";
 
 // ---- the base inspection (%1 its date, %2 its id), the build version
 // (%1) and the time stamps of a file's sources (%1 a name, %2 its time
 // stamp)
 
-constexpr std::string_view base_key = R"(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
-)";
+constexpr page_template<html_text, html_text> base_key = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
+)html";
 
-constexpr std::string_view build_version = R"(<FONT COLOR="navy">Quillmark Auditra Build Version : %1</FONT><BR>
-)";
+constexpr page_template<html_text> build_version = R"html(<FONT COLOR="navy">Quillmark Auditra Build Version : %1</FONT><BR>
+)html";
 
-constexpr std::string_view timestamps_start = R"(<TABLE>
-)";
+constexpr section timestamps_start = R"html(<TABLE>
+)html";
 
-constexpr std::string_view timestamp_row = R"(  <TR>
+constexpr page_template<html_text, html_text> timestamp_row = R"html(  <TR>
     <TD><FONT COLOR="navy">%1</FONT></TD>
     <TD><FONT COLOR = "navy">%2</FONT></TD>
   </TR>
-)";
+)html";
 
-constexpr std::string_view timestamps_end = R"(</TABLE>
-)";
+constexpr section timestamps_end = R"html(</TABLE>
+)html";
 
 // ---- links
 
 // A link whose page is not there: %1 its text.
-constexpr std::string_view dead_link = R"(<FONT color="gray">%1</FONT>)";
+constexpr page_template<html_text> dead_link = R"html(<FONT color="gray">%1</FONT>)html";
 
 // %1 the source's frameset; then %1 the line, %2 the summary anchor, %3
 // the messages anchor, %4 the element id's prefix, %5 the link's text.
-constexpr std::string_view source_link_start = R"(<A HREF="%1" )";
+constexpr page_template<attribute> source_link_start = R"html(<A HREF="%1" )html";
 
-constexpr std::string_view source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
+constexpr page_template<number, script_in_attribute, script_in_attribute, script_in_attribute, html_text> source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
 
 // %1 the callee's frameset, %2 the window id; then %1 the line, %2 the
 // annotation's place, %3 the link's text, %4 the callee's frameset from
 // the root.
-constexpr std::string_view precondition_link_start = R"(<A HREF="%1" TARGET="main_frame_%2" )";
+constexpr page_template<attribute, attribute> precondition_link_start = R"html(<A HREF="%1" TARGET="main_frame_%2" )html";
 
-constexpr std::string_view precondition_link_click = R"html(onClick="precond_click(%1,'%2','%4')">%3</A>)html";
+constexpr page_template<number, script_in_attribute, html_text, script_in_attribute> precondition_link_click = R"html(onClick="precond_click(%1,'%2','%4')">%3</A>)html";
 
 // ---- page scripts, each one block (%1 the frameset of the file's pages);
 // script_end closes those that do not close themselves
 
-constexpr std::string_view set_all_anchors_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> set_all_anchors_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function set_all_anchors(src_line, sum_anchor,
     msg_anchor, src_id_pfx, source_frameset)
@@ -189,160 +218,171 @@ constexpr std::string_view set_all_anchors_script = R"(<SCRIPT TYPE="text/javasc
   }
 //-->
 </SCRIPT>
-)";
+)html";
 
-constexpr std::string_view scroll_src_and_set_msg_anchor_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> scroll_src_and_set_msg_anchor_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function scroll_src_and_set_msg_anchor(src_line,
     msg_anchor, src_id_pfx)
   {
     top.scroll_src_and_set_msg_anchor_common(
      src_line, msg_anchor, src_id_pfx, "%1");
-)";
+)html";
 
-constexpr std::string_view set_src_and_msg_anchors_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> set_src_and_msg_anchors_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function set_src_and_msg_anchors(src_line,
     msg_anchor, src_id_pfx)
   {
     top.set_src_and_msg_anchors_common(src_line, msg_anchor,
       src_id_pfx, "%1");
-)";
+)html";
 
 // %2 the window id.
-constexpr std::string_view msg_onload_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string> msg_onload_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function msg_onload()
   {
-    top.msg_onload_common(window, %n)"
-                                               R"(      "%1", "%2");
+    top.msg_onload_common(window, 
+      "%1", "%2");
 
-)";
+)html";
 
-constexpr std::string_view msg_window_update = R"(    top.Msg_Window_Update("%1")
-)";
+constexpr page_template<script_string> msg_window_update = R"html(    top.Msg_Window_Update("%1")
+)html";
 
 // %2 the window id, %3 the source's nick name.
-constexpr std::string_view listing_onload_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string, script_string> listing_onload_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function listing_onload()
   {
-    top.listing_onload_common(window, %n)"
-                                                   R"(      "%1", "%2", "%3");
-)";
+    top.listing_onload_common(window, 
+      "%1", "%2", "%3");
+)html";
 
-constexpr std::string_view update_message_status = R"(    top.Update_Message_Status("%1")
-)";
+constexpr page_template<script_string> update_message_status = R"html(    top.Update_Message_Status("%1")
+)html";
 
 // %1 the summary page, %2 the window id, %3 the source file's name.
-constexpr std::string_view summary_onload_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string, script_string> summary_onload_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function summary_onload()
   {
-    top.summary_onload_common(window, %n)"
-                                                   R"(      "%1", "%2", "%3");
+    top.summary_onload_common(window, 
+      "%1", "%2", "%3");
 
   }
 //-->
 </SCRIPT>
-)";
+)html";
 
-constexpr std::string_view script_end = R"(  }
+constexpr section script_end = R"html(  }
 //-->
 </SCRIPT>
-)";
+)html";
 
 }  // namespace
 
 // ------------------------------------------------------------ count cells
 
-void gen_link_to_style_sheet(out_stream& s, std::string_view path) {
-    format(s, style_sheet_link, html::escape_html_meta_chars(path));
+void gen_link_to_style_sheet(out_stream& out, std::string_view path) {
+    ps::stream s(out);
+    s.put(style_sheet_link, ps::attr(path));
 }
 
-void gen_base_count(out_stream& s, int base_count) {
+void gen_base_count(out_stream& out, int base_count) {
+    ps::stream s(out);
     if (base_count == 0)
-        format(s, base_cell_empty);
+        s.put(base_cell_empty);
     else
-        format(s, base_cell, image(base_count));
+        s.put(base_cell, base_count);
 }
 
-void gen_deltas_count(out_stream& s, int dropped_count, int added_count) {
+void gen_deltas_count(out_stream& out, int dropped_count, int added_count) {
+    ps::stream s(out);
     if (dropped_count == 0 && added_count == 0)
-        format(s, deltas_cell_empty);
+        s.put(deltas_cell_empty);
     else if (added_count == 0)
-        format(s, deltas_cell_dropped, image(dropped_count));
+        s.put(deltas_cell_dropped, dropped_count);
     else if (dropped_count == 0)
-        format(s, deltas_cell_added, image(added_count));
+        s.put(deltas_cell_added, added_count);
     else
-        format(s, deltas_cell, image(dropped_count), image(added_count));
+        s.put(deltas_cell, dropped_count, added_count);
 }
 
-void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_line) {
+void gen_now_count(out_stream& out, severity sev, int now_count, bool for_total_line) {
+    ps::stream s(out);
     if (now_count == 0 && !for_total_line)
-        format(s, now_cell_empty, readable(sev));
+        s.put(now_cell_empty, level(sev).attr);
     else
-        format(s, now_cell, readable(sev), image(now_count));
+        s.put(now_cell, level(sev).attr, now_count);
 }
 
-void display_total_error_severity(out_stream& s, const message_tables::error_counts_array& total_errors,
+void display_total_error_severity(out_stream& out, const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped) {
     using message_tables::lineage_enum;
-    format(s, display_column_for_added_dropped ? total_row_with_lineage : total_row);
+    ps::stream s(out);
+    s.put(display_column_for_added_dropped ? total_row_with_lineage : total_row);
     for (severity sev : column_severities) {
         if (!is_display_with_database()) {
-            format(s, added_cell, image(total_errors[lineage_enum::ADDED][sev]), readable(sev));
+            s.put(added_cell, total_errors[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }
         if (is_valid_baseline) {
-            gen_base_count(s, message_tables::calculate_base(total_errors, sev));
-            gen_deltas_count(s, total_errors[lineage_enum::DROPPED][sev], total_errors[lineage_enum::ADDED][sev]);
+            gen_base_count(out, message_tables::calculate_base(total_errors, sev));
+            gen_deltas_count(out, total_errors[lineage_enum::DROPPED][sev], total_errors[lineage_enum::ADDED][sev]);
         } else {
-            format(s, total_no_base_cells);
+            s.put(total_no_base_cells);
         }
-        gen_now_count(s, sev, message_tables::calculate_now(total_errors, sev), true);
+        gen_now_count(out, sev, message_tables::calculate_now(total_errors, sev), true);
     }
-    format(s, row_end);
+    s.put(row_end);
 }
 
-void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts,
+void display_error_counts(out_stream& out, const message_tables::error_counts_array& error_counts,
                           bool /*is_valid_baseline*/) {
     using message_tables::lineage_enum;
+    ps::stream s(out);
     for (severity sev : column_severities) {
         if (!is_display_with_database()) {
-            format(s, added_cell, image(error_counts[lineage_enum::ADDED][sev]), readable(sev));
+            s.put(added_cell, error_counts[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }
-        gen_base_count(s, message_tables::calculate_base(error_counts, sev));
-        gen_deltas_count(s, error_counts[lineage_enum::DROPPED][sev], error_counts[lineage_enum::ADDED][sev]);
+        gen_base_count(out, message_tables::calculate_base(error_counts, sev));
+        gen_deltas_count(out, error_counts[lineage_enum::DROPPED][sev], error_counts[lineage_enum::ADDED][sev]);
         const int now = message_tables::calculate_now(error_counts, sev);
         if (now != 0)
-            format(s, now_cell, readable(sev), image(now));
+            s.put(now_cell, level(sev).attr, now);
         else
-            format(s, row_now_cell_empty, readable(sev));
+            s.put(row_now_cell_empty, level(sev).attr);
     }
 }
 
-void error_header_no_database(out_stream& s) {
-    for (severity sev : column_severities) format(s, level_header, readable(sev));
+void error_header_no_database(out_stream& out) {
+    ps::stream s(out);
+    for (severity sev : column_severities) s.put(level_header, level(sev).text);
 }
 
-void error_header_database_exists(out_stream& s, bool is_valid_baseline) {
-    for (severity sev : column_severities) format(s, level_group_header, readable(sev));
-    format(s, level_headers_row_end);
+void error_header_database_exists(out_stream& out, bool is_valid_baseline) {
+    ps::stream s(out);
+    for (severity sev : column_severities) s.put(level_group_header, level(sev).text);
+    s.put(level_headers_row_end);
     for (severity sev : column_severities)
-        format(s, is_valid_baseline ? count_headers : count_headers_no_base, readable(sev));
+        s.put(is_valid_baseline ? count_headers : count_headers_no_base, level(sev).attr);
 }
 
-void display_check_and_non_check_error_counts(out_stream& s, int check_error_count,
+void display_check_and_non_check_error_counts(out_stream& out, int check_error_count,
                                               int non_check_error_count,
                                               bool display_column_for_added_dropped) {
-    format(s, display_column_for_added_dropped ? check_totals_row_with_lineage : check_totals_row);
-    format(s, check_totals, image(check_error_count, ','), image(non_check_error_count, ','));
+    ps::stream s(out);
+    s.put(display_column_for_added_dropped ? check_totals_row_with_lineage : check_totals_row);
+    // Counts with ',' between groups of three digits.
+    s.put(check_totals, ps::text(image(check_error_count, ',')), ps::text(image(non_check_error_count, ',')));
 }
 
-void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image) {
-    format(s, base_key, html::escape_html_meta_chars(old_date_and_time), old_id_image);
+void gen_key_for_old_new(out_stream& out, std::string_view old_date_and_time, std::string_view old_id_image) {
+    ps::stream s(out);
+    s.put(base_key, ps::text(old_date_and_time), ps::text(old_id_image));
 }
 
 void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id) {
@@ -351,16 +391,16 @@ void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id
                         db::image(old_inspection_id, diffable));
 }
 
-void put_auditra_version(out_stream& s) {
-    format(s, build_version, versions::rcs_revision(inspection_configuration::inspection().diffable_output));
+void put_auditra_version(out_stream& out) {
+    ps::stream s(out);
+    s.put(build_version, ps::text(versions::rcs_revision(inspection_configuration::inspection().diffable_output)));
 }
 
 namespace {
 
-void put_source_timestamp(out_stream& s, std::string_view name, std::string_view timestamp) {
-    format(s, timestamp_row, html::escape_html_meta_chars(html_output::nick_name(name)),
-           html::escape_html_meta_chars(
-               db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output)));
+void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp) {
+    s.put(timestamp_row, ps::text(html_output::nick_name(name)),
+          ps::text(db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output)));
 }
 
 std::string root_key(const db::gen_file_record& g) {
@@ -371,13 +411,14 @@ std::string root_key(const db::gen_file_record& g) {
 
 }  // namespace
 
-void put_all_source_timestamps(out_stream& s, const db::source_history_record& file_rec,
+void put_all_source_timestamps(out_stream& out, const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
-    format(s, timestamps_start);
+    ps::stream s(out);
+    s.put(timestamps_start);
     put_source_timestamp(s, db::text(db::the_handle().source_file_name(file_rec)), db::text(file_rec.file_timestamp));
     for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
         put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp));
-    format(s, timestamps_end);
+    s.put(timestamps_end);
 }
 
 db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s) {
@@ -405,63 +446,68 @@ check_info gen_check_info(const db::source_history_record& file_rec, const messa
 
 // ------------------------------------------------------------------ links
 
-void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_view srcfile_frame,
+void gen_link_to_srcfile(out_stream& out, std::string_view link_text, std::string_view srcfile_frame,
                          int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead) {
+    ps::stream s(out);
     if (link_is_dead) {
-        format(s, dead_link, html::escape_html_meta_chars(link_text));
+        s.put(dead_link, ps::text(link_text));
         return;
     }
-    format(s, source_link_start, html::escape_html_meta_chars(srcfile_frame));
-    format(s, source_link_click, image(srcfile_line), html::escape_script_string_in_attribute(summary_file_anchor),
-           html::escape_script_string_in_attribute(msg_file_anchor),
-           html::escape_script_string_in_attribute(std::string_view(&src_id_prefix, 1)),
-           html::escape_html_meta_chars(link_text));
+    s.put(source_link_start, ps::file_link(srcfile_frame));
+    s.put(source_link_click, srcfile_line, ps::script_attr(summary_file_anchor), ps::script_attr(msg_file_anchor),
+          ps::script_attr(std::string_view(&src_id_prefix, 1)), ps::text(link_text));
 }
 
-void gen_precond_click(out_stream& s, std::string_view srcfile_frame_from_root,
+void gen_precond_click(out_stream& out, std::string_view srcfile_frame_from_root,
                        std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
                        std::string_view annotation_loc, std::string_view window_id) {
-    format(s, precondition_link_start, html::escape_html_meta_chars(srcfile_frame), window_id);
-    format(s, precondition_link_click, image(srcfile_line), html::escape_script_string_in_attribute(annotation_loc),
-           html::escape_html_meta_chars(link_text), html::escape_script_string_in_attribute(srcfile_frame_from_root));
+    ps::stream s(out);
+    s.put(precondition_link_start, ps::file_link(srcfile_frame), ps::attr(window_id));
+    s.put(precondition_link_click, srcfile_line, ps::script_attr(annotation_loc), ps::text(link_text),
+          ps::script_attr(srcfile_frame_from_root));
 }
 
 // ----------------------------------------------------------- page scripts
 
-void gen_set_all_anchors_function(out_stream& s, std::string_view frameset) {
-    format(s, set_all_anchors_script, html::escape_script_string(frameset));
+void gen_set_all_anchors_function(out_stream& out, std::string_view frameset) {
+    ps::stream s(out);
+    s.put(set_all_anchors_script, ps::script(frameset));
 }
 
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, std::string_view frameset) {
-    format(s, scroll_src_and_set_msg_anchor_script, html::escape_script_string(frameset));
-    format(s, script_end);
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& out, std::string_view frameset) {
+    ps::stream s(out);
+    s.put(scroll_src_and_set_msg_anchor_script, ps::script(frameset));
+    s.put(script_end);
 }
 
-void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frameset) {
-    format(s, set_src_and_msg_anchors_script, html::escape_script_string(frameset));
-    format(s, script_end);
+void gen_set_src_and_msg_anchors_function(out_stream& out, std::string_view frameset) {
+    ps::stream s(out);
+    s.put(set_src_and_msg_anchors_script, ps::script(frameset));
+    s.put(script_end);
 }
 
-void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id) {
-    const std::string f = html::escape_script_string(frameset);
-    format(s, msg_onload_script, f, html::escape_script_string(window_id));
-    if (inspection_configuration::inspection().gen_message_status) format(s, msg_window_update, f);
-    format(s, script_end);
+void gen_msg_onload_function(out_stream& out, std::string_view frameset, std::string_view window_id) {
+    ps::stream s(out);
+    const script_string f = ps::script(frameset);
+    s.put(msg_onload_script, f, ps::script(window_id));
+    if (inspection_configuration::inspection().gen_message_status) s.put(msg_window_update, f);
+    s.put(script_end);
 }
 
-void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id,
+void gen_listing_onload_function(out_stream& out, std::string_view frameset, std::string_view window_id,
                                  std::string_view nick) {
-    const std::string f = html::escape_script_string(frameset);
-    format(s, listing_onload_script, f, html::escape_script_string(window_id), html::escape_script_string(nick));
-    if (inspection_configuration::inspection().gen_message_status) format(s, update_message_status, f);
-    format(s, script_end);
+    ps::stream s(out);
+    const script_string f = ps::script(frameset);
+    s.put(listing_onload_script, f, ps::script(window_id), ps::script(nick));
+    if (inspection_configuration::inspection().gen_message_status) s.put(update_message_status, f);
+    s.put(script_end);
 }
 
-void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
+void gen_summary_onload_function(out_stream& out, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name) {
-    format(s, summary_onload_script, html::escape_script_string(summary_page), html::escape_script_string(window_id),
-           html::escape_script_string(source_file_name));
+    ps::stream s(out);
+    s.put(summary_onload_script, ps::script(summary_page), ps::script(window_id), ps::script(source_file_name));
 }
 
 namespace {

@@ -5,11 +5,12 @@
 // the pop-up calls of the overview page, and the texts of percentages, line
 // numbers and check assertions.
 //
-// Every writer writes through the format strings; the fixed text of each
-// is a named section at the top of fragments.cpp.  Text that comes from
-// input (file names, anchors, link texts) is escaped for the place it
-// lands in: HTML text, an attribute value, or a script string (inside a
-// <SCRIPT> block, or inside an onClick attribute).  Names made only of
+// The writers take a plain stream, so that every page writer can call them,
+// and write through the page stream; the fixed text of each is a named
+// section at the top of fragments.cpp.  Text that comes from input (file
+// names, anchors, link texts) is escaped for the place it lands in: HTML
+// text, an attribute value, or a script string (inside a <SCRIPT> block,
+// or inside an onClick attribute).  Names made only of
 // letters, digits, '.', '_', '-' and '/' come out unchanged.
 #pragma once
 
