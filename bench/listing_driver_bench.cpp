@@ -17,6 +17,7 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/add_messages.hpp"
+#include "db/comparison.hpp"
 #include "db/db_handle.hpp"
 #include "db/xml.hpp"
 #include "db/xml/database.hpp"
@@ -27,6 +28,7 @@
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/message_directory.hpp"
 #include "utils/spellings.hpp"
 #include "utils/startup.hpp"
@@ -140,8 +142,8 @@ void BM_ListingDriver(benchmark::State& state) {
     int errors = 0;
     for (auto _ : state) {
         st::html_listings::reset_run_state();
-        errors = st::html_listings::gen_listings_from_database(utils::spellings::no_spelling, 2, {true, true},
-                                                               not_last ? 2 : 0);
+        st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(), &st::output_paths::current());
+        errors = st::html_listings::gen_listings_from_database(run, {true, true}, not_last ? 2 : 0);
     }
     config.partition_number = 0;
     config.partition_count = 0;

@@ -26,6 +26,7 @@
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "st/source_listings.hpp"
 #include "support/message_directory.hpp"
 #include "utils/files/operations.hpp"
@@ -173,7 +174,6 @@ struct data_set {
             for (auto& l : f.lines) ls.push_back(&l);
             mt::module_rec* mod = &f.module;
             f.tables.file_rec = f.version;
-            f.tables.inspection_id = 1;
             f.tables.line_seq = mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
             f.tables.modules_in_file = mt::module_seqs::to_seq(std::span<mt::module_rec* const>(&mod, 1));
             f.tables.current_file_info = &f.info;
@@ -196,10 +196,12 @@ std::uint64_t bytes_under(const fs::path& dir) {
 
 void BM_SourcePages(benchmark::State& state) {
     data_set& d = data();
+    // Inspection 1, compared with none.
+    const st::run_context run(db::the_handle(), 1, db::no_inspection_id, &st::output_paths::current());
     for (auto _ : state) {
         for (file_pages& f : d.pages) {
             st::languages::language_scope language(f.language);
-            st::html_listings::gen_html_listing(f.page_dir, f.tables);
+            st::html_listings::gen_html_listing(run, f.page_dir, f.tables);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.source_bytes));

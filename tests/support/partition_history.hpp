@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "db/add_messages.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/history_database.hpp"
 #include "support/message_directory.hpp"
 #include "utils/storage_management/subpools.hpp"
@@ -113,6 +116,7 @@ protected:
     partition_tables build(db::inspection_id_type current, db::inspection_id_type base) {
         namespace mt = st::message_tables;
         handle.comparison_inspection() = base;
+        context.emplace(handle, current, base, st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
         partition_tables p;
         p.dropped = mt::new_empty_dropped_file_mapping();
         mt::var_file_info_seq all_files;
@@ -131,8 +135,7 @@ protected:
                 mt::dir_ptr dir_info = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
                 mt::file_info_ptr f = mt::create_new_file_info(
                     rec, dir_info, all_files, dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
-                mt::file_tables t = mt::build_message_representation_for_file(
-                    rec, current, base, f, dir_info, lists, p.dropped, dropped, old_messages);
+                mt::file_tables t = mt::build_message_representation_for_file(*context, rec, f, dir_info, lists, p.dropped);
                 if (dropped) {
                     mt::update_dropped_file_mapping(p.dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
                     p.dropped_files.push_back(f);
@@ -161,7 +164,9 @@ protected:
     utils::storage_management::subpools::subpool per_file{"Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
     utils::storage_management::varying_pools::within_pool in_per_file{per_file};
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
-    st::message_tables::old_inspection_messages old_messages;
+    // The run of the last build: its ids and its cache of the comparison
+    // inspection's messages.
+    std::optional<st::run_context> context;
 };
 
 }  // namespace test_support

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "be/be_messages.hpp"
 #include "be/be_messages/message_input_output.hpp"
 #include "db/command_arguments.hpp"
+#include "db/comparison.hpp"
 #include "db/db.hpp"
 #include "db/xml.hpp"
 #include "programs/trindle/annotations_child.hpp"
@@ -19,6 +21,7 @@
 #include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/race_post_html.hpp"
+#include "st/run_context.hpp"
 #include "st/source_listings.hpp"
 #include "std_output/impure.hpp"
 #include "utils/exceptions.hpp"
@@ -105,6 +108,8 @@ private:
     // processed without failure.
     bool last_file_succeeded_ = false;
     totals totals_;
+    // What the HTML step of every partition reports from.
+    std::optional<st::run_context> run_context_;
     bool database_successfully_updated_ = false;
 };
 
@@ -277,9 +282,15 @@ void run_state::html() {
                 ps::guarded(
                     [&] {
                         utils::timing::timer timer("Time to generate listings for one partition");
+                        // The run's context is built by the first partition's
+                        // step, when the whole inspection is in the database.
+                        if (!run_context_) {
+                            db::db_handle& handle = db::the_handle();
+                            run_context_.emplace(handle, handle.current_id(), db::determine_inspection_id_for_old(),
+                                                 &st::output_paths::current());
+                        }
                         totals_.num_errors = st::html_listings::gen_listings_from_database(
-                            utils::spellings::no_spelling, db::the_handle().current_id(), partition_success_,
-                            last_good_partition_);
+                            *run_context_, partition_success_, last_good_partition_);
                     },
                     [&](const std::string& information) {
                         utils::program_exit::update_error_status(errors::recoverable_internal_error);

@@ -10,6 +10,7 @@
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -332,9 +333,9 @@ utils::natural line_of(utils::messages::source_position srcpos) {
 // The working state of one file's build.
 class file_builder {
 public:
-    file_builder(const db::source_history_record& file_rec, db::inspection_id_type inspection_id,
-                 file_info_ptr file, dir_ptr dir, bool is_dropped_file)
-        : handle_(db::the_handle()), file_rec_(file_rec), inspection_id_(inspection_id), file_(file), dir_(dir),
+    file_builder(const run_context& run, const db::source_history_record& file_rec, file_info_ptr file, dir_ptr dir,
+                 bool is_dropped_file)
+        : handle_(run.database()), file_rec_(file_rec), current_id_(run.current_id()), file_(file), dir_(dir),
           is_dropped_file_(is_dropped_file) {}
 
     // The module mapping: the dropped file's when this current file takes
@@ -417,7 +418,7 @@ public:
     }
 
     void handle_be_message(const db::message_record& msg, message_to_age_mapping& ages) {
-        if (is_dropped_file_ && in_inspection(inspection_id_, msg.inspection_range)) return;
+        if (is_dropped_file_ && in_inspection(current_id_, msg.inspection_range)) return;
         module_ptr module = get_module_info(msg);
         if (module == null_module_ptr) return;
         proc_ptr proc = get_proc_info(module, msg, is_dropped_file_);
@@ -555,7 +556,7 @@ public:
 private:
     const db::db_handle& handle_;
     const db::source_history_record& file_rec_;
-    db::inspection_id_type inspection_id_;
+    db::inspection_id_type current_id_;
     file_info_ptr file_;
     dir_ptr dir_;
     bool is_dropped_file_;
@@ -587,17 +588,15 @@ const db::files_to_messages::mapping& get_messages_for_old_inspection(old_inspec
     return cache.messages;
 }
 
-file_tables build_message_representation_for_file(const db::source_history_record& file_rec,
-                                                  db::inspection_id_type inspection_id,
-                                                  db::inspection_id_type old_inspection_id,
+file_tables build_message_representation_for_file(run_context& run, const db::source_history_record& file_rec,
                                                   file_info_ptr current_file_info, dir_ptr current_dir_info,
                                                   const file_messages& messages,
-                                                  dropped_file_mapping* the_dropped_file_mapping,
-                                                  bool is_dropped_file, old_inspection_messages& old_messages) {
+                                                  dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr || current_dir_info == nullptr)
         throw utils::constraint_error("null file or directory record");
-    file_builder b(file_rec, inspection_id, current_file_info, current_dir_info, is_dropped_file);
-    b.check_for_renamed_file_and_init_data(the_dropped_file_mapping);
+    const bool is_dropped_file = is_dropped(current_file_info->is_dropped);
+    file_builder b(run, file_rec, current_file_info, current_dir_info, is_dropped_file);
+    b.check_for_renamed_file_and_init_data(dropped_files);
 
     const db::message_seqs::seq errors = list_of(messages.error_messages_for_files, file_rec.source_id);
     const db::message_seqs::seq subp_annotations = list_of(messages.subp_annotations_for_files, file_rec.source_id);
@@ -611,13 +610,13 @@ file_tables build_message_representation_for_file(const db::source_history_recor
 
     if (!is_dropped_file &&
         utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
-        db::is_valid_inspection_id(old_inspection_id) && inspection_id != old_inspection_id) {
-        const db::files_to_messages::mapping& base = get_messages_for_old_inspection(old_messages, old_inspection_id);
-        if (file_in_current_inspection_has_dropped_messages(file_rec, old_inspection_id, base)) {
+        db::is_valid_inspection_id(run.comparison_id()) && run.current_id() != run.comparison_id()) {
+        const db::files_to_messages::mapping& base = run.comparison_messages();
+        if (file_in_current_inspection_has_dropped_messages(file_rec, run.comparison_id(), base)) {
             for (db::message_record* msg : db::message_seqs::view(list_of(&base, file_rec.source_id))) {
                 const severity_level level =
                     st::db_message_leveling_and_suppression::calculate_message_probability_level(*msg);
-                if (is_interesting_dropped_message(*msg, level, inspection_id))
+                if (is_interesting_dropped_message(*msg, level, run.current_id()))
                     b.handle_one_dropped_message(*msg, level);
             }
         }

@@ -26,6 +26,10 @@
 #include "utils/spellings/mappings.hpp"
 #include "utils/storage_management/subpools.hpp"
 
+namespace st {
+class run_context;
+}
+
 namespace st::message_tables {
 
 using utils::spellings::spelling;
@@ -361,16 +365,34 @@ struct file_tables {
 
 // The modules, procedures, lines with messages and ages of one source file,
 // with its counts (and its directory's) by lineage: a current file's own
-// messages count as added or unchanged, a dropped file's as dropped (or
-// added when new), and a current file that takes a dropped file's page path
-// starts from that file's counts, modules and procedures.
-file_tables build_message_representation_for_file(const db::source_history_record& file_rec,
-                                                  db::inspection_id_type inspection_id,
-                                                  db::inspection_id_type old_inspection_id,
+// messages count as added or unchanged, a dropped file's (a record made
+// IS_DROPPED) as dropped (or added when new), and a current file that takes
+// a dropped file's page path starts from that file's counts, modules and
+// procedures.  A current file's dropped messages come from the run's cache
+// of the comparison inspection.
+file_tables build_message_representation_for_file(run_context& run, const db::source_history_record& file_rec,
                                                   file_info_ptr current_file_info, dir_ptr current_dir_info,
                                                   const file_messages& messages,
-                                                  dropped_file_mapping* the_dropped_file_mapping,
-                                                  bool is_dropped_file, old_inspection_messages& old_messages);
+                                                  dropped_file_mapping* dropped_files);
+
+// What the pages of one source file are written from: the file's version,
+// its record and the tables built for it.
+struct source_file_tables {
+    const db::source_history_record* file_rec = nullptr;
+    // One record per line with messages, in line order.
+    line_with_messages_seq line_seq;
+    module_seq modules_in_file;
+    // Whether the page shows the real text of the file.
+    bool source_exists = true;
+    file_info* current_file_info = nullptr;
+    bool is_dropped_file = false;
+    // Which messages were new when the file's tables were built; none
+    // without it.
+    const message_to_age_mapping* message_age_mapping = nullptr;
+    // Module name -> module record; without it the methods of
+    // modules_in_file are searched by module and procedure name.
+    const mod_to_mod_info_mapping* module_mapping = nullptr;
+};
 
 // The procedure record of the message, or null (module annotations, no
 // module or procedure name, or none recorded).

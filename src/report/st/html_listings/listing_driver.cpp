@@ -24,6 +24,7 @@
 #include "st/program_startup.hpp"
 #include "st/text_listing.hpp"
 #include "std_output/impure.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/files/operations.hpp"
@@ -97,8 +98,7 @@ struct file_lists {
 // One call of the listing step.
 class listing_call {
 public:
-    listing_call(spelling which_database, db::inspection_id_type inspection_id)
-        : which_database_(which_database), inspection_id_(inspection_id) {}
+    explicit listing_call(run_context& run) : run_(run), current_id_(run.current_id()), comparison_id_(run.comparison_id()) {}
 
     int run(const std::vector<bool>& partition_success);
 
@@ -113,9 +113,9 @@ private:
     void one_file(const db::source_history_record& file_rec, spelling file_name, const file_messages& messages,
                   bool is_dropped_file);
 
-    spelling which_database_;
-    db::inspection_id_type inspection_id_;
-    db::inspection_id_type old_inspection_id_ = db::no_inspection_id;
+    run_context& run_;
+    const db::inspection_id_type current_id_;
+    const db::inspection_id_type comparison_id_;
     bool progress_bar_ = true;
     // "Error_Msg_Pool" holds the message mappings of the call; the mappings
     // are declared after it so that they go first.
@@ -132,7 +132,7 @@ private:
 
 db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_type id) {
     within_pool in_error_msg_pool(error_msg_pool_);
-    return db::the_handle().source_files_in_inspection(id);
+    return run_.database().source_files_in_inspection(id);
 }
 
 void listing_call::one_file(const db::source_history_record& file_rec, spelling file_name,
@@ -142,8 +142,7 @@ void listing_call::one_file(const db::source_history_record& file_rec, spelling 
         mt::create_new_file_info(file_rec, dir_info, lists_.all_files,
                                  is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
     language_of_file language(db::text(file_name));
-    gen_html_listing_from_database(which_database_, inspection_id_, old_inspection_id_, file_rec, file_info, dir_info,
-                                   messages, the_dropped_file_mapping_, is_dropped_file);
+    gen_html_listing_from_database(run_, file_rec, file_info, dir_info, messages, the_dropped_file_mapping_);
 }
 
 // Files of the comparison inspection that are gone from the current one get
@@ -151,19 +150,19 @@ void listing_call::one_file(const db::source_history_record& file_rec, spelling 
 // files, so that a current file taking a dropped file's page path (its
 // rename) finds it.
 void listing_call::handle_dropped_files() {
-    if (!database_in_use() || !db::is_valid_inspection_id(old_inspection_id_)) return;
-    db::db_handle& handle = db::the_handle();
+    if (!database_in_use() || !db::is_valid_inspection_id(comparison_id_)) return;
+    db::db_handle& handle = run_.database();
     {
         within_pool in_error_msg_pool(error_msg_pool_);
-        handle.error_messages_for_files(old_inspection_id_, old_error_messages_mapping_);
-        handle.subp_annotations_for_files(old_inspection_id_, old_subp_annotations_mapping_);
-        handle.annotations_for_procedures(old_inspection_id_, old_annotations_mapping_);
+        handle.error_messages_for_files(comparison_id_, old_error_messages_mapping_);
+        handle.subp_annotations_for_files(comparison_id_, old_subp_annotations_mapping_);
+        handle.annotations_for_procedures(comparison_id_, old_annotations_mapping_);
     }
     const file_messages old_messages{&old_error_messages_mapping_, &old_subp_annotations_mapping_,
                                      &old_annotations_mapping_};
-    const db::source_history_seqs::seq old_files = files_in_call_pool(old_inspection_id_);
+    const db::source_history_seqs::seq old_files = files_in_call_pool(comparison_id_);
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(old_files)) {
-        if (db::is_in_range(inspection_id_, handle.source_file_inspection_range(file_rec))) continue;
+        if (db::is_in_range(current_id_, handle.source_file_inspection_range(file_rec))) continue;
         // A dropped file's tables stay for its rename: they live in the
         // call's pool, not in a per-file one.
         within_pool in_error_msg_pool(error_msg_pool_);
@@ -172,9 +171,9 @@ void listing_call::handle_dropped_files() {
 }
 
 void listing_call::generate_current_files() {
-    db::db_handle& handle = db::the_handle();
+    db::db_handle& handle = run_.database();
     const file_messages messages{&error_messages_mapping_, &subp_annotations_mapping_, &annotations_mapping_};
-    const db::source_history_seqs::seq files = files_in_call_pool(inspection_id_);
+    const db::source_history_seqs::seq files = files_in_call_pool(current_id_);
     int i = 0;
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(files)) {
         ++i;
@@ -197,12 +196,11 @@ void listing_call::generate_current_files() {
 
 int listing_call::run(const std::vector<bool>& partition_success) {
     listing_run_state& state = run_state();
-    old_inspection_id_ = db::determine_inspection_id_for_old();
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
-    utils::files::make_directory_if_nonexistent(dir_name(dir_kind::HTML, utils::spellings::no_spelling));
+    utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
     if (state.first_call) {
-        set_up_dropped_files_set(state.dropped_files, inspection_id_, old_inspection_id_);
+        set_up_dropped_files_set(state.dropped_files, current_id_, comparison_id_);
         state.first_call = false;
     }
 
@@ -214,11 +212,11 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     // that the overviews any call writes count every message; only the last
     // good partition's call writes the pages of single files.
     {
-        db::db_handle& handle = db::the_handle();
+        db::db_handle& handle = run_.database();
         within_pool in_error_msg_pool(error_msg_pool_);
-        handle.error_messages_for_files(inspection_id_, error_messages_mapping_);
-        handle.subp_annotations_for_files(inspection_id_, subp_annotations_mapping_);
-        handle.annotations_for_procedures(inspection_id_, annotations_mapping_);
+        handle.error_messages_for_files(current_id_, error_messages_mapping_);
+        handle.subp_annotations_for_files(current_id_, subp_annotations_mapping_);
+        handle.annotations_for_procedures(current_id_, annotations_mapping_);
     }
     {
         utils::timing::timer t("Time to generate listings");
@@ -229,12 +227,12 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
         if (st::inspection_configuration::is_partitioned_inspection())
-            gen_partition_description(inspection_id_, old_inspection_id_, state.dropped_files);
+            gen_partition_description(current_id_, comparison_id_, state.dropped_files);
         if (is_last_good_partition()) {
             if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
             st::languages::language_scope language(st::languages::default_language());
-            gen_html_overview_listings(which_database_, inspection_id_, old_inspection_id_, partition_success,
+            gen_html_overview_listings(utils::spellings::no_spelling, current_id_, comparison_id_, partition_success,
                                        lists.all_dirs, lists.all_files, the_dropped_file_mapping_);
         }
     }
@@ -242,16 +240,15 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate overview.lst");
         total_errors =
-            st::text_listing::gen_overview_listing(inspection_id_, old_inspection_id_, lists.all_dirs, lists.all_files);
+            st::text_listing::gen_overview_listing(current_id_, comparison_id_, lists.all_dirs, lists.all_files);
     }
     if (config().gen_message_status)
-        st::message_status::html::gen_html_message_status_overview(inspection_id_, old_inspection_id_,
-                                                                   lists.all_dirs, lists.all_files);
+        st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
     if (config().annotation_report) gen_html_annotation_report();
     if (config().gen_error_history && database_in_use() && is_last_good_partition()) {
         utils::timing::timer t("Time to generate error_history");
         if (progress_shown(progress_bar_)) progress_line("Generating Message History");
-        const db::db_handle& handle = db::the_handle();
+        const db::db_handle& handle = run_.database();
         const st::error_history::error_history_result history = st::error_history::gen_error_history(
             st::error_history::every_stored_inspection, st::error_history::every_stored_inspection);
         st::languages::unset_current_language();
@@ -274,20 +271,18 @@ void reset_run_state() {
     state.last_known_good_partition = config().partition_count;
 }
 
-int gen_listings_from_database(spelling which_database, db::inspection_id_type inspection_id,
-                               const std::vector<bool>& partition_success, int last_good_partition) {
+int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success, int last_good_partition) {
     run_state().last_known_good_partition = last_good_partition;
-    listing_call call(which_database, inspection_id);
+    listing_call call(run);
     return call.run(partition_success);
 }
 
-void gen_html_listing_from_database(spelling which_database, db::inspection_id_type inspection_id,
-                                    db::inspection_id_type old_inspection_id,
-                                    const db::source_history_record& file_rec,
+void gen_html_listing_from_database(run_context& run, const db::source_history_record& file_rec,
                                     mt::file_info_ptr current_file_info, mt::dir_ptr current_dir_info,
-                                    const file_messages& messages, mt::dropped_file_mapping* the_dropped_file_mapping,
-                                    bool is_dropped_file) {
-    const std::string html_file_dir = dir_name(dir_kind::HTML, file_rec.package_name);
+                                    const file_messages& messages, mt::dropped_file_mapping* dropped_files) {
+    if (current_file_info == nullptr) throw utils::constraint_error("null file record");
+    const bool is_dropped_file = mt::is_dropped(current_file_info->is_dropped);
+    const std::string html_file_dir = run.paths().page_directory(db::text(file_rec.package_name));
     // A current file's line and age mappings live for the file only.
     std::optional<subpool> per_file;
     std::optional<within_pool> in_per_file;
@@ -296,32 +291,26 @@ void gen_html_listing_from_database(spelling which_database, db::inspection_id_t
         in_per_file.emplace(*per_file);
     }
     leveling_for_file leveling;
-    const mt::file_tables tables = mt::build_message_representation_for_file(
-        file_rec, inspection_id, old_inspection_id, current_file_info, current_dir_info, messages,
-        the_dropped_file_mapping, is_dropped_file, run_state().old_messages);
+    const mt::file_tables tables = mt::build_message_representation_for_file(run, file_rec, current_file_info,
+                                                                             current_dir_info, messages, dropped_files);
     if (is_dropped_file)
-        mt::update_dropped_file_mapping(the_dropped_file_mapping, file_rec, current_file_info, tables.module_list,
+        mt::update_dropped_file_mapping(dropped_files, file_rec, current_file_info, tables.module_list,
                                         tables.module_mapping, tables.line_seq);
     if (!is_last_good_partition()) return;
     utils::files::make_directory_if_nonexistent(html_file_dir);
     source_file_tables pages;
     pages.file_rec = &file_rec;
-    pages.which_database = which_database;
-    pages.inspection_id = inspection_id;
-    pages.old_inspection_id = old_inspection_id;
     pages.line_seq = tables.line_seq;
     pages.modules_in_file = tables.module_list;
     pages.current_file_info = current_file_info;
     pages.is_dropped_file = is_dropped_file;
     pages.message_age_mapping = tables.message_age_mapping;
     pages.module_mapping = tables.module_mapping;
-    gen_html_listing(html_file_dir, pages);
+    gen_html_listing(run, html_file_dir, pages);
     if (config().gen_message_status) {
-        const bool source_exists = current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
-        st::message_status::html::process_one_file_for_message_status(
-            current_file_info, html_file_dir, st::output_paths::current().message_directory(), file_rec, inspection_id,
-            old_inspection_id, which_database, tables.message_age_mapping, tables.line_seq, tables.line_mapping,
-            source_exists, is_dropped_file, the_dropped_file_mapping, run_state().old_messages);
+        // Whether the listing found the file's text.
+        pages.source_exists = current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
+        st::message_status::html::process_one_file_for_message_status(run, html_file_dir, pages, dropped_files);
     }
 }
 

@@ -31,6 +31,7 @@
 #include "db/db.hpp"
 #include "st/html_listings/dir_lists.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/spellings.hpp"
 
 namespace st::html_listings {
@@ -46,8 +47,6 @@ struct listing_run_state {
     // The page paths of the comparison inspection's files gone from the
     // current one, built in the first call.
     dropped_files_set dropped_files;
-    // The comparison inspection's error messages, fetched once for the run.
-    message_tables::old_inspection_messages old_messages;
 };
 
 // The one state of the run.
@@ -57,30 +56,25 @@ listing_run_state& run_state();
 // count.
 void reset_run_state();
 
-// The HTML step of partition inspection().partition_number.
+// The HTML step of partition inspection().partition_number for the run's
+// current inspection against its comparison inspection.
 // partition_success[p - 1] tells whether partition p was read without
-// failure; last_good_partition is the run's last good partition.
-// which_database names the database and is only passed on (the main
-// procedure passes no_spelling).  Returns the inspection's total error
+// failure; last_good_partition is the run's last good partition.  Returns the inspection's total error
 // count (the text overview's total).  A failure while one file's pages are
 // written is logged ("Tool limitation ...") and passed on.
-int gen_listings_from_database(utils::spellings::spelling which_database, db::inspection_id_type inspection_id,
-                               const std::vector<bool>& partition_success, int last_good_partition);
+int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success, int last_good_partition);
 
 // The message lists a file's tables are built from.
 using file_messages = message_tables::file_messages;
 
 // The tables of one source file (counted into its file and directory
 // records) and, in the last good partition's call, its pages: a current
-// file's from the current inspection's messages, a dropped file's from the
-// comparison inspection's (and the file is entered in the dropped-file
-// mapping so that its rename finds it).
-void gen_html_listing_from_database(utils::spellings::spelling which_database, db::inspection_id_type inspection_id,
-                                    db::inspection_id_type old_inspection_id,
-                                    const db::source_history_record& file_rec,
+// file's from the current inspection's messages, a dropped file's (a record
+// made IS_DROPPED) from the comparison inspection's (and the file is entered
+// in dropped_files so that its rename finds it).
+void gen_html_listing_from_database(run_context& run, const db::source_history_record& file_rec,
                                     message_tables::file_info_ptr current_file_info,
                                     message_tables::dir_ptr current_dir_info, const file_messages& messages,
-                                    message_tables::dropped_file_mapping* the_dropped_file_mapping,
-                                    bool is_dropped_file);
+                                    message_tables::dropped_file_mapping* dropped_files);
 
 }  // namespace st::html_listings

@@ -34,13 +34,14 @@ using namespace source_pages_detail;
 
 // ------------------------------------------------------------ writer
 
-source_pages::source_pages(source_file_tables tables)
-    : t_(std::move(tables)),
+source_pages::source_pages(const run_context& run, source_file_tables tables)
+    : run_(run),
+      t_(std::move(tables)),
       with_database_(is_display_with_database()),
-      is_valid_baseline_(db::is_valid_inspection_id(t_.old_inspection_id)) {
+      is_valid_baseline_(db::is_valid_inspection_id(run_.comparison_id())) {
     if (t_.file_rec == nullptr || t_.current_file_info == nullptr)
         utils::exceptions::raise_exception<utils::constraint_error>("source pages without a file");
-    nick_ = html_output::nick_name(db::the_handle().source_file_name(*t_.file_rec));
+    nick_ = html_output::nick_name(run_.database().source_file_name(*t_.file_rec));
     back_to_html_ = file_prefix_back_to_html_dir(*t_.file_rec);
     for (message_tables::module_rec* mod : message_tables::module_seqs::view(t_.modules_in_file))
         for (proc_rec* p : message_tables::proc_seqs::view(mod->list_of_procs)) procs_.push_back(p);
@@ -67,12 +68,12 @@ const db::message_record* source_pages::first_message_of_line(int line) const {
 
 // ------------------------------------------------------------ page set
 
-void gen_html_listing_for_source(std::string_view source_text, std::string_view html_file_dir,
-                                 const source_file_tables& tables) {
+void gen_html_listing_for_source(const run_context& run, std::string_view source_text,
+                                 std::string_view html_file_dir, const source_file_tables& tables) {
     namespace files = utils::output::streams::files;
-    utils::files::make_directory_if_nonexistent(output_paths::current().html_directory());
+    utils::files::make_directory_if_nonexistent(run.paths().html_directory());
     utils::files::make_directory_if_nonexistent(html_file_dir);
-    source_pages pages(tables);
+    source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
     if (!tables.is_dropped_file) {
         gen_frameset_page(html_file_dir, pages.nick(), html_output::unique_window_id());
@@ -87,13 +88,13 @@ void gen_html_listing_for_source(std::string_view source_text, std::string_view 
     files::close(summary);
 }
 
-void gen_html_listing(std::string_view html_file_dir, source_file_tables tables) {
-    const std::string name(db::text(db::source_file_long_name(tables.inspection_id, *tables.file_rec)));
+void gen_html_listing(const run_context& run, std::string_view html_file_dir, source_file_tables tables) {
+    const std::string name(db::text(db::source_file_long_name(run.current_id(), *tables.file_rec)));
     html_output::gen_unique_window_id();
     auto without_source = [&] {
         message_tables::set_file_availability(tables.current_file_info, message_tables::availability_enum::NOT_AVAILABLE);
         tables.source_exists = false;
-        gen_html_listing_for_source(html_output::get_empty_orig_source_file(), html_file_dir, tables);
+        gen_html_listing_for_source(run, html_output::get_empty_orig_source_file(), html_file_dir, tables);
     };
     if (!utils::files::check_in_zip_archive(name).is_zip && !utils::files::file_exists(name)) {
         without_source();
@@ -105,7 +106,7 @@ void gen_html_listing(std::string_view html_file_dir, source_file_tables tables)
         if (!text.empty()) text.pop_back();
         message_tables::set_file_availability(tables.current_file_info, message_tables::availability_enum::AVAILABLE);
         tables.source_exists = true;
-        gen_html_listing_for_source(text, html_file_dir, tables);
+        gen_html_listing_for_source(run, text, html_file_dir, tables);
     } catch (const utils::file_not_found&) {
         without_source();
     }

@@ -4,10 +4,11 @@
 // statistics, the method hot spots, all methods by name, and one table per
 // method with messages).
 //
-// One writer object holds what every table of a file needs: the file's
-// version and tables, the current and base inspections, and whether the
-// source text was found.  Names that come from the input (method names,
-// message texts, kinds) are escaped for the HTML context they land in.
+// One writer object holds what every table of a file needs: the run (its
+// current and comparison inspections, its database), the file's version and
+// tables, and whether the source text was found.  Names that come from the
+// input (method names, message texts, kinds) are escaped for the HTML
+// context they land in.
 #pragma once
 
 #include <string>
@@ -17,33 +18,15 @@
 #include "st/html_listings/fragments.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 
 namespace st::html_listings {
 
-// What the pages of one source file are written from.
-struct source_file_tables {
-    const db::source_history_record* file_rec = nullptr;
-    db::spelling which_database = utils::spellings::no_spelling;
-    db::inspection_id_type inspection_id = db::no_inspection_id;
-    db::inspection_id_type old_inspection_id = db::no_inspection_id;
-    // One record per line with messages, in line order.
-    message_tables::line_with_messages_seq line_seq;
-    message_tables::module_seq modules_in_file;
-    // Whether the page shows the real text of the file.
-    bool source_exists = true;
-    message_tables::file_info* current_file_info = nullptr;
-    bool is_dropped_file = false;
-    // Which messages were new when the file's tables were built; none
-    // without it.
-    const message_tables::message_to_age_mapping* message_age_mapping = nullptr;
-    // Module name -> module record; without it the methods of
-    // modules_in_file are searched by module and procedure name.
-    const message_tables::mod_to_mod_info_mapping* module_mapping = nullptr;
-};
+using message_tables::source_file_tables;
 
 class source_pages {
 public:
-    explicit source_pages(source_file_tables tables);
+    source_pages(const run_context& run, source_file_tables tables);
 
     // The file's nick name and the names of its pages (without directory).
     const std::string& nick() const { return nick_; }
@@ -122,6 +105,7 @@ private:
     void print_method_summaries(out_stream& s);
     void print_method_summary_table(out_stream& s, const message_tables::proc_rec& this_method, int proc_index);
 
+    const run_context& run_;
     source_file_tables t_;
     bool with_database_;
     bool is_valid_baseline_;
@@ -137,12 +121,12 @@ bool should_print_method_summary_table(const message_tables::proc_rec& p);
 // Writes the pages of one source file into html_file_dir: unless the file
 // is dropped, the frameset, the listing page and the messages page; the
 // summary page for every file.
-void gen_html_listing_for_source(std::string_view source_text, std::string_view html_file_dir,
-                                 const source_file_tables& tables);
+void gen_html_listing_for_source(const run_context& run, std::string_view source_text,
+                                 std::string_view html_file_dir, const source_file_tables& tables);
 // Finds the file's text (a plain file, or a member of a .jar, .zip, .war or
 // .sar archive), records whether it was found, and writes the pages; a
 // source that is missing, or that disappears while it is read, gives the
 // pages of a file without source text.
-void gen_html_listing(std::string_view html_file_dir, source_file_tables tables);
+void gen_html_listing(const run_context& run, std::string_view html_file_dir, source_file_tables tables);
 
 }  // namespace st::html_listings

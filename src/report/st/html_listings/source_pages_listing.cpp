@@ -291,7 +291,7 @@ struct source_pages::line_state {
 
 const message_tables::proc_rec* source_pages::find_proc(const db::message_record& m) const {
     if (t_.module_mapping != nullptr) return message_tables::find_proc_info(*t_.module_mapping, m);
-    const db::db_handle& h = db::the_handle();
+    const db::db_handle& h = run_.database();
     const db::spelling module = h.message_module(m);
     const db::spelling proc = h.message_procedure(m);
     for (const proc_rec* p : procs_)
@@ -304,7 +304,7 @@ bool source_pages::has_countable_error(const message_tables::line_with_messages_
     const auto msgs = db::message_seqs::view(rec.messages);
     auto test = [&](const db::message_record* m) {
         if (!html_messages::message_is_countable_error(*m, level_of(*m))) return false;
-        error_line = line_of(db::the_handle().get_source_position_for_error_message(*t_.file_rec, *m));
+        error_line = line_of(run_.database().get_source_position_for_error_message(*t_.file_rec, *m));
         return true;
     };
     if (backwards) return std::any_of(msgs.rbegin(), msgs.rend(), test);
@@ -437,7 +437,7 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
         const db::message_record& m = *mp;
         const severity level = level_of(m);
         if (first) {
-            st.unique_id = db::the_handle().get_message_index(*t_.file_rec, m);
+            st.unique_id = run_.database().get_message_index(*t_.file_rec, m);
             first = false;
         }
         if (!message_is_printable(m, level)) continue;
@@ -571,9 +571,9 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     }
     format(L, listing_foot_space);
     put_auditra_version(L);
-    const db::db_handle& h = db::the_handle();
+    const db::db_handle& h = run_.database();
     put_all_source_timestamps(
-        L, *t_.file_rec, sort_root_source_files(h.get_generated_files(t_.inspection_id, h.source_file_name(*t_.file_rec))));
+        L, *t_.file_rec, sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
     format(L, page_end);
     format(M, messages_space);
     format(M, page_end);

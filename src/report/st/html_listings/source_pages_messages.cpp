@@ -122,7 +122,7 @@ void source_pages::print_annotation_block(out_stream& messages_page, const db::m
         std::string anchor;
         if (kind_of(m) == subkind::PRECONDITION_ANNOTATION) {
             anchor = format(precondition_anchor, image(line_of(this_method.srcpos)),
-                            image(db::the_handle().precondition_index(*t_.file_rec, m)));
+                            image(run_.database().precondition_index(*t_.file_rec, m)));
         }
         print_entry_source_error_msg_tbl(messages_page, m, anchor, false, unknown_line);
     };
@@ -149,7 +149,7 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::mes
     }
     if (display_line_number) format(s, line == unknown_line ? unknown_line_cell : line_cell, image(line));
     if (kind == subkind::PRECONDITION_CHECK) {
-        const db::db_handle& h = db::the_handle();
+        const db::db_handle& h = run_.database();
         format(s, precondition_kind_cell_start);
         const int callee_line = line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);

@@ -255,9 +255,9 @@ void source_pages::write_summary_page(out_stream& s) {
     }
     format(s, page_foot_space);
     put_auditra_version(s);
-    const db::db_handle& h = db::the_handle();
+    const db::db_handle& h = run_.database();
     put_all_source_timestamps(s, *t_.file_rec,
-                              sort_root_source_files(h.get_generated_files(t_.inspection_id, h.source_file_name(*t_.file_rec))));
+                              sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
     format(s, page_end);
 }
 
@@ -269,9 +269,9 @@ int source_pages::heading_for_summary_file(out_stream& s) {
     const bool diffable = inspection_configuration::inspection().diffable_output;
     format(s, heading_checks, image(info.checks_analyzed, ','), image(info.checks_passed, ','),
            percent(info.checks_passed, info.checks_analyzed),
-           db::the_handle().date_and_time_of_inspection(t_.inspection_id, diffable),
-           db::image(t_.inspection_id, diffable));
-    if (with_database_) gen_key_for_old_new(s, t_.old_inspection_id);
+           run_.database().date_and_time_of_inspection(run_.current_id(), diffable),
+           db::image(run_.current_id(), diffable));
+    if (with_database_) gen_key_for_old_new(s, run_.comparison_id());
     format(s, heading_end);
     return info.file_errors_that_are_checks;
 }
@@ -405,7 +405,7 @@ void source_pages::print_method_summary_table(out_stream& s, const proc_rec& thi
             if (first == nullptr)
                 utils::exceptions::raise_exception<utils::constraint_error>("no messages on line " + image(kline));
             const std::string msg_anchor =
-                t_.source_exists ? image(db::the_handle().get_message_index(*t_.file_rec, *first)) : std::string();
+                t_.source_exists ? image(run_.database().get_message_index(*t_.file_rec, *first)) : std::string();
             gen_link_to_srcfile(s, bm::readable_subkind(chk), frameset_name(), kline, anchor, 'E', msg_anchor, false);
         } else {
             s.put_chars(html::escape_html_meta_chars(bm::readable_subkind(chk)));

@@ -392,24 +392,23 @@ namespace mt = message_tables;
 // One pass over the messages of a file for both pages.
 class file_status_driver {
 public:
-    file_status_driver(file_status_pages& pages, const db::source_history_record& file_rec,
+    file_status_driver(const run_context& run, file_status_pages& pages, const db::source_history_record& file_rec,
                        const mt::message_to_age_mapping* ages, bool source_exists)
-        : pages_(pages), file_rec_(file_rec), ages_(ages), source_exists_(source_exists) {}
+        : run_(run), pages_(pages), file_rec_(file_rec), ages_(ages), source_exists_(source_exists) {}
 
     // The rows of one line's messages.  The line's unique id is the index of
     // its first message in the file's version (none for a dropped file).
     // With file_is_a_rename, a message still present in the current
     // inspection is left out: it is listed among the current messages.
-    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, bool file_is_a_rename,
-                      db::inspection_id_type inspection_id) {
+    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, bool file_is_a_rename) {
         std::string unique_id;
         bool first = true;
         for (const db::message_record* m : db::message_seqs::view(messages)) {
             const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
             if (first && !is_dropped && source_exists_)
-                unique_id = image(db::the_handle().get_message_index(file_rec_, *m));
+                unique_id = image(run_.database().get_message_index(file_rec_, *m));
             first = false;
-            if (file_is_a_rename && db::is_in_range(inspection_id, m->inspection_range)) continue;
+            if (file_is_a_rename && db::is_in_range(run_.current_id(), m->inspection_range)) continue;
             if (!is_shown_message(*m, level)) continue;
             const status_row row = row_of(*m, level, line, unique_id);
             if (is_dropped)
@@ -430,7 +429,7 @@ public:
     // base version of the file.
     void dropped_message_row(const db::message_record& m, severity level,
                              const db::source_history_record& old_version) {
-        const int line = static_cast<int>(db::the_handle().get_source_position_for_error_message(old_version, m).line());
+        const int line = static_cast<int>(run_.database().get_source_position_for_error_message(old_version, m).line());
         pages_.dropped_row(row_of(m, level, line, ""), image(line));
     }
 
@@ -440,7 +439,7 @@ private:
         r.message_id = m.message_id;
         r.unique_id = unique_id;
         r.line = line;
-        const db::spelling proc = db::the_handle().message_procedure(m);
+        const db::spelling proc = run_.database().message_procedure(m);
         if (utils::spellings::is_proper_spelling(proc)) r.procedure = be::be_messages::procedure_name(proc, "");
         r.kind = m.message_key.message_kind;
         r.level = level;
@@ -450,6 +449,7 @@ private:
         return r;
     }
 
+    const run_context& run_;
     file_status_pages& pages_;
     const db::source_history_record& file_rec_;
     const mt::message_to_age_mapping* ages_;
@@ -458,12 +458,11 @@ private:
 
 // The base inspection's version of the file's source file, gathered for
 // all its files on first need; null when it had none.
-const db::source_history_record* old_version_of(const db::source_history_record& file_rec,
-                                                db::inspection_id_type old_inspection_id,
-                                                mt::old_inspection_messages& old_messages) {
+const db::source_history_record* old_version_of(run_context& run, const db::source_history_record& file_rec) {
+    mt::old_inspection_messages& old_messages = run.comparison_cache();
     if (!old_messages.got_file_versions) {
         for (const db::source_history_record& r :
-             db::source_history_seqs::view(db::the_handle().source_files_in_inspection(old_inspection_id)))
+             db::source_history_seqs::view(run.database().source_files_in_inspection(run.comparison_id())))
             old_messages.file_versions.emplace(r.source_id, r);
         old_messages.got_file_versions = true;
     }
@@ -473,51 +472,49 @@ const db::source_history_record* old_version_of(const db::source_history_record&
 
 }  // namespace
 
-void process_one_file_for_message_status(const mt::file_info* current_file_info, std::string_view html_file_dir,
-                                         std::string_view /*output_dir*/, const db::source_history_record& file_rec,
-                                         db::inspection_id_type inspection_id,
-                                         db::inspection_id_type old_inspection_id, db::spelling /*which_database*/,
-                                         const mt::message_to_age_mapping* message_age_mapping,
-                                         mt::line_with_messages_seq line_seq,
-                                         const mt::line_to_messages_mapping* /*line_mapping*/, bool source_exists,
-                                         bool is_dropped_file, const mt::dropped_file_mapping* the_dropped_file_mapping,
-                                         mt::old_inspection_messages& old_messages) {
+void process_one_file_for_message_status(run_context& run, std::string_view html_file_dir,
+                                         const mt::source_file_tables& file,
+                                         const mt::dropped_file_mapping* dropped_files) {
+    const mt::file_info* current_file_info = file.current_file_info;
+    if (file.file_rec == nullptr) throw utils::constraint_error("message status without a file version");
+    const db::source_history_record& file_rec = *file.file_rec;
+    const bool is_dropped_file = file.is_dropped_file;
     if (current_file_info == nullptr) throw utils::constraint_error("message status of a null file record");
-    db::db_handle& h = db::the_handle();
+    db::db_handle& h = run.database();
     const std::string nick = html_output::nick_name(h.source_file_name(file_rec));
     const std::string frameset = html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;
 
     const bool diffable = inspection_configuration::inspection().diffable_output;
-    status_heading heading{h.date_and_time_of_inspection(inspection_id, diffable), db::image(inspection_id, diffable),
+    status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable), db::image(run.current_id(), diffable),
                            std::nullopt};
     if (html_listings::is_display_with_database())
-        heading.base.emplace(h.date_and_time_of_inspection(old_inspection_id, diffable),
-                             db::image(old_inspection_id, diffable));
+        heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
+                             db::image(run.comparison_id(), diffable));
     file_status_pages pages(html_file_dir, nick, frameset, html_listings::file_prefix_back_to_html_dir(file_rec));
     pages.start(heading);
-    file_status_driver driver(pages, file_rec, message_age_mapping, source_exists);
-    for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(line_seq)) {
-        driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false, inspection_id);
+    file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
+    for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(file.line_seq)) {
+        driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false);
         driver.map_entries_of_line(static_cast<int>(line->line), line->messages);
     }
     if (!is_dropped_file && utils::spellings::is_proper_spelling(inspection_configuration::inspection().database_path) &&
-        db::is_valid_inspection_id(old_inspection_id)) {
-        if (mt::file_is_a_rename(file_rec, the_dropped_file_mapping)) {
-            const mt::dropped_file_rec* dropped = mt::find_dropped_file(the_dropped_file_mapping, file_rec);
+        db::is_valid_inspection_id(run.comparison_id())) {
+        if (mt::file_is_a_rename(file_rec, dropped_files)) {
+            const mt::dropped_file_rec* dropped = mt::find_dropped_file(dropped_files, file_rec);
             for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(dropped->line_seq))
-                driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true, inspection_id);
+                driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);
         } else {
-            const db::files_to_messages::mapping& base = mt::get_messages_for_old_inspection(old_messages, old_inspection_id);
-            if (mt::file_in_current_inspection_has_dropped_messages(file_rec, old_inspection_id, base)) {
-                const db::source_history_record* old_version = old_version_of(file_rec, old_inspection_id, old_messages);
+            const db::files_to_messages::mapping& base = run.comparison_messages();
+            if (mt::file_in_current_inspection_has_dropped_messages(file_rec, run.comparison_id(), base)) {
+                const db::source_history_record* old_version = old_version_of(run, file_rec);
                 if (old_version == nullptr)
                     throw utils::constraint_error("no base version of the source file " +
                                                   std::string(db::text(h.source_file_name(file_rec))));
                 const db::message_seqs::seq* messages = db::files_to_messages::lookup_optional_ptr(base, file_rec.source_id);
                 for (const db::message_record* m : db::message_seqs::view(*messages)) {
                     const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
-                    if (mt::is_interesting_dropped_message(*m, level, inspection_id) && is_shown_message(*m, level))
+                    if (mt::is_interesting_dropped_message(*m, level, run.current_id()) && is_shown_message(*m, level))
                         driver.dropped_message_row(*m, level, *old_version);
                 }
             }

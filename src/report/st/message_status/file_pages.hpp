@@ -14,6 +14,7 @@
 #include "st/html_output/filter_boxes.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::message_status::html {
@@ -88,24 +89,14 @@ private:
 // file's lines with messages, in line order; every row of one line links
 // with the index of the line's first message (without source text, with
 // none).  For a dropped file every row is a disabled row.  With a history
-// database and a valid base inspection a current file's messages gone since
-// the base inspection follow as disabled rows: a renamed file's from the
-// lines of the dropped file it took the place of, leaving out those still
-// present (listed once, as current); another file's from the base
-// inspection's messages of its source file, at their line in the base
-// version.  old_messages is the run's cache of the base inspection, shared
-// with the message tables.  output_dir, which_database and line_mapping are
-// not used.
-void process_one_file_for_message_status(const message_tables::file_info* current_file_info,
-                                         std::string_view html_file_dir, std::string_view output_dir,
-                                         const db::source_history_record& file_rec,
-                                         db::inspection_id_type inspection_id,
-                                         db::inspection_id_type old_inspection_id, db::spelling which_database,
-                                         const message_tables::message_to_age_mapping* message_age_mapping,
-                                         message_tables::line_with_messages_seq line_seq,
-                                         const message_tables::line_to_messages_mapping* line_mapping,
-                                         bool source_exists, bool is_dropped_file,
-                                         const message_tables::dropped_file_mapping* the_dropped_file_mapping,
-                                         message_tables::old_inspection_messages& old_messages);
+// database and a valid comparison inspection a current file's messages gone
+// since then follow as disabled rows: a renamed file's from the lines of the
+// dropped file (in dropped_files) it took the place of, leaving out those
+// still present (listed once, as current); another file's from the
+// comparison inspection's messages of its source file (the run's cache), at
+// their line in the comparison version.
+void process_one_file_for_message_status(run_context& run, std::string_view html_file_dir,
+                                         const message_tables::source_file_tables& file,
+                                         const message_tables::dropped_file_mapping* dropped_files);
 
 }  // namespace st::message_status::html

@@ -8,7 +8,7 @@
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
-#include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/strings.hpp"
@@ -271,9 +271,9 @@ constexpr section overview_end = R"html(</TABLE>
 // One pass over the overview page: the fixed texts in page order.
 class status_overview_page {
 public:
-    status_overview_page(mt::file_info_seq all_files)
+    status_overview_page(const run_context& run, mt::file_info_seq all_files)
         : all_files_(all_files),
-          file_(output_paths::current().html_directory() + "/" + std::string(status_overview_file_name)) {}
+          file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name)) {}
 
     void write() {
         s_.put(ps::page_opening);
@@ -365,10 +365,8 @@ private:
 
 }  // namespace
 
-void gen_html_message_status_overview(db::inspection_id_type /*inspection_id*/,
-                                      db::inspection_id_type /*old_inspection_id*/, mt::dir_seq /*all_dirs*/,
-                                      mt::file_info_seq all_files) {
-    status_overview_page page(all_files);
+void gen_html_message_status_overview(const run_context& run, mt::file_info_seq all_files) {
+    status_overview_page page(run, all_files);
     page.write();
 }
 

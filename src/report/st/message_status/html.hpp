@@ -14,6 +14,7 @@
 #include "db/db.hpp"
 #include "st/html_listings/fragments.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 
 namespace st::message_status::html {
 
@@ -42,13 +43,12 @@ void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable
 // A check box of the overview's category filter.
 void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view value);
 
-// Writes html/status_overview.html for the partition's
-// files (replacing it).  Only counts of the current inspection (unchanged
+// Writes html/status_overview.html of the run for the partition's files
+// (replacing it).  Only counts of the current inspection (unchanged
 // and added) are shown: a file or category with only dropped messages has
 // no row.  File rows: most HIGH first, then MEDIUM, then LOW, then the
 // file's nick name in lower case, the category text, the exact nick name
 // and the page path; category rows by the counts, then the category text.
-void gen_html_message_status_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                                      message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files);
+void gen_html_message_status_overview(const run_context& run, message_tables::file_info_seq all_files);
 
 }  // namespace st::message_status::html

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
+#include "db/comparison.hpp"
 #include "db/add_messages.hpp"
 #include "st/html_output.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/history_database.hpp"
@@ -168,8 +170,9 @@ protected:
         config().partition_number = p;
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
-        return hl::gen_listings_from_database(utils::spellings::no_spelling, handle.current_id(), success,
-                                              last_good);
+        st::run_context run(handle, handle.current_id(), db::determine_inspection_id_for_old(),
+                            &st::output_paths::current());
+        return hl::gen_listings_from_database(run, success, last_good);
     }
 
     std::string out() const { return (dir.path() / "out").string(); }

@@ -24,6 +24,7 @@
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/message_patterns.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/history_database.hpp"
 #include "support/html_document.hpp"
 #include "support/scratch_region.hpp"
@@ -129,6 +130,13 @@ protected:
         return p;
     }
 
+    // The run of the test file's pages: inspection 2 against 1, with the
+    // output paths set at the time of the call.
+    st::run_context& run() {
+        return runs_.emplace_back(db::the_handle(), 2, 1,
+                                  st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
+    }
+
     source_file_tables tables() {
         std::vector<mt::proc_rec*> ps;
         for (mt::proc_rec& p : procs_) ps.push_back(&p);
@@ -139,9 +147,6 @@ protected:
         for (mt::line_with_messages_rec& l : lines_) ls.push_back(&l);
         source_file_tables t;
         t.file_rec = file_rec_;
-        t.which_database = config().database_path;
-        t.inspection_id = 2;
-        t.old_inspection_id = 1;
         t.line_seq = mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
         t.modules_in_file = mt::module_seqs::to_seq(std::span<mt::module_rec* const>(ms));
         t.current_file_info = &file_;
@@ -161,9 +166,9 @@ protected:
         st::output_paths::set_message_directory(dir.file("out"));
         const std::string page_dir = dir.file("out/html") + (package.empty() ? "" : "/" + package);
         if (through_source_search)
-            gen_html_listing(page_dir, tables());
+            gen_html_listing(run(), page_dir, tables());
         else
-            gen_html_listing_for_source("", page_dir, tables());
+            gen_html_listing_for_source(run(), "", page_dir, tables());
         std::map<std::string, std::string> result;
         for (const auto& e : std::filesystem::directory_iterator(page_dir))
             result[e.path().filename().string()] = test_support::scratch_directory::read_file(e.path().string());
@@ -171,10 +176,11 @@ protected:
     }
 
     std::string summary_page() {
-        source_pages pages(tables());
+        source_pages pages(run(), tables());
         return written([&](out_stream& s) { pages.write_summary_page(s); });
     }
 
+    std::deque<st::run_context> runs_;
     db::source_history_record* file_rec_ = nullptr;
     db::message_history_id_type last_history_ = db::no_message_history_id;
     mt::file_info file_;

@@ -23,7 +23,7 @@ TEST_F(SourcePagesTest, MessageBlockOrdersRowsByLevel) {
     db::message_record* medium = message(S::NUMERIC_RANGE_CHECK, "init'ed X (medium)", 10, 3);
     db::message_record* low = message(S::INVALID_OR_NULL_CHECK, "false", 10, 4);
     add_line(10, {low, high, info, medium});
-    source_pages pages(tables());
+    source_pages pages(run(), tables());
     const std::string block =
         written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
     test_support::html_document doc(block);
@@ -51,13 +51,13 @@ TEST_F(SourcePagesTest, MessageBlockGolden) {
     {
         use_database();
         config().gen_message_status = true;
-        source_pages pages(tables());
+        source_pages pages(run(), tables());
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
     }
     {
         config().database_path = utils::spellings::no_spelling;
         config().gen_message_status = false;
-        source_pages pages(tables());
+        source_pages pages(run(), tables());
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), false); });
     }
@@ -80,7 +80,7 @@ TEST_F(SourcePagesTest, AnnotationBlock) {
     mt::proc_rec& route = method("Route", 8);
     std::vector<db::message_record*> anns{pre, post, call};
     route.proc_annotations = db::message_seqs::to_seq(std::span<db::message_record* const>(anns));
-    source_pages pages(tables());
+    source_pages pages(run(), tables());
     const std::string block = written([&](out_stream& s) { pages.print_annotation_block(s, *proc, route); });
     test_support::expect_matches_golden("st/html_listings/router.adb-annotations.html", block);
     EXPECT_NE(block.find("<A NAME=\"8-P"), std::string::npos) << block;
@@ -95,7 +95,7 @@ TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
     make_file("router.adb", "net", 1);
     db::message_record* check = message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null", 5, 1);
     dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
-    source_pages pages(tables());
+    source_pages pages(run(), tables());
     const std::string row =
         written([&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, "", false, 5); });
     EXPECT_NE(row.find("<TD><A HREF=\"../lib/stack.adb-frameset.html\" TARGET=\"main_frame_000\" "

@@ -88,7 +88,7 @@ TEST_F(SourcePagesTest, DroppedFileHeadingIsGrey) {
     make_file("old.adb", "", 0);
     source_file_tables t = tables();
     t.is_dropped_file = true;
-    source_pages pages(t);
+    source_pages pages(run(), t);
     const std::string page = written([&](out_stream& s) { pages.write_summary_page(s); });
     EXPECT_NE(page.find("File Summary: <FONT color=\"gray\">old.adb</FONT>"), std::string::npos) << page;
     EXPECT_EQ(page.find("<A HREF=\"old.adb-frameset.html\""), std::string::npos);

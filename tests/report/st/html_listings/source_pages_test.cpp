@@ -28,7 +28,7 @@ TEST_F(ListingPagesTest, SkippedAndDroppedFiles) {
     source_file_tables t = tables();
     t.is_dropped_file = true;
     st::output_paths::set_message_directory(dir.file("out2"));
-    gen_html_listing(dir.file("out2/html"), t);
+    gen_html_listing(run(), dir.file("out2/html"), t);
     EXPECT_TRUE(std::filesystem::exists(dir.file("out2/html/router.adb-sum.html")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out2/html")),
                             std::filesystem::directory_iterator()),

@@ -213,9 +213,13 @@ protected:
             const std::string page_dir = html().string() + (package.empty() ? "" : "/" + package);
             std::filesystem::create_directories(page_dir);
             const mt::file_tables& t = p.tables.at(f);
-            process_one_file_for_message_status(f, page_dir, dir.path().string(), f->file_rec, 2, 1,
-                                                config().database_path, t.message_age_mapping, t.line_seq,
-                                                t.line_mapping, true, is_dropped, p.dropped, old_messages);
+            mt::source_file_tables file;
+            file.file_rec = &f->file_rec;
+            file.line_seq = t.line_seq;
+            file.current_file_info = f;
+            file.is_dropped_file = is_dropped;
+            file.message_age_mapping = t.message_age_mapping;
+            process_one_file_for_message_status(*context, page_dir, file, p.dropped);
         };
         for (mt::file_info_ptr f : p.dropped_files) write(f, true);
         for (mt::file_info_ptr f : p.current_files) write(f, false);

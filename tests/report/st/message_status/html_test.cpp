@@ -1,4 +1,6 @@
 #include "st/message_status/html.hpp"
+#include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,8 @@ protected:
     }
     std::string write() {
         const mt::overview_lists lists = mt::finish_overview_preparation(all_files_, all_dirs_);
-        gen_html_message_status_overview(1, 1, lists.all_dirs, lists.all_files);
+        const st::run_context run(handle_, 1, 1, &st::output_paths::current());
+        gen_html_message_status_overview(run, lists.all_files);
         return test_support::scratch_directory::read_file(out_.file("html/status_overview.html"));
     }
 

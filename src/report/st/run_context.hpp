@@ -1,0 +1,53 @@
+// What one run of a program reports from, built once when the run's
+// inspection is in the history database and handed to the table builders
+// and page writers: the database handle, the id of the inspection being
+// reported (the current id) and of the inspection it is compared with (the
+// comparison id), the run's output paths, and the caches the run fills
+// once and shares between the writers.  The writers take their ids and
+// their handle from here instead of asking the globals again for each file.
+#pragma once
+
+#include "db/db.hpp"
+#include "db/db_handle.hpp"
+#include "st/message_tables.hpp"
+#include "st/output_paths.hpp"
+
+namespace st {
+
+class run_context {
+public:
+    // paths may be null for a run that writes no file (tests of the tables
+    // alone); paths() is then a PROGRAM_ERROR.
+    run_context(db::db_handle& database, db::inspection_id_type current_id, db::inspection_id_type comparison_id,
+                const output_paths::run_paths* paths);
+
+    // The run of the handle's current inspection against
+    // db::determine_inspection_id_for_old(), with the run's output paths.
+    static run_context for_current_inspection();
+
+    run_context(const run_context&) = delete;
+    run_context& operator=(const run_context&) = delete;
+
+    db::db_handle& database() const { return *database_; }
+    db::inspection_id_type current_id() const { return current_id_; }
+    // no_inspection_id when there is nothing to compare with (the
+    // annotation report passes the current id instead).
+    db::inspection_id_type comparison_id() const { return comparison_id_; }
+    const output_paths::run_paths& paths() const;
+
+    // The comparison inspection's error messages by source file, fetched
+    // on first use and kept for the run.
+    const db::files_to_messages::mapping& comparison_messages();
+    // The cache behind it, with the comparison inspection's file versions
+    // the status pages gather.
+    message_tables::old_inspection_messages& comparison_cache() { return comparison_cache_; }
+
+private:
+    db::db_handle* database_;
+    db::inspection_id_type current_id_;
+    db::inspection_id_type comparison_id_;
+    const output_paths::run_paths* paths_;
+    message_tables::old_inspection_messages comparison_cache_;
+};
+
+}  // namespace st
