@@ -28,6 +28,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "st/program_startup.hpp"
 #include "std_output/impure.hpp"
 #include "utils/files/operations.hpp"
@@ -170,16 +171,17 @@ void annotations() {
 
     db::db_handle& h = db::the_handle();
     const db::inspection_id_type current_id = h.current_id();
-    db::inspection_id_type old_id = db::determine_inspection_id_for_old();
-    const db::source_history_seqs::seq files = h.source_files_in_inspection(current_id);
-    if (!db::is_valid_inspection_id(old_id)) old_id = current_id;
+    db::inspection_id_type comparison_id = db::determine_inspection_id_for_old();
+    // Without a comparison inspection the report compares the current one
+    // with itself: no deltas.
+    if (!db::is_valid_inspection_id(comparison_id)) comparison_id = current_id;
+    const st::run_context run(h, current_id, comparison_id, &st::output_paths::current());
     take_window_id(h, current_id);
 
     st::annotations::rename_to_original_file_mappings::mapping renames;
     st::annotations::file_to_counts::mapping counts;
-    const st::message_tables::overview_lists lists =
-        st::annotations::prepare_annotations_report(files, current_id, old_id, renames, counts);
-    st::annotations::html::gen_html_annotations_overview(current_id, old_id, lists.all_files, renames, counts);
+    const st::message_tables::overview_lists lists = st::annotations::prepare_annotations_report(run, renames, counts);
+    st::annotations::html::gen_html_annotations_overview(run, lists.all_files, renames, counts);
 
     if (c.logging_output) {
         st::logging::add_to_log_file("Annotation report done at " + now_image());

@@ -73,13 +73,12 @@ void append(std::vector<message_record*>& to, const message_seqs::seq* from) {
 }
 
 // The lineage of every message of the lists, the first recorded kept.
-void record_lineage(const message_seqs::seq& list, db::inspection_id_type current_id,
-                    db::inspection_id_type old_inspection_id, message_to_age_mappings::mapping& ages) {
+void record_lineage(const message_seqs::seq& list, const run_context& run, message_to_age_mappings::mapping& ages) {
     if (message_seqs::is_null_seq(list)) return;
     for (const message_record* m : message_seqs::view(list)) {
         if (message_to_age_mappings::is_present(ages, m->message_id)) continue;
-        const bool now = db::message_appears_in_inspection(current_id, *m);
-        const bool base = db::message_appears_in_inspection(old_inspection_id, *m);
+        const bool now = db::message_appears_in_inspection(run.current_id(), *m);
+        const bool base = db::message_appears_in_inspection(run.comparison_id(), *m);
         const lineage_enum lineage = now && !base ? lineage_enum::ADDED
                                      : !now && base ? lineage_enum::DROPPED
                                                     : lineage_enum::UNCHANGED;
@@ -92,15 +91,12 @@ struct inspection_annotations {
     db::locator_to_messages::mapping by_procedure;
     db::files_to_messages::mapping subp_by_file;
 
-    void query(db::inspection_id_type id) {
-        db::the_handle().annotations_for_procedures(id, by_procedure);
-        db::the_handle().subp_annotations_for_files(id, subp_by_file);
+    void query(db::db_handle& handle, db::inspection_id_type id) {
+        handle.annotations_for_procedures(id, by_procedure);
+        handle.subp_annotations_for_files(id, subp_by_file);
     }
-    void record_lineage(db::inspection_id_type current_id, db::inspection_id_type old_inspection_id,
-                        message_to_age_mappings::mapping& ages, bool subprogram) const {
-        const auto visit = [&](auto, const message_seqs::seq& list) {
-            annotations::record_lineage(list, current_id, old_inspection_id, ages);
-        };
+    void record_lineage(const run_context& run, message_to_age_mappings::mapping& ages, bool subprogram) const {
+        const auto visit = [&](auto, const message_seqs::seq& list) { annotations::record_lineage(list, run, ages); };
         if (subprogram)
             db::files_to_messages::iterate(subp_by_file, visit);
         else
@@ -116,11 +112,10 @@ void debug_line(std::string_view s) {
 
 // The pages' writer for one file, after its procedures and their
 // annotations are gathered.
-void prepare_file(mt::file_info* file, db::inspection_id_type current_id, db::inspection_id_type old_inspection_id,
-                  const inspection_annotations& current, const inspection_annotations& base,
-                  const rename_to_original_file_mappings::mapping& rename_file_mapping,
+void prepare_file(const run_context& run, mt::file_info* file, const inspection_annotations& current,
+                  const inspection_annotations& base, const rename_to_original_file_mappings::mapping& rename_file_mapping,
                   file_to_counts::mapping& all_file_counts, const message_to_age_mappings::mapping& ages) {
-    db::db_handle& h = db::the_handle();
+    db::db_handle& h = run.database();
     const std::string file_name(text_of(file->file_name));
     if (mt::has_been_renamed(file->is_dropped)) {
         debug_line(file_name + " (renamed)");
@@ -175,8 +170,7 @@ void prepare_file(mt::file_info* file, db::inspection_id_type current_id, db::in
         debug_line("unchanged precondition count => " + count(lineage_enum::UNCHANGED));
         debug_line("added precondition count => " + count(lineage_enum::ADDED));
     }
-    html::process_one_file_for_annotations(file, file->file_rec, current_id, old_inspection_id, proc_list,
-                                           annot_mapping, ages);
+    html::process_one_file_for_annotations(run, file, proc_list, annot_mapping, ages);
 }
 
 // Runs one file's step: on failure the log line, then the failure passes
@@ -254,11 +248,13 @@ mt::availability_enum file_exists(db::inspection_id_type inspection_id, const mt
     }
 }
 
-mt::overview_lists prepare_annotations_report(db::source_history_seqs::seq files, db::inspection_id_type current_id,
-                                              db::inspection_id_type old_inspection_id,
+mt::overview_lists prepare_annotations_report(const run_context& run,
                                               rename_to_original_file_mappings::mapping& rename_file_mapping,
                                               file_to_counts::mapping& all_file_counts) {
-    db::db_handle& h = db::the_handle();
+    db::db_handle& h = run.database();
+    const db::inspection_id_type current_id = run.current_id();
+    const db::inspection_id_type comparison_id = run.comparison_id();
+    const db::source_history_seqs::seq files = h.source_files_in_inspection(current_id);
     const auto& config = inspection_configuration::inspection();
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
@@ -268,10 +264,10 @@ mt::overview_lists prepare_annotations_report(db::source_history_seqs::seq files
     inspection_annotations base;
 
     // Files of the base inspection that are gone.
-    const bool with_base = utils::spellings::is_proper_spelling(config.database_path) && old_inspection_id != current_id;
+    const bool with_base = utils::spellings::is_proper_spelling(config.database_path) && comparison_id != current_id;
     if (with_base) {
-        base.query(old_inspection_id);
-        for (const db::source_history_record& rec : db::source_history_seqs::view(h.source_files_in_inspection(old_inspection_id))) {
+        base.query(h, comparison_id);
+        for (const db::source_history_record& rec : db::source_history_seqs::view(h.source_files_in_inspection(comparison_id))) {
             if (db::is_in_range(current_id, h.source_file_inspection_range(rec))) continue;
             mt::dir_ptr dir = mt::get_dir_info(h.source_file_name(rec), all_dirs, dirs);
             mt::file_info* file = mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
@@ -282,7 +278,7 @@ mt::overview_lists prepare_annotations_report(db::source_history_seqs::seq files
     }
 
     // The current files.
-    current.query(current_id);
+    current.query(h, current_id);
     std::int32_t i = 0;
     for (const db::source_history_record& rec : db::source_history_seqs::view(files)) {
         ++i;
@@ -302,10 +298,10 @@ mt::overview_lists prepare_annotations_report(db::source_history_seqs::seq files
 
     // The lineage of every annotation.
     message_to_age_mappings::mapping ages;
-    current.record_lineage(current_id, old_inspection_id, ages, false);
-    base.record_lineage(current_id, old_inspection_id, ages, false);
-    current.record_lineage(current_id, old_inspection_id, ages, true);
-    base.record_lineage(current_id, old_inspection_id, ages, true);
+    current.record_lineage(run, ages, false);
+    base.record_lineage(run, ages, false);
+    current.record_lineage(run, ages, true);
+    base.record_lineage(run, ages, true);
 
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files)) {
         if (!mt::is_dropped(file->is_dropped)) check_for_renamed_file(file, rename_file_mapping, dropped_files);
@@ -315,7 +311,7 @@ mt::overview_lists prepare_annotations_report(db::source_history_seqs::seq files
     // Each file's procedures, annotations, counts and page.
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files))
         guarded(text_of(file->file_name), [&] {
-            prepare_file(file, current_id, old_inspection_id, current, base, rename_file_mapping, all_file_counts, ages);
+            prepare_file(run, file, current, base, rename_file_mapping, all_file_counts, ages);
         });
     return lists;
 }

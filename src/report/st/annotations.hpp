@@ -18,6 +18,7 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/hash_mappings.hpp"
 #include "utils/spellings/mappings.hpp"
 
@@ -60,17 +61,15 @@ using rename_to_original_file_mappings =
 // record.
 using html_root_to_files = utils::spellings::mappings::instance<message_tables::file_info*, "Html_Root_To_Files">;
 
-// Builds the tables for the files of the current inspection (`files`, in
-// the handle's order) against the base inspection (equal to current_id when
-// there is none), fills rename_file_mapping and all_file_counts (empty on
-// entry), writes each file's annotation page, and returns the file and
-// directory lists, sorted.  A failure while one file is handled is logged
-// ("Tool limitation ... encountered generating annotations for <file>")
-// and passed on, unless utils::debugging::fault_tolerant is on, which skips
-// the file.
-message_tables::overview_lists prepare_annotations_report(db::source_history_seqs::seq files,
-                                                          db::inspection_id_type current_id,
-                                                          db::inspection_id_type old_inspection_id,
+// Builds the tables for the files of the run's current inspection (in the
+// handle's order) against its comparison inspection (equal to the current
+// id when there is none), fills rename_file_mapping and all_file_counts
+// (empty on entry), writes each file's annotation page, and returns the file
+// and directory lists, sorted.  A failure while one file is handled is
+// logged ("Tool limitation ... encountered generating annotations for
+// <file>") and passed on, unless utils::debugging::fault_tolerant is on,
+// which skips the file.
+message_tables::overview_lists prepare_annotations_report(const run_context& run,
                                                           rename_to_original_file_mappings::mapping& rename_file_mapping,
                                                           file_to_counts::mapping& all_file_counts);
 

@@ -136,9 +136,9 @@ protected:
     report write(db::inspection_id_type current, db::inspection_id_type base) {
         handle.comparison_inspection() = base;
         report r;
-        r.lists = ann::prepare_annotations_report(handle.source_files_in_inspection(current), current, base, r.renames,
-                                                  r.counts);
-        ann::html::gen_html_annotations_overview(current, base, r.lists.all_files, r.renames, r.counts);
+        const st::run_context run(handle, current, base, &st::output_paths::current());
+        r.lists = ann::prepare_annotations_report(run, r.renames, r.counts);
+        ann::html::gen_html_annotations_overview(run, r.lists.all_files, r.renames, r.counts);
         return r;
     }
     std::string page(const std::string& name) const {

@@ -14,7 +14,8 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
-#include "st/output_paths.hpp"
+#include "st/run_context.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -39,7 +40,6 @@ using ps::section;
 
 bool diffable() { return inspection_configuration::inspection().diffable_output; }
 
-const std::string& html_folder() { return output_paths::current().html_directory(); }
 
 bool level_is_shown(const db::message_record& m) {
     namespace mls = message_leveling_and_suppression;
@@ -142,11 +142,8 @@ constexpr section overview_end = R"html(  </TR>
 
 class overview_page {
 public:
-    overview_page(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id)
-        : inspection_id_(inspection_id),
-          old_inspection_id_(old_inspection_id),
-          deltas_(inspection_id != old_inspection_id),
-          file_(page_name()) {}
+    explicit overview_page(const run_context& run)
+        : run_(run), deltas_(run.current_id() != run.comparison_id()), file_(page_name(run)) {}
 
     void start() {
         html_output::gen_unique_window_id();
@@ -154,7 +151,7 @@ public:
         s_.put(overview_title);
         html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
         s_.put(overview_heading);
-        gen_current_and_base_inspection_line(s_.fragments(), inspection_id_, old_inspection_id_);
+        gen_current_and_base_inspection_line(s_.fragments(), run_);
         if (deltas_) {
             s_.put(delta_header_start);
             for (subkind k : counted_kinds) s_.put(delta_kind_header, ps::text(be::be_messages::readable_subkind(k)));
@@ -170,7 +167,7 @@ public:
     // mark: "-", "+" or "" (unchanged); only with deltas.
     void row(const db::source_history_record& file_rec, char mark, const annotation_count_array& counts) {
         const std::string root = html_listings::nick_name_from_html_root(file_rec);
-        const std::string nick = html_output::nick_name(db::the_handle().source_file_name(file_rec));
+        const std::string nick = html_output::nick_name(run_.database().source_file_name(file_rec));
         s_.put(row_start);
         if (deltas_) s_.put(mark == '-' ? dropped_file_mark : mark == '+' ? added_file_mark : unchanged_file_mark);
         const std::string popup = popup_for_annotation(html_listings::dir_from_html_root(file_rec),
@@ -204,13 +201,13 @@ public:
 private:
     // html/annotations-overview.html; the html folder is made when missing
     // (a run by hand before any report was written).
-    static std::string page_name() {
-        utils::files::make_directory_if_nonexistent(html_folder());
-        return html_folder() + "/" + std::string(html_listings::annotation_report_file_name);
+    static std::string page_name(const run_context& run) {
+        const std::string& html_folder = run.paths().html_directory();
+        utils::files::make_directory_if_nonexistent(html_folder);
+        return html_folder + "/" + std::string(html_listings::annotation_report_file_name);
     }
 
-    db::inspection_id_type inspection_id_;
-    db::inspection_id_type old_inspection_id_;
+    const run_context& run_;
     bool deltas_;
     files::stream file_;
     ps::stream s_{file_};
@@ -398,18 +395,16 @@ constexpr section annotation_page_end = R"html(
 
 class annotation_page {
 public:
-    annotation_page(const mt::file_info* file, const db::source_history_record& file_rec,
-                    db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+    annotation_page(const run_context& run, const mt::file_info* file,
                     const message_to_age_mappings::mapping& lineage)
-        : file_(file),
-          file_rec_(file_rec),
-          inspection_id_(inspection_id),
-          old_inspection_id_(old_inspection_id),
-          deltas_(inspection_id != old_inspection_id),
+        : run_(run),
+          file_(file),
+          file_rec_(file->file_rec),
+          deltas_(run.current_id() != run.comparison_id()),
           lineage_(lineage),
-          root_(html_listings::nick_name_from_html_root(file_rec)),
-          nick_(html_output::nick_name(db::the_handle().source_file_name(file_rec))),
-          page_file_(page_name(file_rec, nick_)) {}
+          root_(html_listings::nick_name_from_html_root(file_rec_)),
+          nick_(html_output::nick_name(run.database().source_file_name(file_rec_))),
+          page_file_(page_name(run, file_rec_, nick_)) {}
 
     void start(std::int32_t number_of_procs) {
         html_output::gen_unique_window_id();
@@ -422,7 +417,7 @@ public:
         s_.put(annotation_heading, ps::text(nick_));
         if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
         s_.put(heading_end);
-        gen_current_and_base_inspection_line(s_.fragments(), inspection_id_, old_inspection_id_);
+        gen_current_and_base_inspection_line(s_.fragments(), run_);
         if (deltas_)
             filter_boxes(number_of_procs);
         else
@@ -441,7 +436,7 @@ public:
         if (file_->file_available == mt::availability_enum::AVAILABLE && !mt::is_dropped(file_->is_dropped) &&
             lineage != lineage_enum::DROPPED) {
             const int line = static_cast<int>(
-                db::the_handle().get_source_position_for_subp_annotation(file_rec_, p).line());
+                run_.database().get_source_position_for_subp_annotation(file_rec_, p).line());
             const std::string frameset = html_output::html_frameset_file_name(nick_);
             s_.put(linked_procedure, proc_text, line, ps::script_attr(frameset), ps::file_link(frameset),
                    ps::attr(html_output::main_frame_name()),
@@ -461,8 +456,9 @@ public:
 private:
     // html/<directory>/<nick>-annots.html; the directory is made when
     // missing (a dropped file's package may have no other page).
-    static std::string page_name(const db::source_history_record& file_rec, const std::string& nick) {
-        const std::string dir = html_folder() + "/" + html_listings::dir_from_html_root(file_rec);
+    static std::string page_name(const run_context& run, const db::source_history_record& file_rec,
+                                 const std::string& nick) {
+        const std::string dir = run.paths().html_directory() + "/" + html_listings::dir_from_html_root(file_rec);
         utils::files::make_directory_if_nonexistent(dir);
         return dir + "/" + html_output::html_annotation_file_name(nick);
     }
@@ -527,10 +523,9 @@ private:
         s_.put(lineage_filter_end);
     }
 
+    const run_context& run_;
     const mt::file_info* file_;
     const db::source_history_record& file_rec_;
-    db::inspection_id_type inspection_id_;
-    db::inspection_id_type old_inspection_id_;
     bool deltas_;
     const message_to_age_mappings::mapping& lineage_;
     std::string root_;
@@ -554,15 +549,14 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 
 }  // namespace
 
-void gen_current_and_base_inspection_line(out_stream& s, db::inspection_id_type inspection_id,
-                                          db::inspection_id_type old_inspection_id) {
-    const db::db_handle& h = db::the_handle();
+void gen_current_and_base_inspection_line(out_stream& s, const run_context& run) {
+    const db::db_handle& h = run.database();
     ps::stream page(s);
-    page.put(current_inspection, ps::text(h.date_and_time_of_inspection(inspection_id, diffable())),
-             ps::text(db::image(inspection_id, diffable())));
-    if (inspection_id != old_inspection_id)
-        page.put(base_inspection, ps::text(h.date_and_time_of_inspection(old_inspection_id, diffable())),
-                 ps::text(db::image(old_inspection_id, diffable())));
+    page.put(current_inspection, ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
+             ps::text(db::image(run.current_id(), diffable())));
+    if (run.current_id() != run.comparison_id())
+        page.put(base_inspection, ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
+                 ps::text(db::image(run.comparison_id(), diffable())));
     page.put(inspection_line_end);
 }
 
@@ -574,19 +568,18 @@ std::string popup_for_annotation(std::string_view dir_from_html, std::string_vie
            html::escape_script_string(anchor) + "', '" + "annotations_" + html_output::unique_window_id() + "')";
 }
 
-void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                                   mt::file_info_seq all_files,
+void gen_html_annotations_overview(const run_context& run, mt::file_info_seq all_files,
                                    const rename_to_original_file_mappings::mapping& rename_file_mapping,
                                    const file_to_counts::mapping& all_file_counts) {
-    overview_page page(inspection_id, old_inspection_id);
+    overview_page page(run);
     page.start();
-    const db::db_handle& h = db::the_handle();
+    const db::db_handle& h = run.database();
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
         if (mt::has_been_renamed(file->is_dropped)) continue;
         char mark = ' ';
         if (mt::is_dropped(file->is_dropped))
             mark = '-';
-        else if (!db::is_in_range(old_inspection_id, h.source_file_inspection_range(file->file_rec)) &&
+        else if (!db::is_in_range(run.comparison_id(), h.source_file_inspection_range(file->file_rec)) &&
                  !rename_to_original_file_mappings::is_present(rename_file_mapping, file->file_rec.source_id))
             mark = '+';
         page.row(file->file_rec, mark,
@@ -595,11 +588,11 @@ void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::ins
     page.finish();
 }
 
-void process_one_file_for_annotations(const mt::file_info* current_file_info, const db::source_history_record& file_rec,
-                                      db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
+void process_one_file_for_annotations(const run_context& run, const mt::file_info* current_file_info,
                                       db::message_seqs::seq proc_list, const proc_to_annotations::mapping& annot_mapping,
                                       const message_to_age_mappings::mapping& all_msg_lineage) {
-    annotation_page page(current_file_info, file_rec, inspection_id, old_inspection_id, all_msg_lineage);
+    if (current_file_info == nullptr) throw utils::constraint_error("annotations of a null file record");
+    annotation_page page(run, current_file_info, all_msg_lineage);
     const std::int32_t number_of_procs = db::message_seqs::length(proc_list);
     page.start(number_of_procs);
     std::int32_t i = 0;

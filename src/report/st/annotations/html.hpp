@@ -19,31 +19,30 @@
 #include "db/db.hpp"
 #include "st/annotations.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/output/streams.hpp"
 
 namespace st::annotations::html {
 
 using out_stream = utils::output::streams::stream;
 
-// Writes html/annotations-overview.html (replacing the
-// placeholder): every file of all_files but the renamed ones, in order.
-void gen_html_annotations_overview(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                                   message_tables::file_info_seq all_files,
+// Writes html/annotations-overview.html of the run (replacing the
+// placeholder): every file of all_files but the renamed ones, in order; the
+// counts against the comparison inspection when it is not the current one.
+void gen_html_annotations_overview(const run_context& run, message_tables::file_info_seq all_files,
                                    const rename_to_original_file_mappings::mapping& rename_file_mapping,
                                    const file_to_counts::mapping& all_file_counts);
 
 // Writes the file's annotation page beside its other pages: its procedures
 // (proc_list, in order) with the annotations annot_mapping holds for each.
-void process_one_file_for_annotations(const message_tables::file_info* current_file_info,
-                                      const db::source_history_record& file_rec, db::inspection_id_type inspection_id,
-                                      db::inspection_id_type old_inspection_id, db::message_seqs::seq proc_list,
+void process_one_file_for_annotations(const run_context& run, const message_tables::file_info* current_file_info,
+                                      db::message_seqs::seq proc_list,
                                       const proc_to_annotations::mapping& annot_mapping,
                                       const message_to_age_mappings::mapping& all_msg_lineage);
 
-// The line naming the current inspection (and with deltas the base one) by
-// start time and id.
-void gen_current_and_base_inspection_line(out_stream& s, db::inspection_id_type inspection_id,
-                                          db::inspection_id_type old_inspection_id);
+// The line naming the run's current inspection (and with deltas, when the
+// comparison inspection is another one, that one) by start time and id.
+void gen_current_and_base_inspection_line(out_stream& s, const run_context& run);
 
 // The script call that opens (or brings forward) the annotation window
 // "annotations_<window id>" on the page: top_window & "." &
