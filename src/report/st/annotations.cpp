@@ -226,9 +226,9 @@ void check_for_renamed_file(mt::file_info* file, rename_to_original_file_mapping
     rename_to_original_file_mappings::insert(rename_file_mapping, file->file_rec.source_id, dropped->file_rec.source_id);
 }
 
-mt::availability_enum file_exists(db::inspection_id_type inspection_id, const mt::file_info* file) {
+mt::availability_enum file_exists(db::inspection_id_type current_id, const mt::file_info* file) {
     try {
-        const std::string name(text_of(db::source_file_long_name(inspection_id, file->file_rec)));
+        const std::string name(text_of(db::source_file_long_name(current_id, file->file_rec)));
         const utils::files::zip_location where = utils::files::check_in_zip_archive(name);
         if (where.is_zip) {
             const auto slash = static_cast<std::size_t>(where.slash_loc);

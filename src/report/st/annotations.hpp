@@ -7,9 +7,9 @@
 // annotations.  prepare_annotations_report builds them and has each file's
 // annotation page written (st::annotations::html).
 //
-// Every database access goes through db::the_handle().  No hash mapping's
-// iteration order reaches the output: lists are sorted by message id, made
-// unique, then sorted stably by procedure name or text.
+// Every database access goes through the run context's handle.  No hash
+// mapping's iteration order reaches the output: lists are sorted by message
+// id, made unique, then sorted stably by procedure name or text.
 #pragma once
 
 #include <array>
@@ -88,7 +88,7 @@ void check_for_renamed_file(message_tables::file_info* file, rename_to_original_
 
 // AVAILABLE when the file's text can be opened: a member of an archive is
 // extracted, a plain file opened and closed; NOT_AVAILABLE on any failure.
-message_tables::availability_enum file_exists(db::inspection_id_type inspection_id, const message_tables::file_info* file);
+message_tables::availability_enum file_exists(db::inspection_id_type current_id, const message_tables::file_info* file);
 
 // Reads the debug flag "annotations_" (trace lines while the pages are
 // prepared) and makes the instances' pools.  After the command line is

@@ -271,16 +271,16 @@ bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_f
     return find_dropped_file(mapping, file_rec) != null_dropped_file_ptr;
 }
 
-bool file_is_new(const file_info* file, db::inspection_id_type old_inspection_id) {
+bool file_is_new(const file_info* file, db::inspection_id_type comparison_id) {
     (void)checked(file);
     return utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
-           db::is_valid_inspection_id(old_inspection_id) && is_in_current_inspection(file->is_dropped) &&
-           !in_inspection(old_inspection_id, db::the_handle().source_file_inspection_range(file->file_rec));
+           db::is_valid_inspection_id(comparison_id) && is_in_current_inspection(file->is_dropped) &&
+           !in_inspection(comparison_id, db::the_handle().source_file_inspection_range(file->file_rec));
 }
 
-bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type old_inspection_id,
+bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type comparison_id,
                                   const dropped_file_mapping* mapping) {
-    return file_is_new(file, old_inspection_id) && !file_is_a_rename(file->file_rec, mapping);
+    return file_is_new(file, comparison_id) && !file_is_a_rename(file->file_rec, mapping);
 }
 
 bool dir_contains_only_renamed_files(const dir_rec* dir) {
@@ -292,16 +292,16 @@ bool dir_contains_only_renamed_files(const dir_rec* dir) {
 }
 
 bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
-                                                     db::inspection_id_type old_inspection_id,
+                                                     db::inspection_id_type comparison_id,
                                                      const db::files_to_messages::mapping& base_messages) {
-    return in_inspection(old_inspection_id, db::the_handle().source_file_inspection_range(file_rec)) &&
+    return in_inspection(comparison_id, db::the_handle().source_file_inspection_range(file_rec)) &&
            db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
 }
 
 bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
-                                    db::inspection_id_type inspection_id) {
+                                    db::inspection_id_type current_id) {
     const int kind = static_cast<int>(msg.message_key.message_kind);
-    return !in_inspection(inspection_id, msg.inspection_range) && level >= severity_level::LOW &&
+    return !in_inspection(current_id, msg.inspection_range) && level >= severity_level::LOW &&
            level <= severity_level::HIGH && kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
            kind <= static_cast<int>(subkind::DEAD_EDGE_WARNING) &&
            st::html_listings::message_is_printable(msg, level);
@@ -577,16 +577,6 @@ db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::sourc
 }
 
 }  // namespace
-
-const db::files_to_messages::mapping& get_messages_for_old_inspection(old_inspection_messages& cache,
-                                                                      db::inspection_id_type old_inspection_id) {
-    if (!cache.got) {
-        within_pool in_long_lived(long_lived_html_listing_pool());
-        db::the_handle().error_messages_for_files(old_inspection_id, cache.messages);
-        cache.got = true;
-    }
-    return cache.messages;
-}
 
 file_tables build_message_representation_for_file(run_context& run, const db::source_history_record& file_rec,
                                                   file_info_ptr current_file_info, dir_ptr current_dir_info,

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
@@ -285,9 +284,9 @@ dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db
 bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping);
 // With a history database in use and a valid base id: a current file whose
 // source file was not in the base inspection.
-bool file_is_new(const file_info* file, db::inspection_id_type old_inspection_id);
+bool file_is_new(const file_info* file, db::inspection_id_type comparison_id);
 // New, and no dropped file had its page path.
-bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type old_inspection_id,
+bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type comparison_id,
                                   const dropped_file_mapping* mapping);
 // Every file of the directory's frozen list has been renamed (true for
 // none).  CONSTRAINT_ERROR while the list is not frozen.
@@ -295,13 +294,13 @@ bool dir_contains_only_renamed_files(const dir_rec* dir);
 // The source file was in the base inspection and the base messages have an
 // entry for it.
 bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
-                                                     db::inspection_id_type old_inspection_id,
+                                                     db::inspection_id_type comparison_id,
                                                      const db::files_to_messages::mapping& base_messages);
 // A base message worth counting as dropped: gone from the current
 // inspection, level LOW .. HIGH, a kind from NON_ANALYZED_CALL_WARNING to
 // DEAD_EDGE_WARNING, and shown on the pages at that level.
 bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
-                                    db::inspection_id_type inspection_id);
+                                    db::inspection_id_type current_id);
 
 // ------------------------------------------------------------ the tables of one source file
 
@@ -331,21 +330,6 @@ struct message_identity_equal {
 using message_to_age_mappings = utils::hash_mappings::instance<db::message_record, age_rec, message_identity_hash,
                                                                message_identity_equal, "Message_To_Age_Mappings">;
 using message_to_age_mapping = message_to_age_mappings::mapping;
-
-// The base inspection's error messages by source file, fetched once for the
-// run by whichever caller asks first; it belongs to the run's context.
-struct old_inspection_messages {
-    db::files_to_messages::mapping messages;
-    bool got = false;
-    // The base inspection's version of each of its source files, by source
-    // id, gathered by the message status pages when they first need it.
-    std::unordered_map<db::source_file_id_type, db::source_history_record> file_versions;
-    bool got_file_versions = false;
-};
-// On the first call, the handle's error messages of the base inspection,
-// gathered in the long-lived pool; every call returns them.
-const db::files_to_messages::mapping& get_messages_for_old_inspection(old_inspection_messages& cache,
-                                                                      db::inspection_id_type old_inspection_id);
 
 // The message lists the tables of a partition are built from, gathered by
 // the caller for the inspection whose files are being built.

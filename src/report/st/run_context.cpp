@@ -2,6 +2,7 @@
 
 #include "db/comparison.hpp"
 #include "utils/exceptions.hpp"
+#include "utils/storage_management/varying_pools.hpp"
 
 namespace st {
 
@@ -20,7 +21,13 @@ const output_paths::run_paths& run_context::paths() const {
 }
 
 const db::files_to_messages::mapping& run_context::comparison_messages() {
-    return message_tables::get_messages_for_old_inspection(comparison_cache_, comparison_id_);
+    if (!comparison_cache_.got) {
+        utils::storage_management::varying_pools::within_pool in_long_lived(
+            message_tables::long_lived_html_listing_pool());
+        database_->error_messages_for_files(comparison_id_, comparison_cache_.messages);
+        comparison_cache_.got = true;
+    }
+    return comparison_cache_.messages;
 }
 
 }  // namespace st

@@ -7,12 +7,28 @@
 // their handle from here instead of asking the globals again for each file.
 #pragma once
 
+#include <unordered_map>
+
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
 
 namespace st {
+
+// The comparison inspection's messages and file versions, gathered once
+// for the run by whichever writer asks first.
+struct comparison_inspection_cache {
+    // Error messages by source file, in the long-lived pool of the message
+    // tables.
+    db::files_to_messages::mapping messages;
+    bool got = false;
+    // The comparison inspection's version of each of its source files, by
+    // source id, gathered by the message status pages when they first need
+    // it.
+    std::unordered_map<db::source_file_id_type, db::source_history_record> file_versions;
+    bool got_file_versions = false;
+};
 
 class run_context {
 public:
@@ -40,14 +56,14 @@ public:
     const db::files_to_messages::mapping& comparison_messages();
     // The cache behind it, with the comparison inspection's file versions
     // the status pages gather.
-    message_tables::old_inspection_messages& comparison_cache() { return comparison_cache_; }
+    comparison_inspection_cache& comparison_cache() { return comparison_cache_; }
 
 private:
     db::db_handle* database_;
     db::inspection_id_type current_id_;
     db::inspection_id_type comparison_id_;
     const output_paths::run_paths* paths_;
-    message_tables::old_inspection_messages comparison_cache_;
+    comparison_inspection_cache comparison_cache_;
 };
 
 }  // namespace st

@@ -459,15 +459,15 @@ private:
 // The base inspection's version of the file's source file, gathered for
 // all its files on first need; null when it had none.
 const db::source_history_record* old_version_of(run_context& run, const db::source_history_record& file_rec) {
-    mt::old_inspection_messages& old_messages = run.comparison_cache();
-    if (!old_messages.got_file_versions) {
+    comparison_inspection_cache& cache = run.comparison_cache();
+    if (!cache.got_file_versions) {
         for (const db::source_history_record& r :
              db::source_history_seqs::view(run.database().source_files_in_inspection(run.comparison_id())))
-            old_messages.file_versions.emplace(r.source_id, r);
-        old_messages.got_file_versions = true;
+            cache.file_versions.emplace(r.source_id, r);
+        cache.got_file_versions = true;
     }
-    const auto found = old_messages.file_versions.find(file_rec.source_id);
-    return found == old_messages.file_versions.end() ? nullptr : &found->second;
+    const auto found = cache.file_versions.find(file_rec.source_id);
+    return found == cache.file_versions.end() ? nullptr : &found->second;
 }
 
 }  // namespace
