@@ -135,7 +135,8 @@ protected:
                 mt::dir_ptr dir_info = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
                 mt::file_info_ptr f = mt::create_new_file_info(
                     rec, dir_info, all_files, dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
-                mt::file_tables t = mt::build_message_representation_for_file(*context, rec, f, dir_info, lists, p.dropped);
+                mt::file_tables t =
+                    mt::build_message_representation_for_file(*context, rec, f, dir_info, lists, p.dropped);
                 if (dropped) {
                     mt::update_dropped_file_mapping(p.dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
                     p.dropped_files.push_back(f);

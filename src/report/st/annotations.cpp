@@ -113,7 +113,8 @@ void debug_line(std::string_view s) {
 // The pages' writer for one file, after its procedures and their
 // annotations are gathered.
 void prepare_file(const run_context& run, mt::file_info* file, const inspection_annotations& current,
-                  const inspection_annotations& base, const rename_to_original_file_mappings::mapping& rename_file_mapping,
+                  const inspection_annotations& base,
+                  const rename_to_original_file_mappings::mapping& rename_file_mapping,
                   file_to_counts::mapping& all_file_counts, const message_to_age_mappings::mapping& ages) {
     db::db_handle& h = run.database();
     const std::string file_name(text_of(file->file_name));
@@ -267,7 +268,8 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
     const bool with_base = utils::spellings::is_proper_spelling(config.database_path) && comparison_id != current_id;
     if (with_base) {
         base.query(h, comparison_id);
-        for (const db::source_history_record& rec : db::source_history_seqs::view(h.source_files_in_inspection(comparison_id))) {
+        for (const db::source_history_record& rec :
+             db::source_history_seqs::view(h.source_files_in_inspection(comparison_id))) {
             if (db::is_in_range(current_id, h.source_file_inspection_range(rec))) continue;
             mt::dir_ptr dir = mt::get_dir_info(h.source_file_name(rec), all_dirs, dirs);
             mt::file_info* file = mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IS_DROPPED);

@@ -1,6 +1,5 @@
 #include "st/run_context.hpp"
 
-#include "db/comparison.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -9,11 +8,6 @@ namespace st {
 run_context::run_context(db::db_handle& database, db::inspection_id_type current_id,
                          db::inspection_id_type comparison_id, const output_paths::run_paths* paths)
     : database_(&database), current_id_(current_id), comparison_id_(comparison_id), paths_(paths) {}
-
-run_context run_context::for_current_inspection() {
-    db::db_handle& handle = db::the_handle();
-    return run_context(handle, handle.current_id(), db::determine_inspection_id_for_old(), &output_paths::current());
-}
 
 const output_paths::run_paths& run_context::paths() const {
     if (paths_ == nullptr) utils::exceptions::raise_exception<utils::program_error>("run without output paths");

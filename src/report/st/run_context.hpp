@@ -37,10 +37,6 @@ public:
     run_context(db::db_handle& database, db::inspection_id_type current_id, db::inspection_id_type comparison_id,
                 const output_paths::run_paths* paths);
 
-    // The run of the handle's current inspection against
-    // db::determine_inspection_id_for_old(), with the run's output paths.
-    static run_context for_current_inspection();
-
     run_context(const run_context&) = delete;
     run_context& operator=(const run_context&) = delete;
 

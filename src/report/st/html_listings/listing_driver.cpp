@@ -98,7 +98,8 @@ struct file_lists {
 // One call of the listing step.
 class listing_call {
 public:
-    explicit listing_call(run_context& run) : run_(run), current_id_(run.current_id()), comparison_id_(run.comparison_id()) {}
+    explicit listing_call(run_context& run)
+        : run_(run), current_id_(run.current_id()), comparison_id_(run.comparison_id()) {}
 
     int run(const std::vector<bool>& partition_success);
 

@@ -573,7 +573,8 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     put_auditra_version(L);
     const db::db_handle& h = run_.database();
     put_all_source_timestamps(
-        L, *t_.file_rec, sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
+        L, *t_.file_rec,
+        sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
     format(L, page_end);
     format(M, messages_space);
     format(M, page_end);

@@ -256,8 +256,9 @@ void source_pages::write_summary_page(out_stream& s) {
     format(s, page_foot_space);
     put_auditra_version(s);
     const db::db_handle& h = run_.database();
-    put_all_source_timestamps(s, *t_.file_rec,
-                              sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
+    put_all_source_timestamps(
+        s, *t_.file_rec,
+        sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
     format(s, page_end);
 }
 

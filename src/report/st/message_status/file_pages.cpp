@@ -486,8 +486,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (!mt::file_has_any_messages(current_file_info)) return;
 
     const bool diffable = inspection_configuration::inspection().diffable_output;
-    status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable), db::image(run.current_id(), diffable),
-                           std::nullopt};
+    status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable),
+                           db::image(run.current_id(), diffable), std::nullopt};
     if (html_listings::is_display_with_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
