@@ -385,9 +385,10 @@ void gen_key_for_old_new(out_stream& out, std::string_view old_date_and_time, st
     s.put(base_key, ps::text(old_date_and_time), ps::text(old_id_image));
 }
 
-void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id) {
+void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
+                         db::inspection_id_type old_inspection_id) {
     const bool diffable = inspection_configuration::inspection().diffable_output;
-    gen_key_for_old_new(s, db::the_handle().date_and_time_of_inspection(old_inspection_id, diffable),
+    gen_key_for_old_new(s, database.date_and_time_of_inspection(old_inspection_id, diffable),
                         db::image(old_inspection_id, diffable));
 }
 
@@ -411,11 +412,13 @@ std::string root_key(const db::gen_file_record& g) {
 
 }  // namespace
 
-void put_all_source_timestamps(out_stream& out, const db::source_history_record& file_rec,
+void put_all_source_timestamps(out_stream& out, const db::db_handle& database,
+                               const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
     ps::stream s(out);
     s.put(timestamps_start);
-    put_source_timestamp(s, db::text(db::the_handle().source_file_name(file_rec)), db::text(file_rec.file_timestamp));
+    put_source_timestamp(s, db::text(database.source_file_name(file_rec)),
+                         db::text(file_rec.file_timestamp));
     for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
         put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp));
     s.put(timestamps_end);
@@ -428,11 +431,12 @@ db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s) {
     return db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(v));
 }
 
-check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info) {
+check_info gen_check_info(const db::db_handle& database, const db::source_history_record& file_rec,
+                          const message_tables::file_info& info) {
     using message_tables::lineage_enum;
     using be::be_messages::be_message_subkind;
     check_info r;
-    r.checks_analyzed = db::the_handle().get_total_number_of_checks_for_file(file_rec);
+    r.checks_analyzed = database.get_total_number_of_checks_for_file(file_rec);
     for (int k = static_cast<int>(be_message_subkind::PRECONDITION_CHECK);
          k <= static_cast<int>(be_message_subkind::TAG_CHECK); ++k) {
         for (severity sev : column_severities) {
@@ -546,11 +550,12 @@ std::string file_prefix_back_to_html_dir(const db::source_history_record& file_r
     return file_prefix(slashes);
 }
 
-std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
+std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
+                                                          const db::source_history_record& file_rec,
                                                           const db::message_record& msg) {
-    const db::db_handle& h = db::the_handle();
-    const std::string name(utils::files::get_file_name(db::text(h.precond_check_callee_file_name(file_rec, msg))));
-    const std::string_view package = db::text(h.precond_check_callee_package_name(file_rec, msg));
+    const std::string name(
+        utils::files::get_file_name(db::text(database.precond_check_callee_file_name(file_rec, msg))));
+    const std::string_view package = db::text(database.precond_check_callee_package_name(file_rec, msg));
     std::string prefix;
     if (!package.empty() && package != "Unknown") {
         prefix = package;

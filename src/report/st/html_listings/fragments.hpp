@@ -12,6 +12,10 @@
 // text, an attribute value, or a script string (inside a <SCRIPT> block,
 // or inside an onClick attribute).  Names made only of
 // letters, digits, '.', '_', '-' and '/' come out unchanged.
+//
+// The few that read the history database take the handle from the caller
+// (the run's handle), so that they read the database the page is written
+// from.
 #pragma once
 
 #include <string>
@@ -19,6 +23,7 @@
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "db/db_handle.hpp"
 #include "st/message_tables.hpp"
 #include "utils/output/streams.hpp"
 
@@ -72,14 +77,16 @@ void display_check_and_non_check_error_counts(out_stream& s, int check_error_cou
 void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image);
 // The same for the stored base inspection, its start time and id as the
 // handle gives them.
-void gen_key_for_old_new(out_stream& s, db::inspection_id_type old_inspection_id);
+void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
+                         db::inspection_id_type old_inspection_id);
 
 // The build-version line ("?.???" under diffable output).
 void put_auditra_version(out_stream& s);
 
 // One row for the file, then one per generated file, with their time
 // stamps ("0000-00-00" under diffable output).
-void put_all_source_timestamps(out_stream& s, const db::source_history_record& file_rec,
+void put_all_source_timestamps(out_stream& s, const db::db_handle& database,
+                               const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list);
 // Generated files by their lower-cased nick name without extension; equal
 // keys keep their order.
@@ -92,7 +99,8 @@ struct check_info {
     int checks_passed = 0;
     int file_errors_that_are_checks = 0;
 };
-check_info gen_check_info(const db::source_history_record& file_rec, const message_tables::file_info& info);
+check_info gen_check_info(const db::db_handle& database, const db::source_history_record& file_rec,
+                          const message_tables::file_info& info);
 
 // ------------------------------------------------------------------ links
 
@@ -140,7 +148,8 @@ std::string file_prefix_back_to_html_dir(const db::source_history_record& file_r
 // The path from the html folder of the frameset page of a precondition
 // check's callee: its package path (none when the package is not known)
 // and file name.
-std::string html_frameset_file_name_for_precond_from_root(const db::source_history_record& file_rec,
+std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
+                                                          const db::source_history_record& file_rec,
                                                           const db::message_record& msg);
 
 // ---------------------------------------------------------------- pop-ups

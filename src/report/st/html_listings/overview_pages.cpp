@@ -504,7 +504,7 @@ private:
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs_)) {
             for (const mt::file_info* f : mt::file_info_seqs::view(dir->file_list)) {
                 if (!mt::is_in_current_inspection(f->is_dropped)) continue;
-                const check_info info = gen_check_info(f->file_rec, *f);
+                const check_info info = gen_check_info(db::the_handle(), f->file_rec, *f);
                 analyzed += info.checks_analyzed;
                 failures += info.file_errors_that_are_checks;
             }
@@ -576,7 +576,8 @@ private:
         // The id is digits, or "???" under diffable output.
         s.put(overview_heading, ps::text(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
               ps::text(db::image(inspection_id_, diffable)));
-        if (is_display_with_database()) gen_key_for_old_new(s.fragments(), old_inspection_id_);
+        if (is_display_with_database())
+            gen_key_for_old_new(s.fragments(), db::the_handle(), old_inspection_id_);
         s.put(overview_heading_end);
     }
 

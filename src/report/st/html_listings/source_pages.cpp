@@ -19,7 +19,6 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"

@@ -11,11 +11,13 @@
 // context they land in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/db.hpp"
 #include "st/html_listings/fragments.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
 #include "st/run_context.hpp"
@@ -23,6 +25,14 @@
 namespace st::html_listings {
 
 using message_tables::source_file_tables;
+
+// The anchor a precondition gets in its method's annotation table, which
+// the precondition checks of its callers link to: the method's line and
+// the precondition's index.
+struct precondition_anchor {
+    int method_line = 0;
+    int index = 0;
+};
 
 class source_pages {
 public:
@@ -46,9 +56,11 @@ public:
     // the method's other annotations; suppressed ones are left out.
     void print_annotation_block(out_stream& messages_page, const db::message_record& msg,
                                 const message_tables::proc_rec& this_method);
-    // One message row.
-    void print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m, std::string_view anchor_string,
-                                          bool display_line_number, int line);
+    // One message row; a precondition in an annotation table gets its
+    // anchor before its kind.
+    void print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m,
+                                          bool display_line_number, int line,
+                                          std::optional<precondition_anchor> anchor = std::nullopt);
 
     // The file summary page.
     void write_summary_page(out_stream& s);
@@ -61,6 +73,10 @@ public:
 
 private:
     struct line_state;
+    // Where a link to the messages page leads: a source line's message
+    // table, or a method's annotation table.  It names the element the
+    // link is ("ID_E" or "ID_P" and the line).
+    enum class link_kind { SOURCE_LINE, ANNOTATIONS };
 
     const message_tables::proc_rec* find_proc(const db::message_record& m) const;
     void handle_messages_for_line(out_stream& L, out_stream& M, const message_tables::line_with_messages_rec& rec,
@@ -68,8 +84,8 @@ private:
     void print_header_for_method(out_stream& L, int n, const message_tables::proc_rec& proc, std::string_view link_to);
     void copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link, bool is_new,
                    bool has_informational_msg);
-    void gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to, severity sev, int line,
-                             bool has_informational_msg, char element_id_prefix);
+    void gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to,
+                             severity sev, int line, bool has_informational_msg, link_kind kind);
     void print_annotations_as_comments(out_stream& L, const message_tables::proc_rec& proc,
                                        std::string_view line_prefix, std::string_view link_to);
     // The first countable error of the records from `start_from` on, and
@@ -99,7 +115,8 @@ private:
 
     int heading_for_summary_file(out_stream& s);
     void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks, int total_errors_in_file);
-    void heading_for_class_and_method_table(out_stream& s, std::string_view which, bool is_hot_spot);
+    void heading_for_class_and_method_table(out_stream& s, const html_output::page_stream::html_text& which,
+                                            bool is_hot_spot);
     void display_proc_error_counts(out_stream& s, const message_tables::proc_rec& p, int proc_index);
     void put_all_procs_table(out_stream& s, int total_errors_in_file);
     void print_method_summaries(out_stream& s);

@@ -1,10 +1,12 @@
 // What the writers of a source file's pages share: the level and kind of
 // a stored message, the images of a level, a line and a method's anchor,
-// and the text of a name in a table cell.  The pages are written by one
-// class, source_pages, whose members are spread over one file per page:
-// source_pages_messages.cpp (the message tables), source_pages_summary.cpp
-// (the file summary page), source_pages_listing.cpp (the listing and the
-// messages page) and source_pages.cpp (the page set of a file).
+// and the names of the page stream they write through.  The pages are
+// written by one class, source_pages, whose members are spread over one
+// file per page: source_pages_messages.cpp (the message tables),
+// source_pages_summary.cpp (the file summary page), source_pages_listing.cpp
+// (the listing and the messages page) and source_pages.cpp (the page set
+// of a file).  Each page's fixed text is in named sections at the top of
+// its file.
 #pragma once
 
 #include <string>
@@ -14,16 +16,22 @@
 #include "db/db.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings/fragments.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 
 namespace st::html_listings::source_pages_detail {
 
 using utils::image;
-using utils::messages::format;
 namespace html = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_in_attribute;
+using ps::section;
 namespace bm = be::be_messages;
 using message_tables::lineage_enum;
 using message_tables::proc_rec;
@@ -43,11 +51,5 @@ inline std::string readable(severity sev) { return bm::readable_severity(sev); }
 inline std::string method_anchor(int proc_index) { return "Method_Sum_Table_" + image(proc_index); }
 
 inline int line_of(utils::messages::source_position p) { return static_cast<int>(p.line()); }
-
-// Text as shown in a cell: escaped, with break hints after the
-// punctuation of qualified names.
-inline std::string cell_name(std::string_view name) {
-    return html::allow_breaks_in_word(html::escape_html_meta_chars(name));
-}
 
 }  // namespace st::html_listings::source_pages_detail

@@ -19,7 +19,6 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
@@ -31,22 +30,21 @@ namespace {
 using namespace source_pages_detail;
 
 // The fixed text of the listing page (L) and the messages page (M) in page
-// order.  Each section is a format template: "%1" .. "%5" stand for the
-// values its writer supplies, "%%" for one '%', "%n" for a line end after
-// a trailing blank.
+// order; "%1" .. "%3" are the values their writer supplies.  Some lines end
+// in a blank, as the pages have always been written.
 
 // ---- heads
 
 // L: %1 the file's nick name.
-constexpr std::string_view listing_title = R"(
+constexpr page_template<html_text> listing_title = R"html(
 <TITLE>%1</TITLE>
-)";
+)html";
 
-constexpr std::string_view messages_title = R"(<TITLE>Messages</TITLE>
-)";
+constexpr section messages_title = R"html(<TITLE>Messages</TITLE>
+)html";
 
 // In the head of the page that holds the message tables.
-constexpr std::string_view precond_click_script = R"(<SCRIPT TYPE="text/javascript">
+constexpr section precond_click_script = R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function precond_click(line, msg_anchor, file_frameset)
   {
@@ -54,210 +52,220 @@ constexpr std::string_view precond_click_script = R"(<SCRIPT TYPE="text/javascri
   }
 //-->
 </SCRIPT>
-)";
+)html";
 
-constexpr std::string_view messages_body = R"(</HEAD>
+constexpr section messages_body = R"html(</HEAD>
 <BODY BGCOLOR="#FFFFFF" onLoad="msg_onload();">
-)";
+)html";
 
 // L: %1 the file's nick name.
-constexpr std::string_view listing_body = R"(</HEAD>
+constexpr page_template<html_text> listing_body = R"html(</HEAD>
 <BODY BGCOLOR="#FFFFFF" onLoad="listing_onload();">
 <CENTER><H3>File Source: %1</H3></CENTER>
-)";
+)html";
 
-// L: %1 the notice of a skipped file.
-constexpr std::string_view skipped_notice = R"(<CENTER><H3>%1</H3></CENTER>
-)";
+// L: the notice of a file without lines with messages.
+constexpr section skipped_notice = R"html(<CENTER><H3>File was skipped during inspection.</H3></CENTER>
+)html";
 
-constexpr std::string_view source_start = R"(<PRE>
-)";
+constexpr section source_start = R"html(<PRE>
+)html";
 
-constexpr std::string_view no_source_notice = R"(<CENTER><H4>No source file available.</H4></CENTER>
-)";
+constexpr section no_source_notice = R"html(<CENTER><H4>No source file available.</H4></CENTER>
+)html";
 
 // M: %1 the line of the last countable error, %2 of the first.
-constexpr std::string_view last_and_first_links = R"html(<BR><A HREF="#lasterr" onClick="scroll_src_and_set_msg_anchor(%1,'lasterr','E')" ><FONT SIZE="-1">Last Msg</FONT></A>
+constexpr page_template<number, number> last_and_first_links = R"html(<BR><A HREF="#lasterr" onClick="scroll_src_and_set_msg_anchor(%1,'lasterr','E')" ><FONT SIZE="-1">Last Msg</FONT></A>
 <A HREF="#err1" onClick="scroll_src_and_set_msg_anchor(%2,'err1','E')" ><FONT SIZE="-1">First Msg</FONT></A>
 <BR><BR><BR><BR><BR><BR>)html";
 
 // M: before the first table and after the last.
-constexpr std::string_view messages_space = R"(<BR><BR> <BR><BR> <BR><BR> <BR><BR> <BR><BR>
+constexpr section messages_space = R"html(<BR><BR> <BR><BR> <BR><BR> <BR><BR> <BR><BR>
 <BR><BR> <BR><BR> <BR><BR> <BR><BR>
-)";
+)html";
 
 // L without source text: the table of the message rows.
-constexpr std::string_view no_source_table_start = R"(<TABLE WIDTH="90%%" BORDER="1">
-)";
+constexpr section no_source_table_start = R"html(<TABLE WIDTH="90%" BORDER="1">
+)html";
 
-// ---- a source line (%1 its number)
+// ---- a source line: %1 its number, then its mark and its number in a
+// field (%2), then its text
 
-constexpr std::string_view line_anchor = R"(<A NAME="E%1"></A>)";
+// The line of a method whose annotations are linked instead of shown: the
+// mark, new or not, follows, then the link to the annotations and a blank.
+constexpr page_template<number> line_anchor = R"html(<A NAME="E%1"></A>)html";
 
-// The mark of a method's line that links to its annotations instead of
-// showing them, new or not.
-constexpr std::string_view new_annotations_mark = R"(<FONT COLOR="black"><B>+   </B></FONT>)";
+constexpr section new_annotations_mark = R"html(<FONT COLOR="black"><B>+   </B></FONT>)html";
 
-constexpr std::string_view annotations_mark = R"(<FONT COLOR="black"><B>    </B></FONT>)";
+constexpr section annotations_mark = R"html(<FONT COLOR="black"><B>    </B></FONT>)html";
 
-constexpr std::string_view new_line_mark = R"(<FONT COLOR="black"><B>+</B></FONT>)";
+constexpr section after_annotations_link = " ";
 
-constexpr std::string_view line_end = "\n";
+constexpr page_template<number, html_text> new_line_start =
+    R"html(<A NAME="E%1"></A><FONT COLOR="black"><B>+</B></FONT>%2)html";
 
-// ---- a link to the messages page: %1 the element id's prefix, %2 the
-// line, %3 the target, then the script string of the anchor (%2), the
-// window id (%3) and the prefix again (%4).
+constexpr page_template<number, html_text> line_start = R"html(<A NAME="E%1"></A>%2)html";
 
-constexpr std::string_view link_start = R"(<A ID="ID_%1%2" HREF="%3" )";
+// A line without messages (%1 its text), or the blanks that start a line
+// with messages (%1); the link to the messages follows, then line_end.
+constexpr page_template<html_text> line_text_and_end = "%1\n";
 
-constexpr std::string_view link_undecorated = R"(style="text-decoration:none" )";
+constexpr page_template<html_text> line_indent = "%1";
 
-constexpr std::string_view link_click =
-    R"html(onClick="set_src_and_msg_anchors(%1, '%2', '%4')" TARGET="messages_%3">)html";
+constexpr section line_end = "\n";
 
-constexpr std::string_view link_end = "</A>";
+// ---- a link to the messages page: the start names the line's element
+// (%1 the line, %2 the target); the click sets the frames' anchors (%1 the
+// line, %2 the anchor, %3 the window id).  A source line's element id is
+// "ID_E" and the line, a method's "ID_P" and its line.
+
+constexpr page_template<number, attribute> source_link_start = R"html(<A ID="ID_E%1" HREF="%2" )html";
+
+constexpr page_template<number, attribute> annotations_link_start =
+    R"html(<A ID="ID_P%1" HREF="%2" )html";
+
+constexpr section link_undecorated = R"html(style="text-decoration:none" )html";
+
+constexpr page_template<number, script_in_attribute, attribute> source_link_click =
+    R"html(onClick="set_src_and_msg_anchors(%1, '%2', 'E')" TARGET="messages_%3">)html";
+
+constexpr page_template<number, script_in_attribute, attribute> annotations_link_click =
+    R"html(onClick="set_src_and_msg_anchors(%1, '%2', 'P')" TARGET="messages_%3">)html";
+
+// %1 the link's text.
+constexpr page_template<html_text> link_text = "%1";
+
+constexpr section link_end = "</A>";
 
 // The colour of a link's text by the level of its line.
-constexpr std::string_view font_blue = R"(<FONT COLOR="blue">)";
-constexpr std::string_view font_green = R"(<FONT COLOR="green">)";
-constexpr std::string_view font_orange = R"(<FONT COLOR="#FF9900">)";
-constexpr std::string_view font_red = R"(<FONT COLOR="red">)";
-constexpr std::string_view font_black = R"(<FONT COLOR="black">)";
-constexpr std::string_view font_end = "</FONT>";
+constexpr section font_blue = R"html(<FONT COLOR="blue">)html";
+constexpr section font_green = R"html(<FONT COLOR="green">)html";
+constexpr section font_orange = R"html(<FONT COLOR="#FF9900">)html";
+constexpr section font_red = R"html(<FONT COLOR="red">)html";
+constexpr section font_black = R"html(<FONT COLOR="black">)html";
+constexpr section font_end = "</FONT>";
 
-constexpr std::string_view bold_start = "<B>";
-constexpr std::string_view bold_end = "</B>";
-constexpr std::string_view italic_start = "<I>";
-constexpr std::string_view italic_end = "</I>";
+constexpr section bold_start = "<B>";
+constexpr section bold_end = "</B>";
+constexpr section italic_start = "<I>";
+constexpr section italic_end = "</I>";
 
 // ---- a method's annotations as a block comment above its line: %1 the
 // line's leading blanks, %2 the comment's prefix for the line.
 
 // %3 the method's line; the link to its annotation table follows.
-constexpr std::string_view comment_start = R"(        %1<FONT COLOR="purple"> %2
-<A NAME="P%3"></A>    )";
+constexpr page_template<html_text, html_text, number> comment_start =
+    R"html(        %1<FONT COLOR="purple"> %2
+<A NAME="P%3"></A>    )html";
 
 // %3 the procedure keyword, %4 the method's name.
-constexpr std::string_view comment_method = R"( %1 %2 <B>%3:</B> %4
-)";
+constexpr page_template<html_text, html_text, html_text, html_text> comment_method =
+    R"html( %1 %2 <B>%3:</B> %4
+)html";
 
-constexpr std::string_view comment_preconditions = R"(        %1 %2
+constexpr page_template<html_text, html_text> comment_preconditions = R"html(        %1 %2
         %1 %2 <B>Preconditions:</B>
-)";
+)html";
 
-constexpr std::string_view comment_presumptions = R"(        %1 %2
+constexpr page_template<html_text, html_text> comment_presumptions = R"html(        %1 %2
         %1 %2 <B>Presumptions:</B>
-)";
+)html";
 
-constexpr std::string_view comment_postconditions = R"(        %1 %2
+constexpr page_template<html_text, html_text> comment_postconditions = R"html(        %1 %2
         %1 %2 <B>Postconditions:</B>
-)";
+)html";
 
-// %3 the annotation's text.
-constexpr std::string_view comment_annotation = R"(        %1 %2   %3
-)";
+// An annotation's line: its text follows, or the link to the rest of the
+// group; then line_end.
+constexpr page_template<html_text, html_text> comment_line = R"html(        %1 %2   )html";
 
-// The link to the rest of the group follows.
-constexpr std::string_view comment_more = R"(        %1 %2   )";
-
-constexpr std::string_view comment_end = R"(        %1 %2</FONT>
-)";
+constexpr page_template<html_text, html_text> comment_end = R"html(        %1 %2</FONT>
+)html";
 
 // ---- without source text, a method's header row in the listing's table:
 // %1 its line, then the link to its annotations; %1 its name.
 
-constexpr std::string_view method_row_start = R"(<TR>
+constexpr page_template<number> method_row_start = R"html(<TR>
 <TD><A NAME="P%1"></A>
-)";
+)html";
 
-constexpr std::string_view method_row_end = R"(</TD>
+constexpr page_template<html_text> method_row_end = R"html(</TD>
 <TD colspan="4">%1</TD>
 </TR>
-)";
+)html";
 
 // ---- M: the tables of one line
 
-// %1 the line's message index, %2 the method's line.
-constexpr std::string_view annotations_anchor = R"(<A NAME="%1-Ann"></A>)";
+// %1 the line's message index.
+constexpr page_template<number> annotations_anchor = R"html(<A NAME="%1-Ann"></A>)html";
 
-constexpr std::string_view annotations_line_anchor = R"(<A NAME="Ann_L%1"></A><BR>
-)";
+// %1 the method's line.
+constexpr page_template<number> annotations_line_anchor = R"html(<A NAME="Ann_L%1"></A><BR>
+)html";
 
-constexpr std::string_view after_annotation_table = R"(<BR>
-)";
+constexpr section after_annotation_table = R"html(<BR>
+)html";
 
-constexpr std::string_view after_annotation_tables = R"(<BR><BR><BR><BR><BR><BR><BR><BR>
-)";
+constexpr section after_annotation_tables = R"html(<BR><BR><BR><BR><BR><BR><BR><BR>
+)html";
 
-constexpr std::string_view messages_start = R"(<P>
-)";
+constexpr section messages_start = R"html(<P>
+)html";
 
 // %1 the line's message index, %2 the line.
-constexpr std::string_view messages_anchors = R"(<A NAME="%1"></A>
-<A NAME="Src%2"></A>)";
+constexpr page_template<number, number> messages_anchors = R"html(<A NAME="%1"></A>
+<A NAME="Src%2"></A>)html";
 
 // %1 the number of the countable error.
-constexpr std::string_view error_anchor = R"(<A NAME="err%1"></A>
-)";
+constexpr page_template<number> error_anchor = R"html(<A NAME="err%1"></A>
+)html";
 
-constexpr std::string_view last_error_anchor = R"(<A NAME="lasterr" ></A>
-)";
+constexpr section last_error_anchor = R"html(<A NAME="lasterr" ></A>
+)html";
 
-constexpr std::string_view messages_end = R"(</P><BR><BR><BR><BR><BR><BR><BR><BR><BR>
-)";
+constexpr section messages_end = R"html(</P><BR><BR><BR><BR><BR><BR><BR><BR><BR>
+)html";
 
 // The links to the previous and next countable error (%1 its number, %2
 // its line), before the table and after it, or grey without one.
-constexpr std::string_view prev_link_before_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')" ><FONT SIZE="-1">Prev Msg</FONT></A>
+constexpr page_template<number, number> prev_link_before_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')" ><FONT SIZE="-1">Prev Msg</FONT></A>
 )html";
 
-constexpr std::string_view prev_link_after_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Prev Msg</FONT></A>
+constexpr page_template<number, number> prev_link_after_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Prev Msg</FONT></A>
 )html";
 
-constexpr std::string_view no_prev_link = R"(<FONT SIZE="-1" COLOR="gray"> Prev Msg</FONT>
-)";
-
-constexpr std::string_view next_link = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Next Msg</FONT></A>
+constexpr section no_prev_link = R"html(<FONT SIZE="-1" COLOR="gray"> Prev Msg</FONT>
 )html";
 
-constexpr std::string_view no_next_link = R"(<FONT SIZE="-1" COLOR="gray"> Next Msg</FONT>
-)";
+constexpr page_template<number, number> next_link = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Next Msg</FONT></A>
+)html";
+
+constexpr section no_next_link = R"html(<FONT SIZE="-1" COLOR="gray"> Next Msg</FONT>
+)html";
 
 // ---- feet
 
-constexpr std::string_view source_end = R"(</PRE>
-)";
+constexpr section source_end = R"html(</PRE>
+)html";
 
-constexpr std::string_view no_source_table_end = R"(</TABLE>
-)";
+constexpr section no_source_table_end = R"html(</TABLE>
+)html";
 
-constexpr std::string_view listing_foot_space = " <BR><BR> <BR><BR> <BR><BR><BR><BR> %n";
+constexpr section listing_foot_space = R"html( <BR><BR> <BR><BR> <BR><BR><BR><BR> 
+)html";
 
-constexpr std::string_view page_end = R"(</BODY></HTML>
-)";
+constexpr section page_end = R"html(</BODY></HTML>
+)html";
 
-
-// The text with '"', '&', '<' and '>' written as character references,
-// without a copy of the text.
-void put_escaped(out_stream& s, std::string_view text) {
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* ref = nullptr;
-        switch (text[i]) {
-            case '"': ref = "&quot;"; break;
-            case '&': ref = "&amp;"; break;
-            case '<': ref = "&lt;"; break;
-            case '>': ref = "&gt;"; break;
-            default: continue;
-        }
-        s.put_chars(text.substr(from, i - from));
-        s.put_chars(ref);
-        from = i + 1;
-    }
-    s.put_chars(text.substr(from));
+// An annotation's text as the comment shows it: escaped, then with large
+// powers of two and value sets made readable (which adds tags), neither
+// wrapped nor cut as a table cell's message text is.  No page value has
+// that form, so the text goes to the plain stream, escaped here first.
+void put_annotation_text(out_stream& out, std::string_view raw) {
+    out.put_chars(html_output::improve_number_readability(html::escape_html_meta_chars(raw)));
 }
 
-std::string_view font_for_severity(severity sev) {
+const section& font_for_severity(severity sev) {
     switch (sev) {
         case severity::NOT_AN_ERROR: return font_blue;
         case severity::LOW: return font_green;
@@ -318,44 +326,53 @@ bool source_pages::check_error_msgs_to_print(std::size_t start_from, int& error_
     return false;
 }
 
-void source_pages::gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to, severity sev,
-                                       int line, bool has_informational_msg, char element_id_prefix) {
+void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text, std::string_view link_to,
+                                       severity sev, int line, bool has_informational_msg,
+                                       link_kind kind) {
+    ps::stream s(out);
     if (link_to.empty()) {
-        put_escaped(L, text);
+        s.put(link_text, ps::text(text));
         return;
     }
     const std::size_t hash = link_to.find('#');
     if (hash == std::string_view::npos)
         utils::exceptions::raise_exception<utils::constraint_error>("link without anchor");
-    const std::string_view anchor = link_to.substr(hash + 1);
-    const std::string prefix(1, element_id_prefix);
-    format(L, link_start, prefix, image(line), html::escape_html_meta_chars(link_to));
-    if (sev == severity::INFORMATIONAL) format(L, link_undecorated);
-    format(L, link_click, image(line), html::escape_script_string_in_attribute(anchor), window_id_, prefix);
-    if (sev != severity::NOT_AN_ERROR) format(L, font_for_severity(sev));
+    const script_in_attribute anchor = ps::script_attr(link_to.substr(hash + 1));
+    const bool to_annotations = kind == link_kind::ANNOTATIONS;
+    s.put(to_annotations ? annotations_link_start : source_link_start, line, ps::file_link(link_to));
+    if (sev == severity::INFORMATIONAL) s.put(link_undecorated);
+    s.put(to_annotations ? annotations_link_click : source_link_click, line, anchor,
+          ps::attr(window_id_));
+    if (sev != severity::NOT_AN_ERROR) s.put(font_for_severity(sev));
     const bool bold = sev > severity::INFORMATIONAL && sev != severity::SUPPRESSED;
-    if (bold) format(L, bold_start);
-    if (has_informational_msg) format(L, italic_start);
-    put_escaped(L, text);
-    if (bold) format(L, bold_end);
-    if (has_informational_msg) format(L, italic_end);
-    if (sev != severity::NOT_AN_ERROR) format(L, font_end);
-    format(L, link_end);
+    if (bold) s.put(bold_start);
+    if (has_informational_msg) s.put(italic_start);
+    s.put(link_text, ps::text(text));
+    if (bold) s.put(bold_end);
+    if (has_informational_msg) s.put(italic_end);
+    if (sev != severity::NOT_AN_ERROR) s.put(font_end);
+    s.put(link_end);
 }
 
-void source_pages::print_annotations_as_comments(out_stream& L, const proc_rec& proc, std::string_view line_prefix,
-                                                 std::string_view link_to) {
+void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec& proc,
+                                                 std::string_view line_prefix, std::string_view link_to) {
     using languages::comment_location_type;
     using languages::comment_type;
-    const std::string start = languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START);
-    const std::string middle = languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE);
-    const std::string ending = languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING);
+    ps::stream s(out);
+    const html_text indent = ps::text(line_prefix);
+    const html_text start =
+        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START));
+    const html_text middle =
+        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE));
+    const html_text ending =
+        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING));
     const std::string ann_link = std::string(link_to) + "-Ann";
     const int proc_line = line_of(proc.srcpos);
-    format(L, comment_start, line_prefix, start, image(proc_line));
-    gen_link_to_msgfile(L, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false, 'P');
-    format(L, comment_method, line_prefix, middle, languages::procedure_keyword_string(),
-           html::escape_html_meta_chars(method_name(proc, true)));
+    s.put(comment_start, indent, start, proc_line);
+    gen_link_to_msgfile(out, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false,
+                        link_kind::ANNOTATIONS);
+    s.put(comment_method, indent, middle, ps::text(languages::procedure_keyword_string()),
+          ps::text(method_name(proc, true)));
     subkind group = subkind::PROCEDURE_ANNOTATION;
     int count = 0;
     int limit = 0;
@@ -367,31 +384,33 @@ void source_pages::print_annotations_as_comments(out_stream& L, const proc_rec& 
                 kind != subkind::POSTCONDITION_ANNOTATION)
                 continue;
             if (kind != group) {
-                format(L,
-                       kind == subkind::PRECONDITION_ANNOTATION   ? comment_preconditions
-                       : kind == subkind::PRESUMPTION_ANNOTATION ? comment_presumptions
-                                                                 : comment_postconditions,
-                       line_prefix, middle);
+                s.put(kind == subkind::PRECONDITION_ANNOTATION   ? comment_preconditions
+                      : kind == subkind::PRESUMPTION_ANNOTATION ? comment_presumptions
+                                                                : comment_postconditions,
+                      indent, middle);
                 limit = kind == subkind::PRESUMPTION_ANNOTATION ? 5 : 10;
                 count = 0;
                 group = kind;
             }
             ++count;
             if (count <= limit) {
-                format(L, comment_annotation, line_prefix, middle,
-                       html_output::improve_number_readability(html::escape_html_meta_chars(db::text(m->message))));
+                s.put(comment_line, indent, middle);
+                put_annotation_text(out, db::text(m->message));
+                s.put(line_end);
             } else if (count == limit + 1) {
-                format(L, comment_more, line_prefix, middle);
-                gen_link_to_msgfile(L, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false, 'P');
-                format(L, line_end);
+                s.put(comment_line, indent, middle);
+                gen_link_to_msgfile(out, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false,
+                                    link_kind::ANNOTATIONS);
+                s.put(line_end);
             }
         }
     }
-    format(L, comment_end, line_prefix, ending);
+    s.put(comment_end, indent, ending);
 }
 
-void source_pages::copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
-                             bool is_new, bool has_informational_msg) {
+void source_pages::copy_line(out_stream& out, std::string_view link_to, severity sev,
+                             bool emit_annotation_link, bool is_new, bool has_informational_msg) {
+    ps::stream s(out);
     const int line = next_source_line_++;
     bool ended = false;
     const std::string_view text = reader_.exhausted() ? std::string_view() : reader_.next(ended);
@@ -400,37 +419,42 @@ void source_pages::copy_line(out_stream& L, std::string_view link_to, severity s
     const std::string_view prefix = text.substr(0, first_non_blank);
     if (show_annotations_ && emit_annotation_link && current_method_ != nullptr &&
         line_of(current_method_->srcpos) == line)
-        print_annotations_as_comments(L, *current_method_, prefix, link_to);
-    format(L, line_anchor, image(line));
+        print_annotations_as_comments(out, *current_method_, prefix, link_to);
     if (!show_annotations_ && emit_annotation_link && !link_to.empty()) {
-        format(L, is_new ? new_annotations_mark : annotations_mark);
-        gen_link_to_msgfile(L, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line, false, 'P');
-        L.put_chars(" ");
+        s.put(line_anchor, line);
+        s.put(is_new ? new_annotations_mark : annotations_mark);
+        gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line, false,
+                            link_kind::ANNOTATIONS);
+        s.put(after_annotations_link);
     } else if (is_new) {
-        format(L, new_line_mark);
-        L.put_chars(line_image(7, line));
+        s.put(new_line_start, line, ps::text(line_image(7, line)));
     } else {
-        L.put_chars(line_image(8, line));
+        s.put(line_start, line, ps::text(line_image(8, line)));
     }
     if (sev != severity::NOT_AN_ERROR && !link_to.empty()) {
-        L.put_chars(prefix);
-        const std::string_view rest = non_blank == std::string_view::npos ? std::string_view() : text.substr(non_blank);
-        gen_link_to_msgfile(L, rest.empty() ? std::string_view("Other Messages") : rest, link_to, sev, line,
-                            has_informational_msg, 'E');
+        s.put(line_indent, ps::text(prefix));
+        const std::string_view rest =
+            non_blank == std::string_view::npos ? std::string_view() : text.substr(non_blank);
+        gen_link_to_msgfile(out, rest.empty() ? std::string_view("Other Messages") : rest, link_to, sev,
+                            line, has_informational_msg, link_kind::SOURCE_LINE);
+        s.put(line_end);
     } else {
-        put_escaped(L, text);
+        s.put(line_text_and_end, ps::text(text));
     }
-    format(L, line_end);
 }
 
-void source_pages::print_header_for_method(out_stream& L, int n, const proc_rec& proc, std::string_view link_to) {
-    format(L, method_row_start, image(n));
-    gen_link_to_msgfile(L, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false, 'P');
-    format(L, method_row_end, html::escape_html_meta_chars(method_name(proc, true)));
+void source_pages::print_header_for_method(out_stream& out, int n, const proc_rec& proc,
+                                           std::string_view link_to) {
+    ps::stream s(out);
+    s.put(method_row_start, n);
+    gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false,
+                        link_kind::ANNOTATIONS);
+    s.put(method_row_end, ps::text(method_name(proc, true)));
 }
 
 void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
                                             const message_tables::line_with_messages_rec& rec, line_state& st) {
+    ps::stream ms(M);
     const int n = static_cast<int>(rec.line);
     bool first = true;
     for (const db::message_record* mp : db::message_seqs::view(rec.messages)) {
@@ -446,14 +470,14 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
             const proc_rec* proc = kind == subkind::PROCEDURE_ANNOTATION ? find_proc(m) : nullptr;
             if (proc != nullptr) {
                 if (st.annote_block_count == 0) {
-                    format(M, annotations_anchor, image(st.unique_id));
-                    if (known_line(proc->srcpos)) format(M, annotations_line_anchor, image(line_of(proc->srcpos)));
+                    ms.put(annotations_anchor, st.unique_id);
+                    if (known_line(proc->srcpos)) ms.put(annotations_line_anchor, line_of(proc->srcpos));
                 }
                 ++st.annote_block_count;
                 print_annotation_block(M, m, *proc);
                 if (known_line(proc->srcpos)) current_method_ = proc;
                 if (!t_.source_exists) print_header_for_method(L, n, *proc, messages_name() + "#" + image(st.unique_id));
-                format(M, after_annotation_table);
+                ms.put(after_annotation_table);
             }
         } else if (html_messages::message_is_countable_error(m, level)) {
             if (st.error_msg_count == 0) curr_error_line_ = n;
@@ -468,15 +492,16 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
 }
 
 void source_pages::navigation(out_stream& M, bool before_table) const {
+    ps::stream ms(M);
     if (error_number_ > 1)
-        format(M, before_table ? prev_link_before_table : prev_link_after_table, image(error_number_ - 1),
-               image(prev_error_line_));
+        ms.put(before_table ? prev_link_before_table : prev_link_after_table, error_number_ - 1,
+               prev_error_line_);
     else
-        format(M, no_prev_link);
+        ms.put(no_prev_link);
     if (is_more_errors_)
-        format(M, next_link, image(error_number_ + 1), image(next_error_line_));
+        ms.put(next_link, error_number_ + 1, next_error_line_);
     else
-        format(M, no_next_link);
+        ms.put(no_next_link);
 }
 
 void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std::string_view source_text) {
@@ -492,21 +517,24 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     show_annotations_ = db::command_arguments::debug_flag_is_on("show_annotations", true);
     window_id_ = html_output::unique_window_id();
     const std::string_view no_link;
+    ps::stream ls(L);
+    ps::stream ms(M);
+    const html_text nick = ps::text(nick_);
 
-    L.put_chars(html_output::page_start({}));
-    format(L, listing_title, html::escape_html_meta_chars(nick_));
+    ls.put(ps::page_opening);
+    ls.put(listing_title, nick);
     gen_listing_onload_function(L, *t_.file_rec);
     gen_set_src_and_msg_anchors_function(L, *t_.file_rec);
-    M.put_chars(html_output::page_start({}));
-    format(M, messages_title);
+    ms.put(ps::page_opening);
+    ms.put(messages_title);
     gen_msg_onload_function(M, *t_.file_rec);
     gen_scroll_src_and_set_msg_anchor_function(M, *t_.file_rec);
-    format(source_exists ? M : L, precond_click_script);
-    format(M, messages_body);
-    format(L, listing_body, html::escape_html_meta_chars(nick_));
+    (source_exists ? ms : ls).put(precond_click_script);
+    ms.put(messages_body);
+    ls.put(listing_body, nick);
     const auto lines = message_tables::line_with_messages_seqs::view(t_.line_seq);
-    if (lines.empty()) format(L, skipped_notice, message_tables::file_was_skipped_msg);
-    format(L, source_exists ? source_start : no_source_notice);
+    if (lines.empty()) ls.put(skipped_notice);
+    ls.put(source_exists ? source_start : no_source_notice);
     if (source_exists) {
         int first_line = 0, last_line = 0;
         bool found = false;
@@ -518,11 +546,11 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
         if (found) {
             for (auto it = lines.rbegin(); it != lines.rend(); ++it)
                 if (has_countable_error(**it, true, last_line)) break;
-            format(M, last_and_first_links, image(last_line), image(first_line));
+            ms.put(last_and_first_links, last_line, first_line);
         }
     }
-    format(M, messages_space);
-    if (!source_exists) format(L, no_source_table_start);
+    ms.put(messages_space);
+    if (!source_exists) ls.put(no_source_table_start);
 
     for (std::size_t idx = 0; idx < lines.size(); ++idx) {
         const message_tables::line_with_messages_rec& rec = *lines[idx];
@@ -535,19 +563,20 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
         const std::string link_to = messages_name() + "#" + image(st.unique_id);
         if (source_exists) {
             if (st.error_msg_count + st.informational_msg_count + st.annote_block_count > 0)
-                copy_line(L, link_to, st.sev, st.annote_block_count > 0, st.mark_as_new, st.mark_as_informational);
+                copy_line(L, link_to, st.sev, st.annote_block_count > 0, st.mark_as_new,
+                          st.mark_as_informational);
             else if (!reader_.exhausted())
                 copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
         }
-        if (st.annote_block_count > 0) format(M, after_annotation_tables);
+        if (st.annote_block_count > 0) ms.put(after_annotation_tables);
         if (st.error_msg_count + st.informational_msg_count == 0) continue;
-        if (source_exists) format(M, messages_start);
-        format(M, messages_anchors, image(st.unique_id), image(n));
+        if (source_exists) ms.put(messages_start);
+        ms.put(messages_anchors, st.unique_id, n);
         if (source_exists && st.error_msg_count > 0) {
             ++error_number_;
-            format(M, error_anchor, image(error_number_));
+            ms.put(error_anchor, error_number_);
             is_more_errors_ = check_error_msgs_to_print(idx + 1, next_error_line_);
-            if (!is_more_errors_) format(M, last_error_anchor);
+            if (!is_more_errors_) ms.put(last_error_anchor);
             navigation(M, true);
         }
         if (source_exists) {
@@ -560,24 +589,24 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
             navigation(M, false);
             prev_error_line_ = curr_error_line_;
         }
-        format(M, messages_end);
+        ms.put(messages_end);
     }
 
     if (source_exists) {
         while (!reader_.exhausted()) copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
-        format(L, source_end);
+        ls.put(source_end);
     } else {
-        format(L, no_source_table_end);
+        ls.put(no_source_table_end);
     }
-    format(L, listing_foot_space);
+    ls.put(listing_foot_space);
     put_auditra_version(L);
     const db::db_handle& h = run_.database();
-    put_all_source_timestamps(
-        L, *t_.file_rec,
-        sort_root_source_files(h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec))));
-    format(L, page_end);
-    format(M, messages_space);
-    format(M, page_end);
+    put_all_source_timestamps(L, h, *t_.file_rec,
+                              sort_root_source_files(h.get_generated_files(
+                                  run_.current_id(), h.source_file_name(*t_.file_rec))));
+    ls.put(page_end);
+    ms.put(messages_space);
+    ms.put(page_end);
 }
 
 }  // namespace st::html_listings

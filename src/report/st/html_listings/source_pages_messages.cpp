@@ -19,7 +19,6 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
@@ -30,51 +29,55 @@ namespace {
 
 using namespace source_pages_detail;
 
-// The fixed text of the message tables.  Each section is a format
-// template: "%1" .. "%5" stand for the values its writer supplies, "%%"
-// for one '%'.
+// The fixed text of the message tables, in the order of a table and its
+// rows; "%1" .. "%4" are the values its writer supplies.
 
-constexpr std::string_view table_start = R"(<table width="90%%" border="1">
-)";
+constexpr section table_start = R"html(<table width="90%" border="1">
+)html";
 
-constexpr std::string_view table_end = R"(</table>
-)";
-
-// The anchor of a precondition in the annotation table (%1 the method's
-// line, %2 the precondition's index), written before its kind.
-constexpr std::string_view precondition_anchor = R"(<A NAME="%1-P%2"></A>)";
+constexpr section table_end = R"html(</table>
+)html";
 
 // ---- one message row, its cells left to right
 
-constexpr std::string_view row_start = R"(<TR>
-)";
+constexpr section row_start = R"html(<TR>
+)html";
 
-constexpr std::string_view new_message_cell = R"(<TD><B><FONT family="courier">+</B></FONT></TD>)";
+constexpr section new_message_cell = R"html(<TD><B><FONT family="courier">+</B></FONT></TD>)html";
 
-constexpr std::string_view not_new_cell = R"(<TD>&nbsp</TD>
-)";
+constexpr section not_new_cell = R"html(<TD>&nbsp</TD>
+)html";
 
-// Without source text: the message's line (%1).
-constexpr std::string_view line_cell = R"(<TD ID="ID_E%1"><A NAME="E%1"></A>line %1</TD>)";
+// Without source text: %1 the message's line.
+constexpr page_template<number> line_cell = R"html(<TD ID="ID_E%1"><A NAME="E%1"></A>line %1</TD>)html";
 
-constexpr std::string_view unknown_line_cell = R"(<TD ID="ID_E%1"><A NAME="E%1"></A>line ??</TD>)";
+// %1 the line number that stands for an unknown line.
+constexpr page_template<number> unknown_line_cell =
+    R"html(<TD ID="ID_E%1"><A NAME="E%1"></A>line ??</TD>)html";
 
 // A precondition check's kind, linked to the callee's precondition.
-constexpr std::string_view precondition_kind_cell_start = "<TD>";
+constexpr section precondition_kind_cell_start = "<TD>";
 
-constexpr std::string_view precondition_kind_cell_end = "</TD>";
+constexpr section precondition_kind_cell_end = "</TD>";
 
-// %1 an anchor (or nothing), %2 the kind.
-constexpr std::string_view kind_cell = R"(<td>%1%2</td>)";
+// %1 the kind.
+constexpr page_template<html_text> kind_cell = R"html(<td>%1</td>)html";
 
-// With message status pages: the edit icon (%1 its path, %2 the pop-up
-// call) and the level (%3 the message's id, %4 the level).
-constexpr std::string_view level_cell_with_status = R"(
+// A precondition in its method's annotation table, with the anchor the
+// checks of its callers link to: %1 the method's line, %2 the
+// precondition's index, %3 the kind.
+constexpr page_template<number, number, html_text> precondition_kind_cell =
+    R"html(<td><A NAME="%1-P%2"></A>%3</td>)html";
+
+// With message status pages: the edit icon (%1 the way back to the html
+// folder, %2 the pop-up call) and the level (%3 the message's id, %4 the
+// level).
+constexpr page_template<attribute, attribute, number, html_text> level_cell_with_status = R"html(
 <TD>
   <TABLE BORDER="0">
     <TR>
       <TD>
-        <img src="%1"
+        <img src="%1editicon.gif"
         title="click for all messages in this file"
         onClick="%2">
       </TD>
@@ -82,107 +85,113 @@ constexpr std::string_view level_cell_with_status = R"(
     </TR>
   </TABLE>
 </TD>
-)";
+)html";
 
-constexpr std::string_view level_cell = R"(<td>%1 Prob.</td>)";
+// %1 the level.
+constexpr page_template<html_text> level_cell = R"html(<td>%1 Prob.</td>)html";
 
-constexpr std::string_view info_level_cell = R"(<td>Info</td>)";
+constexpr section info_level_cell = R"html(<td>Info</td>)html";
 
 // %1 the message's text.
-constexpr std::string_view text_cell_and_row_end = R"(<td>%1</td></tr>
-)";
+constexpr page_template<html_text> text_cell_and_row_end = R"html(<td>%1</td></tr>
+)html";
 
 }  // namespace
 
 // ------------------------------------------------------------ message tables
 
-void source_pages::print_message_block(out_stream& s, const message_tables::line_with_messages_rec& line_info,
+void source_pages::print_message_block(out_stream& out,
+                                       const message_tables::line_with_messages_rec& line_info,
                                        bool source_exists) {
+    ps::stream s(out);
     const auto msgs = db::message_seqs::view(line_info.messages);
     std::vector<severity> levels;
     levels.reserve(msgs.size());
     for (const db::message_record* m : msgs) levels.push_back(level_of(*m));
-    if (source_exists) format(s, table_start);
+    if (source_exists) s.put(table_start);
     for (severity level : {severity::HIGH, severity::MEDIUM, severity::LOW, severity::INFORMATIONAL}) {
         for (std::size_t i = 0; i < msgs.size(); ++i) {
             const db::message_record& m = *msgs[i];
             if (levels[i] == level && !bm::is_annotation(kind_of(m)) && message_is_printable(m, level))
-                print_entry_source_error_msg_tbl(s, m, "", !source_exists, static_cast<int>(line_info.line));
+                print_entry_source_error_msg_tbl(out, m, !source_exists, static_cast<int>(line_info.line));
         }
     }
-    if (source_exists) format(s, table_end);
+    if (source_exists) s.put(table_end);
 }
 
 void source_pages::print_annotation_block(out_stream& messages_page, const db::message_record& msg,
                                           const proc_rec& this_method) {
+    ps::stream s(messages_page);
     auto handle_annotation = [&](const db::message_record& m) {
         if (message_leveling_and_suppression::is_message_level_suppressed(
                 message_leveling_and_suppression::suppression_context_kind::HTML_DISPLAY, level_of(m)))
             return;
-        std::string anchor;
+        std::optional<precondition_anchor> anchor;
         if (kind_of(m) == subkind::PRECONDITION_ANNOTATION) {
-            anchor = format(precondition_anchor, image(line_of(this_method.srcpos)),
-                            image(run_.database().precondition_index(*t_.file_rec, m)));
+            anchor = precondition_anchor{line_of(this_method.srcpos),
+                                         run_.database().precondition_index(*t_.file_rec, m)};
         }
-        print_entry_source_error_msg_tbl(messages_page, m, anchor, false, unknown_line);
+        print_entry_source_error_msg_tbl(messages_page, m, false, unknown_line, anchor);
     };
-    format(messages_page, table_start);
+    s.put(table_start);
     handle_annotation(msg);
     if (this_method.proc_annotations != db::message_seqs::seq())
-        for (const db::message_record* m : db::message_seqs::view(this_method.proc_annotations)) handle_annotation(*m);
-    format(messages_page, table_end);
+        for (const db::message_record* m : db::message_seqs::view(this_method.proc_annotations))
+            handle_annotation(*m);
+    s.put(table_end);
 }
 
-void source_pages::print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m,
-                                                    std::string_view anchor_string, bool display_line_number,
-                                                    int line) {
+void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::message_record& m,
+                                                    bool display_line_number, int line,
+                                                    std::optional<precondition_anchor> anchor) {
+    ps::stream s(out);
     const severity level = level_of(m);
     const subkind kind = kind_of(m);
     const bool warning_or_check = bm::is_warning_or_check(kind);
-    format(s, row_start);
+    s.put(row_start);
     std::string_view age_marker = "U";
     if (message_tables::display_msg_as_new(t_.message_age_mapping, m)) {
-        format(s, new_message_cell);
+        s.put(new_message_cell);
         age_marker = "+";
     } else if (warning_or_check) {
-        format(s, not_new_cell);
+        s.put(not_new_cell);
     }
-    if (display_line_number) format(s, line == unknown_line ? unknown_line_cell : line_cell, image(line));
+    if (display_line_number) s.put(line == unknown_line ? unknown_line_cell : line_cell, line);
     if (kind == subkind::PRECONDITION_CHECK) {
         const db::db_handle& h = run_.database();
-        format(s, precondition_kind_cell_start);
+        s.put(precondition_kind_cell_start);
         const int callee_line = line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);
         const std::string annotation_loc = image(callee_line) + "-P" + image(index);
-        const std::string frameset = html_frameset_file_name_for_precond_from_root(*t_.file_rec, m);
-        gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK), back_to_html_ + frameset,
-                          callee_line, annotation_loc, html_output::unique_window_id());
-        format(s, precondition_kind_cell_end);
+        const std::string frameset = html_frameset_file_name_for_precond_from_root(h, *t_.file_rec, m);
+        gen_precond_click(out, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
+                          back_to_html_ + frameset, callee_line, annotation_loc,
+                          html_output::unique_window_id());
+        s.put(precondition_kind_cell_end);
+    } else if (anchor) {
+        s.put(precondition_kind_cell, anchor->method_line, anchor->index,
+              ps::text(bm::readable_subkind(kind)));
     } else {
-        format(s, kind_cell, anchor_string, html::escape_html_meta_chars(bm::readable_subkind(kind)));
+        s.put(kind_cell, ps::text(bm::readable_subkind(kind)));
     }
     if (warning_or_check) {
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
             if (inspection_configuration::inspection().gen_message_status) {
                 const std::string popup = message_status::html::popup_for_message_status(
-                    dir_from_html_root(*t_.file_rec), status_name(), false, "#id_" + image(m.message_id), "top",
-                    age_marker, readable(level));
-                format(s, level_cell_with_status, html::escape_html_meta_chars(back_to_html_ + "editicon.gif"),
-                       html::escape_html_meta_chars(popup), image(m.message_id), readable(level));
+                    dir_from_html_root(*t_.file_rec), status_name(), false, "#id_" + image(m.message_id),
+                    "top", age_marker, readable(level));
+                s.put(level_cell_with_status, ps::file_link(back_to_html_), ps::attr(popup), m.message_id,
+                      ps::text(readable(level)));
             } else {
-                format(s, level_cell, readable(level));
+                s.put(level_cell, ps::text(readable(level)));
             }
         } else {
-            format(s, info_level_cell);
+            s.put(info_level_cell);
         }
     }
-    std::string text(db::text(m.message));
-    if (warning_or_check) text = improve_error_assertion(kind, text);
-    text = html::break_up_readable_text(text, 50, 15, 250);
-    text = html::escape_html_meta_chars(text);
-    text = html_output::improve_number_readability(text);
-    text = html::allow_breaks_in_word(text);
-    format(s, text_cell_and_row_end, text);
+    const std::string_view text = db::text(m.message);
+    s.put(text_cell_and_row_end,
+          ps::message_text(warning_or_check ? improve_error_assertion(kind, text) : std::string(text)));
 }
 
 }  // namespace st::html_listings

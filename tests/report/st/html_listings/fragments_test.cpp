@@ -345,7 +345,7 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
     for (const char* nick : {"Main.java", "a&lt;b&gt;.class", "alpha.ser", "ALPHA.class", "alpha$1.class", "Zed.class"})
         rows += std::string("  <TR>\n    <TD><FONT COLOR=\"navy\">") + nick +
                 "</FONT></TD>\n    <TD><FONT COLOR = \"navy\">0000-00-00</FONT></TD>\n  </TR>\n";
-    EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, version, sorted); }),
+    EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, handle, version, sorted); }),
               "<TABLE>\n" + rows + "</TABLE>\n");
     db::inspection_database_handle = nullptr;
     db::xml::database::reset();
