@@ -41,18 +41,22 @@ struct level_names {
 };
 const level_names& level(severity sev) {
     // Never destroyed, so that a page written while exiting still has them.
-    static const level_names* const names = new level_names[3]{
-        {ps::text(be::be_messages::readable_severity(severity::HIGH)),
-         ps::attr(be::be_messages::readable_severity(severity::HIGH))},
-        {ps::text(be::be_messages::readable_severity(severity::MEDIUM)),
-         ps::attr(be::be_messages::readable_severity(severity::MEDIUM))},
-        {ps::text(be::be_messages::readable_severity(severity::LOW)),
-         ps::attr(be::be_messages::readable_severity(severity::LOW))}};
+    static const level_names* const names =
+        new level_names[3]{{ps::text(be::be_messages::readable_severity(severity::HIGH)),
+                            ps::attr(be::be_messages::readable_severity(severity::HIGH))},
+                           {ps::text(be::be_messages::readable_severity(severity::MEDIUM)),
+                            ps::attr(be::be_messages::readable_severity(severity::MEDIUM))},
+                           {ps::text(be::be_messages::readable_severity(severity::LOW)),
+                            ps::attr(be::be_messages::readable_severity(severity::LOW))}};
     switch (sev) {
-        case severity::HIGH: return names[0];
-        case severity::MEDIUM: return names[1];
-        case severity::LOW: return names[2];
-        default: break;
+        case severity::HIGH:
+            return names[0];
+        case severity::MEDIUM:
+            return names[1];
+        case severity::LOW:
+            return names[2];
+        default:
+            break;
     }
     // The other levels have no name: the failure of asking for one.
     utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
@@ -63,7 +67,8 @@ const level_names& level(severity sev) {
 
 // ---- count cells (%1 the count)
 
-constexpr page_template<attribute> style_sheet_link = R"html(<LINK rel="stylesheet" type="text/css"  href="%1style.css"/>
+constexpr page_template<attribute> style_sheet_link =
+    R"html(<LINK rel="stylesheet" type="text/css"  href="%1style.css"/>
 )html";
 
 constexpr page_template<number> base_cell = R"html(<TD class="base">%1</TD>
@@ -130,12 +135,14 @@ constexpr section level_headers_row_end = R"html(</TR>
 <TR>
 )html";
 
-constexpr page_template<attribute> count_headers = R"html(<TH title= "messages in base inspection">base</TH>
+constexpr page_template<attribute> count_headers =
+    R"html(<TH title= "messages in base inspection">base</TH>
 <TH title="changes between base and current inspections">deltas</TH>
 <TH title="messages in current inspection" class="now_%1">now</TH>
 )html";
 
-constexpr page_template<attribute> count_headers_no_base = R"html(<TH><FONT color="silver">base</FONT></TH>
+constexpr page_template<attribute> count_headers_no_base =
+    R"html(<TH><FONT color="silver">base</FONT></TH>
 <TH><FONT color="silver">deltas</FONT></TH>
 <TH title="messages in current inspection" class="now_%1">now</TH>
 )html";
@@ -169,10 +176,12 @@ constexpr page_template<html_text, html_text> check_totals = R"html(    <TABLE B
 // (%1) and the time stamps of a file's sources (%1 a name, %2 its time
 // stamp)
 
-constexpr page_template<html_text, html_text> base_key = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
+constexpr page_template<html_text, html_text> base_key =
+    R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
 )html";
 
-constexpr page_template<html_text> build_version = R"html(<FONT COLOR="navy">Quillmark Auditra Build Version : %1</FONT><BR>
+constexpr page_template<html_text> build_version =
+    R"html(<FONT COLOR="navy">Quillmark Auditra Build Version : %1</FONT><BR>
 )html";
 
 constexpr section timestamps_start = R"html(<TABLE>
@@ -196,19 +205,24 @@ constexpr page_template<html_text> dead_link = R"html(<FONT color="gray">%1</FON
 // the messages anchor, %4 the element id's prefix, %5 the link's text.
 constexpr page_template<attribute> source_link_start = R"html(<A HREF="%1" )html";
 
-constexpr page_template<number, script_in_attribute, script_in_attribute, script_in_attribute, html_text> source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
+constexpr page_template<number, script_in_attribute, script_in_attribute, script_in_attribute,
+                        html_text>
+    source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
 
 // %1 the callee's frameset, %2 the window id; then %1 the line, %2 the
 // annotation's place, %3 the link's text, %4 the callee's frameset from
 // the root.
-constexpr page_template<attribute, attribute> precondition_link_start = R"html(<A HREF="%1" TARGET="main_frame_%2" )html";
+constexpr page_template<attribute, attribute> precondition_link_start =
+    R"html(<A HREF="%1" TARGET="main_frame_%2" )html";
 
-constexpr page_template<number, script_in_attribute, html_text, script_in_attribute> precondition_link_click = R"html(onClick="precond_click(%1,'%2','%4')">%3</A>)html";
+constexpr page_template<number, script_in_attribute, html_text, script_in_attribute>
+    precondition_link_click = R"html(onClick="precond_click(%1,'%2','%4')">%3</A>)html";
 
 // ---- page scripts, each one block (%1 the frameset of the file's pages);
 // script_end closes those that do not close themselves
 
-constexpr page_template<script_string> set_all_anchors_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> set_all_anchors_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function set_all_anchors(src_line, sum_anchor,
     msg_anchor, src_id_pfx, source_frameset)
@@ -220,7 +234,8 @@ constexpr page_template<script_string> set_all_anchors_script = R"html(<SCRIPT T
 </SCRIPT>
 )html";
 
-constexpr page_template<script_string> scroll_src_and_set_msg_anchor_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> scroll_src_and_set_msg_anchor_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function scroll_src_and_set_msg_anchor(src_line,
     msg_anchor, src_id_pfx)
@@ -229,7 +244,8 @@ constexpr page_template<script_string> scroll_src_and_set_msg_anchor_script = R"
      src_line, msg_anchor, src_id_pfx, "%1");
 )html";
 
-constexpr page_template<script_string> set_src_and_msg_anchors_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string> set_src_and_msg_anchors_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function set_src_and_msg_anchors(src_line,
     msg_anchor, src_id_pfx)
@@ -239,7 +255,8 @@ constexpr page_template<script_string> set_src_and_msg_anchors_script = R"html(<
 )html";
 
 // %2 the window id.
-constexpr page_template<script_string, script_string> msg_onload_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string> msg_onload_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function msg_onload()
   {
@@ -252,7 +269,8 @@ constexpr page_template<script_string> msg_window_update = R"html(    top.Msg_Wi
 )html";
 
 // %2 the window id, %3 the source's nick name.
-constexpr page_template<script_string, script_string, script_string> listing_onload_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string, script_string> listing_onload_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function listing_onload()
   {
@@ -260,11 +278,13 @@ constexpr page_template<script_string, script_string, script_string> listing_onl
       "%1", "%2", "%3");
 )html";
 
-constexpr page_template<script_string> update_message_status = R"html(    top.Update_Message_Status("%1")
+constexpr page_template<script_string> update_message_status =
+    R"html(    top.Update_Message_Status("%1")
 )html";
 
 // %1 the summary page, %2 the window id, %3 the source file's name.
-constexpr page_template<script_string, script_string, script_string> summary_onload_script = R"html(<SCRIPT TYPE="text/javascript">
+constexpr page_template<script_string, script_string, script_string> summary_onload_script =
+    R"html(<SCRIPT TYPE="text/javascript">
 <!--
   function summary_onload()
   {
@@ -318,7 +338,8 @@ void gen_now_count(out_stream& out, severity sev, int now_count, bool for_total_
         s.put(now_cell, level(sev).attr, now_count);
 }
 
-void display_total_error_severity(out_stream& out, const message_tables::error_counts_array& total_errors,
+void display_total_error_severity(out_stream& out,
+                                  const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped) {
     using message_tables::lineage_enum;
     ps::stream s(out);
@@ -330,7 +351,8 @@ void display_total_error_severity(out_stream& out, const message_tables::error_c
         }
         if (is_valid_baseline) {
             gen_base_count(out, message_tables::calculate_base(total_errors, sev));
-            gen_deltas_count(out, total_errors[lineage_enum::DROPPED][sev], total_errors[lineage_enum::ADDED][sev]);
+            gen_deltas_count(out, total_errors[lineage_enum::DROPPED][sev],
+                             total_errors[lineage_enum::ADDED][sev]);
         } else {
             s.put(total_no_base_cells);
         }
@@ -349,7 +371,8 @@ void display_error_counts(out_stream& out, const message_tables::error_counts_ar
             continue;
         }
         gen_base_count(out, message_tables::calculate_base(error_counts, sev));
-        gen_deltas_count(out, error_counts[lineage_enum::DROPPED][sev], error_counts[lineage_enum::ADDED][sev]);
+        gen_deltas_count(out, error_counts[lineage_enum::DROPPED][sev],
+                         error_counts[lineage_enum::ADDED][sev]);
         const int now = message_tables::calculate_now(error_counts, sev);
         if (now != 0)
             s.put(now_cell, level(sev).attr, now);
@@ -377,10 +400,12 @@ void display_check_and_non_check_error_counts(out_stream& out, int check_error_c
     ps::stream s(out);
     s.put(display_column_for_added_dropped ? check_totals_row_with_lineage : check_totals_row);
     // Counts with ',' between groups of three digits.
-    s.put(check_totals, ps::text(image(check_error_count, ',')), ps::text(image(non_check_error_count, ',')));
+    s.put(check_totals, ps::text(image(check_error_count, ',')),
+          ps::text(image(non_check_error_count, ',')));
 }
 
-void gen_key_for_old_new(out_stream& out, std::string_view old_date_and_time, std::string_view old_id_image) {
+void gen_key_for_old_new(out_stream& out, std::string_view old_date_and_time,
+                         std::string_view old_id_image) {
     ps::stream s(out);
     s.put(base_key, ps::text(old_date_and_time), ps::text(old_id_image));
 }
@@ -394,14 +419,16 @@ void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
 
 void put_auditra_version(out_stream& out) {
     ps::stream s(out);
-    s.put(build_version, ps::text(versions::rcs_revision(inspection_configuration::inspection().diffable_output)));
+    s.put(build_version,
+          ps::text(versions::rcs_revision(inspection_configuration::inspection().diffable_output)));
 }
 
 namespace {
 
 void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp) {
     s.put(timestamp_row, ps::text(html_output::nick_name(name)),
-          ps::text(db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output)));
+          ps::text(db::timestamp_string(timestamp,
+                                        inspection_configuration::inspection().diffable_output)));
 }
 
 std::string root_key(const db::gen_file_record& g) {
@@ -427,21 +454,24 @@ void put_all_source_timestamps(out_stream& out, const db::db_handle& database,
 db::gen_file_seqs::seq sort_root_source_files(db::gen_file_seqs::seq s) {
     std::vector<db::gen_file_record> v = db::gen_file_seqs::elements(s);
     std::stable_sort(v.begin(), v.end(),
-                     [](const db::gen_file_record& a, const db::gen_file_record& b) { return root_key(a) < root_key(b); });
+                     [](const db::gen_file_record& a, const db::gen_file_record& b) {
+                         return root_key(a) < root_key(b);
+                     });
     return db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(v));
 }
 
 check_info gen_check_info(const db::db_handle& database, const db::source_history_record& file_rec,
                           const message_tables::file_info& info) {
-    using message_tables::lineage_enum;
     using be::be_messages::be_message_subkind;
+    using message_tables::lineage_enum;
     check_info r;
     r.checks_analyzed = database.get_total_number_of_checks_for_file(file_rec);
     for (int k = static_cast<int>(be_message_subkind::PRECONDITION_CHECK);
          k <= static_cast<int>(be_message_subkind::TAG_CHECK); ++k) {
         for (severity sev : column_severities) {
-            r.file_errors_that_are_checks += info.file_error_summary[lineage_enum::UNCHANGED][be_message_subkind(k)][sev] +
-                                             info.file_error_summary[lineage_enum::ADDED][be_message_subkind(k)][sev];
+            r.file_errors_that_are_checks +=
+                info.file_error_summary[lineage_enum::UNCHANGED][be_message_subkind(k)][sev] +
+                info.file_error_summary[lineage_enum::ADDED][be_message_subkind(k)][sev];
         }
     }
     r.checks_passed = std::max(0, r.checks_analyzed - r.file_errors_that_are_checks);
@@ -450,8 +480,9 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 
 // ------------------------------------------------------------------ links
 
-void gen_link_to_srcfile(out_stream& out, std::string_view link_text, std::string_view srcfile_frame,
-                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
+void gen_link_to_srcfile(out_stream& out, std::string_view link_text,
+                         std::string_view srcfile_frame, int srcfile_line,
+                         std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead) {
     ps::stream s(out);
     if (link_is_dead) {
@@ -459,8 +490,9 @@ void gen_link_to_srcfile(out_stream& out, std::string_view link_text, std::strin
         return;
     }
     s.put(source_link_start, ps::file_link(srcfile_frame));
-    s.put(source_link_click, srcfile_line, ps::script_attr(summary_file_anchor), ps::script_attr(msg_file_anchor),
-          ps::script_attr(std::string_view(&src_id_prefix, 1)), ps::text(link_text));
+    s.put(source_link_click, srcfile_line, ps::script_attr(summary_file_anchor),
+          ps::script_attr(msg_file_anchor), ps::script_attr(std::string_view(&src_id_prefix, 1)),
+          ps::text(link_text));
 }
 
 void gen_precond_click(out_stream& out, std::string_view srcfile_frame_from_root,
@@ -468,8 +500,8 @@ void gen_precond_click(out_stream& out, std::string_view srcfile_frame_from_root
                        std::string_view annotation_loc, std::string_view window_id) {
     ps::stream s(out);
     s.put(precondition_link_start, ps::file_link(srcfile_frame), ps::attr(window_id));
-    s.put(precondition_link_click, srcfile_line, ps::script_attr(annotation_loc), ps::text(link_text),
-          ps::script_attr(srcfile_frame_from_root));
+    s.put(precondition_link_click, srcfile_line, ps::script_attr(annotation_loc),
+          ps::text(link_text), ps::script_attr(srcfile_frame_from_root));
 }
 
 // ----------------------------------------------------------- page scripts
@@ -491,7 +523,8 @@ void gen_set_src_and_msg_anchors_function(out_stream& out, std::string_view fram
     s.put(script_end);
 }
 
-void gen_msg_onload_function(out_stream& out, std::string_view frameset, std::string_view window_id) {
+void gen_msg_onload_function(out_stream& out, std::string_view frameset,
+                             std::string_view window_id) {
     ps::stream s(out);
     const script_string f = ps::script(frameset);
     s.put(msg_onload_script, f, ps::script(window_id));
@@ -499,8 +532,8 @@ void gen_msg_onload_function(out_stream& out, std::string_view frameset, std::st
     s.put(script_end);
 }
 
-void gen_listing_onload_function(out_stream& out, std::string_view frameset, std::string_view window_id,
-                                 std::string_view nick) {
+void gen_listing_onload_function(out_stream& out, std::string_view frameset,
+                                 std::string_view window_id, std::string_view nick) {
     ps::stream s(out);
     const script_string f = ps::script(frameset);
     s.put(listing_onload_script, f, ps::script(window_id), ps::script(nick));
@@ -511,7 +544,8 @@ void gen_listing_onload_function(out_stream& out, std::string_view frameset, std
 void gen_summary_onload_function(out_stream& out, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name) {
     ps::stream s(out);
-    s.put(summary_onload_script, ps::script(summary_page), ps::script(window_id), ps::script(source_file_name));
+    s.put(summary_onload_script, ps::script(summary_page), ps::script(window_id),
+          ps::script(source_file_name));
 }
 
 namespace {
@@ -525,23 +559,26 @@ std::string frameset_of(const db::source_history_record& file_rec) {
 void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec) {
     gen_set_all_anchors_function(s, frameset_of(file_rec));
 }
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, const db::source_history_record& file_rec) {
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s,
+                                                const db::source_history_record& file_rec) {
     gen_scroll_src_and_set_msg_anchor_function(s, frameset_of(file_rec));
 }
-void gen_set_src_and_msg_anchors_function(out_stream& s, const db::source_history_record& file_rec) {
+void gen_set_src_and_msg_anchors_function(out_stream& s,
+                                          const db::source_history_record& file_rec) {
     gen_set_src_and_msg_anchors_function(s, frameset_of(file_rec));
 }
 void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec) {
     gen_msg_onload_function(s, frameset_of(file_rec), html_output::unique_window_id());
 }
 void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec) {
-    gen_listing_onload_function(s, frameset_of(file_rec), html_output::unique_window_id(),
-                                html_output::nick_name(db::xml::database::source_file_name(file_rec)));
+    gen_listing_onload_function(
+        s, frameset_of(file_rec), html_output::unique_window_id(),
+        html_output::nick_name(db::xml::database::source_file_name(file_rec)));
 }
 void gen_summary_onload_function(out_stream& s, const db::source_history_record& file_rec,
                                  std::string_view source_file_name) {
-    gen_summary_onload_function(s, nick_name_from_html_root(file_rec) + "-sum.html", html_output::unique_window_id(),
-                                source_file_name);
+    gen_summary_onload_function(s, nick_name_from_html_root(file_rec) + "-sum.html",
+                                html_output::unique_window_id(), source_file_name);
 }
 
 std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec) {
@@ -553,9 +590,10 @@ std::string file_prefix_back_to_html_dir(const db::source_history_record& file_r
 std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
                                                           const db::source_history_record& file_rec,
                                                           const db::message_record& msg) {
-    const std::string name(
-        utils::files::get_file_name(db::text(database.precond_check_callee_file_name(file_rec, msg))));
-    const std::string_view package = db::text(database.precond_check_callee_package_name(file_rec, msg));
+    const std::string name(utils::files::get_file_name(
+        db::text(database.precond_check_callee_file_name(file_rec, msg))));
+    const std::string_view package =
+        db::text(database.precond_check_callee_package_name(file_rec, msg));
     std::string prefix;
     if (!package.empty() && package != "Unknown") {
         prefix = package;
@@ -568,11 +606,11 @@ std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& d
 
 namespace {
 
-std::string popup(std::string_view file_name, std::string_view separator, std::string_view window_kind,
-                  std::string_view window_id, int width, int height) {
-    return "top.popup_or_give_focus('" + html::escape_script_string(file_name) + "'," + std::string(separator) +
-           "'" + std::string(window_kind) + std::string(window_id) + "'," + image(width) + "," + image(height) +
-           ")";
+std::string popup(std::string_view file_name, std::string_view separator,
+                  std::string_view window_kind, std::string_view window_id, int width, int height) {
+    return "top.popup_or_give_focus('" + html::escape_script_string(file_name) + "'," +
+           std::string(separator) + "'" + std::string(window_kind) + std::string(window_id) + "'," +
+           image(width) + "," + image(height) + ")";
 }
 
 }  // namespace
@@ -580,13 +618,16 @@ std::string popup(std::string_view file_name, std::string_view separator, std::s
 std::string popup_for_online_help(std::string_view help_file_name, std::string_view window_id) {
     return popup(help_file_name, " ", "help_", window_id, 600, 600);
 }
-std::string popup_for_error_history(std::string_view err_history_file_name, std::string_view window_id) {
+std::string popup_for_error_history(std::string_view err_history_file_name,
+                                    std::string_view window_id) {
     return popup(err_history_file_name, " ", "error_history_", window_id, 600, 650);
 }
-std::string popup_for_race_conditions(std::string_view race_cond_file_name, std::string_view window_id) {
+std::string popup_for_race_conditions(std::string_view race_cond_file_name,
+                                      std::string_view window_id) {
     return popup(race_cond_file_name, "", "race_conditions_", window_id, 700, 600);
 }
-std::string popup_for_class_list(std::string_view class_list_file_name, std::string_view window_id) {
+std::string popup_for_class_list(std::string_view class_list_file_name,
+                                 std::string_view window_id) {
     return popup(class_list_file_name, " ", "class_list_", window_id, 600, 650);
 }
 
@@ -616,7 +657,8 @@ std::string line_image(int field_size, int lineno) {
     return result;
 }
 
-std::string improve_error_assertion(be::be_messages::be_message_subkind subkind, std::string_view s) {
+std::string improve_error_assertion(be::be_messages::be_message_subkind subkind,
+                                    std::string_view s) {
     if (s == "false") return "check always fails";
     if (s == "unconditional") return "unconditional " + languages::throw_display_string();
     if (subkind == be::be_messages::be_message_subkind::PRECONDITION_CHECK) return std::string(s);

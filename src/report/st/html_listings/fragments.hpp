@@ -51,7 +51,8 @@ void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_li
 // The Total row: without a history database the now columns hold the
 // added counts; with one, base, deltas and now cells per severity (the
 // base and deltas cells empty without a valid base inspection).
-void display_total_error_severity(out_stream& s, const message_tables::error_counts_array& total_errors,
+void display_total_error_severity(out_stream& s,
+                                  const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped);
 // The count cells of one table row; with a history database the base and
 // delta cells are written whether the base inspection is valid or not, and
@@ -74,7 +75,8 @@ void display_check_and_non_check_error_counts(out_stream& s, int check_error_cou
 // The key cell that names the base inspection by its start time and id
 // (both as the caller shows them: "0000-00-00" and "???" under diffable
 // output).
-void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time, std::string_view old_id_image);
+void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time,
+                         std::string_view old_id_image);
 // The same for the stored base inspection, its start time and id as the
 // handle gives them.
 void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
@@ -124,8 +126,8 @@ void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frames
 // The message-window update call is added when message status pages are
 // generated.
 void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id);
-void gen_listing_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id,
-                                 std::string_view nick);
+void gen_listing_onload_function(out_stream& s, std::string_view frameset,
+                                 std::string_view window_id, std::string_view nick);
 // summary_page is the path of the file's summary page from the html folder.
 void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name);
@@ -134,7 +136,8 @@ void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
 // file's page path from the html folder with "-frameset.html", the window id
 // the run's.  The arguments the scripts do not need are not taken.
 void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec);
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_scroll_src_and_set_msg_anchor_function(out_stream& s,
+                                                const db::source_history_record& file_rec);
 void gen_set_src_and_msg_anchors_function(out_stream& s, const db::source_history_record& file_rec);
 void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec);
 void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec);
@@ -157,8 +160,10 @@ std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& d
 // attribute; the file name is already a safe script string).
 
 std::string popup_for_online_help(std::string_view help_file_name, std::string_view window_id);
-std::string popup_for_error_history(std::string_view err_history_file_name, std::string_view window_id);
-std::string popup_for_race_conditions(std::string_view race_cond_file_name, std::string_view window_id);
+std::string popup_for_error_history(std::string_view err_history_file_name,
+                                    std::string_view window_id);
+std::string popup_for_race_conditions(std::string_view race_cond_file_name,
+                                      std::string_view window_id);
 std::string popup_for_class_list(std::string_view class_list_file_name, std::string_view window_id);
 
 // ------------------------------------------------------------------ texts
@@ -174,6 +179,7 @@ std::string line_image(int field_size, int lineno);
 // unconditional raise or throw, "check if" for init'ed texts and "check
 // that" for the other check texts; precondition checks and warnings keep
 // their text.
-std::string improve_error_assertion(be::be_messages::be_message_subkind subkind, std::string_view s);
+std::string improve_error_assertion(be::be_messages::be_message_subkind subkind,
+                                    std::string_view s);
 
 }  // namespace st::html_listings

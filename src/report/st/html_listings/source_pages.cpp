@@ -46,12 +46,15 @@ source_pages::source_pages(const run_context& run, source_file_tables tables)
         for (proc_rec* p : message_tables::proc_seqs::view(mod->list_of_procs)) procs_.push_back(p);
 }
 
-std::string source_pages::frameset_name() const { return html_output::html_frameset_file_name(nick_); }
+std::string source_pages::frameset_name() const {
+    return html_output::html_frameset_file_name(nick_);
+}
 std::string source_pages::status_name() const { return html_output::html_status_file_name(nick_); }
 
 std::string source_pages::method_name(const proc_rec& p, bool include_profile) const {
-    return bm::procedure_name(p.proc_name, "", {.include_module = false, .include_profile = include_profile,
-                                                .for_html_display = false});
+    return bm::procedure_name(
+        p.proc_name, "",
+        {.include_module = false, .include_profile = include_profile, .for_html_display = false});
 }
 
 const db::message_record* source_pages::first_message_of_line(int line) const {
@@ -87,13 +90,16 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
     files::close(summary);
 }
 
-void gen_html_listing(const run_context& run, std::string_view html_file_dir, source_file_tables tables) {
+void gen_html_listing(const run_context& run, std::string_view html_file_dir,
+                      source_file_tables tables) {
     const std::string name(db::text(db::source_file_long_name(run.current_id(), *tables.file_rec)));
     html_output::gen_unique_window_id();
     auto without_source = [&] {
-        message_tables::set_file_availability(tables.current_file_info, message_tables::availability_enum::NOT_AVAILABLE);
+        message_tables::set_file_availability(tables.current_file_info,
+                                              message_tables::availability_enum::NOT_AVAILABLE);
         tables.source_exists = false;
-        gen_html_listing_for_source(run, html_output::get_empty_orig_source_file(), html_file_dir, tables);
+        gen_html_listing_for_source(run, html_output::get_empty_orig_source_file(), html_file_dir,
+                                    tables);
     };
     if (!utils::files::check_in_zip_archive(name).is_zip && !utils::files::file_exists(name)) {
         without_source();
@@ -103,7 +109,8 @@ void gen_html_listing(const run_context& run, std::string_view html_file_dir, so
         std::string text = lister_utils::read_source_file(name);
         // The reader ends the text with one NUL that is not part of it.
         if (!text.empty()) text.pop_back();
-        message_tables::set_file_availability(tables.current_file_info, message_tables::availability_enum::AVAILABLE);
+        message_tables::set_file_availability(tables.current_file_info,
+                                              message_tables::availability_enum::AVAILABLE);
         tables.source_exists = true;
         gen_html_listing_for_source(run, text, html_file_dir, tables);
     } catch (const utils::file_not_found&) {

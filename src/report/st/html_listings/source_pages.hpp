@@ -69,7 +69,8 @@ public:
     // with messages.  With source text, `source_text` is the file's text:
     // every line is copied, a line with messages linked to its table on the
     // messages page; without it the listing page holds the message tables.
-    void write_listing_and_messages(out_stream& listing, out_stream& messages, std::string_view source_text);
+    void write_listing_and_messages(out_stream& listing, out_stream& messages,
+                                    std::string_view source_text);
 
 private:
     struct line_state;
@@ -79,11 +80,13 @@ private:
     enum class link_kind { SOURCE_LINE, ANNOTATIONS };
 
     const message_tables::proc_rec* find_proc(const db::message_record& m) const;
-    void handle_messages_for_line(out_stream& L, out_stream& M, const message_tables::line_with_messages_rec& rec,
+    void handle_messages_for_line(out_stream& L, out_stream& M,
+                                  const message_tables::line_with_messages_rec& rec,
                                   line_state& st);
-    void print_header_for_method(out_stream& L, int n, const message_tables::proc_rec& proc, std::string_view link_to);
-    void copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link, bool is_new,
-                   bool has_informational_msg);
+    void print_header_for_method(out_stream& L, int n, const message_tables::proc_rec& proc,
+                                 std::string_view link_to);
+    void copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
+                   bool is_new, bool has_informational_msg);
     void gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to,
                              severity sev, int line, bool has_informational_msg, link_kind kind);
     void print_annotations_as_comments(out_stream& L, const message_tables::proc_rec& proc,
@@ -91,7 +94,8 @@ private:
     // The first countable error of the records from `start_from` on, and
     // its line; false when there is none.
     bool check_error_msgs_to_print(std::size_t start_from, int& error_line) const;
-    bool has_countable_error(const message_tables::line_with_messages_rec& rec, bool backwards, int& error_line) const;
+    bool has_countable_error(const message_tables::line_with_messages_rec& rec, bool backwards,
+                             int& error_line) const;
     void navigation(out_stream& M, bool before_table) const;
 
     // State of the listing pass.
@@ -114,13 +118,17 @@ private:
     const db::message_record* first_message_of_line(int line) const;
 
     int heading_for_summary_file(out_stream& s);
-    void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks, int total_errors_in_file);
-    void heading_for_class_and_method_table(out_stream& s, const html_output::page_stream::html_text& which,
+    void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks,
+                                    int total_errors_in_file);
+    void heading_for_class_and_method_table(out_stream& s,
+                                            const html_output::page_stream::html_text& which,
                                             bool is_hot_spot);
-    void display_proc_error_counts(out_stream& s, const message_tables::proc_rec& p, int proc_index);
+    void display_proc_error_counts(out_stream& s, const message_tables::proc_rec& p,
+                                   int proc_index);
     void put_all_procs_table(out_stream& s, int total_errors_in_file);
     void print_method_summaries(out_stream& s);
-    void print_method_summary_table(out_stream& s, const message_tables::proc_rec& this_method, int proc_index);
+    void print_method_summary_table(out_stream& s, const message_tables::proc_rec& this_method,
+                                    int proc_index);
 
     const run_context& run_;
     source_file_tables t_;
@@ -144,6 +152,7 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
 // .sar archive), records whether it was found, and writes the pages; a
 // source that is missing, or that disappears while it is read, gives the
 // pages of a file without source text.
-void gen_html_listing(const run_context& run, std::string_view html_file_dir, source_file_tables tables);
+void gen_html_listing(const run_context& run, std::string_view html_file_dir,
+                      source_file_tables tables);
 
 }  // namespace st::html_listings

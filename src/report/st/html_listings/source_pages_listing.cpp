@@ -1,3 +1,7 @@
+// The listing page and the messages page of a source file, written in one
+// pass over its lines with messages: with source text, every line copied
+// and a line with messages linked to its tables on the messages page;
+// without it, the message tables in the listing page.
 #include "st/html_listings/source_pages.hpp"
 
 #include <algorithm>
@@ -65,7 +69,8 @@ constexpr page_template<html_text> listing_body = R"html(</HEAD>
 )html";
 
 // L: the notice of a file without lines with messages.
-constexpr section skipped_notice = R"html(<CENTER><H3>File was skipped during inspection.</H3></CENTER>
+constexpr section skipped_notice =
+    R"html(<CENTER><H3>File was skipped during inspection.</H3></CENTER>
 )html";
 
 constexpr section source_start = R"html(<PRE>
@@ -74,9 +79,13 @@ constexpr section source_start = R"html(<PRE>
 constexpr section no_source_notice = R"html(<CENTER><H4>No source file available.</H4></CENTER>
 )html";
 
-// M: %1 the line of the last countable error, %2 of the first.
-constexpr page_template<number, number> last_and_first_links = R"html(<BR><A HREF="#lasterr" onClick="scroll_src_and_set_msg_anchor(%1,'lasterr','E')" ><FONT SIZE="-1">Last Msg</FONT></A>
-<A HREF="#err1" onClick="scroll_src_and_set_msg_anchor(%2,'err1','E')" ><FONT SIZE="-1">First Msg</FONT></A>
+// M: %1 the line of the last countable error, %2 of the first.  (A long
+// line is written as adjacent literals.)
+constexpr page_template<number, number> last_and_first_links =
+    R"html(<BR><A HREF="#lasterr" onClick="scroll_src_and_set_msg_anchor(%1,'lasterr','E')" >)html"
+    R"html(<FONT SIZE="-1">Last Msg</FONT></A>
+<A HREF="#err1" onClick="scroll_src_and_set_msg_anchor(%2,'err1','E')" >)html"
+    R"html(<FONT SIZE="-1">First Msg</FONT></A>
 <BR><BR><BR><BR><BR><BR>)html";
 
 // M: before the first table and after the last.
@@ -119,7 +128,8 @@ constexpr section line_end = "\n";
 // line, %2 the anchor, %3 the window id).  A source line's element id is
 // "ID_E" and the line, a method's "ID_P" and its line.
 
-constexpr page_template<number, attribute> source_link_start = R"html(<A ID="ID_E%1" HREF="%2" )html";
+constexpr page_template<number, attribute> source_link_start =
+    R"html(<A ID="ID_E%1" HREF="%2" )html";
 
 constexpr page_template<number, attribute> annotations_link_start =
     R"html(<A ID="ID_P%1" HREF="%2" )html";
@@ -228,16 +238,22 @@ constexpr section messages_end = R"html(</P><BR><BR><BR><BR><BR><BR><BR><BR><BR>
 
 // The links to the previous and next countable error (%1 its number, %2
 // its line), before the table and after it, or grey without one.
-constexpr page_template<number, number> prev_link_before_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')" ><FONT SIZE="-1">Prev Msg</FONT></A>
+constexpr page_template<number, number> prev_link_before_table =
+    R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')" >)html"
+    R"html(<FONT SIZE="-1">Prev Msg</FONT></A>
 )html";
 
-constexpr page_template<number, number> prev_link_after_table = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Prev Msg</FONT></A>
+constexpr page_template<number, number> prev_link_after_table =
+    R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')">)html"
+    R"html(<FONT SIZE="-1">Prev Msg</FONT></A>
 )html";
 
 constexpr section no_prev_link = R"html(<FONT SIZE="-1" COLOR="gray"> Prev Msg</FONT>
 )html";
 
-constexpr page_template<number, number> next_link = R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')"><FONT SIZE="-1">Next Msg</FONT></A>
+constexpr page_template<number, number> next_link =
+    R"html(<A HREF="#err%1" onClick="scroll_src_and_set_msg_anchor(%2,'err%1','E')">)html"
+    R"html(<FONT SIZE="-1">Next Msg</FONT></A>
 )html";
 
 constexpr section no_next_link = R"html(<FONT SIZE="-1" COLOR="gray"> Next Msg</FONT>
@@ -267,12 +283,17 @@ void put_annotation_text(out_stream& out, std::string_view raw) {
 
 const section& font_for_severity(severity sev) {
     switch (sev) {
-        case severity::NOT_AN_ERROR: return font_blue;
-        case severity::LOW: return font_green;
-        case severity::MEDIUM: return font_orange;
-        case severity::HIGH: return font_red;
+        case severity::NOT_AN_ERROR:
+            return font_blue;
+        case severity::LOW:
+            return font_green;
+        case severity::MEDIUM:
+            return font_orange;
+        case severity::HIGH:
+            return font_red;
         case severity::INFORMATIONAL:
-        case severity::SUPPRESSED: break;
+        case severity::SUPPRESSED:
+            break;
     }
     return font_black;
 }
@@ -307,12 +328,13 @@ const message_tables::proc_rec* source_pages::find_proc(const db::message_record
     return nullptr;
 }
 
-bool source_pages::has_countable_error(const message_tables::line_with_messages_rec& rec, bool backwards,
-                                       int& error_line) const {
+bool source_pages::has_countable_error(const message_tables::line_with_messages_rec& rec,
+                                       bool backwards, int& error_line) const {
     const auto msgs = db::message_seqs::view(rec.messages);
     auto test = [&](const db::message_record* m) {
         if (!html_messages::message_is_countable_error(*m, level_of(*m))) return false;
-        error_line = line_of(run_.database().get_source_position_for_error_message(*t_.file_rec, *m));
+        error_line =
+            line_of(run_.database().get_source_position_for_error_message(*t_.file_rec, *m));
         return true;
     };
     if (backwards) return std::any_of(msgs.rbegin(), msgs.rend(), test);
@@ -326,9 +348,9 @@ bool source_pages::check_error_msgs_to_print(std::size_t start_from, int& error_
     return false;
 }
 
-void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text, std::string_view link_to,
-                                       severity sev, int line, bool has_informational_msg,
-                                       link_kind kind) {
+void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text,
+                                       std::string_view link_to, severity sev, int line,
+                                       bool has_informational_msg, link_kind kind) {
     ps::stream s(out);
     if (link_to.empty()) {
         s.put(link_text, ps::text(text));
@@ -339,7 +361,8 @@ void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text, s
         utils::exceptions::raise_exception<utils::constraint_error>("link without anchor");
     const script_in_attribute anchor = ps::script_attr(link_to.substr(hash + 1));
     const bool to_annotations = kind == link_kind::ANNOTATIONS;
-    s.put(to_annotations ? annotations_link_start : source_link_start, line, ps::file_link(link_to));
+    s.put(to_annotations ? annotations_link_start : source_link_start, line,
+          ps::file_link(link_to));
     if (sev == severity::INFORMATIONAL) s.put(link_undecorated);
     s.put(to_annotations ? annotations_link_click : source_link_click, line, anchor,
           ps::attr(window_id_));
@@ -355,17 +378,18 @@ void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text, s
 }
 
 void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec& proc,
-                                                 std::string_view line_prefix, std::string_view link_to) {
+                                                 std::string_view line_prefix,
+                                                 std::string_view link_to) {
     using languages::comment_location_type;
     using languages::comment_type;
     ps::stream s(out);
     const html_text indent = ps::text(line_prefix);
-    const html_text start =
-        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START));
-    const html_text middle =
-        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE));
-    const html_text ending =
-        ps::text(languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING));
+    const html_text start = ps::text(
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START));
+    const html_text middle = ps::text(
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE));
+    const html_text ending = ps::text(
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING));
     const std::string ann_link = std::string(link_to) + "-Ann";
     const int proc_line = line_of(proc.srcpos);
     s.put(comment_start, indent, start, proc_line);
@@ -380,11 +404,12 @@ void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec
         for (const db::message_record* m : db::message_seqs::view(proc.proc_annotations)) {
             const subkind kind = kind_of(*m);
             if (level_of(*m) == severity::SUPPRESSED) continue;
-            if (kind != subkind::PRECONDITION_ANNOTATION && kind != subkind::PRESUMPTION_ANNOTATION &&
+            if (kind != subkind::PRECONDITION_ANNOTATION &&
+                kind != subkind::PRESUMPTION_ANNOTATION &&
                 kind != subkind::POSTCONDITION_ANNOTATION)
                 continue;
             if (kind != group) {
-                s.put(kind == subkind::PRECONDITION_ANNOTATION   ? comment_preconditions
+                s.put(kind == subkind::PRECONDITION_ANNOTATION  ? comment_preconditions
                       : kind == subkind::PRESUMPTION_ANNOTATION ? comment_presumptions
                                                                 : comment_postconditions,
                       indent, middle);
@@ -423,8 +448,8 @@ void source_pages::copy_line(out_stream& out, std::string_view link_to, severity
     if (!show_annotations_ && emit_annotation_link && !link_to.empty()) {
         s.put(line_anchor, line);
         s.put(is_new ? new_annotations_mark : annotations_mark);
-        gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line, false,
-                            link_kind::ANNOTATIONS);
+        gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line,
+                            false, link_kind::ANNOTATIONS);
         s.put(after_annotations_link);
     } else if (is_new) {
         s.put(new_line_start, line, ps::text(line_image(7, line)));
@@ -435,8 +460,8 @@ void source_pages::copy_line(out_stream& out, std::string_view link_to, severity
         s.put(line_indent, ps::text(prefix));
         const std::string_view rest =
             non_blank == std::string_view::npos ? std::string_view() : text.substr(non_blank);
-        gen_link_to_msgfile(out, rest.empty() ? std::string_view("Other Messages") : rest, link_to, sev,
-                            line, has_informational_msg, link_kind::SOURCE_LINE);
+        gen_link_to_msgfile(out, rest.empty() ? std::string_view("Other Messages") : rest, link_to,
+                            sev, line, has_informational_msg, link_kind::SOURCE_LINE);
         s.put(line_end);
     } else {
         s.put(line_text_and_end, ps::text(text));
@@ -453,7 +478,8 @@ void source_pages::print_header_for_method(out_stream& out, int n, const proc_re
 }
 
 void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
-                                            const message_tables::line_with_messages_rec& rec, line_state& st) {
+                                            const message_tables::line_with_messages_rec& rec,
+                                            line_state& st) {
     ps::stream ms(M);
     const int n = static_cast<int>(rec.line);
     bool first = true;
@@ -471,18 +497,22 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
             if (proc != nullptr) {
                 if (st.annote_block_count == 0) {
                     ms.put(annotations_anchor, st.unique_id);
-                    if (known_line(proc->srcpos)) ms.put(annotations_line_anchor, line_of(proc->srcpos));
+                    if (known_line(proc->srcpos))
+                        ms.put(annotations_line_anchor, line_of(proc->srcpos));
                 }
                 ++st.annote_block_count;
                 print_annotation_block(M, m, *proc);
                 if (known_line(proc->srcpos)) current_method_ = proc;
-                if (!t_.source_exists) print_header_for_method(L, n, *proc, messages_name() + "#" + image(st.unique_id));
+                if (!t_.source_exists)
+                    print_header_for_method(L, n, *proc,
+                                            messages_name() + "#" + image(st.unique_id));
                 ms.put(after_annotation_table);
             }
         } else if (html_messages::message_is_countable_error(m, level)) {
             if (st.error_msg_count == 0) curr_error_line_ = n;
             ++st.error_msg_count;
-            if (!st.mark_as_new && message_tables::display_msg_as_new(t_.message_age_mapping, m)) st.mark_as_new = true;
+            if (!st.mark_as_new && message_tables::display_msg_as_new(t_.message_age_mapping, m))
+                st.mark_as_new = true;
         } else if (level == severity::INFORMATIONAL) {
             st.mark_as_informational = true;
             ++st.informational_msg_count;
@@ -504,7 +534,8 @@ void source_pages::navigation(out_stream& M, bool before_table) const {
         ms.put(no_next_link);
 }
 
-void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std::string_view source_text) {
+void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
+                                              std::string_view source_text) {
     const bool source_exists = t_.source_exists;
     reader_ = lister_utils::line_reader(source_exists ? source_text : std::string_view());
     next_source_line_ = 1;
@@ -593,7 +624,8 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M, std:
     }
 
     if (source_exists) {
-        while (!reader_.exhausted()) copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
+        while (!reader_.exhausted())
+            copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
         ls.put(source_end);
     } else {
         ls.put(no_source_table_end);

@@ -1,3 +1,5 @@
+// The message tables of a source file's pages: the rows of a line's
+// messages, and the table of a method's annotations.
 #include "st/html_listings/source_pages.hpp"
 
 #include <algorithm>
@@ -49,7 +51,8 @@ constexpr section not_new_cell = R"html(<TD>&nbsp</TD>
 )html";
 
 // Without source text: %1 the message's line.
-constexpr page_template<number> line_cell = R"html(<TD ID="ID_E%1"><A NAME="E%1"></A>line %1</TD>)html";
+constexpr page_template<number> line_cell =
+    R"html(<TD ID="ID_E%1"><A NAME="E%1"></A>line %1</TD>)html";
 
 // %1 the line number that stands for an unknown line.
 constexpr page_template<number> unknown_line_cell =
@@ -109,11 +112,14 @@ void source_pages::print_message_block(out_stream& out,
     levels.reserve(msgs.size());
     for (const db::message_record* m : msgs) levels.push_back(level_of(*m));
     if (source_exists) s.put(table_start);
-    for (severity level : {severity::HIGH, severity::MEDIUM, severity::LOW, severity::INFORMATIONAL}) {
+    for (severity level :
+         {severity::HIGH, severity::MEDIUM, severity::LOW, severity::INFORMATIONAL}) {
         for (std::size_t i = 0; i < msgs.size(); ++i) {
             const db::message_record& m = *msgs[i];
-            if (levels[i] == level && !bm::is_annotation(kind_of(m)) && message_is_printable(m, level))
-                print_entry_source_error_msg_tbl(out, m, !source_exists, static_cast<int>(line_info.line));
+            if (levels[i] == level && !bm::is_annotation(kind_of(m)) &&
+                message_is_printable(m, level))
+                print_entry_source_error_msg_tbl(out, m, !source_exists,
+                                                 static_cast<int>(line_info.line));
         }
     }
     if (source_exists) s.put(table_end);
@@ -124,7 +130,8 @@ void source_pages::print_annotation_block(out_stream& messages_page, const db::m
     ps::stream s(messages_page);
     auto handle_annotation = [&](const db::message_record& m) {
         if (message_leveling_and_suppression::is_message_level_suppressed(
-                message_leveling_and_suppression::suppression_context_kind::HTML_DISPLAY, level_of(m)))
+                message_leveling_and_suppression::suppression_context_kind::HTML_DISPLAY,
+                level_of(m)))
             return;
         std::optional<precondition_anchor> anchor;
         if (kind_of(m) == subkind::PRECONDITION_ANNOTATION) {
@@ -160,10 +167,12 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::m
     if (kind == subkind::PRECONDITION_CHECK) {
         const db::db_handle& h = run_.database();
         s.put(precondition_kind_cell_start);
-        const int callee_line = line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
+        const int callee_line =
+            line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);
         const std::string annotation_loc = image(callee_line) + "-P" + image(index);
-        const std::string frameset = html_frameset_file_name_for_precond_from_root(h, *t_.file_rec, m);
+        const std::string frameset =
+            html_frameset_file_name_for_precond_from_root(h, *t_.file_rec, m);
         gen_precond_click(out, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
                           back_to_html_ + frameset, callee_line, annotation_loc,
                           html_output::unique_window_id());
@@ -178,10 +187,10 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::m
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
             if (inspection_configuration::inspection().gen_message_status) {
                 const std::string popup = message_status::html::popup_for_message_status(
-                    dir_from_html_root(*t_.file_rec), status_name(), false, "#id_" + image(m.message_id),
-                    "top", age_marker, readable(level));
-                s.put(level_cell_with_status, ps::file_link(back_to_html_), ps::attr(popup), m.message_id,
-                      ps::text(readable(level)));
+                    dir_from_html_root(*t_.file_rec), status_name(), false,
+                    "#id_" + image(m.message_id), "top", age_marker, readable(level));
+                s.put(level_cell_with_status, ps::file_link(back_to_html_), ps::attr(popup),
+                      m.message_id, ps::text(readable(level)));
             } else {
                 s.put(level_cell, ps::text(readable(level)));
             }
@@ -191,7 +200,8 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::m
     }
     const std::string_view text = db::text(m.message);
     s.put(text_cell_and_row_end,
-          ps::message_text(warning_or_check ? improve_error_assertion(kind, text) : std::string(text)));
+          ps::message_text(warning_or_check ? improve_error_assertion(kind, text)
+                                            : std::string(text)));
 }
 
 }  // namespace st::html_listings

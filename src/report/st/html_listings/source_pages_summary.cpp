@@ -85,12 +85,15 @@ constexpr section heading_end = R"html(  </TR>
 </TABLE>
 )html";
 
-// ---- hot spots (%1 the procedure keyword)
+// ---- hot spots (%1 the procedure keyword); a long line is written as
+// adjacent literals
 
-constexpr page_template<html_text> hot_spots_title = R"html(<TABLE WIDTH="90%" BORDER="0">
+constexpr page_template<html_text> hot_spots_title =
+    R"html(<TABLE WIDTH="90%" BORDER="0">
 <TR>
 <TD align="center"><H3> Hot Spots -- %1s with higher-probability messages listed first</H3></TD>
-<TD align="right"><A HREF="#All_Methods" onClick="top.push_new_sum_anchor('All_Methods')"><FONT SIZE="-1">All_%1s</FONT></A></TD>
+<TD align="right"><A HREF="#All_Methods" onClick="top.push_new_sum_anchor('All_Methods')">)html"
+    R"html(<FONT SIZE="-1">All_%1s</FONT></A></TD>
 </TR>
 </TABLE>
 )html";
@@ -118,8 +121,10 @@ constexpr page_template<html_text> counts_heading = R"html(<TH>%1</TH>
 // One method of the hot spots, linked to its summary table (%1 the
 // method's index in the file, %2 its name); its count cells follow, then
 // row_end.
-constexpr page_template<number, html_text> hot_spot_row = R"html(<TR>
-<TD><A HREF="#Method_Sum_Table_%1" onClick="top.push_new_sum_anchor('Method_Sum_Table_%1')" >%2</A></TD>
+constexpr page_template<number, html_text> hot_spot_row =
+    R"html(<TR>
+<TD><A HREF="#Method_Sum_Table_%1" onClick="top.push_new_sum_anchor('Method_Sum_Table_%1')" >)html"
+    R"html(%2</A></TD>
 )html";
 
 constexpr section row_end = R"html(</TR>
@@ -152,8 +157,10 @@ constexpr page_template<html_text> all_methods_table = R"html(  </TR>
 // One method, linked to its summary table when it has one (%1 the
 // method's index in the file, %2 its name); the link to its source
 // follows, then all_methods_row_end.
-constexpr page_template<number, html_text> all_methods_linked_row = R"html(<TR>
-<TD><A HREF="#Method_Sum_Table_%1" onClick="top.push_new_sum_anchor('Method_Sum_Table_%1')" >%2</A></TD>
+constexpr page_template<number, html_text> all_methods_linked_row =
+    R"html(<TR>
+<TD><A HREF="#Method_Sum_Table_%1" onClick="top.push_new_sum_anchor('Method_Sum_Table_%1')" >)html"
+    R"html(%2</A></TD>
 <TD align="center">)html";
 
 // %1 the method's name.
@@ -247,7 +254,8 @@ constexpr section method_table_end = R"html(</table>
 // ------------------------------------------------------------ free helpers
 
 bool should_print_method_summary_table(const proc_rec& p) {
-    return message_tables::proc_has_any_messages(&p) || p.procedure_does_not_return || p.check_fails_on_every_call;
+    return message_tables::proc_has_any_messages(&p) || p.procedure_does_not_return ||
+           p.check_fails_on_every_call;
 }
 
 // ------------------------------------------------------------ summary page
@@ -292,7 +300,8 @@ int source_pages::heading_for_summary_file(out_stream& out) {
     else
         s.put(heading_linked_name, ps::text(nick_), ps::file_link(frameset_name()));
     const bool diffable = inspection_configuration::inspection().diffable_output;
-    s.put(heading_checks, ps::text(image(info.checks_analyzed, ',')), ps::text(image(info.checks_passed, ',')),
+    s.put(heading_checks, ps::text(image(info.checks_analyzed, ',')),
+          ps::text(image(info.checks_passed, ',')),
           ps::text(percent(info.checks_passed, info.checks_analyzed)),
           ps::text(h.date_and_time_of_inspection(run_.current_id(), diffable)),
           ps::text(db::image(run_.current_id(), diffable)));
@@ -343,7 +352,8 @@ void source_pages::build_proc_hot_spots_table(out_stream& out, int file_errors_t
     if (started) {
         display_total_error_severity(out, totals, is_valid_baseline_, false);
         display_check_and_non_check_error_counts(out, file_errors_that_are_checks,
-                                                 total_errors_in_file - file_errors_that_are_checks, false);
+                                                 total_errors_in_file - file_errors_that_are_checks,
+                                                 false);
         s.put(hot_spots_end);
     }
 }
@@ -390,8 +400,8 @@ void source_pages::put_all_procs_table(out_stream& out, int total_errors_in_file
         else
             s.put(all_methods_plain_row, ps::text_with_breaks(names[k]));
         const int line = line_of(p.srcpos);
-        gen_link_to_srcfile(out, "go to source", frameset_name(), line, method_anchor(proc_index), 'P',
-                            html_output::msg_file_anchor_for_line('P', line), p.is_dropped);
+        gen_link_to_srcfile(out, "go to source", frameset_name(), line, method_anchor(proc_index),
+                            'P', html_output::msg_file_anchor_for_line('P', line), p.is_dropped);
         s.put(all_methods_row_end);
     }
     s.put(all_methods_end);
@@ -426,12 +436,14 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
     const message_tables::summary_counts_array& summary = this_method.proc_error_summary;
     for (int c = 0; c < bm::subkind_count; ++c) {
         const subkind chk = subkind(c);
-        if (!bm::is_warning_or_check(chk) || message_tables::check_count_for_proc(chk, &this_method) <= 0)
+        if (!bm::is_warning_or_check(chk) ||
+            message_tables::check_count_for_proc(chk, &this_method) <= 0)
             continue;
         s.put(kind_row);
         int now = 0;
         for (severity sev : levels_low_to_high)
-            now += summary[lineage_enum::UNCHANGED][chk][sev] + summary[lineage_enum::ADDED][chk][sev];
+            now +=
+                summary[lineage_enum::UNCHANGED][chk][sev] + summary[lineage_enum::ADDED][chk][sev];
         if (now != 0) {
             const int kline = static_cast<int>(this_method.proc_error_line[c]);
             const db::message_record* first = first_message_of_line(kline);
@@ -448,7 +460,8 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
             s.put(kind_plain_name_end, ps::text(bm::readable_subkind(chk)));
         }
         for (severity sev : column_severities) {
-            for (lineage_enum l : {lineage_enum::UNCHANGED, lineage_enum::ADDED, lineage_enum::DROPPED})
+            for (lineage_enum l :
+                 {lineage_enum::UNCHANGED, lineage_enum::ADDED, lineage_enum::DROPPED})
                 totals[l][sev] += summary[l][chk][sev];
             if (with_database_) {
                 if (is_valid_baseline_) {
@@ -458,9 +471,11 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
                 } else {
                     s.put(kind_no_base_cells);
                 }
-                gen_now_count(out, sev, message_tables::calculate_now_for_chk(chk, sev, summary), false);
+                gen_now_count(out, sev, message_tables::calculate_now_for_chk(chk, sev, summary),
+                              false);
             } else {
-                s.put(kind_now_cell, summary[lineage_enum::ADDED][chk][sev], ps::attr(readable(sev)));
+                s.put(kind_now_cell, summary[lineage_enum::ADDED][chk][sev],
+                      ps::attr(readable(sev)));
             }
         }
         s.put(method_row_end);

@@ -96,8 +96,8 @@ TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
     db::message_record* check = message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null", 5, 1);
     dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
     source_pages pages(run(), tables());
-    const std::string row =
-        written([&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, false, 5); });
+    const std::string row = written(
+        [&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, false, 5); });
     EXPECT_NE(row.find("<TD><A HREF=\"../lib/stack.adb-frameset.html\" TARGET=\"main_frame_000\" "
                        "onClick=\"precond_click(12,'12-P2','lib/stack.adb-frameset.html')\">"),
               std::string::npos)
@@ -132,7 +132,9 @@ TEST_F(SourcePagesTest, PreconditionCalleeFramesetFromTheHtmlFolder) {
         if (c.with_callee)
             dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"),
                                             callee);
-        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(run().database(), *file_rec_, *check), c.frameset) << c.package;
+        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(run().database(), *file_rec_, *check),
+                  c.frameset)
+            << c.package;
         ++index;
     }
 }
