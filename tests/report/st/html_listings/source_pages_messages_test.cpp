@@ -67,6 +67,35 @@ TEST_F(SourcePagesTest, MessageBlockGolden) {
     EXPECT_NE(text.find("courier\">+"), std::string::npos);
 }
 
+// Without source text a row carries its line: the number, or "line ??" for
+// the messages of no known line, whose anchor keeps the number that
+// stands for it.
+TEST_F(SourcePagesTest, RowLineCellWithoutSource) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    const struct {
+        int line;
+        const char* cell;
+    } cases[] = {
+        {12, R"(<TD ID="ID_E12"><A NAME="E12"></A>line 12</TD>)"},
+        {static_cast<int>(mt::max_line),
+         R"(<TD ID="ID_E2097151"><A NAME="E2097151"></A>line ??</TD>)"},
+    };
+    make_file("router.adb", "net", 2);
+    int index = 0;
+    for (const auto& c : cases) {
+        ++index;
+        db::message_record* low =
+            message(S::INVALID_OR_NULL_CHECK, "false " + std::to_string(index), 12, index);
+        lines_.clear();
+        add_line(c.line, {low});
+        source_pages pages(run(), tables());
+        const std::string block =
+            written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), false); });
+        EXPECT_NE(block.find(c.cell), std::string::npos) << block;
+        EXPECT_EQ(block.find("<table"), std::string::npos) << block;
+    }
+}
+
 // A method's annotation table: the procedure annotation, then its other
 // annotations; rows without level cell, a precondition with the anchor
 // that precondition checks link to, a suppressed annotation left out.
