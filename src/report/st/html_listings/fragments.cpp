@@ -202,12 +202,15 @@ constexpr section timestamps_end = R"html(</TABLE>
 constexpr page_template<html_text> dead_link = R"html(<FONT color="gray">%1</FONT>)html";
 
 // %1 the source's frameset; then %1 the line, %2 the summary anchor, %3
-// the messages anchor, %4 the element id's prefix, %5 the link's text.
+// the messages anchor, %4 the link's text.  The link moves to a line's
+// element ("E") or to a method's ("P").
 constexpr page_template<attribute> source_link_start = R"html(<A HREF="%1" )html";
 
-constexpr page_template<number, script_in_attribute, script_in_attribute, script_in_attribute,
-                        html_text>
-    source_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','%4')">%5</A>)html";
+constexpr page_template<number, script_in_attribute, script_in_attribute, html_text>
+    line_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','E')">%4</A>)html";
+
+constexpr page_template<number, script_in_attribute, script_in_attribute, html_text>
+    method_link_click = R"html(onClick="set_all_anchors(%1,'%2','%3','P')">%4</A>)html";
 
 // %1 the callee's frameset, %2 the window id; then %1 the line, %2 the
 // annotation's place, %3 the link's text, %4 the callee's frameset from
@@ -489,9 +492,11 @@ void gen_link_to_srcfile(out_stream& out, std::string_view link_text,
         s.put(dead_link, ps::text(link_text));
         return;
     }
+    if (src_id_prefix != 'E' && src_id_prefix != 'P')
+        utils::exceptions::raise_exception<utils::constraint_error>("not a source element prefix");
     s.put(source_link_start, ps::file_link(srcfile_frame));
-    s.put(source_link_click, srcfile_line, ps::script_attr(summary_file_anchor),
-          ps::script_attr(msg_file_anchor), ps::script_attr(std::string_view(&src_id_prefix, 1)),
+    s.put(src_id_prefix == 'E' ? line_link_click : method_link_click, srcfile_line,
+          ps::script_attr(summary_file_anchor), ps::script_attr(msg_file_anchor),
           ps::text(link_text));
 }
 

@@ -107,7 +107,8 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 // ------------------------------------------------------------------ links
 
 // A link that moves the source and message frames to a line; a dead link
-// is the link text in grey.
+// is the link text in grey.  src_id_prefix names the element moved to:
+// 'E' a line's, 'P' a method's; any other is a CONSTRAINT_ERROR.
 void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_view srcfile_frame,
                          int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead);
