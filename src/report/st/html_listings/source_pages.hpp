@@ -6,9 +6,10 @@
 //
 // One writer object holds what every table of a file needs: the run (its
 // current and comparison inspections, its database), the file's version and
-// tables, and whether the source text was found.  Names that come from the
-// input (method names, message texts, kinds) are escaped for the HTML
-// context they land in.
+// tables, and whether the source text was found.  The pages are written
+// through the page stream, so names that come from the input (method
+// names, message texts, kinds, source lines) reach a page only escaped
+// for the place they land in.
 #pragma once
 
 #include <optional>

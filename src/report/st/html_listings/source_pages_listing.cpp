@@ -97,11 +97,12 @@ constexpr section messages_space = R"html(<BR><BR> <BR><BR> <BR><BR> <BR><BR> <B
 constexpr section no_source_table_start = R"html(<TABLE WIDTH="90%" BORDER="1">
 )html";
 
-// ---- a source line: %1 its number, then its mark and its number in a
-// field (%2), then its text
+// ---- a source line: its anchor (%1 its number) and its number in a
+// field (%2), marked "+" when the line is new; then its text
 
 // The line of a method whose annotations are linked instead of shown: the
-// mark, new or not, follows, then the link to the annotations and a blank.
+// anchor, then the mark (new or not), the link to the annotations and a
+// blank in place of the number.
 constexpr page_template<number> line_anchor = R"html(<A NAME="E%1"></A>)html";
 
 constexpr section new_annotations_mark = R"html(<FONT COLOR="black"><B>+   </B></FONT>)html";
@@ -115,8 +116,8 @@ constexpr page_template<number, html_text> new_line_start =
 
 constexpr page_template<number, html_text> line_start = R"html(<A NAME="E%1"></A>%2)html";
 
-// A line without messages (%1 its text), or the blanks that start a line
-// with messages (%1); the link to the messages follows, then line_end.
+// The text of a line without a link and its end (%1 the text); or the
+// blanks that start a linked line (%1), then its link and line_end.
 constexpr page_template<html_text> line_text_and_end = "%1\n";
 
 constexpr page_template<html_text> line_indent = "%1";
