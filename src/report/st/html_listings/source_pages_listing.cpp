@@ -186,9 +186,12 @@ constexpr page_template<html_text, html_text> comment_postconditions = R"html(  
         %1 %2 <B>Postconditions:</B>
 )html";
 
-// An annotation's line: its text follows, or the link to the rest of the
-// group; then line_end.
+// The line of the link to the rest of a group: the link follows, then
+// line_end.
 constexpr page_template<html_text, html_text> comment_line = R"html(        %1 %2   )html";
+// One annotation of the method (%3 its text).
+constexpr page_template<html_text, html_text, html_text> comment_text_line = R"html(        %1 %2   %3
+)html";
 
 constexpr page_template<html_text, html_text> comment_end = R"html(        %1 %2</FONT>
 )html";
@@ -278,10 +281,6 @@ constexpr section page_end = R"html(</BODY></HTML>
 // powers of two and value sets made readable (which adds tags), neither
 // wrapped nor cut as a table cell's message text is.  No page value has
 // that form, so the text goes to the plain stream, escaped here first.
-void put_annotation_text(out_stream& out, std::string_view raw) {
-    out.put_chars(html_output::improve_number_readability(html::escape_html_meta_chars(raw)));
-}
-
 const section& font_for_severity(severity sev) {
     switch (sev) {
         case severity::NOT_AN_ERROR:
@@ -420,9 +419,7 @@ void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec
             }
             ++count;
             if (count <= limit) {
-                s.put(comment_line, indent, middle);
-                put_annotation_text(out, db::text(m->message));
-                s.put(line_end);
+                s.put(comment_text_line, indent, middle, ps::readable_text(db::text(m->message)));
             } else if (count == limit + 1) {
                 s.put(comment_line, indent, middle);
                 gen_link_to_msgfile(out, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false,

@@ -24,6 +24,10 @@ html_text message_text(std::string_view raw) {
     return html_text(html::allow_breaks_in_word(shown));
 }
 
+html_text readable_text(std::string_view raw) {
+    return html_text(improve_number_readability(html::escape_html_meta_chars(raw)));
+}
+
 attribute attr(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }
 
 attribute file_link(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }

@@ -52,6 +52,7 @@ private:
     friend escaped<place::HTML_TEXT> text(std::string_view);
     friend escaped<place::HTML_TEXT> text_with_breaks(std::string_view);
     friend escaped<place::HTML_TEXT> message_text(std::string_view);
+    friend escaped<place::HTML_TEXT> readable_text(std::string_view);
     friend escaped<place::ATTRIBUTE> attr(std::string_view);
     friend escaped<place::ATTRIBUTE> file_link(std::string_view);
     friend escaped<place::SCRIPT_STRING> script(std::string_view);
@@ -74,6 +75,9 @@ html_text text_with_breaks(std::string_view raw);
 // wrap every 50 characters or so and cut to 250, escaped, large powers of
 // two and value sets made readable, then break hints.
 html_text message_text(std::string_view raw);
+// A message text as a listing's comment shows it: escaped, large powers of
+// two and value sets made readable, neither wrapped nor cut.
+html_text readable_text(std::string_view raw);
 
 // An attribute value: escaped as text is.
 attribute attr(std::string_view raw);
