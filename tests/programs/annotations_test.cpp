@@ -16,15 +16,14 @@
 #include "db/xml/database.hpp"
 #include "db/xml/database/life_cycle.hpp"
 #include "st/inspection_configuration.hpp"
-#include "st/logging.hpp"
 #include "st/output_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/report_startup.hpp"
 #include "support/golden_files.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
-#include "utils/program_exit.hpp"
 
 namespace {
 
@@ -44,7 +43,7 @@ std::set<std::string> window_ids(const std::string& page) {
     return ids;
 }
 
-class AnnotationsRun : public ::testing::Test {
+class AnnotationsRun : public test_support::report_state_test {
 protected:
     // A small inspection of four source files, Java and Ada alternating,
     // every message kind in each; no database, no log, no progress lines.
@@ -88,11 +87,8 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     namespace config = st::inspection_configuration;
     namespace mio = be::be_messages::message_input_output;
     st::report_startup::initialize();
-    config::reset();
-    st::logging::reset();
-    db::xml::database::reset();
+    test_support::reset_report_state();
     db::reset_partition_files();
-    utils::program_exit::reset_status();
     for (const fs::path& f : message_files) mio::read_inspection_info(f.string());
     st::output_paths::set_message_directory(output_directory.string());
     db::xml::xml_db_handle handle;
@@ -107,8 +103,6 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     }
     handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
     db::inspection_database_handle = nullptr;
-    config::reset();
-    db::xml::database::reset();
 }
 
 class AnnotationsWithDatabase : public AnnotationsRun {

@@ -18,6 +18,7 @@
 #include "st/output_paths.hpp"
 #include "st/run_context.hpp"
 #include "support/history_database.hpp"
+#include "support/report_state.hpp"
 #include "support/message_directory.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -48,18 +49,13 @@ struct partition_tables {
     st::message_tables::overview_lists lists;
 };
 
-class partition_history_test : public history_database_test {
+class partition_history_test : public report_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
+        report_history_test::SetUp();
         config().database_path = utils::spellings::intern(dir.file("db"));
-        st::languages::reset();
         st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
         st::message_tables::initialize();
-    }
-    void TearDown() override {
-        st::languages::reset();
-        history_database_test::TearDown();
     }
 
     // Run `id` with these files: each message file read and merged into

@@ -4,7 +4,8 @@
 // is the configuration (with the output paths), the current language, the
 // database tables, the message patterns, the command line and its
 // arguments, the log and the exit status.  A test that sets a hook of a
-// lower layer puts it back itself.
+// lower layer puts it back itself.  A fixture that needs one more reset or
+// setting derives from one of the fixtures here and adds only that.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "support/history_database.hpp"
 #include "utils/command_line.hpp"
 #include "utils/program_exit.hpp"
 
@@ -31,10 +33,25 @@ inline void reset_report_state() {
     utils::program_exit::reset_status();
 }
 
-class report_state_test : public ::testing::Test {
+// The fixture `base` with the report state reset around it: before its
+// SetUp, so what it sets up stays, and after its TearDown.
+template <class base>
+class with_report_state : public base {
 protected:
-    void SetUp() override { reset_report_state(); }
-    void TearDown() override { reset_report_state(); }
+    void SetUp() override {
+        reset_report_state();
+        base::SetUp();
+    }
+    void TearDown() override {
+        base::TearDown();
+        reset_report_state();
+    }
 };
+
+class report_state_test : public with_report_state<::testing::Test> {};
+
+// A library in a scratch directory with a history database handle in use
+// (history_database_test), for the report tables and pages built from it.
+class report_history_test : public with_report_state<history_database_test> {};
 
 }  // namespace test_support

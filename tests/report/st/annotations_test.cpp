@@ -21,10 +21,10 @@
 #include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
-#include "support/history_database.hpp"
 #include "support/html_document.hpp"
 #include "support/message_directory.hpp"
 #include "support/page_names.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/command_line.hpp"
 #include "utils/debugging.hpp"
@@ -53,13 +53,11 @@ struct src {
     std::vector<note> notes;
 };
 
-class Annotations : public test_support::history_database_test {
+class Annotations : public test_support::report_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
-        st::languages::reset();
+        report_history_test::SetUp();
         st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
-        st::message_leveling_and_suppression::reset();
         mt::initialize();
         ann::initialize();
         st::output_paths::set_message_directory(dir.file("out"));
@@ -68,10 +66,11 @@ protected:
         st::html_output::gen_unique_window_id();
         std::filesystem::create_directories(dir.path() / "out/html");
     }
+    // The annotations' debug switch follows the command line, which the
+    // reset clears.
     void TearDown() override {
-        st::message_leveling_and_suppression::reset();
-        st::languages::reset();
-        history_database_test::TearDown();
+        report_history_test::TearDown();
+        ann::initialize();
     }
 
     // Run `id` with these files: the message file read and merged into the
@@ -322,9 +321,6 @@ TEST_F(Annotations, TheDebugFlagTracesTheTables) {
         write(2, 1);
         trace = out.text();
     }
-    db::command_arguments::reset();
-    utils::command_line::reset();
-    ann::initialize();
     for (const std::string line :
          {"src/a/moved.adb (renamed)\n", "building list of procs for src/b/moved.adb\n", "\nm1\nm2\n",
           "Proc annotations for m1\n", "   pre  K\n \n", "Proc annotations for m2\n", "   pre  L\n \n",
@@ -332,13 +328,13 @@ TEST_F(Annotations, TheDebugFlagTracesTheTables) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
-TEST(AnnotationPopUp, Expression) {
-    st::inspection_configuration::reset();
+using AnnotationPopUp = test_support::report_state_test;
+
+TEST_F(AnnotationPopUp, Expression) {
     st::inspection_configuration::inspection().diffable_output = true;
     st::html_output::gen_unique_window_id();
     EXPECT_EQ(ann::html::popup_for_annotation("a/b", "f.adb-annots.html", false, "#x", "top"),
               "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', 'annotations_000')");
-    st::inspection_configuration::reset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/report_state.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/spellings.hpp"
 
@@ -12,10 +13,16 @@ using be::be_messages::message_severity_level;
 using S = be::be_messages::be_message_subkind;
 namespace leveling = st::be_message_leveling_and_suppression;
 
-class LevelingTest : public ::testing::Test {
+class LevelingTest : public test_support::report_state_test {
 protected:
-    void SetUp() override { be::be_messages::set_message_level_function(nullptr); }
-    void TearDown() override { SetUp(); }
+    void SetUp() override {
+        report_state_test::SetUp();
+        be::be_messages::set_message_level_function(nullptr);
+    }
+    void TearDown() override {
+        be::be_messages::set_message_level_function(nullptr);
+        report_state_test::TearDown();
+    }
 };
 
 TEST_F(LevelingTest, InitializeMakesThePatternLevelTheAnalyzerMessagesLevelFunction) {

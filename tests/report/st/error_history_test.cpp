@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
-#include "st/languages.hpp"
-#include "support/history_database.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
@@ -75,13 +74,7 @@ TEST(ErrorHistoryCounts, IdsOutsideTheStoredWindowAreRefused) {
 
 // Counting from the database in use: every stored inspection, each
 // message at its level.
-class ErrorHistoryFromTheDatabase : public test_support::history_database_test {
-protected:
-    void TearDown() override {
-        st::languages::reset();
-        history_database_test::TearDown();
-    }
-};
+class ErrorHistoryFromTheDatabase : public test_support::report_history_test {};
 
 TEST_F(ErrorHistoryFromTheDatabase, StoredMessagesCountAtTheirIds) {
     namespace dbx = db::xml::database;

@@ -5,6 +5,7 @@
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "support/report_state.hpp"
 
 namespace {
 
@@ -16,17 +17,12 @@ using level = be::be_messages::message_severity_level;
 using utils::spellings::intern;
 using utils::spellings::no_spelling;
 
-class HtmlListings : public ::testing::Test {
+class HtmlListings : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
-        dbx::reset();
+        report_state_test::SetUp();
         dbx::the_tables().current_id_record = {1, 1, false};
         config::inspection().library_file_name = intern("/nowhere/lib.lib");
-    }
-    void TearDown() override {
-        dbx::reset();
-        config::reset();
     }
 };
 

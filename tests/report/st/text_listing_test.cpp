@@ -12,7 +12,7 @@
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
-#include "support/history_database.hpp"
+#include "support/report_state.hpp"
 #include "utils/command_line.hpp"
 
 namespace {
@@ -39,22 +39,15 @@ struct file_spec {
 
 // Tables of a partition built from file descriptions, and the overview
 // files written from them into out/list, compared with golden files.
-class TextOverview : public test_support::history_database_test {
+class TextOverview : public test_support::report_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
+        report_history_test::SetUp();
         start_inspection(1, 3);
         mt::initialize();
-        st::languages::reset();
         st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
         st::output_paths::set_message_directory(out());
         config().diffable_output = true;
-    }
-    void TearDown() override {
-        db::command_arguments::reset();
-        utils::command_line::reset();
-        st::languages::reset();
-        history_database_test::TearDown();
     }
     std::string out() const { return (dir.path() / "out").string(); }
 

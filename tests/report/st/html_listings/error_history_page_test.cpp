@@ -9,9 +9,9 @@
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
-#include "support/history_database.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/spellings.hpp"
 
@@ -23,17 +23,15 @@ namespace config = st::inspection_configuration;
 using test_support::scratch_directory;
 using severity = eh::severity;
 
-class ErrorHistoryPage : public ::testing::Test {
+class ErrorHistoryPage : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
+        report_state_test::SetUp();
         st::output_paths::set_message_directory(out_.path().string());
         // Stored ids and start times are shown even under diffable output.
         config::inspection().diffable_output = true;
         std::filesystem::create_directory(out_.path() / "html");
     }
-    void TearDown() override { config::reset(); }
-
     std::string page() const { return scratch_directory::read_file(out_.file("html/error_history.html")); }
 
     // Inspection 3 is a baseline; the start times are fixed.
@@ -71,7 +69,7 @@ TEST_F(ErrorHistoryPage, OneInspectionWithoutMessages) {
 
 // From the database in use: the stored start time, also under diffable
 // output, and the baseline's shading.
-class ErrorHistoryPageFromTheDatabase : public test_support::history_database_test {};
+class ErrorHistoryPageFromTheDatabase : public test_support::report_history_test {};
 
 TEST_F(ErrorHistoryPageFromTheDatabase, StoredStartTimesAndBaselines) {
     st::output_paths::set_message_directory(dir.path().string());

@@ -14,6 +14,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/page_names.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "versions/versions.hpp"
@@ -32,18 +33,7 @@ std::string written(const writer& w) {
     return s.contents();
 }
 
-struct page_fixture : ::testing::Test {
-    void SetUp() override {
-        config::reset();
-        st::languages::reset();
-    }
-    void TearDown() override {
-        config::reset();
-        st::languages::reset();
-    }
-};
-
-using FragmentsTest = page_fixture;
+using FragmentsTest = test_support::report_state_test;
 
 TEST_F(FragmentsTest, CountCells) {
     const struct {
@@ -277,12 +267,11 @@ TEST_F(FragmentsTest, PageScripts) {
     }
 }
 
-// A version of /nowhere/src/Main.java in fresh tables of one inspection,
+// A version of /nowhere/src/Main.java in the tables of one inspection,
 // under diffable output.
 db::source_history_record stored_main_java() {
     namespace dbx = db::xml::database;
     using utils::spellings::intern;
-    dbx::reset();
     dbx::the_tables().current_id_record = {1, 1, false};
     config::inspection().library_file_name = intern("/nowhere/lib.lib");
     config::inspection().diffable_output = true;
@@ -319,7 +308,6 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     version.package_name = intern("a");
     EXPECT_EQ(written([&](out_stream& s) { gen_summary_onload_function(s, version, "Main.java"); }),
               written([&](out_stream& s) { gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java"); }));
-    db::xml::database::reset();
 }
 
 // The time-stamp table: the file, then its generated files in the order of
@@ -348,7 +336,6 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
     EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, handle, version, sorted); }),
               "<TABLE>\n" + rows + "</TABLE>\n");
     db::inspection_database_handle = nullptr;
-    db::xml::database::reset();
 }
 
 // Every function called on top, and every style class, of these fragments is

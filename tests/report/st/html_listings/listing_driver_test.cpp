@@ -28,8 +28,8 @@
 #include "st/run_context.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
-#include "support/history_database.hpp"
 #include "support/message_directory.hpp"
+#include "support/report_state.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -69,19 +69,16 @@ std::string source_text() {
     return text;
 }
 
-class ListingDriver : public test_support::history_database_test {
+class ListingDriver : public test_support::report_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
-        st::languages::reset();
+        report_history_test::SetUp();
         mt::initialize();
         hl::reset_run_state();
     }
     void TearDown() override {
         hl::reset_run_state();
-        st::logging::reset();
-        st::languages::reset();
-        history_database_test::TearDown();
+        report_history_test::TearDown();
     }
 
     // Run `id`: each partition's message file (partition p of `partitions`,

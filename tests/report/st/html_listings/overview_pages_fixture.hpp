@@ -22,6 +22,7 @@
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/spellings.hpp"
 
@@ -62,12 +63,10 @@ inline db::int_set range_of(const std::vector<std::int32_t>& ids) {
 using K = be_message_subkind;
 inline constexpr dropped_enum current = dropped_enum::IN_CURRENT;
 
-class OverviewPages : public ::testing::Test {
+class OverviewPages : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
-        dbx::reset();
-        st::languages::reset();
+        report_state_test::SetUp();
         dbx::the_tables().current_id_record = {1, 2, false};
         dbx::allocate_inspections(1, 3);
         mt::initialize();
@@ -87,9 +86,7 @@ protected:
     }
     void TearDown() override {
         db::inspection_database_handle = nullptr;
-        dbx::reset();
-        st::languages::reset();
-        config::reset();
+        report_state_test::TearDown();
     }
     static config::config_record& config() { return config::inspection(); }
 

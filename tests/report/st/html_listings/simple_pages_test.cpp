@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/spellings.hpp"
 
 namespace {
 
 using namespace st::html_listings;
-namespace config = st::inspection_configuration;
 using test_support::scratch_directory;
 
 TEST(FramesetPage, ListingAboveMessagesInFramesNamedByTheWindowId) {
@@ -36,14 +35,14 @@ TEST(FramesetPage, OddNamesStayTextAndAttributeValues) {
     EXPECT_EQ(page.attributes("frame", "name"), (std::vector<std::string>{"source_text_123", "messages_123"}));
 }
 
-TEST(AnnotationPlaceholder, ReplacesAnEarlierReport) {
-    config::reset();
+using AnnotationPlaceholder = test_support::report_state_test;
+
+TEST_F(AnnotationPlaceholder, ReplacesAnEarlierReport) {
     scratch_directory d("placeholder");
     std::filesystem::create_directory(d.path() / "html");
     const std::string page = d.write_file("html/annotations-overview.html", std::string(5000, 'x'));
     st::output_paths::set_message_directory(d.path().string());
     gen_html_annotation_report();
-    config::reset();
     test_support::expect_matches_golden("st/html_listings/annotations-overview.html", scratch_directory::read_file(page));
 }
 

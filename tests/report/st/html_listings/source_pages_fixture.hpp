@@ -22,11 +22,10 @@
 #include "st/html_output.hpp"
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
-#include "st/message_patterns.hpp"
 #include "st/output_paths.hpp"
 #include "st/run_context.hpp"
-#include "support/history_database.hpp"
 #include "support/html_document.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/output/streams/storage.hpp"
 
@@ -49,12 +48,11 @@ struct count_entry {
     int line;
 };
 
-class SourcePagesTest : public test_support::history_database_test {
+class SourcePagesTest : public test_support::report_history_test {
 protected:
     void SetUp() override {
-        history_database_test::SetUp();
+        report_history_test::SetUp();
         mt::initialize();
-        st::message_patterns::reset();
         previous_comparison_ = st::db_message_patterns::set_comparison_inspection_function([] { return 1; });
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
@@ -75,8 +73,7 @@ protected:
     }
     void TearDown() override {
         st::db_message_patterns::set_comparison_inspection_function(previous_comparison_);
-        st::message_patterns::reset();
-        history_database_test::TearDown();
+        report_history_test::TearDown();
     }
 
     void use_database() { config().database_path = intern(dir.file("hist")); }

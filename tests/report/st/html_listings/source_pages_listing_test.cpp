@@ -65,8 +65,6 @@ TEST_F(ListingPagesTest, AnnotationsSwitchedOff) {
     db::command_arguments::process_command_line();
     make_router();
     const auto pages = pages_of("net");
-    db::command_arguments::reset();
-    utils::command_line::reset();
     const std::string& listing = pages.at("router.adb.html");
     EXPECT_NE(listing.find("<A NAME=\"E3\"></A><FONT COLOR=\"black\"><B>    </B></FONT><A ID=\"ID_P3\" "
                            "HREF=\"router.adb-msgs.html#1-Ann\""),

@@ -12,11 +12,11 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
-#include "st/message_patterns.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
 #include "support/partition_history.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -52,18 +52,13 @@ TEST(StatusPageMessages, OnlyWarningsAndChecksOfAnErrorLevelAreShown) {
     }
 }
 
-class StatusPages : public ::testing::Test {
+class StatusPages : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
-        st::languages::reset();
+        report_state_test::SetUp();
         config::inspection().diffable_output = true;
         st::html_output::gen_unique_window_id();
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
-    }
-    void TearDown() override {
-        st::languages::reset();
-        config::reset();
     }
     static status_row row(db::message_id_type id, int line, be_message_subkind kind, severity level, std::string text) {
         status_row r;
@@ -179,7 +174,6 @@ class StatusPagesOfAPartition : public test_support::partition_history_test {
 protected:
     void SetUp() override {
         partition_history_test::SetUp();
-        st::message_patterns::reset();
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
         std::string rules = "<Message_Patterns>";
@@ -190,11 +184,6 @@ protected:
         st::message_leveling_and_suppression::read_message_pattern_configuration_files(
             dir.write_file("patterns.xml", rules + "</Message_Patterns>"));
     }
-    void TearDown() override {
-        st::message_patterns::reset();
-        partition_history_test::TearDown();
-    }
-
     // Two runs; the pages of every file of the second, against the first,
     // written as the listing driver writes them into html/<package>.
     void write_pages(const std::vector<run_file>& first, const std::vector<run_file>& second) {

@@ -17,6 +17,7 @@
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
+#include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/output/streams/storage.hpp"
 
@@ -31,12 +32,10 @@ using severity = be::be_messages::message_severity_level;
 using mt::lineage_enum;
 using utils::spellings::intern;
 
-class StatusOverview : public ::testing::Test {
+class StatusOverview : public test_support::report_state_test {
 protected:
     void SetUp() override {
-        config::reset();
-        dbx::reset();
-        st::languages::reset();
+        report_state_test::SetUp();
         dbx::the_tables().current_id_record = {1, 1, false};
         mt::initialize();
         db::inspection_database_handle = &handle_;
@@ -49,9 +48,7 @@ protected:
     }
     void TearDown() override {
         db::inspection_database_handle = nullptr;
-        dbx::reset();
-        st::languages::reset();
-        config::reset();
+        report_state_test::TearDown();
     }
 
     mt::file_info_ptr file(const std::string& name, const char* package) {
@@ -128,8 +125,9 @@ TEST_F(StatusOverview, OddNamesStayTextAndStrings) {
     EXPECT_EQ(doc.attributes("a", "href").back(), "p'q/" + nick + "-status.html");
 }
 
-TEST(StatusPopUps, Expressions) {
-    config::reset();
+using StatusPopUps = test_support::report_state_test;
+
+TEST_F(StatusPopUps, Expressions) {
     config::inspection().diffable_output = true;
     st::html_output::gen_unique_window_id();
     EXPECT_EQ(popup_for_status_overview("000"), "top.popup_or_give_focus('status_overview.html', 'status_overview_000',600,800)");
@@ -142,7 +140,6 @@ TEST(StatusPopUps, Expressions) {
     EXPECT_NE(s.contents().find("opener.popup_or_give_focus_with_anchor('./UserGuide.html','help_000', 600, 600,"),
               std::string::npos);
     EXPECT_NE(s.contents().find("onClick=\"opener.Update_For_Save_Restore(this.checked)\""), std::string::npos);
-    config::reset();
 }
 
 }  // namespace
