@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "be/be_messages.hpp"
+#include "db/add_messages.hpp"
 #include "db/command_arguments.hpp"
 #include "db/xml/database.hpp"
+#include "st/db_message_patterns.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
@@ -49,6 +52,34 @@ protected:
 };
 
 class report_state_test : public with_report_state<::testing::Test> {};
+
+// The hooks that the report layer's start-up fills in the lower layers (the
+// analyzer messages' level, the stored messages' higher probability and
+// the comparison inspection), kept as they were found and put back on
+// destruction, for a test that runs a program's start-up in this process.
+class start_up_hooks_kept {
+public:
+    start_up_hooks_kept()
+        : level_(be::be_messages::set_message_level_function(nullptr)),
+          higher_(db::set_higher_probability_function(nullptr)),
+          comparison_(st::db_message_patterns::set_comparison_inspection_function(nullptr)) {
+        put_back();
+    }
+    start_up_hooks_kept(const start_up_hooks_kept&) = delete;
+    start_up_hooks_kept& operator=(const start_up_hooks_kept&) = delete;
+    ~start_up_hooks_kept() { put_back(); }
+
+private:
+    void put_back() const {
+        be::be_messages::set_message_level_function(level_);
+        db::set_higher_probability_function(higher_);
+        st::db_message_patterns::set_comparison_inspection_function(comparison_);
+    }
+
+    be::be_messages::message_level_function level_;
+    db::higher_probability_function higher_;
+    st::db_message_patterns::comparison_inspection_function comparison_;
+};
 
 // A library in a scratch directory with a history database handle in use
 // (history_database_test), for the report tables and pages built from it.

@@ -36,6 +36,10 @@ protected:
         utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
         db::command_arguments::process_command_line();
     }
+
+    // A run's start-up fills the lower layers' hooks; the tests after this
+    // one find them as this one did.
+    test_support::start_up_hooks_kept hooks_;
 };
 
 TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
