@@ -22,6 +22,7 @@
 #include "support/golden_files.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
+#include "support/program_run.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -43,31 +44,13 @@ std::set<std::string> window_ids(const std::string& page) {
     return ids;
 }
 
-class AnnotationsRun : public test_support::report_state_test {
+class AnnotationsRun : public test_support::program_run_test {
 protected:
+    AnnotationsRun() : program_run_test("annotations_run") {}
     // A small inspection of four source files, Java and Ada alternating,
     // every message kind in each; no database, no log, no progress lines.
     test_support::inspection_description description(std::int32_t partitions = 0) const {
-        test_support::inspection_description d;
-        d.directory = messages();
-        d.source_root = dir.path() / "src";
-        d.files = 4;
-        d.lines_per_file = 50;
-        d.messages_per_file = 44;
-        d.partitions = partitions;
-        d.record_overrides = {
-            {"Output_Directory", ""},
-            {"Database_Path", ""},
-            {"Library_File_Name", dir.file("project.lib")},
-            {"Original_Library_File", dir.file("project.lib")},
-            {"Logging_Output", "FALSE"},
-            {"Minimize_Screen_Output", "TRUE"},
-            {"Cutoff_Id", ""},
-        };
-        return d;
-    }
-    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
-        d.record_overrides.emplace_back(name, value);
+        return small_inspection(messages(), {4, 50, 44}, partitions, "");
     }
     fs::path messages() const { return dir.path() / "msgs"; }
     fs::path html() const { return messages() / "html"; }
@@ -75,8 +58,6 @@ protected:
     test_support::process_result annotations(std::vector<std::string> arguments) const {
         return test_support::run_program(annotations_program, arguments);
     }
-
-    scratch_directory dir{"annotations_run"};
 };
 
 // Stores the inspection of the message directory in its history database
@@ -105,7 +86,9 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     db::inspection_database_handle = nullptr;
 }
 
-class AnnotationsWithDatabase : public AnnotationsRun {
+// The inspections are stored in this process, so the report state is reset
+// around each test.
+class AnnotationsWithDatabase : public test_support::with_report_state<AnnotationsRun> {
 protected:
     fs::path database() const { return dir.path() / "db"; }
     // Inspection `run` (1 or 2) in the message directory and the database:

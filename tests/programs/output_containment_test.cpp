@@ -20,6 +20,7 @@
 
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
+#include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -91,33 +92,14 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-class OutputContainment : public ::testing::Test {
+class OutputContainment : public test_support::program_run_test {
 protected:
+    OutputContainment() : program_run_test("output_containment") {}
     // A small inspection of four source files, with its database and the
     // installation directory; progress lines and the annotation report off.
     test_support::inspection_description description(std::int32_t partitions = 0) const {
-        test_support::inspection_description d;
-        d.directory = messages();
-        d.source_root = dir.path() / "src";
-        d.files = 4;
-        d.lines_per_file = 20;
-        d.messages_per_file = 8;
-        d.partitions = partitions;
-        d.record_overrides = {
-            {"Output_Directory", ""},
-            {"Database_Path", database().string()},
-            {"Library_File_Name", dir.file("project.lib")},
-            {"Original_Library_File", dir.file("project.lib")},
-            {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
-            {"Logging_Output", "FALSE"},
-            {"Minimize_Screen_Output", "TRUE"},
-            {"Annotations", "FALSE"},
-            {"Cutoff_Id", ""},
-        };
-        return d;
-    }
-    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
-        d.record_overrides.emplace_back(name, value);
+        return small_inspection(messages(), {4, 20, 8}, partitions, database().string(),
+                                std::string(TRINDLE_BIN_DIR) + "/data");
     }
     fs::path messages() const { return dir.path() / "msgs"; }
     fs::path database() const { return dir.path() / "db"; }
@@ -138,8 +120,6 @@ protected:
         text.insert(text.rfind("</All_Messages>"), group);
         std::ofstream(message_file, std::ios::binary) << text;
     }
-
-    scratch_directory dir{"output_containment"};
 };
 
 // The records name an output directory that is missing (a message directory

@@ -26,6 +26,7 @@
 
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
+#include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/file_locking.hpp"
 
@@ -67,35 +68,16 @@ void keep_only_the_record(const fs::path& message_file) {
     std::ofstream(message_file, std::ios::binary) << text;
 }
 
-class TrindleRun : public ::testing::Test {
+class TrindleRun : public test_support::program_run_test {
 protected:
+    TrindleRun() : program_run_test("trindle_run") {}
     // A small inspection of six source files, Java and Ada alternating,
-    // with its database and installation directory in the scratch
-    // directory; logging, progress lines and the annotation report off.
+    // with its database in the scratch directory and the build tree's
+    // installation; logging, progress lines and the annotation report off.
     test_support::inspection_description description(std::int32_t partitions = 0,
                                                      const std::string& messages = "msgs") const {
-        test_support::inspection_description d;
-        d.directory = dir.path() / messages;
-        d.source_root = dir.path() / "src";
-        d.files = 6;
-        d.lines_per_file = 30;
-        d.messages_per_file = 12;
-        d.partitions = partitions;
-        d.record_overrides = {
-            {"Output_Directory", ""},
-            {"Database_Path", database().string()},
-            {"Library_File_Name", dir.file("project.lib")},
-            {"Original_Library_File", dir.file("project.lib")},
-            {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
-            {"Logging_Output", "FALSE"},
-            {"Minimize_Screen_Output", "TRUE"},
-            {"Annotations", "FALSE"},
-            {"Cutoff_Id", ""},
-        };
-        return d;
-    }
-    static void set(test_support::inspection_description& d, const std::string& name, const std::string& value) {
-        d.record_overrides.emplace_back(name, value);
+        return small_inspection(dir.path() / messages, {6, 30, 12}, partitions, database().string(),
+                                std::string(TRINDLE_BIN_DIR) + "/data");
     }
     test_support::written_inspection write(const test_support::inspection_description& d) {
         return test_support::write_message_directory(d);
@@ -124,8 +106,6 @@ protected:
         for (std::int32_t f = p - 1; f < 6; f += count) all = all && fs::exists(listing(f, name));
         return all;
     }
-
-    scratch_directory dir{"trindle_run"};
 };
 
 TEST_F(TrindleRun, RunsThatStopBeforeAnyOutput) {
