@@ -18,8 +18,8 @@
 #include "st/output_paths.hpp"
 #include "st/run_context.hpp"
 #include "support/history_database.hpp"
-#include "support/report_state.hpp"
 #include "support/message_directory.hpp"
+#include "support/report_state.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -39,6 +39,44 @@ struct run_file {
     std::string package;
     std::vector<run_message> messages;
 };
+
+// Adds the group of the Ada source at `path`, stored as the file f, with
+// its messages to the message file; their primary keys count on from
+// `primary`.
+inline void add_run_file(message_file_text& text, const std::string& path, const run_file& f, int& primary) {
+    text.begin_group({{"File_Name", path},
+                      {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
+                      {"Package_Name", f.package},
+                      {"Language_Name", "ADA_LANGUAGE"}});
+    for (const run_message& m : f.messages) {
+        message_spec spec;
+        spec.subkind = m.kind;
+        spec.line = m.line;
+        spec.module = m.module;
+        spec.procedure = m.proc;
+        spec.variant = m.variant;
+        spec.primary_key = primary++;
+        text.message(message_attributes(spec));
+    }
+    text.end_group();
+}
+
+// Merges the files and messages read from a message file into the history,
+// in the order of the files' names, so the stored ids do not hang on the
+// scratch directory's name; then frees them.
+inline void merge_in_name_order(be::be_messages::message_input_output::inspection_info_record& r) {
+    namespace mio = be::be_messages::message_input_output;
+    std::vector<mio::messages_per_file*> entries;
+    mio::file_name_to_messages_mappings::iterate(*r.all_messages,
+                                                 [&](const db::spelling&, auto* f) { entries.push_back(f); });
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+        return db::text(a->long_file_name) < db::text(b->long_file_name);
+    });
+    for (auto* f : entries)
+        db::xml::database::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
+    for (auto* f : entries) db::add_messages(f->messages);
+    mio::free_all_messages(r.all_messages);
+}
 
 // What a partition's driver keeps for its pages.
 struct partition_tables {
@@ -67,24 +105,8 @@ protected:
         message_file_text text;
         text.inspection_record(inspection_record_attributes(0, 0));
         int primary = 1;
-        for (const run_file& f : files) {
-            const std::string path = dir.write_file("src/" + f.name, std::string(80, '\n'));
-            text.begin_group({{"File_Name", path},
-                              {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
-                              {"Package_Name", f.package},
-                              {"Language_Name", "ADA_LANGUAGE"}});
-            for (const run_message& m : f.messages) {
-                message_spec spec;
-                spec.subkind = m.kind;
-                spec.line = m.line;
-                spec.module = m.module;
-                spec.procedure = m.proc;
-                spec.variant = m.variant;
-                spec.primary_key = primary++;
-                text.message(message_attributes(spec));
-            }
-            text.end_group();
-        }
+        for (const run_file& f : files)
+            add_run_file(text, dir.write_file("src/" + f.name, std::string(80, '\n')), f, primary);
         const std::string file = dir.file("msgs" + std::to_string(id) + ".xml");
         text.write(file);
         const auto library = config().library_file_name;
@@ -92,18 +114,7 @@ protected:
         mio::inspection_info_record r = mio::read_all_messages(file, &working);
         config().library_file_name = library;
         config().database_path = database;
-        std::vector<mio::messages_per_file*> entries;
-        mio::file_name_to_messages_mappings::iterate(*r.all_messages,
-                                                     [&](const db::spelling&, auto* f) { entries.push_back(f); });
-        // In the order of the files' names, so the stored ids do not hang on
-        // the scratch directory's name.
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-            return db::text(a->long_file_name) < db::text(b->long_file_name);
-        });
-        for (auto* f : entries)
-            db::xml::database::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
-        for (auto* f : entries) db::add_messages(f->messages);
-        mio::free_all_messages(r.all_messages);
+        merge_in_name_order(r);
     }
 
     // The partition's tables as the listing driver builds them: with a

@@ -29,6 +29,7 @@
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/message_directory.hpp"
+#include "support/partition_history.hpp"
 #include "support/report_state.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -43,20 +44,8 @@ namespace mio = be::be_messages::message_input_output;
 using S = be::be_messages::be_message_subkind;
 using utils::spellings::intern;
 
-// One message of a source file in one run.
-struct msg {
-    S kind;
-    int line;
-    std::string module;
-    std::string proc;
-    int variant;
-};
-// One source file in one run: its name under src/, package and messages.
-struct src {
-    std::string name;
-    std::string package;
-    std::vector<msg> messages;
-};
+using msg = test_support::run_message;
+using src = test_support::run_file;
 
 msg check(int line, int variant, std::string module = "Zeta", std::string proc = "Zeta__Run") {
     return {S::DIVIDE_BY_ZERO_CHECK, line, std::move(module), std::move(proc), variant};
@@ -93,24 +82,7 @@ protected:
             test_support::message_file_text text;
             text.inspection_record(record(count == 0 ? 0 : static_cast<int>(p) + 1, count));
             int primary = 1;
-            for (const src& f : partitions[p]) {
-                const std::string path = source(f.name, id);
-                text.begin_group({{"File_Name", path},
-                                  {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
-                                  {"Package_Name", f.package},
-                                  {"Language_Name", "ADA_LANGUAGE"}});
-                for (const msg& m : f.messages) {
-                    test_support::message_spec spec;
-                    spec.subkind = m.kind;
-                    spec.line = m.line;
-                    spec.module = m.module;
-                    spec.procedure = m.proc;
-                    spec.variant = m.variant;
-                    spec.primary_key = primary++;
-                    text.message(test_support::message_attributes(spec));
-                }
-                text.end_group();
-            }
+            for (const src& f : partitions[p]) test_support::add_run_file(text, source(f.name, id), f, primary);
             const std::string file = dir.file("msgs" + std::to_string(id) + "_" + std::to_string(p) + ".xml");
             text.write(file);
             read_and_add(file);
@@ -150,16 +122,7 @@ protected:
         if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
             st::languages::set_current_language(r.default_lang);
         db::reinit_partition_files();
-        std::vector<mio::messages_per_file*> entries;
-        mio::file_name_to_messages_mappings::iterate(*r.all_messages,
-                                                     [&](const db::spelling&, auto* f) { entries.push_back(f); });
-        // By name, so that the stored ids do not follow the mapping's order.
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-            return db::text(a->long_file_name) < db::text(b->long_file_name);
-        });
-        for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
-        for (auto* f : entries) db::add_messages(f->messages);
-        mio::free_all_messages(r.all_messages);
+        test_support::merge_in_name_order(r);
     }
 
     // The HTML step of partition p (0: an unpartitioned inspection).
