@@ -53,6 +53,10 @@ protected:
 
 class report_state_test : public with_report_state<::testing::Test> {};
 
+// A library in a scratch directory with a history database handle in use
+// (history_database_test), for the report tables and pages built from it.
+class report_history_test : public with_report_state<history_database_test> {};
+
 // The hooks that the report layer's start-up fills in the lower layers (the
 // analyzer messages' level, the stored messages' higher probability and
 // the comparison inspection), kept as they were found and put back on
@@ -80,9 +84,5 @@ private:
     db::higher_probability_function higher_;
     st::db_message_patterns::comparison_inspection_function comparison_;
 };
-
-// A library in a scratch directory with a history database handle in use
-// (history_database_test), for the report tables and pages built from it.
-class report_history_test : public with_report_state<history_database_test> {};
 
 }  // namespace test_support
