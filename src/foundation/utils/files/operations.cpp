@@ -116,7 +116,23 @@ void make_directory(std::string_view name) {
 
 void make_directory_if_nonexistent(std::string_view name) {
     const std::string n = without_last_slash(name);
-    if (!is_directory(n)) make_directory(n);
+    // Another process (a second run on the same new database) can make the
+    // directory, or one of its parents, between the look and the mkdir:
+    // what it made counts as made, and the rest is made again.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (is_directory(n)) return;
+        try {
+            make_directory(n);
+            return;
+        } catch (const failed&) {
+            if (is_directory(n)) return;
+            if (attempt == attempts) throw;
+        } catch (const directory_already_exists&) {
+            if (is_directory(n)) return;
+            if (attempt == attempts) throw;
+        }
+    }
 }
 
 void delete_file(std::string_view name) {

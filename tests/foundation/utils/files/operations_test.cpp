@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,37 @@ TEST_F(FileOperations, MakeDirectoryCreatesMissingParentsAndEchoesThem) {
 
     write("plain", "x");
     expect_failure<utils::failed>([] { files::make_directory("plain/child"); }, "UTILS.FAILED", "");
+}
+
+TEST_F(FileOperations, MakeDirectoryIfNonexistentAcceptsADirectoryAnotherProcessMadeMeanwhile) {
+    // Processes that make the same new directories (and their parents) at
+    // once, as two runs on one new history database do: each must find the
+    // directory made, whichever process made it.
+    constexpr int processes = 4;
+    constexpr int rounds = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int r = 0; r < rounds; ++r) {
+                try {
+                    files::make_directory_if_nonexistent("race/" + std::to_string(r) + "/a/b/");
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_TRUE(files::is_directory("race/199/a/b"));
 }
 
 TEST_F(FileOperations, MakeDirectoryCreatesAHundredMissingParentsButNotOneMore) {
