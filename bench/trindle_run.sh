@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# A whole trindle run, measured beside the I/O floor of the same run.
+# A whole trindle run, measured beside the time to copy what it wrote.
 #
 #   bash bench/trindle_run.sh [BUILD_DIR] [WORK_DIR]
 #
+# Environment:
+#   CPU=N            the CPU trindle is pinned to with taskset (default: the
+#                    last one; unpinned when taskset is missing)
+#   REPEAT=N         timed runs of each case, the best figures kept (default 1)
+#   ANNOTATIONS=TRUE the generated records ask for the annotation report, so
+#                    trindle starts its child annotations (default FALSE)
+#
 # Writes a generated inspection of 2,000 source files (400,000 lines) and
-# 100,000 messages, fills a history database with 10 earlier runs of it
-# (each with its lines shifted), then times, in one go:
-#   - trindle on the eleventh run (wall time and peak memory);
-#   - the I/O floor: the message file and the sources read with cat, and as
-#     many bytes as trindle wrote (listings, report, database) written with
-#     cat from /dev/zero;
-#   - trindle on a tenth of the messages (200 files, same database kind), so
-#     the cost of 10x the messages can be read off.
+# 100,000 messages, as eleven runs of it (each with its lines shifted), and
+# measures two cases:
+#   - first run: the first run on an empty history database;
+#   - 10-run history: the eleventh run, on the database the ten before it
+#     filled (the history is saved once and restored before each repetition).
+# For each case it reports:
+#   - trindle's wall and CPU (user + system) time, pinned to one CPU; the
+#     figures include the annotations child when it runs, since trindle
+#     waits for it;
+#   - the time to copy the tree that run wrote (the listings in list/, the
+#     report pages in html/, the database set P/DB), tar to tar into a fresh
+#     directory, after one warm-up copy so the page cache holds the tree
+#     (the best of three copies); the copy is not pinned (its two tar
+#     processes run side by side);
+#   - the ratio trindle / copy, of wall time and of CPU time to copy wall time;
+#   - trindle's peak resident memory and that peak per message;
+#   - with ANNOTATIONS=TRUE, the child's own share: annotations run alone on
+#     the same directory afterwards, pinned the same way;
+# then trindle on a tenth of the messages (200 files, 10-run history), so the
+# cost of 10x the messages can be read off.
 # Nothing is asserted; the figures go to standard output.
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -19,12 +38,20 @@ work=${2:-$(mktemp -d /tmp/trindle_bench_XXXXXX)}
 mkdir -p "$work"
 work=$(realpath "$work")
 bin=$build/bin
+repeat=${REPEAT:-1}
+annotations=${ANNOTATIONS:-FALSE}
 [ -x "$bin/trindle" ] && [ -x "$bin/generate_messages" ] || {
   echo "build trindle and generate_messages first (cmake --build $build)" >&2
   exit 2
 }
 
-# Message directory N of `files` files with `messages` messages each.
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+  cpu=${CPU:-$(($(nproc) - 1))}
+  pin=(taskset -c "$cpu")
+fi
+
+# Message directory of `files` files with `messages` messages each.
 generate() {
   local dir=$1 files=$2 messages=$3 shift=$4 day=$5 db=$6 sources=$7
   local source_args=(--no-sources)
@@ -32,57 +59,134 @@ generate() {
   "$bin/generate_messages" --out "$dir" "${source_args[@]}" --source-prefix "$work/src" \
     --files "$files" --lines 200 --messages "$messages" --shift "$shift" \
     --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
-    --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations=FALSE \
+    --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations="$annotations" \
     --record Auditra_Env_Var_Spelling="$build/bin/data" \
     --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
     --record "Start_Time=2026-01-$(printf %02d "$day") 07:00:00" >/dev/null
 }
 
-# Runs trindle on the directory; prints "seconds peak_kbytes".
-timed_trindle() {
-  local dir=$1
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$bin/trindle" "$dir" >/dev/null 2>&1 || true
-  tail -1 "$work/time.txt"
+# Arithmetic on decimal figures.
+calc() { awk "BEGIN { print $1 }"; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+
+# Runs PROGRAM on DIR pinned; prints "wall_seconds cpu_seconds peak_kbytes".
+# A run that fails is timed all the same, and said so on standard error.
+timed() {
+  local program=$1 dir=$2 status=0
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "${pin[@]}" "$bin/$program" "$dir" \
+    >"$work/run.out" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then
+    echo "warning: $program $dir ended with status $status; its times are not a whole run:" >&2
+    grep -v '^Command exited' "$work/run.out" | tail -3 >&2
+  fi
+  tail -1 "$work/time.txt" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
+}
+
+# An untimed run that fills the history; a failure ends the benchmark.
+history_run() {
+  "$bin/trindle" "$1" >"$work/run.out" 2>&1 || {
+    echo "trindle $1 failed:" >&2
+    tail -3 "$work/run.out" >&2
+    exit 1
+  }
+}
+
+# Copies the tree the run in DIR wrote (and the database set of P), tar to
+# tar into a fresh directory; prints the best seconds of three copies made
+# after a warm-up one.
+copy_time() {
+  local dir=$1 db=$2 copy=$work/copy start end pass best=''
+  for pass in warm 1 2 3; do
+    rm -rf "$copy"
+    mkdir -p "$copy"
+    start=$(date +%s.%N)
+    tar -cf - -C "$dir" list html -C "$db" DB | tar -C "$copy" -xf -
+    end=$(date +%s.%N)
+    [ "$pass" = warm ] || best=$(min "$(calc "$end - $start")" "$best")
+  done
+  rm -rf "$copy"
+  echo "$best"
+}
+
+# Times REPEAT runs of trindle on DIR, each after PREPARE, keeping the best
+# figures, then the copy of what it wrote; sets the case_* variables.
+measure_case() {
+  local dir=$1 db=$2 prepare=$3 wall cpu peak
+  case_wall='' case_cpu='' case_peak=''
+  for _ in $(seq "$repeat"); do
+    "$prepare"
+    read -r wall cpu peak < <(timed trindle "$dir")
+    case_wall=$(min "$wall" "$case_wall")
+    case_cpu=$(min "$cpu" "$case_cpu")
+    case_peak=$(min "$peak" "$case_peak")
+  done
+  case_written=$(du -scb "$dir/list" "$dir/html" "$db/DB" | tail -1 | cut -f1)
+  case_copy=$(copy_time "$dir" "$db")
+  case_child=''
+  if [ "$annotations" = TRUE ]; then
+    read -r _ case_child _ < <(timed annotations "$dir")
+  fi
+}
+
+report_case() {
+  local title=$1 messages=$2
+  printf '%s\n' "$title"
+  printf '  trindle:        %7.2f s wall, %7.2f s CPU, peak %d KiB (%.0f bytes per message)\n' \
+    "$case_wall" "$case_cpu" "$case_peak" "$(calc "$case_peak * 1024 / $messages")"
+  printf '  copy of output: %7.2f s (%s bytes: list, html, P/DB)\n' "$case_copy" "$case_written"
+  printf '  trindle / copy: %7.2f (wall), %.2f (CPU / copy wall)\n' \
+    "$(calc "$case_wall / $case_copy")" "$(calc "$case_cpu / $case_copy")"
+  if [ -n "$case_child" ]; then
+    printf '  annotations:    %7.2f s CPU alone (%.0f%% of the run CPU)\n' \
+      "$case_child" "$(calc "100 * $case_child / $case_cpu")"
+  else
+    printf '  annotations:    not run (the generated records say Annotations=%s)\n' "$records_annotations"
+  fi
 }
 
 echo "generating in $work"
-rm -rf "$work/src" "$work/db" "$work"/run* "$work/small"*
-generate "$work/run01" 2000 50 0 1 "$work/db" yes
-for n in $(seq 2 11); do
-  generate "$work/run$(printf %02d "$n")" 2000 50 $((n - 1)) "$n" "$work/db" no
-done
-for n in $(seq 1 10); do
-  "$bin/trindle" "$work/run$(printf %02d "$n")" >/dev/null 2>&1
+rm -rf "$work/src" "$work/db" "$work/db.history" "$work"/run* "$work/small"* "$work/db-small" "$work/copy"
+for n in $(seq 1 11); do
+  sources=no
+  [ "$n" = 1 ] && sources=yes
+  generate "$work/run$(printf %02d "$n")" 2000 50 $((n - 1)) "$n" "$work/db" "$sources"
 done
 generate "$work/small01" 200 50 0 1 "$work/db-small" no
 for n in $(seq 2 11); do
   generate "$work/small$(printf %02d "$n")" 200 50 $((n - 1)) "$n" "$work/db-small" no
 done
-for n in $(seq 1 10); do
-  "$bin/trindle" "$work/small$(printf %02d "$n")" >/dev/null 2>&1
+
+messages=100000
+message_bytes=$(cat "$work"/run11/*msgs.xml | wc -c)
+records_annotations=$(grep -o -m1 'Annotations="[A-Z]*"' "$work"/run11/*msgs.xml | head -1 | cut -d'"' -f2)
+records_annotations=${records_annotations:-absent}
+
+empty_history() { rm -rf "$work/db"; }
+measure_case "$work/run01" "$work/db" empty_history
+report_first=$(report_case "first run (empty history):" "$messages")
+
+for n in $(seq 2 10); do
+  history_run "$work/run$(printf %02d "$n")"
 done
+cp -a "$work/db" "$work/db.history"
+ten_run_history() { rm -rf "$work/db" && cp -a "$work/db.history" "$work/db"; }
+measure_case "$work/run11" "$work/db" ten_run_history
+report_ten=$(report_case "eleventh run (10-run history):" "$messages")
+wall_ten=$case_wall cpu_ten=$case_cpu
 
-# Arithmetic on decimal figures.
-calc() { awk "BEGIN { print $1 }"; }
+for n in $(seq 1 10); do
+  history_run "$work/small$(printf %02d "$n")"
+done
+read -r small_wall small_cpu small_peak < <(timed trindle "$work/small11")
 
-message_bytes=$(stat -c %s "$work"/run11/*msgs.xml | awk '{s += $1} END {print s}')
-read -r seconds peak_kb < <(timed_trindle "$work/run11")
-written_bytes=$(du -sb "$work/run11/list" "$work/run11/html" "$work/db/DB" | awk '{s += $1} END {print s}')
-
-floor_start=$(date +%s.%N)
-cat "$work"/run11/*msgs.xml > /dev/null
-find "$work/src" -type f -exec cat {} + > /dev/null
-head -c "$written_bytes" /dev/zero > "$work/floor.out"
-sync "$work/floor.out"
-floor_end=$(date +%s.%N)
-rm -f "$work/floor.out"
-floor=$(calc "$floor_end - $floor_start")
-
-read -r small_seconds small_peak_kb < <(timed_trindle "$work/small11")
-
-printf 'inspection: 2000 files, 400000 lines, 100000 messages, %s bytes of messages, 10 earlier runs\n' "$message_bytes"
-printf 'trindle:            %8.2f s, peak %d KiB (%.2fx the message files), wrote %s bytes\n' \
-  "$seconds" "$peak_kb" "$(calc "$peak_kb * 1024 / $message_bytes")" "$written_bytes"
-printf 'I/O floor:          %8.2f s (trindle %.2fx the floor)\n' "$floor" "$(calc "$seconds / $floor")"
-printf 'tenth of messages:  %8.2f s, peak %d KiB (10x the messages costs %.2fx the time)\n' \
-  "$small_seconds" "$small_peak_kb" "$(calc "$seconds / $small_seconds")"
+printf 'inspection: 2000 files, 400000 lines, %d messages, %s bytes of messages\n' "$messages" "$message_bytes"
+if [ ${#pin[@]} -gt 0 ]; then
+  printf 'trindle pinned with: %s; best of %d run(s)\n' "${pin[*]}" "$repeat"
+else
+  printf 'trindle not pinned (no taskset); best of %d run(s)\n' "$repeat"
+fi
+printf '%s\n%s\n' "$report_first" "$report_ten"
+printf 'tenth of messages (200 files, 10-run history): %.2f s wall, %.2f s CPU, peak %d KiB\n' \
+  "$small_wall" "$small_cpu" "$small_peak"
+printf '  10x the messages costs %.2fx the wall time, %.2fx the CPU time\n' \
+  "$(calc "$wall_ten / $small_wall")" "$(calc "$cpu_ten / $small_cpu")"
