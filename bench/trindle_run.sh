@@ -15,7 +15,8 @@
 # measures two cases:
 #   - first run: the first run on an empty history database;
 #   - 10-run history: the eleventh run, on the database the ten before it
-#     filled (the history is saved once and restored before each repetition).
+#     filled (the history is saved once and restored before each repetition);
+#   each timed run starts without the listings and pages of an earlier one.
 # For each case it reports:
 #   - trindle's wall and CPU (user + system) time, pinned to one CPU; the
 #     figures include the annotations child when it runs, since trindle
@@ -114,6 +115,9 @@ measure_case() {
   local dir=$1 db=$2 prepare=$3 wall cpu peak
   case_wall='' case_cpu='' case_peak=''
   for _ in $(seq "$repeat"); do
+    # Each run writes a fresh tree: pages written over an earlier run's
+    # cost more (the file system flushes a truncated file on close).
+    rm -rf "$dir/list" "$dir/html"
     "$prepare"
     read -r wall cpu peak < <(timed trindle "$dir")
     case_wall=$(min "$wall" "$case_wall")
