@@ -27,12 +27,15 @@
 #     (the best of three copies); the copy is not pinned (its two tar
 #     processes run side by side);
 #   - the ratio trindle / copy, of wall time and of CPU time to copy wall time;
-#   - trindle's peak resident memory and that peak per message;
+#   - trindle's peak resident memory and that peak per message (with the
+#     annotations child, the higher of the two processes' peaks);
 #   - with ANNOTATIONS=TRUE, the child's own share: annotations run alone on
 #     the same directory afterwards, pinned the same way;
 # then trindle on a tenth of the messages (200 files, 10-run history), so the
 # cost of 10x the messages can be read off.
-# Nothing is asserted; the figures go to standard output.
+# Nothing is asserted; the figures go to standard output.  With REPEAT=1 the
+# whole script takes a few minutes, most of it generating and filling the
+# history.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/trindle_bench_XXXXXX)}
@@ -41,8 +44,8 @@ work=$(realpath "$work")
 bin=$build/bin
 repeat=${REPEAT:-1}
 annotations=${ANNOTATIONS:-FALSE}
-[ -x "$bin/trindle" ] && [ -x "$bin/generate_messages" ] || {
-  echo "build trindle and generate_messages first (cmake --build $build)" >&2
+[ -x "$bin/trindle" ] && [ -x "$bin/annotations" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
+  echo "build trindle, annotations, generate_messages and their data first (cmake --build $build)" >&2
   exit 2
 }
 
