@@ -30,7 +30,8 @@
 #   - trindle's peak resident memory and that peak per message (with the
 #     annotations child, the higher of the two processes' peaks);
 #   - with ANNOTATIONS=TRUE, the child's own share: annotations run alone on
-#     the same directory afterwards, pinned the same way;
+#     the same directory afterwards, pinned the same way (over the pages it
+#     wrote inside the run, so a little dearer than the child itself);
 # then trindle on a tenth of the messages (200 files, 10-run history), so the
 # cost of 10x the messages can be read off.
 # Nothing is asserted; the figures go to standard output.  With REPEAT=1 the
