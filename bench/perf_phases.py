@@ -21,7 +21,7 @@ PHASES = [
     ("database load", r"xml_db_handle::init_inspection"),
     ("database write", r"xml_db_handle::finish_inspection"),
     ("pass 2 (other)", r"run_state::read_one_file"),
-    ("HTML pages", r"html_listings::gen_listings_from_database"),
+    ("HTML: other (page driver)", r"html_listings::gen_listings_from_database"),
     ("HTML: source pages", r"html_listings::gen_html_listing_for_source"),
     ("HTML: message status pages", r"st::message_status::html::"),
     ("HTML: error history", r"st::error_history::gen_error_history"),
