@@ -142,9 +142,19 @@ void BM_read_all_messages(benchmark::State& state) {
     state.counters["messages"] = static_cast<double>(d.messages);
 }
 
+// What the report program's first pass reads of every file: the inspection
+// record alone.
+void BM_read_inspection_info(benchmark::State& state) {
+    data_set& d = data();
+    for (auto _ : state)
+        for (const auto& f : d.files) be::be_messages::message_input_output::read_inspection_info(f.string());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
+}
+
 BENCHMARK(BM_bare_event_parse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_adapter_event_parse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_read_all_messages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_read_inspection_info)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

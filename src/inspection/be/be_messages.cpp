@@ -1,6 +1,7 @@
 #include "be/be_messages.hpp"
 
 #include <new>
+#include <unordered_map>
 
 #include "st/inspection_configuration.hpp"
 #include "java2il/jutils.hpp"
@@ -476,7 +477,61 @@ void put_readable_message_kind(utils::output::streams::stream& s, const be_messa
     utils::output::streams::put(s, readable_message_kind(kind, include_precond_index));
 }
 
-std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
+namespace {
+
+// The displayed names already made, by procedure spelling, options, current
+// language (which decides how a profile is shown) and module text: listings, pages and leveling show the same few procedures
+// for message after message.  Spellings live for the whole run, so a key
+// never outlives the name it stands for; the entries are on the heap, in no
+// pool.  The table is emptied when it grows past a bound, which only costs
+// recomputing.
+class procedure_name_cache {
+public:
+    const std::string* find(spelling ident, unsigned options, std::string_view module) const {
+        auto found = names_.find(key_view{ident.rec(), options, module});
+        return found == names_.end() ? nullptr : &found->second;
+    }
+    const std::string& add(spelling ident, unsigned options, std::string_view module, std::string name) {
+        if (names_.size() >= max_entries) names_.clear();
+        return names_.try_emplace(key{ident.rec(), options, std::string(module)}, std::move(name)).first->second;
+    }
+
+private:
+    static constexpr std::size_t max_entries = std::size_t{1} << 18;
+    struct key_view {
+        const void* ident;
+        unsigned options;
+        std::string_view module;
+    };
+    struct key {
+        const void* ident;
+        unsigned options;
+        std::string module;
+        operator key_view() const { return {ident, options, module}; }
+    };
+    struct hash {
+        using is_transparent = void;
+        std::size_t operator()(const key_view& k) const {
+            std::size_t h = std::hash<const void*>{}(k.ident) ^ (k.options * 0x9E3779B97F4A7C15ull);
+            return k.module.empty() ? h : h ^ (std::hash<std::string_view>{}(k.module) * 31);
+        }
+        std::size_t operator()(const key& k) const { return (*this)(key_view(k)); }
+    };
+    struct equal {
+        using is_transparent = void;
+        bool operator()(const key_view& a, const key_view& b) const {
+            return a.ident == b.ident && a.options == b.options && a.module == b.module;
+        }
+    };
+    std::unordered_map<key, std::string, hash, equal> names_;
+};
+
+procedure_name_cache& procedure_names() {
+    static procedure_name_cache& cache = *new procedure_name_cache();
+    return cache;
+}
+
+std::string make_procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
     std::string s = dotted(text(ident, "procedure name"));
     if (s.starts_with("_tmp") && s.ends_with(')')) {
         std::size_t open = s.find('(');
@@ -484,8 +539,21 @@ std::string procedure_name(spelling ident, std::string_view module_name, procedu
     }
     if (s.starts_with(lit_prefix)) return s.substr(lit_prefix.size());
     return java2il::jutils::method_identifier_to_java(strip_internal_names(s), options.include_profile,
-                                                      options.for_html_display,
-                                                      options.include_module ? module_name : std::string_view());
+                                                      options.for_html_display, module_name);
+}
+
+}  // namespace
+
+std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
+    if (!utils::spellings::is_proper_spelling(ident)) null_spelling("procedure name");
+    // Without the module, the name does not depend on the module's text.
+    if (!options.include_module) module_name = {};
+    const unsigned option_bits = (options.include_module ? 1u : 0u) | (options.include_profile ? 2u : 0u) |
+                                 (options.for_html_display ? 4u : 0u) |
+                                 static_cast<unsigned>(st::languages::get_cur_lang()) << 3;
+    procedure_name_cache& cache = procedure_names();
+    if (const std::string* known = cache.find(ident, option_bits, module_name)) return *known;
+    return cache.add(ident, option_bits, module_name, make_procedure_name(ident, module_name, options));
 }
 
 std::string procedure_name(const be_message_kind& kind, st::languages::source_language /*language*/,

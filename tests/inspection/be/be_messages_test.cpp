@@ -415,6 +415,36 @@ TEST_F(BeMessagesTest, ProcedureDisplayNames) {
                                  {.include_module = true, .include_profile = c.profile, .for_html_display = c.html}), c.expected) << c.ident;
     EXPECT_THROW(procedure_name(utils::spellings::no_spelling, "", {.include_profile = true}), utils::constraint_error);
 
+    // Names asked for again, in another order, with other modules and
+    // options in between, read the same: each module and option set keeps
+    // its own name, and a module is ignored where it is not shown.
+    struct { const char* module; bool with_module; bool profile; bool html; const char* expected; } again[] = {
+        {"p.Q", true, false, true, "p.Q:get"},
+        {"r.S", true, false, true, "r.S:get"},
+        {"p.Q", true, false, false, "p.Q.get"},
+        {"p.Q", false, false, true, "get"},
+        {"r.S", false, false, true, "get"},
+        {"", true, false, true, "get"},
+        {"p.Q", false, true, false, "int get()"},
+        {"r.S", true, true, false, "int r.S.get()"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(again); ++i) {
+            const auto& c = again[round == 0 ? i : std::size(again) - 1 - i];
+            EXPECT_EQ(procedure_name(intern("get()I"), c.module,
+                                     {.include_module = c.with_module, .include_profile = c.profile, .for_html_display = c.html}),
+                      c.expected)
+                << c.module << " " << c.with_module << c.profile << c.html << " round " << round;
+        }
+    // The language decides how a profile reads.
+    for (int round = 0; round < 2; ++round) {
+        ada();
+        EXPECT_EQ(procedure_name(intern("get()I"), "r.S", {.include_module = true, .include_profile = true}), "r.S.get()");
+        java();
+        EXPECT_EQ(procedure_name(intern("get()I"), "r.S", {.include_module = true, .include_profile = true}),
+                  "int r.S.get()");
+    }
+
     be_message_kind k = in_widget(S::END_PROCEDURE_ANNOTATION);
     EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_module = true}), "com.acme.Widget.resize");
     EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_profile = true, .for_html_display = true}), "resize(int,int)");
