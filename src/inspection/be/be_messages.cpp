@@ -497,7 +497,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t max_entries = std::size_t{1} << 18;
+    static constexpr std::size_t max_entries = std::size_t{1} << 12;
     struct key_view {
         const void* ident;
         unsigned options;
