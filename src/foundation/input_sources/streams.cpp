@@ -2,6 +2,7 @@
 
 #include "utils/files/operations.hpp"
 #include "utils/input/streams/files.hpp"
+#include "utils/strings.hpp"
 #include "utils/utils.hpp"
 
 #include <libxml/SAX2.h>
@@ -10,6 +11,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -114,6 +116,20 @@ struct parse_state {
     // Reused by every element, so a start costs no allocation once warm.
     attributes attrs;
     std::string element_name;
+    // Reading the head only: the parse stops after the start of the element
+    // with which the reader has what it needs, keeping what the rest of the
+    // document is checked from.
+    bool head_only = false;
+    // The block being parsed ends in a carriage return, which the parser
+    // holds back until the block is done.
+    bool block_ends_in_cr = false;
+    bool stopped = false;
+    // At the stop: the document's bytes from the end of the start tag on
+    // that the parser had been given, and the names of the elements open
+    // around the element just started, that element last.  Empty names
+    // when the stop cannot be checked from.
+    std::string rest;
+    std::vector<std::string> open_elements;
 
     void fail() {
         if (!failure) failure = std::current_exception();
@@ -146,6 +162,268 @@ int next_bytes(parse_state* st, char* buffer, int len) {
     }
 }
 
+// Checks the rest of a document whose parse stopped at its head: true when
+// the rest is certainly well-formed and starts no element named `watched`,
+// so that parsing it would fail nowhere and call the reader for nothing it
+// acts on.  Only a plain form is accepted: elements whose names and
+// attribute names are ASCII without prefixes, attribute values and text
+// holding characters, the five predefined entity references and character
+// references, and white space after the root element; comments,
+// processing instructions, sections, "]" in text, and names, values, texts
+// or depths anywhere near the parser's limits all count as doubt, which
+// sends the document to a whole parse that reports exactly what the parser
+// finds.
+class rest_check {
+public:
+    rest_check(parse_state& st, std::string_view watched) : st_(st), watched_(watched) {
+        buffer_ = std::move(st.rest);
+        for (std::string& name : st.open_elements) open_.push_back(std::move(name));
+    }
+
+    bool well_formed() {
+        if (open_.empty() || open_.size() > max_depth) return false;
+        // The parser stood on the ">" or "/>" of the tag it stopped after.
+        if (!end_of_start_tag()) return false;
+        while (!open_.empty())
+            if (!content()) return false;
+        // Nothing but white space after the root element.
+        for (int c = get(); c != end; c = get())
+            if (!is_blank(c)) return false;
+        return !failed_;
+    }
+
+private:
+    static constexpr int end = -1;
+    static constexpr std::size_t max_depth = 128;
+    static constexpr std::size_t max_name = 1000;
+    static constexpr std::size_t max_text = 1'000'000;
+    static constexpr std::size_t max_attributes = 256;
+
+    static bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool is_name_start(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static constexpr std::array<bool, 256> name_bytes = [] {
+        std::array<bool, 256> name{};
+        for (int c = 0; c < 128; ++c)
+            name[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                                                (c >= '0' && c <= '9') || c == '.' || c == '-';
+        return name;
+    }();
+    static bool is_name_char(int c) { return c >= 0 && name_bytes[static_cast<std::size_t>(c)]; }
+
+    // Printable ASCII but for the bytes that end or start something in an
+    // attribute value or text: the bulk of both, passed over in one go.
+    static constexpr std::array<bool, 256> plain_bytes = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+        for (char c : std::string_view("<&]\"'")) plain[static_cast<unsigned char>(c)] = false;
+        return plain;
+    }();
+    // Passes over the plain bytes at hand; their number.
+    std::size_t skip_plain() {
+        const std::size_t from = at_;
+        const std::size_t size = buffer_.size();
+        const char* bytes = buffer_.data();
+        while (at_ < size && plain_bytes[static_cast<unsigned char>(bytes[at_])]) ++at_;
+        return at_ - from;
+    }
+
+    int peek() {
+        if (at_ == buffer_.size() && !refill()) return end;
+        return static_cast<unsigned char>(buffer_[at_]);
+    }
+    int get() {
+        const int c = peek();
+        if (c != end) ++at_;
+        return c;
+    }
+    bool refill() {
+        if (failed_) return false;
+        buffer_.resize(block_length);
+        const int n = next_bytes(&st_, buffer_.data(), static_cast<int>(block_length));
+        at_ = 0;
+        if (n <= 0) {
+            buffer_.clear();
+            if (n < 0) failed_ = true;
+            return false;
+        }
+        buffer_.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+
+    // ">" or "/>" ending a start tag whose name is the last open element.
+    bool end_of_start_tag() {
+        const int c = get();
+        if (c == '>') return true;
+        if (c != '/' || get() != '>') return false;
+        open_.pop_back();
+        return true;
+    }
+
+    // A name, appended to `out`.
+    bool name(std::string& out) {
+        const std::size_t start = out.size();
+        if (!is_name_start(peek())) return false;
+        for (;;) {
+            // The name's bytes at hand in one go, then the next block.
+            const std::size_t from = at_;
+            while (at_ < buffer_.size() && is_name_char(static_cast<unsigned char>(buffer_[at_]))) ++at_;
+            out.append(buffer_, from, at_ - from);
+            if (out.size() - start > max_name) return false;
+            if (at_ < buffer_.size() || !is_name_char(peek())) return true;
+        }
+    }
+
+    // The rest of a UTF-8 sequence after its first byte `c` >= 0x80, which
+    // must encode a character the parser accepts.
+    bool multibyte(int c) {
+        auto next_in = [&](int low, int high) {
+            const int n = get();
+            return n >= low && n <= high;
+        };
+        if (c >= 0xC2 && c <= 0xDF) return next_in(0x80, 0xBF);
+        if (c == 0xE0) return next_in(0xA0, 0xBF) && next_in(0x80, 0xBF);
+        if (c == 0xED) return next_in(0x80, 0x9F) && next_in(0x80, 0xBF);
+        if (c == 0xEF) {
+            // U+FFFE and U+FFFF are no characters.
+            const int second = get();
+            const int third = get();
+            if (second < 0x80 || second > 0xBF || third < 0x80 || third > 0xBF) return false;
+            return !(second == 0xBF && third >= 0xBE);
+        }
+        if (c >= 0xE1 && c <= 0xEE) return next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
+        if (c == 0xF0) return next_in(0x90, 0xBF) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
+        if (c >= 0xF1 && c <= 0xF3) return next_in(0x80, 0xBF) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
+        if (c == 0xF4) return next_in(0x80, 0x8F) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
+        return false;
+    }
+
+    // A reference after its "&".
+    bool reference() {
+        if (peek() == '#') {
+            get();
+            const bool hex = peek() == 'x';
+            if (hex) get();
+            std::uint32_t value = 0;
+            int digits = 0;
+            for (int c = get(); c != ';'; c = get()) {
+                int d;
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                else return false;
+                if (++digits > 7) return false;
+                value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+            }
+            if (digits == 0) return false;
+            return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+                   (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+        }
+        std::string entity;
+        if (!name(entity) || get() != ';') return false;
+        return entity == "lt" || entity == "gt" || entity == "amp" || entity == "quot" || entity == "apos";
+    }
+
+    // One character of an attribute value or of text, `c` taken already;
+    // "<", "]" and the value's quote are the caller's.
+    bool character(int c) {
+        if (c >= 0x20 && c < 0x80) return c != '&' || reference();
+        if (c == '\t' || c == '\n' || c == '\r') return true;
+        return c >= 0x80 && multibyte(c);
+    }
+
+    // A start tag after its "<".
+    bool start_tag() {
+        std::string element;
+        if (!name(element) || element == watched_) return false;
+        // The element's attribute names, one after the other.
+        std::string& names = attribute_names_;
+        std::vector<std::string_view::size_type>& ends = attribute_name_ends_;
+        names.clear();
+        ends.clear();
+        std::uint64_t sketches = 0;
+        for (;;) {
+            bool blank = false;
+            while (is_blank(peek())) {
+                get();
+                blank = true;
+            }
+            const int c = peek();
+            if (c == '>' || c == '/') {
+                open_.push_back(std::move(element));
+                if (open_.size() > max_depth) return false;
+                return end_of_start_tag();
+            }
+            if (!blank || ends.size() == max_attributes) return false;
+            const std::size_t start = names.size();
+            if (!name(names)) return false;
+            const std::string_view attribute = std::string_view(names).substr(start);
+            // Namespace declarations and other reserved names are left to
+            // the parser.
+            if (attribute.size() >= 3 && utils::strings::equal_ignoring_case(attribute.substr(0, 3), "xml"))
+                return false;
+            // Names are compared only when their sketches (length, first
+            // and last byte) may be alike.
+            const std::uint64_t sketch =
+                std::uint64_t{1} << ((attribute.size() * 7 + static_cast<unsigned char>(attribute.front()) +
+                                      static_cast<unsigned char>(attribute.back()) * 3) % 64);
+            if ((sketches & sketch) != 0) {
+                std::size_t from = 0;
+                for (std::size_t to : ends) {
+                    if (std::string_view(names).substr(from, to - from) == attribute) return false;
+                    from = to;
+                }
+            }
+            sketches |= sketch;
+            ends.push_back(names.size());
+            while (is_blank(peek())) get();
+            if (get() != '=') return false;
+            while (is_blank(peek())) get();
+            const int quote = get();
+            if (quote != '"' && quote != '\'') return false;
+            std::size_t length = 0;
+            for (;;) {
+                length += skip_plain();
+                if (length > max_text) return false;
+                const int v = get();
+                if (v == quote) break;
+                if (v == end || v == '<' || ++length > max_text || !character(v)) return false;
+            }
+        }
+    }
+
+    // Text and then one tag, inside the innermost open element.
+    bool content() {
+        std::size_t length = 0;
+        for (;;) {
+            length += skip_plain();
+            if (length > max_text) return false;
+            const int c = get();
+            if (c == '<') break;
+            if (c == end || c == ']' || ++length > max_text || !character(c)) return false;
+        }
+        if (peek() != '/') return start_tag();
+        get();
+        std::string& closed = closed_;
+        closed.clear();
+        if (!name(closed) || closed != open_.back()) return false;
+        while (is_blank(peek())) get();
+        if (get() != '>') return false;
+        open_.pop_back();
+        return true;
+    }
+
+    static constexpr std::size_t block_length = 1 << 16;
+    parse_state& st_;
+    std::string_view watched_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool failed_ = false;
+    std::vector<std::string> open_;
+    std::string attribute_names_;
+    std::vector<std::string_view::size_type> attribute_name_ends_;
+    std::string closed_;
+};
+
 template <class F>
 void guarded(void* context, F f) {
     auto* st = static_cast<parse_state*>(context);
@@ -169,6 +447,31 @@ std::string_view qualified(const xmlChar* prefix, const xmlChar* localname, std:
     return storage;
 }
 
+// Stops the parse after the start tag just read, keeping what the rest of
+// the document is checked from: the bytes given to the parser after the
+// tag's name and attributes (the parser stands on its ">" or "/>"), and
+// the open elements.  Nothing is kept when the parser reads a converted
+// form of the bytes, has met an error, or `name` is empty: the check then
+// fails and the document is parsed whole.
+void stop_at_head(parse_state& st, std::string_view name) {
+    xmlParserCtxtPtr ctxt = st.ctxt;
+    st.stopped = true;
+    st.rest.clear();
+    st.open_elements.clear();
+    xmlParserInputPtr in = ctxt->input;
+    const bool plain_bytes = !st.transcode && in != nullptr && in->buf != nullptr && in->buf->encoder == nullptr &&
+                             in->cur != nullptr && in->end != nullptr && in->cur <= in->end;
+    const bool version_1_0 = ctxt->version == nullptr || as_view(ctxt->version) == "1.0";
+    if (plain_bytes && version_1_0 && ctxt->wellFormed != 0 && !st.has_error && !name.empty()) {
+        st.rest.assign(reinterpret_cast<const char*>(in->cur), static_cast<std::size_t>(in->end - in->cur));
+        if (st.block_ends_in_cr) st.rest += '\r';
+        for (int i = 0; i < ctxt->nameNr; ++i)
+            st.open_elements.emplace_back(ctxt->nameTab[i] != nullptr ? as_view(ctxt->nameTab[i]) : "");
+        st.open_elements.emplace_back(name);
+    }
+    xmlStopParser(ctxt);
+}
+
 void on_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
                       const xmlChar**, int nb_attributes, int, const xmlChar** atts) {
     guarded(context, [&](sax_reader& r) {
@@ -183,7 +486,9 @@ void on_start_element(void* context, const xmlChar* localname, const xmlChar* pr
             if (at[1] == nullptr) a.add(as_view(at[0]), value);
             else a.add(qualified(at[1], at[0], a.name_storage()), value);
         }
-        r.start_element(qualified(prefix, localname, st->element_name), a);
+        const std::string_view name = qualified(prefix, localname, st->element_name);
+        r.start_element(name, a);
+        if (st->head_only && r.has_what_it_needs()) stop_at_head(*st, prefix == nullptr ? name : std::string_view());
     });
 }
 
@@ -340,7 +645,11 @@ void sax_reader::end_element(std::string_view) {}
 void sax_reader::characters(std::string_view) {}
 void sax_reader::ignorable_whitespace(std::string_view) {}
 
-void parse(stream_input& input, sax_reader& reader) {
+namespace {
+
+// The parse of `parse`; with `head_only`, the parse of `parse_file_head`,
+// whose result it returns (always true otherwise).
+bool parse_document(stream_input& input, sax_reader& reader, bool head_only, std::string_view watched) {
     if (input.stream == nullptr) throw utils::constraint_error();
     input.bom = detect(input);
     switch (input.bom) {
@@ -377,6 +686,7 @@ void parse(stream_input& input, sax_reader& reader) {
     parse_state st;
     st.input = &input;
     st.reader = &reader;
+    st.head_only = head_only;
     st.transcode = input.bom == bom_kind::UTF32_LE || input.bom == bom_kind::UTF32_BE;
     // The parser is handed the document a large block at a time, which a
     // file stream reads straight from the file.  The first bytes go with
@@ -409,6 +719,7 @@ void parse(stream_input& input, sax_reader& reader) {
         int n = next_bytes(&st, block.get(), block_length);
         if (n < 0) break;
         if (!st.content_seen) st.content_seen = !all_white_space(block.get(), n);
+        st.block_ends_in_cr = n > 0 && block[static_cast<std::size_t>(n) - 1] == '\r';
         xmlParseChunk(ctxt, block.get(), n, n == 0 ? 1 : 0);
         if (n == 0 || st.failure || ctxt->instate == XML_PARSER_EOF) break;
     }
@@ -425,12 +736,21 @@ void parse(stream_input& input, sax_reader& reader) {
         ctxt->myDoc = nullptr;
     }
     xmlFreeParserCtxt(ctxt);
+    st.ctxt = nullptr;
 
     if (st.failure) std::rethrow_exception(st.failure);
+    // A stop at the head leaves the rest to the check; whatever the parser
+    // said after it is not a finding about the document.
+    if (st.stopped) return well_formed && !st.has_error && rest_check(st, watched).well_formed();
     if (!well_formed)
         raise_parse_error(input, st.error_line, st.error_column,
                           st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
+    return true;
 }
+
+}  // namespace
+
+void parse(stream_input& input, sax_reader& reader) { parse_document(input, reader, false, {}); }
 
 void parse_file(const std::string& file_name, sax_reader& reader, text_limits limits) {
     utils::files::check_file_exists(file_name);
@@ -442,6 +762,19 @@ void parse_file(const std::string& file_name, sax_reader& reader, text_limits li
     input.huge = limits == text_limits::LIFTED;
     parse(input, reader);
     close(input);
+}
+
+bool parse_file_head(const std::string& file_name, sax_reader& reader, std::string_view watched, text_limits limits) {
+    utils::files::check_file_exists(file_name);
+    in::files::stream file(file_name);
+    stream_input input;
+    open(input, &file);
+    input.public_id = file_name;
+    input.system_id = file_name;
+    input.huge = limits == text_limits::LIFTED;
+    const bool complete = parse_document(input, reader, true, watched);
+    close(input);
+    return complete;
 }
 
 int current_line() { return active_context != nullptr ? xmlSAX2GetLineNumber(active_context) : 0; }

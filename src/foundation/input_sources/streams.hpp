@@ -121,6 +121,9 @@ public:
     virtual void end_element(std::string_view qname);
     virtual void characters(std::string_view chars);
     virtual void ignorable_whitespace(std::string_view chars);
+    // Asked by `parse_file_head` after each start-element callback: true
+    // once the reader needs nothing more of the document.
+    virtual bool has_what_it_needs() const { return false; }
 };
 
 // Parses the whole document of `input`'s stream without validation,
@@ -138,6 +141,20 @@ enum class text_limits { DEFAULT, LIFTED };
 // named as the document in failures.  A missing file is UTILS.FILE_NOT_FOUND
 // ("file_name: file not found") before anything is read.
 void parse_file(const std::string& file_name, sax_reader& reader, text_limits limits = text_limits::DEFAULT);
+
+// For a reader that, once it has what it needs, acts on no later event but
+// the start of an element named `watched`: parses the file as `parse_file`
+// does up to the start tag after which the reader has what it needs, then
+// only checks that the rest of the document is well-formed and starts no
+// element named `watched`, without calling the reader.  True when the
+// document is thereby read as `parse_file` would have read it (also when
+// the reader never has what it needs and the whole document was parsed);
+// false when the check cannot tell (the rest takes a form that it leaves to
+// the parser, or is not well-formed), and the caller parses the whole
+// document with a fresh reader to learn what `parse_file` finds.  Failures
+// up to the stop are those of `parse_file`.
+bool parse_file_head(const std::string& file_name, sax_reader& reader, std::string_view watched,
+                     text_limits limits = text_limits::DEFAULT);
 
 // While a callback of `parse` runs: the line of the document the parser has
 // reached (the line of the element's end for a start-element).  0 outside

@@ -416,3 +416,100 @@ TEST_F(XmlInput, InputSourceOperations) {
 }
 
 }  // namespace
+
+// Reading only the head of a file: the parse stops after the element the
+// reader wants, and the rest counts as read only when it is certainly
+// well-formed and holds no other such element.  Whenever the head read
+// says so, the whole parse succeeds with no further element of that name;
+// the head read says so for the plain documents that message files are.
+TEST(XmlHead, TheRestIsVouchedForOnlyWhenAWholeParseWouldFindNothing) {
+    test_support::scratch_directory scratch{"xml_head"};
+    // Wants the first <Head>; counts the later ones.
+    struct head_reader : src::sax_reader {
+        void start_element(std::string_view qname, const src::attributes&) override {
+            if (qname == "Head") ++heads;
+            ++elements;
+        }
+        bool has_what_it_needs() const override { return heads > 0; }
+        int heads = 0;
+        int elements = 0;
+    };
+    const std::string prolog = "<?xml version=\"1.0\"?>\n<Root>\n  <Head A=\"1\" B='2'/>\n";
+    // A root start tag carrying `pad` bytes, so that a '\r' after the head
+    // is the last byte of the first block the parser is given (the first
+    // four bytes go alone, then blocks of 64 KiB).
+    auto at_block_end = [](const std::string& after_head) {
+        const std::string start = "<Root P=\"";
+        const std::string end = "\"><Head/>" + after_head;
+        const std::size_t last_of_first_block = 4 + 65536 - 1;
+        return start + std::string(last_of_first_block - start.size() - end.find('\r'), 'x') + end;
+    };
+    struct row {
+        const char* what;
+        std::string document;
+        bool vouched;
+    };
+    const std::string big_text(70'000, ' ');
+    const row rows[] = {
+        {"plain", prolog + "  <G F=\"a.java\">\n    <M L=\"3\" T=\"x &lt; y &amp;&#38;&#x41;\"/>\n  </G>\n</Root>\n", true},
+        {"the head as the root", "<Head A='1'/>\n\n", true},
+        {"the head with content", "<Root><Head>text<X/></Head><Y a = 'b' c=\"'\"></Y ></Root>", true},
+        {"UTF-8 and a byte-order mark", "\xEF\xBB\xBF<Root><Head/><M T=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"/>\xC3\xA9</Root>", true},
+        {"CR LF line ends over many blocks", prolog + big_text + "<M\r\n T='1'/>\r\n" + big_text + "</Root>\r\n", true},
+        {"no head at all", "<Root><M/></Root>", true},
+        {"a second head", prolog + "<Head/></Root>", false},
+        {"a second head later in a child", prolog + "<G><Head A='3'/></G></Root>", false},
+        {"premature end", prolog + "<G>", false},
+        {"a mismatched end tag", prolog + "<G></M></Root>", false},
+        {"content after the root", prolog + "</Root><Root/>", false},
+        {"text after the root", prolog + "</Root>x", false},
+        {"less-than in a value", prolog + "<M T='a<b'/></Root>", false},
+        {"a value given twice", prolog + "<M T='1' T='2'/></Root>", false},
+        {"no blank between values", prolog + "<M T='1'U='2'/></Root>", false},
+        {"a value without quotes", prolog + "<M T=1/></Root>", false},
+        {"an unknown entity", prolog + "<M T='&nbsp;'/></Root>", false},
+        {"a reference to no character", prolog + "<M T='&#0;'/></Root>", false},
+        {"a reference to U+FFFE", prolog + "<M T='&#xFFFE;'/></Root>", false},
+        {"a control character", prolog + "<M T='\x01'/></Root>", false},
+        {"a bad UTF-8 byte", prolog + "<M T='\xC3('/></Root>", false},
+        {"an overlong UTF-8 form", prolog + "<M T='\xC0\xAF'/></Root>", false},
+        {"a surrogate in UTF-8", prolog + "<M T='\xED\xA0\x80'/></Root>", false},
+        {"U+FFFF in UTF-8", prolog + "<M T='\xEF\xBF\xBF'/></Root>", false},
+        {"a section end in text", prolog + "]]></Root>", false},
+        {"a comment", prolog + "<!-- c --></Root>", false},
+        {"a processing instruction", prolog + "<?pi x?></Root>", false},
+        {"a prefixed name", prolog + "<p:M xmlns:p='u'/></Root>", false},
+        {"a namespace declaration", prolog + "<M xmlns='u'/></Root>", false},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Root><Head/><M T='\xE9'/></Root>", false},
+        {"a carriage return the parser holds back", at_block_end("<ab\rc></abc></Root>"), false},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = scratch.write_file("head" + std::to_string(n++) + ".xml", r.document);
+        head_reader head;
+        bool vouched = false;
+        bool head_failed = false;
+        try {
+            vouched = src::parse_file_head(path, head, "Head");
+        } catch (const utils::exceptions::exception&) {
+            head_failed = true;
+        }
+        EXPECT_EQ(vouched, r.vouched);
+        head_reader whole;
+        bool whole_failed = false;
+        try {
+            src::parse_file(path, whole);
+        } catch (const utils::exceptions::exception&) {
+            whole_failed = true;
+        }
+        // A failure met before the stop is the whole parse's too.
+        if (head_failed) {
+            EXPECT_TRUE(whole_failed);
+        }
+        if (vouched) {
+            EXPECT_FALSE(whole_failed);
+            EXPECT_LE(whole.heads, 1);
+        }
+    }
+}

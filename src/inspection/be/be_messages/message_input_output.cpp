@@ -126,7 +126,13 @@ public:
     inspection_info_record inspection_result() const { return partition_info_; }
 
     void parse();
+    // Reads the inspection record as `parse` does, passing over the rest of
+    // the file when it is certainly well-formed and has no other record;
+    // false when the file must be read whole (by a fresh reader) to learn
+    // what `parse` finds in it.
+    bool parse_head();
 
+    bool has_what_it_needs() const override { return inspection_info_only_ && record_read_; }
     void start_element(std::string_view name, const attribute_span& attributes) override;
     void end_element(std::string_view name) override;
     void ignorable_whitespace(std::string_view) override {}
@@ -150,6 +156,7 @@ private:
 
     std::string file_name_;
     bool inspection_info_only_;
+    bool record_read_ = false;
     utils::messages::message_pool* current_message_pool_;
     inspection_info_record partition_info_;
     spelling current_file_name_ = no_spelling;
@@ -213,6 +220,7 @@ void message_reader::inspection_information(const attribute_span& attributes) {
     if (c.partition_count > 0 && c.partition_number > c.partition_count)
         file_error("Inspection_Record: PARTITION_NUMBER=\"" + std::to_string(c.partition_number) +
                    "\" is greater than PARTITION_COUNT=\"" + std::to_string(c.partition_count) + "\"");
+    record_read_ = true;
 }
 
 void message_reader::file_group(const attribute_span& attributes) {
@@ -392,23 +400,38 @@ template <class E>
     utils::exceptions::raise_exception<E>(file_name + ": " + std::string(text));
 }
 
-void message_reader::parse() {
-    // The input source's failures for a byte order it does not read name
-    // no document.
+// Runs `parse`, giving the input source's failures for a byte order it does
+// not read, which name no document, the file's name.
+template <class F>
+auto naming_file(const std::string& file_name, F parse) {
     try {
-        input_sources::streams::parse_file(file_name_, *this);
+        return parse();
     } catch (const utils::program_error& e) {
-        raise_naming_file(e, file_name_);
+        raise_naming_file(e, file_name);
     } catch (const input_sources::streams::invalid_encoding& e) {
-        raise_naming_file(e, file_name_);
+        raise_naming_file(e, file_name);
     } catch (const utils::read_past_eof& e) {
-        raise_naming_file(e, file_name_);
+        raise_naming_file(e, file_name);
     }
+}
+
+void message_reader::parse() {
+    naming_file(file_name_, [&] { input_sources::streams::parse_file(file_name_, *this); });
+}
+
+bool message_reader::parse_head() {
+    return naming_file(file_name_, [&] {
+        return input_sources::streams::parse_file_head(file_name_, *this, fmt::inspection_record_element);
+    });
 }
 
 }  // namespace
 
 void read_inspection_info(std::string_view file_name) {
+    // The record comes first: most files need not be parsed further.  A
+    // file whose rest the quick check cannot vouch for is read whole, as
+    // ever, so its failures and a later record are found as before.
+    if (message_reader(file_name, true, nullptr).parse_head()) return;
     message_reader reader(file_name, true, nullptr);
     reader.parse();
 }

@@ -376,6 +376,45 @@ TEST_F(MessageReaderTest, InspectionInfoPassesOverMessages) {
     EXPECT_EQ(st::inspection_configuration::inspection().cutoff_id, 5);
 }
 
+// Reading the record alone finds what reading the whole file for it finds:
+// a file that is not well-formed after its record fails, naming the place,
+// and a later record is the one that counts.
+TEST_F(MessageReaderTest, InspectionInfoReadsPastTheRecordWhenTheRestIsInDoubt) {
+    message_file_text file;
+    file.inspection_record({{"Cutoff_Id", "5"}});
+    file.begin_group(group("A.java")).message(module_message(1)).end_group();
+    const std::string good = file.finish();
+    const std::size_t after_record = good.find("/>", good.find("<Inspection_Record")) + 2;
+    struct row {
+        const char* what;
+        std::string text;
+        const char* failure;  // part of the failure's message; nullptr: read
+        std::int32_t cutoff;
+    };
+    const row rows[] = {
+        {"a whole file", good, nullptr, 5},
+        {"cut after the record", good.substr(0, after_record + 1), "premature end of document", 0},
+        {"a bad byte after the record", good.substr(0, after_record) + "\x01" + good.substr(after_record), ":3:", 0},
+        {"a second record", good.substr(0, after_record) + "<Inspection_Record Cutoff_Id=\"7\"/>" + good.substr(after_record),
+         nullptr, 7},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        st::inspection_configuration::reset();
+        const std::string path = write_text("head" + std::to_string(n++) + "-msgs.xml", r.text);
+        try {
+            read_inspection_info(path);
+            EXPECT_EQ(r.failure, nullptr);
+            EXPECT_EQ(st::inspection_configuration::inspection().cutoff_id, r.cutoff);
+        } catch (const input_sources::streams::parse_error& e) {
+            ASSERT_NE(r.failure, nullptr) << e.message();
+            EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << e.message();
+            EXPECT_NE(e.message().find(r.failure), std::string::npos) << e.message();
+        }
+    }
+}
+
 // ------------------------------------------------------------- messages
 
 TEST_F(MessageReaderTest, FileWithoutGroups) {
