@@ -453,6 +453,7 @@ TEST(XmlHead, TheRestIsVouchedForOnlyWhenAWholeParseWouldFindNothing) {
     const row rows[] = {
         {"plain", prolog + "  <G F=\"a.java\">\n    <M L=\"3\" T=\"x &lt; y &amp;&#38;&#x41;\"/>\n  </G>\n</Root>\n", true},
         {"the head as the root", "<Head A='1'/>\n\n", true},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Head/><M T='\xC3\xA9'/></Root>", true},
         {"the head with content", "<Root><Head>text<X/></Head><Y a = 'b' c=\"'\"></Y ></Root>", true},
         {"UTF-8 and a byte-order mark", "\xEF\xBB\xBF<Root><Head/><M T=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"/>\xC3\xA9</Root>", true},
         {"CR LF line ends over many blocks", prolog + big_text + "<M\r\n T='1'/>\r\n" + big_text + "</Root>\r\n", true},
