@@ -3,13 +3,11 @@
 #include <string>
 
 #include "st/html_output.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
-#include "utils/spellings.hpp"
-#include "utils/strings/html.hpp"
 
 namespace st::race_post_html {
 
@@ -17,9 +15,147 @@ namespace {
 
 using be::be_messages::be_message_subkind;
 using utils::natural;
-using utils::messages::format;
 namespace files = utils::output::streams::files;
-namespace html = utils::strings::html;
+namespace ps = html_output::page_stream;
+using ps::attribute;
+using ps::html_text;
+using ps::number;
+using ps::page_template;
+using ps::script_string;
+using ps::section;
+
+constexpr bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The fixed text of the two pages in page order.  The frames the pages
+// load into are named by the window id: "race_obj_frame_" and
+// "race_summary_frame_" followed by it here, the partition list's frame as
+// html_output names it.  Lines longer than the source allows are split
+// into adjacent literals.
+
+// ---- race_part_summary.html: the numbers per partition
+
+constexpr section summary_title = R"html(<TITLE>Race Condition Partition Summary</TITLE>
+)html";
+
+// %1 the window id, %2 the partition list's frame.
+constexpr page_template<script_string, script_string> summary_script =
+    R"html(<SCRIPT TYPE="text/javascript">
+<!--
+  function part_sum_click(obj_file, which_elem, part_list_anchor)
+  {
+    top.race_obj_frame_%1.location.href = obj_file;
+    top.%2.location.hash = )html" "\n" R"html(      '#' + part_list_anchor;
+    top.opener.top.highlight_window_element(
+      top.%2, which_elem);
+  }
+//-->
+</SCRIPT>
+)html";
+
+constexpr section summary_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF">
+<CENTER><H2>Race Condition Partition Summary</H2>
+<BR></CENTER>
+)html";
+
+constexpr section no_race_conditions =
+    R"html(<CENTER><H3>No race conditions detected in any partitions.</H3></CENTER>
+)html";
+
+constexpr section summary_table_head = R"html(<TABLE WIDTH="90%" BORDER="1">
+<TR>
+<TH ROWSPAN='2'>Partition</TH>
+<TH ROWSPAN='2'>reentrant entry points</TH>
+<TH ROWSPAN='2'>daemon entry points</TH><TH ROWSPAN='2'></TH>
+<TH COLSPAN='3'>possible race conditions</TH>
+</TR><TR>
+)html";
+
+// %1 a race-condition subkind as the reader knows it.
+constexpr page_template<html_text> subkind_heading = R"html(<TH>%1</TH>
+)html";
+
+constexpr section summary_table_head_end = R"html(
+</TR>
+)html";
+
+// %1 the partition's number, %2 the window id, %3 and %4 its reentrant and
+// daemon entry points.
+constexpr page_template<number, attribute, number, number> partition_summary_row = R"html(<TR>
+  <TD align="center"><A HREF="race_cond_frameset_%1.html" TARGET="race_summary_frame_%2" )html"
+    R"html(onClick="part_sum_click('race_objs_%1.html','E%1', %1)"> Partition %1</A></TD>
+  <TD align="center">%3</TD>
+  <TD align="center">%4</TD><TD></TD>
+)html";
+
+// %1 the partition's possible race conditions of one subkind.
+constexpr page_template<number> race_condition_count = R"html(  <TD align="center">%1</TD>
+)html";
+
+constexpr section partition_summary_row_end = R"html(</TR>
+)html";
+
+constexpr section summary_table_end = R"html(</TABLE>
+)html";
+
+constexpr section summary_end = R"html(</BODY></HTML>
+)html";
+
+// ---- partitions.html: the list of partitions
+
+constexpr section partitions_title = R"html(<TITLE>Partitions</TITLE>
+)html";
+
+// %1 the window id.
+constexpr page_template<script_string> partitions_scripts = R"html(<SCRIPT TYPE="text/javascript">
+<!--
+  function partition_onload()
+  {
+    top.opener.top.highlight_window_element(window, "E9999");
+  }
+//-->
+</SCRIPT>
+<SCRIPT TYPE="text/javascript">
+<!--
+  function partition_click(summary_file, which_elem)
+  {
+    top.race_summary_frame_%1.location.href = summary_file;
+    top.opener.top.highlight_window_element(
+      window, which_elem);
+  }
+//-->
+</SCRIPT>
+</HEAD>
+<BODY BGCOLOR="#FFFFFF" onLoad="partition_onload();">
+<H3>Partitions</H3>
+<TABLE BORDER="0">
+)html";
+static_assert(contains(partitions_scripts.text(), id_for_race_part_summary));
+
+// %1 the window id.
+constexpr page_template<attribute> partitions_summary_link = R"html(<TR><TD><A ID="ID_E9999" )html"
+    R"html(HREF="about:blank" TARGET="race_obj_frame_%1" )html"
+    R"html(onClick="partition_click('race_part_summary.html','E9999')">)html"
+    R"html(Partitions&nbsp;Summary</A></TD></TR>
+)html";
+static_assert(contains(partitions_summary_link.text(), id_for_race_part_summary));
+static_assert(contains(partitions_summary_link.text(), blank_file_name));
+static_assert(contains(partitions_summary_link.text(), race_part_summary_file_name));
+
+// %1 the partition's number, %2 the window id.
+constexpr page_template<number, attribute> partition_link = R"html(
+<TR><TD><A NAME="%1" ID="ID_E%1" HREF="race_objs_%1.html" TARGET="race_obj_frame_%2" )html"
+    R"html(onClick="partition_click('race_cond_frameset_%1.html', 'E%1')">)html"
+    R"html(Partition %1</A></TD></TR>)html";
+
+// %1 the partition's number.
+constexpr page_template<number> skipped_partition = R"html(
+<TR><TD>Partition %1 (skipped)</TD></TR>)html";
+
+constexpr section partitions_end = R"html(
+</TABLE></BODY></HTML>
+)html";
 
 error_tally_record*& tally() {
     static error_tally_record* the_tally = nullptr;  // never destroyed
@@ -28,7 +164,8 @@ error_tally_record*& tally() {
 
 error_tally_record& existing_tally() {
     error_tally_record* t = tally();
-    if (t == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("no race-condition tally yet");
+    if (t == nullptr)
+        utils::exceptions::raise_exception<utils::constraint_error>("no race-condition tally yet");
     return *t;
 }
 
@@ -40,63 +177,42 @@ std::size_t race_slot(be_message_subkind s) {
 
 const std::string& html_dir() { return output_paths::current().html_directory(); }
 
-// The frame names, each ending in the window id.
-std::string race_obj_frame_name() { return "race_obj_frame_" + html_output::unique_window_id(); }
-std::string race_summary_frame_name() { return "race_summary_frame_" + html_output::unique_window_id(); }
-
 // The summary page, one pass.
 class summary_page {
 public:
-    summary_page(const error_tally_record& tally, const std::string& name) : tally_(tally), s_(name) {}
+    summary_page(const error_tally_record& tally, const std::string& name)
+        : tally_(tally), file_(name) {}
 
     void write() {
-        format(s_, html_output::page_start("<TITLE>Race Condition Partition Summary</TITLE>%n"));
-        gen_partition_summary_click();
-        format(s_, "</HEAD><BODY BGCOLOR=\"#FFFFFF\">%n");
-        format(s_, "<CENTER><H2>Race Condition Partition Summary</H2>%n<BR></CENTER>%n");
-        gen_race_part_summary_table();
-        format(s_, "</BODY></HTML>%n");
-        files::close(s_);
+        const std::string id = html_output::unique_window_id();
+        s_.put(ps::page_opening);
+        s_.put(summary_title);
+        s_.put(summary_script, ps::script(id), ps::script(html_output::part_list_frame_name()));
+        s_.put(summary_body);
+        gen_race_part_summary_table(ps::attr(id));
+        s_.put(summary_end);
+        files::close(file_);
     }
 
 private:
-    void gen_partition_summary_click() {
-        format(s_,
-               "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function part_sum_click(obj_file, which_elem, part_list_anchor)%n"
-               "  {%n    top.%1.location.href = obj_file;%n    top.%2.location.hash = %n      '#' + part_list_anchor;%n"
-               "    top.opener.top.highlight_window_element(%n      top.%2, which_elem);%n  }%n//-->%n</SCRIPT>%n",
-               race_obj_frame_name(), html_output::part_list_frame_name());
-    }
-
-    void gen_race_part_summary_table() {
+    void gen_race_part_summary_table(const attribute& id) {
         if (all_zero()) {
-            format(s_, "<CENTER><H3>No race conditions detected in any partitions.</H3></CENTER>%n");
+            s_.put(no_race_conditions);
             return;
         }
-        format(s_, "<TABLE WIDTH=\"90%%\" BORDER=\"1\">%n");
-        format(s_, "<TR>%n<TH ROWSPAN='2'>Partition</TH>%n");
-        format(s_,
-               "<TH ROWSPAN='2'>reentrant entry points</TH>%n<TH ROWSPAN='2'>daemon entry points</TH>"
-               "<TH ROWSPAN='2'></TH>%n");
-        format(s_, "<TH COLSPAN='3'>possible race conditions</TH>%n</TR><TR>%n");
+        s_.put(summary_table_head);
         for (be_message_subkind k : race_subkinds)
-            format(s_, "<TH>%1</TH>%n", html::escape_html_meta_chars(be::be_messages::readable_subkind(k)));
-        format(s_, "%n</TR>%n");
+            s_.put(subkind_heading, ps::text(be::be_messages::readable_subkind(k)));
+        s_.put(summary_table_head_end);
         for (natural n = 1; n <= tally_.num_partitions; ++n) {
             const std::size_t i = tally_.slot(n);
             if (!tally_.success[i] || partition_total(i) == 0) continue;
-            const std::string number = utils::image(n);
-            format(s_,
-                   "<TR>%n  <TD align=\"center\"><A HREF=\"race_cond_frameset_%1.html\" TARGET=\"%2\" "
-                   "onClick=\"part_sum_click('race_objs_%1.html','E%1', %1)\"> Partition %1</A></TD>%n",
-                   number, html::escape_html_meta_chars(race_summary_frame_name()));
-            format(s_, "  <TD align=\"center\">%1</TD>%n", utils::image(tally_.reent_count[i]));
-            format(s_, "  <TD align=\"center\">%1</TD><TD></TD>%n", utils::image(tally_.daemon_count[i]));
+            s_.put(partition_summary_row, n, id, tally_.reent_count[i], tally_.daemon_count[i]);
             for (be_message_subkind k : race_subkinds)
-                format(s_, "  <TD align=\"center\">%1</TD>%n", utils::image(tally_.each_partition[i][k]));
-            format(s_, "</TR>%n");
+                s_.put(race_condition_count, tally_.each_partition[i][k]);
+            s_.put(partition_summary_row_end);
         }
-        format(s_, "</TABLE>%n");
+        s_.put(summary_table_end);
     }
 
     // The five numbers of partition slot i added up (wide, so large counts
@@ -114,54 +230,37 @@ private:
     }
 
     const error_tally_record& tally_;
-    files::stream s_;
+    files::stream file_;
+    ps::stream s_{file_};
 };
 
 // The partition list, one pass.
 class partitions_page {
 public:
-    partitions_page(const error_tally_record& tally, const std::string& name) : tally_(tally), s_(name) {}
+    partitions_page(const error_tally_record& tally, const std::string& name)
+        : tally_(tally), file_(name) {}
 
     void write() {
-        format(s_, html_output::page_start("<TITLE>Partitions</TITLE>%n"));
-        format(s_,
-               "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function partition_onload()%n  {%n"
-               "    top.opener.top.highlight_window_element(window, \"%1\");%n  }%n//-->%n</SCRIPT>%n",
-               id_for_race_part_summary);
-        format(s_,
-               "<SCRIPT TYPE=\"text/javascript\">%n<!--%n  function partition_click(summary_file, which_elem)%n  {%n"
-               "    top.%1.location.href = summary_file;%n    top.opener.top.highlight_window_element(%n"
-               "      window, which_elem);%n  }%n//-->%n</SCRIPT>%n",
-               race_summary_frame_name());
-        format(s_, "</HEAD>%n<BODY BGCOLOR=\"#FFFFFF\" onLoad=\"partition_onload();\">%n");
-        format(s_, "<H3>Partitions</H3>%n<TABLE BORDER=\"0\">%n");
-        gen_link_for_race_part_summary();
+        const std::string id = html_output::unique_window_id();
+        s_.put(ps::page_opening);
+        s_.put(partitions_title);
+        s_.put(partitions_scripts, ps::script(id));
+        const attribute frame_id = ps::attr(id);
+        s_.put(partitions_summary_link, frame_id);
         for (natural n = 1; n <= tally_.num_partitions; ++n) {
-            const std::string number = utils::image(n);
             if (tally_.success[tally_.slot(n)])
-                format(s_,
-                       "%n<TR><TD><A NAME=\"%1\" ID=\"ID_E%1\" HREF=\"%2\" TARGET=\"%3\" "
-                       "onClick=\"partition_click('%4', 'E%1')\">Partition %1</A></TD></TR>",
-                       number, "race_objs_" + number + ".html", html::escape_html_meta_chars(race_obj_frame_name()),
-                       "race_cond_frameset_" + number + ".html");
+                s_.put(partition_link, n, frame_id);
             else
-                format(s_, "%n<TR><TD>Partition %1 (skipped)</TD></TR>", number);
+                s_.put(skipped_partition, n);
         }
-        format(s_, "%n</TABLE></BODY></HTML>%n");
-        files::close(s_);
+        s_.put(partitions_end);
+        files::close(file_);
     }
 
 private:
-    void gen_link_for_race_part_summary() {
-        format(s_,
-               "<TR><TD><A ID=\"ID_%3\" HREF=\"%2\" TARGET=\"%1\" "
-               "onClick=\"partition_click('%4','%3')\">Partitions&nbsp;Summary</A></TD></TR>%n",
-               html::escape_html_meta_chars(race_obj_frame_name()), blank_file_name, id_for_race_part_summary,
-               race_part_summary_file_name);
-    }
-
     const error_tally_record& tally_;
-    files::stream s_;
+    files::stream file_;
+    ps::stream s_{file_};
 };
 
 }  // namespace
@@ -178,8 +277,9 @@ error_tally_record::error_tally_record(natural partition_count)
 
 std::size_t error_tally_record::slot(natural part_num) const {
     if (part_num < 1 || part_num > num_partitions)
-        utils::exceptions::raise_exception<utils::constraint_error>("partition " + utils::image(part_num) +
-                                                                    " outside 1 .. " + utils::image(num_partitions));
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "partition " + utils::image(part_num) + " outside 1 .. " +
+            utils::image(num_partitions));
     return static_cast<std::size_t>(part_num - 1);
 }
 
@@ -191,7 +291,8 @@ void initialize_error_tally(natural partition_count) {
     tally() = fresh;
 }
 
-void save_error_tally(natural part_num, const rc_summary_array& part_sum, natural num_reent, natural num_daemon) {
+void save_error_tally(natural part_num, const rc_summary_array& part_sum, natural num_reent,
+                      natural num_daemon) {
     error_tally_record& t = existing_tally();
     const std::size_t i = t.slot(part_num);
     t.each_partition[i] = part_sum;

@@ -2,28 +2,29 @@
 
 #include <algorithm>
 
+#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
-#include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings {
 
 namespace {
 
-using utils::messages::format;
+namespace ps = html_output::page_stream;
 namespace files = utils::output::streams::files;
 namespace config = inspection_configuration;
 
 constexpr std::string_view console_help_file_name = "AuditraConsoleHelp.html";
 constexpr std::string_view console_help_folder_name = "AuditraConsoleHelp_files";
 
-// The user guide's place holder when the installation has none: %1 its
-// name.
-constexpr std::string_view missing_help_page = R"(Error : %1 was missing from installation directory when the Auditra was run.
-)";
+// The user guide's place holder when the installation has none.
+constexpr ps::section missing_help_page =
+    R"html(Error : UserGuide.html was missing from installation directory when the Auditra was run.
+)html";
+static_assert(missing_help_page.text().find(help_file_name) != std::string_view::npos);
 
 }  // namespace
 
@@ -44,9 +45,9 @@ void copy_in_files_from_release_area(const std::string& html_dir) {
     if (utils::files::file_exists(installed("/doc/", help_file_name))) {
         copy("/doc/", help_file_name);
     } else {
-        files::stream s(page(help_file_name));
-        format(s, missing_help_page, help_file_name);
-        files::close(s);
+        files::stream file(page(help_file_name));
+        ps::stream(file).put(missing_help_page);
+        files::close(file);
     }
     // The console help page, then every regular file of its folder in
     // name order; a missing page or folder ends this copy.
@@ -59,7 +60,8 @@ void copy_in_files_from_release_area(const std::string& html_dir) {
         utils::files::unordered_expand_wildcard(from, "*", false, false, entries);
         std::sort(entries.begin(), entries.end());
         for (const std::string& e : entries)
-            if (!utils::files::is_directory(from + e)) utils::files::copy_file(from + e, to + e, true);
+            if (!utils::files::is_directory(from + e))
+                utils::files::copy_file(from + e, to + e, true);
     } catch (const utils::file_not_found&) {
     }
     copy("/javascript/", "index.js");
