@@ -7,6 +7,7 @@
 #include "st/gdc_defaults.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/arithmetic/saturating_big_ints.hpp"
 #include "utils/exceptions.hpp"
@@ -22,7 +23,8 @@ constexpr std::size_t level_count = 3;  // LOW .. HIGH
 
 }  // namespace
 
-inspections_error_counts::inspections_error_counts(db::inspection_id_type from, db::inspection_id_type to)
+inspections_error_counts::inspections_error_counts(db::inspection_id_type from,
+                                                   db::inspection_id_type to)
     : from_(from), to_(to), counts_(to >= from ? std::size_t(to - from + 1) * level_count : 0, 0) {}
 
 std::size_t inspections_error_counts::index(db::inspection_id_type id, severity level) const {
@@ -35,14 +37,17 @@ int inspections_error_counts::operator()(db::inspection_id_type id, severity lev
     return counts_[index(id, level)];
 }
 
-void inspections_error_counts::add_one(db::inspection_id_type id, severity level) { ++counts_[index(id, level)]; }
+void inspections_error_counts::add_one(db::inspection_id_type id, severity level) {
+    ++counts_[index(id, level)];
+}
 
-error_history_counter::error_history_counter(db::inspection_id_type from, db::inspection_id_type to) {
+error_history_counter::error_history_counter(db::inspection_id_type from,
+                                             db::inspection_id_type to) {
     result_.total = inspections_error_counts(from, to);
 }
 
-void error_history_counter::add_message(std::string_view source_file_name, bool countable, severity level,
-                                        db::int_set inspection_range) {
+void error_history_counter::add_message(std::string_view source_file_name, bool countable,
+                                        severity level, db::int_set inspection_range) {
     namespace sb = utils::arithmetic::saturating_big_ints;
     std::string dir = utils::files::get_dev_dir(source_file_name);
     auto [it, is_new] = directory_index_.try_emplace(dir, result_.directories.size());
@@ -52,14 +57,16 @@ void error_history_counter::add_message(std::string_view source_file_name, bool 
     if (!countable) return;
     inspections_error_counts& in_directory = result_.directories[it->second].errors;
     const sb::big_int one = sb::integer_to_big_int(1);
-    utils::arithmetic::number_sets::range_walk(inspection_range, [&](sb::big_int first, sb::big_int last) {
-        if (first < one || last < one) return;
-        for (std::int32_t id = sb::big_int_to_signed(first), end = sb::big_int_to_signed(last);; ++id) {
-            result_.total.add_one(id, level);
-            in_directory.add_one(id, level);
-            if (id == end) break;
-        }
-    });
+    utils::arithmetic::number_sets::range_walk(
+        inspection_range, [&](sb::big_int first, sb::big_int last) {
+            if (first < one || last < one) return;
+            for (std::int32_t id = sb::big_int_to_signed(first), end = sb::big_int_to_signed(last);;
+                 ++id) {
+                result_.total.add_one(id, level);
+                in_directory.add_one(id, level);
+                if (id == end) break;
+            }
+        });
 }
 
 error_history_result error_history_counter::finish() && {
@@ -69,25 +76,29 @@ error_history_result error_history_counter::finish() && {
     return std::move(result_);
 }
 
-error_history_result gen_error_history(db::inspection_id_type from, db::inspection_id_type to) {
-    const db::db_handle& handle = db::the_handle();
+error_history_result gen_error_history(const run_context& run, db::inspection_id_type from,
+                                       db::inspection_id_type to) {
+    const db::db_handle& handle = run.database();
     if (from == every_stored_inspection) from = handle.first_stored_id();
     if (to == every_stored_inspection) to = handle.current_id();
     error_history_counter counter(from, to);
-    const std::unique_ptr<db::message_iterator> messages = handle.new_message_iterator(db::message_table_enum::ERROR);
+    const std::unique_ptr<db::message_iterator> messages =
+        handle.new_message_iterator(db::message_table_enum::ERROR);
     db::message_record m;
     while (messages->more()) {
         messages->get_next(m);
         const std::string_view file = db::text(handle.message_source_file(m));
         languages::set_current_language(utils::files::get_file_ext(file));
-        const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(m);
-        counter.add_message(file, html_messages::message_is_countable_error(m, level), level, m.inspection_range);
+        const severity level =
+            db_message_leveling_and_suppression::calculate_message_probability_level(m);
+        counter.add_message(file, html_messages::message_is_countable_error(m, level), level,
+                            m.inspection_range);
     }
     return std::move(counter).finish();
 }
 
-void total_error_count_output(const inspections_error_counts& total, std::string_view output_file, int width,
-                              int length, const std::optional<std::string>& title) {
+void total_error_count_output(const inspections_error_counts& total, std::string_view output_file,
+                              int width, int length, const std::optional<std::string>& title) {
     gdc_defaults::set_gdc_defaults();
     const int points = total.to() >= total.from() ? total.to() - total.from() + 1 : 0;
 
@@ -122,8 +133,8 @@ void total_error_count_output(const inspections_error_counts& total, std::string
             if (set) GDC_title = nullptr;
         }
     } reset{title.has_value()};
-    utils::gdchart::write_graph(width, length, output_file, utils::gdchart::chart_type::GDC_3DBAR, colors, points,
-                                int(std::size(chart_levels)), labels, data);
+    utils::gdchart::write_graph(width, length, output_file, utils::gdchart::chart_type::GDC_3DBAR,
+                                colors, points, int(std::size(chart_levels)), labels, data);
 }
 
 }  // namespace st::error_history

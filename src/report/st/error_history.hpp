@@ -13,6 +13,10 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 
+namespace st {
+class run_context;
+}
+
 namespace st::error_history {
 
 using severity = be::be_messages::message_severity_level;
@@ -58,7 +62,8 @@ public:
     // error at its level, and the inspection ids it is present in.  Each
     // range of ids with both ends at least 1 adds one to each of its ids; a
     // range reaching below 1 is skipped whole.
-    void add_message(std::string_view source_file_name, bool countable, severity level, db::int_set inspection_range);
+    void add_message(std::string_view source_file_name, bool countable, severity level,
+                     db::int_set inspection_range);
 
     // The counts, with the directories sorted bytewise (upper-case letters
     // before lower-case ones, a prefix first).
@@ -73,10 +78,11 @@ private:
 // current one.
 inline constexpr db::inspection_id_type every_stored_inspection = 2147483647;
 
-// Counts the stored error messages of the database in use for the
+// Counts the stored error messages of the run's database for the
 // inspections from .. to, each at the level the message patterns give it;
 // the current language follows each message's file.
-error_history_result gen_error_history(db::inspection_id_type from, db::inspection_id_type to);
+error_history_result gen_error_history(const run_context& run, db::inspection_id_type from,
+                                       db::inspection_id_type to);
 
 // The chart's levels, top to bottom of each bar: data set 1 HIGH, 2 MEDIUM,
 // 3 LOW, with their colours.
@@ -86,7 +92,8 @@ inline constexpr unsigned long chart_colors[] = {0xCC3333, 0xFFFF66, 0x009966};
 // Draws the totals into the GIF file output_file: one stacked 3D bar per
 // inspection from total.from() to total.to(), labelled with its id, with
 // "Messages" up and "Inspections" across; the title when one is given.
-void total_error_count_output(const inspections_error_counts& total, std::string_view output_file, int width,
-                              int length, const std::optional<std::string>& title = std::nullopt);
+void total_error_count_output(const inspections_error_counts& total, std::string_view output_file,
+                              int width, int length,
+                              const std::optional<std::string>& title = std::nullopt);
 
 }  // namespace st::error_history

@@ -34,8 +34,8 @@ class run_context {
 public:
     // paths may be null for a run that writes no file (tests of the tables
     // alone); paths() is then a PROGRAM_ERROR.
-    run_context(db::db_handle& database, db::inspection_id_type current_id, db::inspection_id_type comparison_id,
-                const output_paths::run_paths* paths);
+    run_context(db::db_handle& database, db::inspection_id_type current_id,
+                db::inspection_id_type comparison_id, const output_paths::run_paths* paths);
 
     run_context(const run_context&) = delete;
     run_context& operator=(const run_context&) = delete;
@@ -46,6 +46,13 @@ public:
     // annotation report passes the current id instead).
     db::inspection_id_type comparison_id() const { return comparison_id_; }
     const output_paths::run_paths& paths() const;
+
+    // Whether the run keeps a history database: a database path is set.
+    // Without one every message counts as added and nothing is compared.
+    bool has_history_database() const;
+    // Whether the output leaves out what differs from run to run (times,
+    // versions, window ids), so that it can be compared with a golden copy.
+    bool diffable_output() const;
 
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.

@@ -24,11 +24,10 @@ using utils::messages::format;
 using utils::output::streams::put;
 using utils::output::streams::put_line;
 
-constexpr message_severity_level high_to_low[] = {message_severity_level::HIGH, message_severity_level::MEDIUM,
-                                                  message_severity_level::LOW};
-constexpr lineage_enum lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDED, lineage_enum::DROPPED};
-
-bool diffable() { return st::inspection_configuration::inspection().diffable_output; }
+constexpr message_severity_level high_to_low[] = {
+    message_severity_level::HIGH, message_severity_level::MEDIUM, message_severity_level::LOW};
+constexpr lineage_enum lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDED,
+                                     lineage_enum::DROPPED};
 
 const std::string& list_folder() { return st::output_paths::current().list_directory(); }
 
@@ -39,15 +38,16 @@ void blank_line(stream& s) { put_line(s, " "); }
 
 // The per-severity row of one lineage-by-severity array.
 void display_counts(stream& s, const be::be_messages::severity_array& unchanged,
-                    const be::be_messages::severity_array& added, const be::be_messages::severity_array& dropped) {
+                    const be::be_messages::severity_array& added,
+                    const be::be_messages::severity_array& dropped) {
     const bool with_database = st::html_listings::is_display_with_database();
     bool first = true;
     for (message_severity_level sev : high_to_low) {
         if (!first) put(s, ",   ");
         first = false;
         if (with_database) {
-            format(s, "%1,-%2,%3,%4", num(unchanged[sev] + dropped[sev]), num(dropped[sev]), num(added[sev]),
-                   num(unchanged[sev] + added[sev]));
+            format(s, "%1,-%2,%3,%4", num(unchanged[sev] + dropped[sev]), num(dropped[sev]),
+                   num(added[sev]), num(unchanged[sev] + added[sev]));
         } else {
             put(s, num(added[sev]));
         }
@@ -58,14 +58,17 @@ void display_counts(stream& s, const be::be_messages::severity_array& unchanged,
 // The old row: per severity "old,new" with a database, "new" without;
 // groups joined by `separator`; the line ended by a blank.
 void old_display_counts(stream& s, const be::be_messages::severity_array& old_counts,
-                        const be::be_messages::severity_array& new_counts, std::string_view separator) {
+                        const be::be_messages::severity_array& new_counts,
+                        std::string_view separator) {
     const bool with_database = st::html_listings::is_display_with_database();
     bool first = true;
     for (message_severity_level sev : high_to_low) {
         if (!first) put(s, separator);
         first = false;
-        if (with_database) format(s, "%1,%2", num(old_counts[sev]), num(new_counts[sev]));
-        else put(s, num(new_counts[sev]));
+        if (with_database)
+            format(s, "%1,%2", num(old_counts[sev]), num(new_counts[sev]));
+        else
+            put(s, num(new_counts[sev]));
     }
     put_line(s, " ");
 }
@@ -87,8 +90,10 @@ void old_error_header(stream& s) {
         if (!first) put(s, ", ");
         first = false;
         const std::string name = be::be_messages::readable_severity(sev);
-        if (with_database) format(s, "%1-old, %1-new", name);
-        else put(s, name);
+        if (with_database)
+            format(s, "%1-old, %1-new", name);
+        else
+            put(s, name);
     }
     utils::output::streams::new_line(s);
 }
@@ -101,7 +106,8 @@ void add_counts(mt::error_counts_array& total, const mt::error_counts_array& cou
 void add_summary(mt::summary_counts_array& total, const mt::summary_counts_array& summary) {
     for (lineage_enum l : lineages)
         for (int k = 0; k < be::be_messages::subkind_count; ++k)
-            for (message_severity_level sev : high_to_low) total[l].counts[k][sev] += summary[l].counts[k][sev];
+            for (message_severity_level sev : high_to_low)
+                total[l].counts[k][sev] += summary[l].counts[k][sev];
 }
 
 // Sum over all lineages and severities of one kind.
@@ -128,29 +134,35 @@ std::int32_t now_total(const mt::error_counts_array& total) {
 
 // "<label>, <id>, <date and time>", or "<label>, -1, none" when the id
 // names no inspection.
-void version_line(stream& s, std::string_view label, db::inspection_id_type id) {
+void version_line(stream& s, const run_context& run, std::string_view label,
+                  db::inspection_id_type id) {
     if (!db::is_valid_inspection_id(id)) {
         format(s, "%1, -1, none%n", label);
         return;
     }
-    format(s, "%1, %2, %3%n", label, db::image(id, diffable()),
-           db::the_handle().date_and_time_of_inspection(id, diffable()));
+    const bool diffable = run.diffable_output();
+    format(s, "%1, %2, %3%n", label, db::image(id, diffable),
+           run.database().date_and_time_of_inspection(id, diffable));
 }
 
-void gen_auditra_versions(stream& s, db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id) {
+void gen_auditra_versions(stream& s, const run_context& run) {
     put_line(s, "Age, Inspection-Id, Date-Timestamp");
-    if (st::html_listings::is_display_with_database()) version_line(s, "base", old_inspection_id);
-    version_line(s, "current", inspection_id);
+    if (run.has_history_database()) version_line(s, run, "base", run.comparison_id());
+    version_line(s, run, "current", run.current_id());
 }
 
-void put_auditra_version(stream& s) { format(s, "$$ Version, %1%n", versions::rcs_revision(diffable())); }
+void put_auditra_version(stream& s, const run_context& run) {
+    format(s, "$$ Version, %1%n", versions::rcs_revision(run.diffable_output()));
+}
 
-void gen_line_for_csv_file(stream& csv, db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                           std::string_view dir_name, const mt::file_info* file) {
+void gen_line_for_csv_file(stream& csv, const run_context& run, std::string_view dir_name,
+                           const mt::file_info* file) {
     const std::string nick = st::html_output::nick_name(file->file_name);
+    const bool diffable = run.diffable_output();
     for_each_warning_or_check([&](mt::subkind k) {
         if (mt::check_count_for_file(k, file) < 1) return;
-        format(csv, "%1, %2, ", db::image(old_inspection_id, diffable()), db::image(inspection_id, diffable()));
+        format(csv, "%1, %2, ", db::image(run.comparison_id(), diffable),
+               db::image(run.current_id(), diffable));
         format(csv, "%1, %2, ", dir_name, nick);
         put(csv, be::be_messages::readable_subkind(k));
         put(csv, ", ");
@@ -178,17 +190,20 @@ void old_row(stream& s, const mt::error_counts_array& counts) {
 }
 
 void old_kind_row(stream& s, mt::subkind k, const mt::summary_counts_array& summary) {
-    old_display_error_counts(s, summary[lineage_enum::UNCHANGED][k], summary[lineage_enum::ADDED][k]);
+    old_display_error_counts(s, summary[lineage_enum::UNCHANGED][k],
+                             summary[lineage_enum::ADDED][k]);
 }
 
-const columns current_columns{error_header, display_error_counts, display_summary_counts, total_row};
-const columns old_columns{old_error_header, old_row, old_kind_row, old_display_total_error_severity};
+const columns current_columns{error_header, display_error_counts, display_summary_counts,
+                              total_row};
+const columns old_columns{old_error_header, old_row, old_kind_row,
+                          old_display_total_error_severity};
 
 // "$$ Directories" with one row per directory and the total row, then two
 // blank lines; then the block of each directory that has files.  Returns
 // the total.
-mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs, std::string_view first_column,
-                                         const columns& c) {
+mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
+                                         std::string_view first_column, const columns& c) {
     format(s, "$$ Directories, %1%n", num(mt::dir_seqs::length(all_dirs)));
     put(s, first_column);
     c.header(s);
@@ -205,7 +220,8 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs, std::s
     for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
         const std::int32_t files = mt::file_info_seqs::length(dir->file_list);
         if (files == 0) continue;
-        format(s, "$$ Directory: %1, %2%n", mt::short_dir_name(db::text(dir->dir_name)), num(files));
+        format(s, "$$ Directory: %1, %2%n", mt::short_dir_name(db::text(dir->dir_name)),
+               num(files));
         put(s, "File, ");
         c.header(s);
         mt::error_counts_array dir_total;
@@ -257,7 +273,8 @@ int summary_table(mt::file_info_seq all_files, stream& s, const columns& c) {
 }  // namespace
 
 void display_error_counts(stream& s, const mt::error_counts_array& counts) {
-    display_counts(s, counts[lineage_enum::UNCHANGED], counts[lineage_enum::ADDED], counts[lineage_enum::DROPPED]);
+    display_counts(s, counts[lineage_enum::UNCHANGED], counts[lineage_enum::ADDED],
+                   counts[lineage_enum::DROPPED]);
 }
 
 void display_summary_counts(stream& s, mt::subkind chk, const mt::summary_counts_array& summary) {
@@ -270,8 +287,10 @@ void error_header(stream& s) {
     const bool with_database = st::html_listings::is_display_with_database();
     for (int i = 0; i < 3; ++i) {
         if (i > 0) put(s, ", ");
-        if (with_database) format(s, "%1-base, %1-delta-, %1-delta+, %1-now", letters[i]);
-        else put(s, be::be_messages::readable_severity(high_to_low[i]));
+        if (with_database)
+            format(s, "%1-base, %1-delta-, %1-delta+, %1-now", letters[i]);
+        else
+            put(s, be::be_messages::readable_severity(high_to_low[i]));
     }
     utils::output::streams::new_line(s);
 }
@@ -280,8 +299,8 @@ int print_file_summary_table(mt::file_info_seq all_files, stream& s) {
     return summary_table(all_files, s, current_columns);
 }
 
-int gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                         mt::dir_seq all_dirs, mt::file_info_seq all_files) {
+int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
+                         mt::file_info_seq all_files) {
     const bool old_style = db::command_arguments::debug_flag_is_on("old_style", false);
     const bool csv = db::command_arguments::debug_flag_is_on("csv", false);
     if (mt::file_info_seqs::length(all_files) == 0) return 0;
@@ -292,18 +311,18 @@ int gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);
     put_line(s, "$$ Auditra Versions");
-    gen_auditra_versions(s, inspection_id, old_inspection_id);
+    gen_auditra_versions(s, run);
 
     blank_line(s);
     const mt::error_counts_array total = write_directories(s, all_dirs, "Dir, ", current_columns);
     int result = print_file_summary_table(all_files, s);
     blank_line(s);
-    put_auditra_version(s);
+    put_auditra_version(s, run);
     utils::output::streams::files::close(s);
 
-    if (old_style) result = old_gen_overview_listing(inspection_id, old_inspection_id, all_dirs, all_files);
+    if (old_style) result = old_gen_overview_listing(run, all_dirs, all_files);
     if (csv) {
-        gen_csv_listing(inspection_id, old_inspection_id, all_dirs, list_dir);
+        gen_csv_listing(run, all_dirs, list_dir);
         std::int32_t delta = 0;
         for (message_severity_level sev : high_to_low)
             delta += total[lineage_enum::ADDED][sev] + total[lineage_enum::DROPPED][sev];
@@ -312,8 +331,7 @@ int gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id
     return result;
 }
 
-void gen_csv_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                     mt::dir_seq all_dirs, const std::string& list_dir) {
+void gen_csv_listing(const run_context& run, mt::dir_seq all_dirs, const std::string& list_dir) {
     utils::output::streams::files::stream csv(list_dir + "/overview.csv");
     put(csv, "Base, Now, Dir, File, Category, ");
     error_header(csv);
@@ -321,7 +339,7 @@ void gen_csv_listing(db::inspection_id_type inspection_id, db::inspection_id_typ
         st::languages::language_scope in_default_language(st::languages::default_language());
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs))
             for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list))
-                gen_line_for_csv_file(csv, inspection_id, old_inspection_id, db::text(dir->dir_name), file);
+                gen_line_for_csv_file(csv, run, db::text(dir->dir_name), file);
     }
     utils::output::streams::files::close(csv);
 }
@@ -332,23 +350,23 @@ void gen_delta_flag_file(const std::string& list_dir, int delta_count) {
     utils::output::streams::files::close(s);
 }
 
-int old_gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                             mt::dir_seq all_dirs, mt::file_info_seq all_files) {
+int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
+                             mt::file_info_seq all_files) {
     utils::output::streams::files::stream s(list_folder() + "/old_overview.txt");
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);
-    if (st::html_listings::is_display_with_database()) {
+    if (run.has_history_database()) {
         put_line(s, "$$ Error Key, 2");
         put_line(s, "Age, Inspection-Id, Date-Timestamp");
-        version_line(s, "old", old_inspection_id);
-        version_line(s, "new", inspection_id);
+        version_line(s, run, "old", run.comparison_id());
+        version_line(s, run, "new", run.current_id());
     }
     blank_line(s);
 
     write_directories(s, all_dirs, "Directory, ", old_columns);
     const int result = summary_table(all_files, s, old_columns);
     blank_line(s);
-    put_auditra_version(s);
+    put_auditra_version(s, run);
     utils::output::streams::files::close(s);
     return result;
 }

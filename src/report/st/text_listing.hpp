@@ -14,6 +14,7 @@
 
 #include "db/db.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 #include "utils/output/streams.hpp"
 
 namespace st::text_listing {
@@ -24,8 +25,8 @@ using stream = utils::output::streams::stream;
 // all_files is empty, when nothing is written and the result is 0.  The
 // result is the total of now counts of the kind summary (of the old-style
 // summary when "old_style" is on).
-int gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                         st::message_tables::dir_seq all_dirs, st::message_tables::file_info_seq all_files);
+int gen_overview_listing(const run_context& run, message_tables::dir_seq all_dirs,
+                         message_tables::file_info_seq all_files);
 
 // The pieces of the rows, each ending its line where it says so.
 
@@ -42,10 +43,10 @@ void error_header(stream& s);
 // of now counts.
 int print_file_summary_table(st::message_tables::file_info_seq all_files, stream& overview);
 
-void gen_csv_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                     st::message_tables::dir_seq all_dirs, const std::string& list_dir);
+void gen_csv_listing(const run_context& run, message_tables::dir_seq all_dirs,
+                     const std::string& list_dir);
 void gen_delta_flag_file(const std::string& list_dir, int delta_count);
-int old_gen_overview_listing(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                             st::message_tables::dir_seq all_dirs, st::message_tables::file_info_seq all_files);
+int old_gen_overview_listing(const run_context& run, message_tables::dir_seq all_dirs,
+                             message_tables::file_info_seq all_files);
 
 }  // namespace st::text_listing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
+#include "st/run_context.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/arithmetic/number_sets.hpp"
@@ -50,10 +51,11 @@ TEST(ErrorHistoryCounts, EachRangeCountsAtEveryIdItHolds) {
 
 TEST(ErrorHistoryCounts, DirectoriesListedFromTheirFirstMessageInBytewiseOrder) {
     error_history_counter counter(1, 2);
-    counter.add_message("b/x.adb", false, severity::HIGH, ids({{1, 2}}));       // not countable
-    counter.add_message("B/y.adb", true, severity::MEDIUM, ids({{-3, 2}}));     // reaches below 1: skipped
+    counter.add_message("b/x.adb", false, severity::HIGH, ids({{1, 2}}));  // not countable
+    counter.add_message("B/y.adb", true, severity::MEDIUM,
+                        ids({{-3, 2}}));  // reaches below 1: skipped
     counter.add_message("a/z.java", true, severity::MEDIUM, ids({{2, 2}}));
-    counter.add_message("a.adb", true, severity::LOW, ids({{1, 1}}));            // no directory part
+    counter.add_message("a.adb", true, severity::LOW, ids({{1, 1}}));  // no directory part
     const error_history_result r = std::move(counter).finish();
     std::vector<std::string> dirs;
     for (const directory_info& d : r.directories) dirs.push_back(d.dir);
@@ -66,7 +68,8 @@ TEST(ErrorHistoryCounts, DirectoriesListedFromTheirFirstMessageInBytewiseOrder) 
 
 TEST(ErrorHistoryCounts, IdsOutsideTheStoredWindowAreRefused) {
     error_history_counter counter(3, 4);
-    EXPECT_THROW(counter.add_message("a/b.adb", true, severity::LOW, ids({{4, 5}})), utils::constraint_error);
+    EXPECT_THROW(counter.add_message("a/b.adb", true, severity::LOW, ids({{4, 5}})),
+                 utils::constraint_error);
     const inspections_error_counts c(3, 4);
     EXPECT_THROW(c(2, severity::LOW), utils::constraint_error);
     EXPECT_THROW(c(3, severity::SUPPRESSED), utils::constraint_error);
@@ -81,18 +84,23 @@ TEST_F(ErrorHistoryFromTheDatabase, StoredMessagesCountAtTheirIds) {
     using utils::spellings::intern;
     config().database_path = intern(dir.file("hist"));
     start_inspection(1, 8);
-    const auto add = [&](const char* file, be::be_messages::be_message_subkind kind, const char* key,
-                         db::int_set range) {
+    const auto add = [&](const char* file, be::be_messages::be_message_subkind kind,
+                         const char* key, db::int_set range) {
         const db::source_file_id_type f = dbx::get_source_file_id(source(file));
-        const auto r = dbx::add_one_message(intern("t"), utils::spellings::no_spelling, f, {0, kind, intern(key)}, 1);
-        dbx::update_error_message(r.message_id, utils::spellings::no_spelling, intern("t"), intern("CHECK_WILL_FAIL"),
-                                  utils::spellings::no_spelling);
+        const auto r = dbx::add_one_message(intern("t"), utils::spellings::no_spelling, f,
+                                            {0, kind, intern(key)}, 1);
+        dbx::update_error_message(r.message_id, utils::spellings::no_spelling, intern("t"),
+                                  intern("CHECK_WILL_FAIL"), utils::spellings::no_spelling);
         dbx::stored_message(r.message_id).inspection_range = range;
     };
     std::filesystem::create_directories(dir.path() / "src" / "b");
-    add("a.adb", be::be_messages::be_message_subkind::ARRAY_INDEXING_CHECK, "k1", ids({{3, 5}, {8, 8}}));
-    add("b/c.java", be::be_messages::be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, "k2", ids({{1, 8}}));
-    const error_history_result r = gen_error_history(every_stored_inspection, every_stored_inspection);
+    add("a.adb", be::be_messages::be_message_subkind::ARRAY_INDEXING_CHECK, "k1",
+        ids({{3, 5}, {8, 8}}));
+    add("b/c.java", be::be_messages::be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, "k2",
+        ids({{1, 8}}));
+    const st::run_context run(handle, 8, db::no_inspection_id, nullptr);
+    const error_history_result r =
+        gen_error_history(run, every_stored_inspection, every_stored_inspection);
     ASSERT_EQ(r.total.from(), handle.first_stored_id());
     ASSERT_EQ(r.total.to(), 8);
     ASSERT_LE(r.total.from(), 3);
@@ -126,8 +134,8 @@ struct gif {
         for (int y = 0; y < gdImageSY(image); ++y)
             for (int x = 0; x < gdImageSX(image); ++x) {
                 const int c = gdImageGetPixel(image, x, y);
-                result.insert((unsigned long)(gdImageRed(image, c)) << 16 | gdImageGreen(image, c) << 8 |
-                              gdImageBlue(image, c));
+                result.insert((unsigned long)(gdImageRed(image, c)) << 16 |
+                              gdImageGreen(image, c) << 8 | gdImageBlue(image, c));
             }
         return result;
     }

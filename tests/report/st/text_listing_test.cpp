@@ -11,6 +11,7 @@
 #include "db/command_arguments.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/golden_files.hpp"
 #include "support/report_state.hpp"
 #include "utils/command_line.hpp"
@@ -70,8 +71,10 @@ protected:
             rec.source_id = dbx::get_source_file_id(intern(f.name));
             rec.package_name = intern(f.package);
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
-            mt::file_info_ptr file = mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
-            const message_severity_level levels[] = {message_severity_level::HIGH, message_severity_level::MEDIUM,
+            mt::file_info_ptr file =
+                mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
+            const message_severity_level levels[] = {message_severity_level::HIGH,
+                                                     message_severity_level::MEDIUM,
                                                      message_severity_level::LOW};
             for (int i = 0; i < 3; ++i) {
                 const struct {
@@ -90,9 +93,16 @@ protected:
         return mt::finish_overview_preparation(all_files, all_dirs);
     }
 
+    // The overview of inspection 3 against comparison_id.
+    int overview(db::inspection_id_type comparison_id, const mt::overview_lists& lists) {
+        const st::run_context run(handle, 3, comparison_id, &st::output_paths::current());
+        return tl::gen_overview_listing(run, lists.all_dirs, lists.all_files);
+    }
+
     // The files under out/list are those of the case's golden folder.
     void expect_golden(const std::string& case_name) {
-        test_support::expect_directory_matches_golden(fs::path(out()) / "list", "st/text_listing/" + case_name);
+        test_support::expect_directory_matches_golden(fs::path(out()) / "list",
+                                                      "st/text_listing/" + case_name);
     }
 };
 
@@ -106,7 +116,7 @@ TEST_F(TextOverview, WithoutADatabaseEveryFileAndFlag) {
     debug_flags_on({"csv", "old_style"});
     const mt::overview_lists lists = build(without_database_files);
     // With "old_style" the result is the old summary's total of now counts.
-    EXPECT_EQ(tl::gen_overview_listing(3, db::no_inspection_id, lists.all_dirs, lists.all_files), 1018);
+    EXPECT_EQ(overview(db::no_inspection_id, lists), 1018);
     expect_golden("without_database");
 }
 
@@ -114,11 +124,16 @@ TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
     config().database_path = intern(dir.file("db"));
     debug_flags_on({"csv", "old_style"});
     const mt::overview_lists lists = build({
-        {"src/p/one.adb", "p", be_message_subkind::DIVIDE_BY_ZERO_CHECK, {8, 1, 0}, {3, 0, 0}, {2, 0, 4}},
+        {"src/p/one.adb",
+         "p",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         {8, 1, 0},
+         {3, 0, 0},
+         {2, 0, 4}},
         {"src/p/two.adb", "p", be_message_subkind::NON_ANALYZED_CALL_WARNING, {0, 0, 1}, {}, {}},
         {"src/q/gone.adb", "q", be_message_subkind::DEAD_EDGE_WARNING, {}, {}, {0, 2, 0}},
     });
-    EXPECT_EQ(tl::gen_overview_listing(3, 2, lists.all_dirs, lists.all_files), 13);
+    EXPECT_EQ(overview(2, lists), 13);
     expect_golden("with_database");
 }
 
@@ -128,23 +143,24 @@ TEST_F(TextOverview, WithADatabaseAndNoValidComparisonInspection) {
     const mt::overview_lists lists = build({
         {"src/p/one.adb", "p", be_message_subkind::DIVIDE_BY_ZERO_CHECK, {}, {1, 0, 0}, {}},
     });
-    EXPECT_EQ(tl::gen_overview_listing(3, db::no_inspection_id, lists.all_dirs, lists.all_files), 1);
+    EXPECT_EQ(overview(db::no_inspection_id, lists), 1);
     expect_golden("invalid_base");
 }
 
 TEST_F(TextOverview, OnlyTheOverviewWithoutDebugFlags) {
     const mt::overview_lists lists = build(without_database_files);
-    EXPECT_EQ(tl::gen_overview_listing(3, db::no_inspection_id, lists.all_dirs, lists.all_files), 1018);
+    EXPECT_EQ(overview(db::no_inspection_id, lists), 1018);
     for (const char* name : {"overview.csv", "delta_flag.txt", "old_overview.txt"})
         EXPECT_FALSE(fs::exists(fs::path(out()) / "list" / name)) << name;
-    test_support::expect_matches_golden("st/text_listing/without_database/overview.txt",
-                                        test_support::scratch_directory::read_file(out() + "/list/overview.txt"));
+    test_support::expect_matches_golden(
+        "st/text_listing/without_database/overview.txt",
+        test_support::scratch_directory::read_file(out() + "/list/overview.txt"));
 }
 
 TEST_F(TextOverview, NothingIsWrittenWithoutFiles) {
     debug_flags_on({"csv", "old_style"});
     const mt::overview_lists lists = build({});
-    EXPECT_EQ(tl::gen_overview_listing(3, 2, lists.all_dirs, lists.all_files), 0);
+    EXPECT_EQ(overview(2, lists), 0);
     EXPECT_FALSE(fs::exists(fs::path(out()) / "list"));
 }
 
@@ -154,8 +170,9 @@ TEST_F(TextOverview, DeltaFlagTellsWhetherAnythingWasAddedOrDropped) {
     const mt::overview_lists lists = build({
         {"u.adb", "", be_message_subkind::DIVIDE_BY_ZERO_CHECK, {4, 0, 0}, {}, {}},
     });
-    tl::gen_overview_listing(3, 2, lists.all_dirs, lists.all_files);
-    EXPECT_EQ(test_support::scratch_directory::read_file(out() + "/list/delta_flag.txt"), "DELTAS=FALSE\n");
+    overview(2, lists);
+    EXPECT_EQ(test_support::scratch_directory::read_file(out() + "/list/delta_flag.txt"),
+              "DELTAS=FALSE\n");
 }
 
 }  // namespace

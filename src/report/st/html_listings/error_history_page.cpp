@@ -4,6 +4,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/strings.hpp"
@@ -52,7 +53,8 @@ constexpr page_template<number> heading = R"html(<TR>
 )html";
 
 // %2 the directory's name.
-constexpr page_template<number, html_text> directory_heading = R"html(  <TH bgcolor="silver" rowspan="%1"></TH>
+constexpr page_template<number, html_text> directory_heading =
+    R"html(  <TH bgcolor="silver" rowspan="%1"></TH>
   <TH colspan="3"><FONT SIZE="-1">%2</FONT></TH>
 )html";
 
@@ -64,10 +66,12 @@ constexpr section heading_levels = R"html(</TR>
   <TH colspan="2"><FONT SIZE="-1">Date</FONT></TH>
 )html";
 
-constexpr page_template<html_text> total_level_heading = R"html(  <TH><FONT SIZE="-1" COLOR="purple">%1</FONT></TH>
+constexpr page_template<html_text> total_level_heading =
+    R"html(  <TH><FONT SIZE="-1" COLOR="purple">%1</FONT></TH>
 )html";
 
-constexpr page_template<html_text> directory_level_heading = R"html(  <TH><FONT SIZE="-1">%1</FONT></TH>
+constexpr page_template<html_text> directory_level_heading =
+    R"html(  <TH><FONT SIZE="-1">%1</FONT></TH>
 )html";
 
 // One inspection's row, shaded for a baseline: %1 its id, %2 its date;
@@ -79,14 +83,16 @@ constexpr section row_start = R"html(<TR>
 constexpr section baseline_row_start = R"html(<TR bgcolor="silver">
 )html";
 
-constexpr page_template<number, html_text> inspection_cells = R"html(  <TD align="center"><FONT SIZE="-1"><B>#%1</B></FONT></TD>
+constexpr page_template<number, html_text> inspection_cells =
+    R"html(  <TD align="center"><FONT SIZE="-1"><B>#%1</B></FONT></TD>
   <TD colspan="2" align="center"><FONT SIZE="-1"><B>%2</B></FONT></TD>
 )html";
 
 constexpr section zero_count_cell = R"html(  <TD align="center"><FONT SIZE="-1">0</FONT></TD>
 )html";
 
-constexpr page_template<number> count_cell = R"html(  <TD align="center"><FONT SIZE="-1"><b>%1</b></FONT></TD>
+constexpr page_template<number> count_cell =
+    R"html(  <TD align="center"><FONT SIZE="-1"><b>%1</b></FONT></TD>
 )html";
 
 constexpr section row_end = R"html(</TR>
@@ -114,13 +120,16 @@ constexpr section graph_and_page_end = R"html(<img src="Total_Errors.gif">
 </BODY>
 </HTML>
 )html";
-static_assert(graph_and_page_end.text().find(total_errors_graph_file_name) != std::string_view::npos);
+static_assert(graph_and_page_end.text().find(total_errors_graph_file_name) !=
+              std::string_view::npos);
 
 // One pass over the page.
 class error_history_page {
 public:
-    error_history_page(const stored_inspections& inspections, std::string html_dir, db::inspection_id_type first, db::inspection_id_type last,
-                       const error_history::directory_info_seqs& dirs, const error_history::inspections_error_counts& total)
+    error_history_page(const stored_inspections& inspections, std::string html_dir,
+                       db::inspection_id_type first, db::inspection_id_type last,
+                       const error_history::directory_info_seqs& dirs,
+                       const error_history::inspections_error_counts& total)
         : inspections_(inspections),
           html_dir_(std::move(html_dir)),
           first_(first),
@@ -138,8 +147,8 @@ public:
             if (id == last_) break;  // last_ may be the largest id
         }
         s_.put(graph_heading);
-        error_history::total_error_count_output(total_, html_dir_ + "/" + std::string(total_errors_graph_file_name),
-                                                450, 300);
+        error_history::total_error_count_output(
+            total_, html_dir_ + "/" + std::string(total_errors_graph_file_name), 450, 300);
         s_.put(graph_and_page_end);
         files::close(file_);
     }
@@ -151,7 +160,8 @@ private:
         for (const error_history::directory_info& dir : dirs_)
             s_.put(directory_heading, num_rows, ps::text(message_tables::short_dir_name(dir.dir)));
         s_.put(heading_levels);
-        for (severity sev : column_levels) s_.put(total_level_heading, ps::text(be::be_messages::readable_severity(sev)));
+        for (severity sev : column_levels)
+            s_.put(total_level_heading, ps::text(be::be_messages::readable_severity(sev)));
         for (std::size_t i = 0; i < dirs_.size(); ++i)
             for (severity sev : column_levels)
                 s_.put(directory_level_heading, ps::text(be::be_messages::readable_severity(sev)));
@@ -161,7 +171,8 @@ private:
     void row(db::inspection_id_type id) {
         const std::string date_and_time = inspections_.date_and_time(id);
         s_.put(inspections_.is_baseline(id) ? baseline_row_start : row_start);
-        s_.put(inspection_cells, number(id), ps::text(utils::strings::replace_char(date_and_time, '-', '/')));
+        s_.put(inspection_cells, number(id),
+               ps::text(utils::strings::replace_char(date_and_time, '-', '/')));
         for (severity sev : column_levels) display_simple_error_count(total_(id, sev));
         for (const error_history::directory_info& dir : dirs_)
             for (severity sev : column_levels) display_simple_error_count(dir.errors(id, sev));
@@ -169,7 +180,8 @@ private:
     }
 
     void display_simple_error_count(int err_count) {
-        if (err_count < 0) utils::exceptions::raise_exception<utils::constraint_error>(
+        if (err_count < 0)
+            utils::exceptions::raise_exception<utils::constraint_error>(
                 "bold_if_non_zero_image: negative count");
         if (err_count == 0)
             s_.put(zero_count_cell);
@@ -188,25 +200,26 @@ private:
 
 }  // namespace
 
-void gen_html_error_history_summary(const stored_inspections& inspections, db::inspection_id_type first_inspection_id,
-                                    db::inspection_id_type last_inspection_id,
-                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
-                                    const error_history::inspections_error_counts& total_insp_error_count) {
+void gen_html_error_history_summary(
+    const stored_inspections& inspections, db::inspection_id_type first_inspection_id,
+    db::inspection_id_type last_inspection_id,
+    const error_history::directory_info_seqs& dir_to_error_count_seq,
+    const error_history::inspections_error_counts& total_insp_error_count) {
     error_history_page page(inspections, output_paths::current().html_directory(),
-                            first_inspection_id, last_inspection_id, dir_to_error_count_seq, total_insp_error_count);
+                            first_inspection_id, last_inspection_id, dir_to_error_count_seq,
+                            total_insp_error_count);
     page.write();
 }
 
-void gen_html_error_history_summary(db::inspection_id_type first_inspection_id,
-                                    db::inspection_id_type last_inspection_id,
-                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
-                                    const error_history::inspections_error_counts& total_insp_error_count) {
-    const db::db_handle& handle = db::the_handle();
+void gen_html_error_history_summary(
+    const run_context& run, const error_history::directory_info_seqs& dir_to_error_count_seq,
+    const error_history::inspections_error_counts& total_insp_error_count) {
+    const db::db_handle& handle = run.database();
     const stored_inspections stored{
         [&](db::inspection_id_type id) { return handle.date_and_time_of_inspection(id, false); },
         [&](db::inspection_id_type id) { return handle.is_baseline_inspection(id); }};
-    gen_html_error_history_summary(stored, first_inspection_id, last_inspection_id, dir_to_error_count_seq,
-                                   total_insp_error_count);
+    gen_html_error_history_summary(stored, handle.first_stored_id(), handle.current_id(),
+                                   dir_to_error_count_seq, total_insp_error_count);
 }
 
 }  // namespace st::html_listings

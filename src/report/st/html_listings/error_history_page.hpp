@@ -27,16 +27,16 @@ struct stored_inspections {
 // Writes the page and the chart into html/ (replacing
 // both) for the inspections first_inspection_id .. last_inspection_id.  The
 // ids and start times are the stored ones, also under diffable output.
-void gen_html_error_history_summary(const stored_inspections& inspections,
-                                    db::inspection_id_type first_inspection_id,
-                                    db::inspection_id_type last_inspection_id,
-                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
-                                    const error_history::inspections_error_counts& total_insp_error_count);
+void gen_html_error_history_summary(
+    const stored_inspections& inspections, db::inspection_id_type first_inspection_id,
+    db::inspection_id_type last_inspection_id,
+    const error_history::directory_info_seqs& dir_to_error_count_seq,
+    const error_history::inspections_error_counts& total_insp_error_count);
 
-// The same with the stored inspections of the database in use.
-void gen_html_error_history_summary(db::inspection_id_type first_inspection_id,
-                                    db::inspection_id_type last_inspection_id,
-                                    const error_history::directory_info_seqs& dir_to_error_count_seq,
-                                    const error_history::inspections_error_counts& total_insp_error_count);
+// The same with the stored inspections of the run's database, from the
+// first stored one to the database's current one.
+void gen_html_error_history_summary(
+    const run_context& run, const error_history::directory_info_seqs& dir_to_error_count_seq,
+    const error_history::inspections_error_counts& total_insp_error_count);
 
 }  // namespace st::html_listings

@@ -42,11 +42,13 @@ using utils::spellings::spelling;
 using within_pool = utils::storage_management::varying_pools::within_pool;
 using subpool = utils::storage_management::subpools::subpool;
 
-st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
+st::inspection_configuration::config_record& config() {
+    return st::inspection_configuration::inspection();
+}
 
-bool is_last_good_partition() { return config().partition_number == run_state().last_known_good_partition; }
-
-bool database_in_use() { return utils::spellings::is_proper_spelling(config().database_path); }
+bool is_last_good_partition() {
+    return config().partition_number == run_state().last_known_good_partition;
+}
 
 // Progress lines on standard output: the previous line blanked out, then
 // the text, ended by a carriage return without a line feed.
@@ -111,8 +113,8 @@ private:
     db::source_history_seqs::seq files_in_call_pool(db::inspection_id_type id);
     // The tables and pages of one file, in its directory's and the run's
     // lists.
-    void one_file(const db::source_history_record& file_rec, spelling file_name, const file_messages& messages,
-                  bool is_dropped_file);
+    void one_file(const db::source_history_record& file_rec, spelling file_name,
+                  const file_messages& messages, bool is_dropped_file);
 
     run_context& run_;
     const db::inspection_id_type current_id_;
@@ -139,11 +141,12 @@ db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_
 void listing_call::one_file(const db::source_history_record& file_rec, spelling file_name,
                             const file_messages& messages, bool is_dropped_file) {
     const mt::dir_ptr dir_info = mt::get_dir_info(file_name, lists_.all_dirs, lists_.dir_mapping);
-    const mt::file_info_ptr file_info =
-        mt::create_new_file_info(file_rec, dir_info, lists_.all_files,
-                                 is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
+    const mt::file_info_ptr file_info = mt::create_new_file_info(
+        file_rec, dir_info, lists_.all_files,
+        is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
     language_of_file language(db::text(file_name));
-    gen_html_listing_from_database(run_, file_rec, file_info, dir_info, messages, the_dropped_file_mapping_);
+    gen_html_listing_from_database(run_, file_rec, file_info, dir_info, messages,
+                                   the_dropped_file_mapping_);
 }
 
 // Files of the comparison inspection that are gone from the current one get
@@ -151,7 +154,7 @@ void listing_call::one_file(const db::source_history_record& file_rec, spelling 
 // files, so that a current file taking a dropped file's page path (its
 // rename) finds it.
 void listing_call::handle_dropped_files() {
-    if (!database_in_use() || !db::is_valid_inspection_id(comparison_id_)) return;
+    if (!run_.has_history_database() || !db::is_valid_inspection_id(comparison_id_)) return;
     db::db_handle& handle = run_.database();
     {
         within_pool in_error_msg_pool(error_msg_pool_);
@@ -173,23 +176,25 @@ void listing_call::handle_dropped_files() {
 
 void listing_call::generate_current_files() {
     db::db_handle& handle = run_.database();
-    const file_messages messages{&error_messages_mapping_, &subp_annotations_mapping_, &annotations_mapping_};
+    const file_messages messages{&error_messages_mapping_, &subp_annotations_mapping_,
+                                 &annotations_mapping_};
     const db::source_history_seqs::seq files = files_in_call_pool(current_id_);
     int i = 0;
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(files)) {
         ++i;
         const spelling file_name = handle.source_file_name(file_rec);
         try {
-            if (progress_shown(progress_bar_)) progress_line(file_progress_text(i, db::text(file_name)));
+            if (progress_shown(progress_bar_))
+                progress_line(file_progress_text(i, db::text(file_name)));
             one_file(file_rec, file_name, messages, false);
         } catch (const utils::program_exit::exit_request&) {
             throw;
         } catch (...) {
             if (config().logging_output)
-                st::logging::add_to_log_file("Tool limitation " +
-                                             st::program_startup::exception_information(std::current_exception()) +
-                                             " encountered generating web output for " +
-                                             std::string(db::text(file_name)));
+                st::logging::add_to_log_file(
+                    "Tool limitation " +
+                    st::program_startup::exception_information(std::current_exception()) +
+                    " encountered generating web output for " + std::string(db::text(file_name)));
             throw;
         }
     }
@@ -233,28 +238,28 @@ int listing_call::run(const std::vector<bool>& partition_success) {
             if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
             st::languages::language_scope language(st::languages::default_language());
-            gen_html_overview_listings(utils::spellings::no_spelling, current_id_, comparison_id_, partition_success,
-                                       lists.all_dirs, lists.all_files, the_dropped_file_mapping_);
+            gen_html_overview_listings(utils::spellings::no_spelling, current_id_, comparison_id_,
+                                       partition_success, lists.all_dirs, lists.all_files,
+                                       the_dropped_file_mapping_);
         }
     }
     int total_errors = 0;
     {
         utils::timing::timer t("Time to generate overview.lst");
         total_errors =
-            st::text_listing::gen_overview_listing(current_id_, comparison_id_, lists.all_dirs, lists.all_files);
+            st::text_listing::gen_overview_listing(run_, lists.all_dirs, lists.all_files);
     }
     if (config().gen_message_status)
         st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
     if (config().annotation_report) gen_html_annotation_report();
-    if (config().gen_error_history && database_in_use() && is_last_good_partition()) {
+    if (config().gen_error_history && run_.has_history_database() && is_last_good_partition()) {
         utils::timing::timer t("Time to generate error_history");
         if (progress_shown(progress_bar_)) progress_line("Generating Message History");
-        const db::db_handle& handle = run_.database();
-        const st::error_history::error_history_result history = st::error_history::gen_error_history(
-            st::error_history::every_stored_inspection, st::error_history::every_stored_inspection);
+        const st::error_history::error_history_result history =
+            st::error_history::gen_error_history(run_, st::error_history::every_stored_inspection,
+                                                 st::error_history::every_stored_inspection);
         st::languages::unset_current_language();
-        gen_html_error_history_summary(handle.first_stored_id(), handle.current_id(), history.directories,
-                                       history.total);
+        gen_html_error_history_summary(run_, history.directories, history.total);
     }
     return total_errors;
 }
@@ -272,15 +277,17 @@ void reset_run_state() {
     state.last_known_good_partition = config().partition_count;
 }
 
-int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success, int last_good_partition) {
+int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success,
+                               int last_good_partition) {
     run_state().last_known_good_partition = last_good_partition;
     listing_call call(run);
     return call.run(partition_success);
 }
 
 void gen_html_listing_from_database(run_context& run, const db::source_history_record& file_rec,
-                                    mt::file_info_ptr current_file_info, mt::dir_ptr current_dir_info,
-                                    const file_messages& messages, mt::dropped_file_mapping* dropped_files) {
+                                    mt::file_info_ptr current_file_info,
+                                    mt::dir_ptr current_dir_info, const file_messages& messages,
+                                    mt::dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr) throw utils::constraint_error("null file record");
     const bool is_dropped_file = mt::is_dropped(current_file_info->is_dropped);
     const std::string html_file_dir = run.paths().page_directory(db::text(file_rec.package_name));
@@ -292,11 +299,11 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
         in_per_file.emplace(*per_file);
     }
     leveling_for_file leveling;
-    const mt::file_tables tables = mt::build_message_representation_for_file(run, file_rec, current_file_info,
-                                                                             current_dir_info, messages, dropped_files);
+    const mt::file_tables tables = mt::build_message_representation_for_file(
+        run, file_rec, current_file_info, current_dir_info, messages, dropped_files);
     if (is_dropped_file)
-        mt::update_dropped_file_mapping(dropped_files, file_rec, current_file_info, tables.module_list,
-                                        tables.module_mapping, tables.line_seq);
+        mt::update_dropped_file_mapping(dropped_files, file_rec, current_file_info,
+                                        tables.module_list, tables.module_mapping, tables.line_seq);
     if (!is_last_good_partition()) return;
     utils::files::make_directory_if_nonexistent(html_file_dir);
     source_file_tables pages;
@@ -310,8 +317,10 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     gen_html_listing(run, html_file_dir, pages);
     if (config().gen_message_status) {
         // Whether the listing found the file's text.
-        pages.source_exists = current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
-        st::message_status::html::process_one_file_for_message_status(run, html_file_dir, pages, dropped_files);
+        pages.source_exists =
+            current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
+        st::message_status::html::process_one_file_for_message_status(run, html_file_dir, pages,
+                                                                      dropped_files);
     }
 }
 

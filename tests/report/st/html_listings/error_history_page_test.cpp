@@ -9,6 +9,7 @@
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/report_state.hpp"
@@ -32,12 +33,16 @@ protected:
         config::inspection().diffable_output = true;
         std::filesystem::create_directory(out_.path() / "html");
     }
-    std::string page() const { return scratch_directory::read_file(out_.file("html/error_history.html")); }
+    std::string page() const {
+        return scratch_directory::read_file(out_.file("html/error_history.html"));
+    }
 
     // Inspection 3 is a baseline; the start times are fixed.
-    const stored_inspections stored{
-        [](db::inspection_id_type id) { return "2007-05-1" + std::to_string(id) + " 10:2" + std::to_string(id) + ":00"; },
-        [](db::inspection_id_type id) { return id == 3; }};
+    const stored_inspections stored{[](db::inspection_id_type id) {
+                                        return "2007-05-1" + std::to_string(id) + " 10:2" +
+                                               std::to_string(id) + ":00";
+                                    },
+                                    [](db::inspection_id_type id) { return id == 3; }};
     scratch_directory out_{"error_history_page"};
 };
 
@@ -79,10 +84,14 @@ TEST_F(ErrorHistoryPageFromTheDatabase, StoredStartTimesAndBaselines) {
     db::xml::database::inspection(1).start_time = utils::spellings::intern("2007-05-16 09:00:00");
     db::xml::database::inspection(1).is_baseline = true;
     db::xml::database::inspection(2).start_time = utils::spellings::intern("2007-05-17 09:00:00");
-    const eh::error_history_result counts = eh::gen_error_history(eh::every_stored_inspection, eh::every_stored_inspection);
-    gen_html_error_history_summary(1, 2, counts.directories, counts.total);
-    const test_support::html_document doc(scratch_directory::read_file(dir.file("html/error_history.html")));
-    EXPECT_EQ(doc.texts("b"), (std::vector<std::string>{"#1", "2007/05/16 09:00:00", "#2", "2007/05/17 09:00:00"}));
+    const st::run_context run(handle, 2, db::no_inspection_id, &st::output_paths::current());
+    const eh::error_history_result counts =
+        eh::gen_error_history(run, eh::every_stored_inspection, eh::every_stored_inspection);
+    gen_html_error_history_summary(run, counts.directories, counts.total);
+    const test_support::html_document doc(
+        scratch_directory::read_file(dir.file("html/error_history.html")));
+    EXPECT_EQ(doc.texts("b"),
+              (std::vector<std::string>{"#1", "2007/05/16 09:00:00", "#2", "2007/05/17 09:00:00"}));
     EXPECT_EQ(doc.attributes("tr", "bgcolor"), std::vector<std::string>{"silver"});
 }
 
