@@ -141,7 +141,7 @@ protected:
                 if (dropped && db::is_in_range(current, handle.source_file_inspection_range(rec))) continue;
                 mt::dir_ptr dir_info = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
                 mt::file_info_ptr f = mt::create_new_file_info(
-                    rec, dir_info, all_files, dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
+                    *context, rec, dir_info, all_files, dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
                 mt::file_tables t =
                     mt::build_message_representation_for_file(*context, rec, f, dir_info, lists, p.dropped);
                 if (dropped) {

@@ -265,14 +265,14 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
     inspection_annotations base;
 
     // Files of the base inspection that are gone.
-    const bool with_base = utils::spellings::is_proper_spelling(config.database_path) && comparison_id != current_id;
+    const bool with_base = run.has_history_database() && comparison_id != current_id;
     if (with_base) {
         base.query(h, comparison_id);
         for (const db::source_history_record& rec :
              db::source_history_seqs::view(h.source_files_in_inspection(comparison_id))) {
             if (db::is_in_range(current_id, h.source_file_inspection_range(rec))) continue;
             mt::dir_ptr dir = mt::get_dir_info(h.source_file_name(rec), all_dirs, dirs);
-            mt::file_info* file = mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
+            mt::file_info* file = mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
             file_to_counts::include(all_file_counts, rec.source_id, annotation_count_array{});
             html_root_to_files::insert(dropped_files, utils::spellings::intern(html_listings::nick_name_from_html_root(rec)),
                                        file);
@@ -292,7 +292,7 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
                                                utils::strings::shorten(text_of(name), -40) + "\r");
             }
             mt::dir_ptr dir = mt::get_dir_info(name, all_dirs, dirs);
-            (void)mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
+            (void)mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
             (void)file_to_counts::insert_if_absent(all_file_counts, rec.source_id, annotation_count_array{});
         });
     }

@@ -204,11 +204,11 @@ dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_
     return dir;
 }
 
-file_info_ptr create_new_file_info(const db::source_history_record& file_rec, dir_ptr dir,
-                                   var_file_info_seq& all_files, dropped_enum is_dropped) {
+file_info_ptr create_new_file_info(const run_context& run, const db::source_history_record& file_rec,
+                                   dir_ptr dir, var_file_info_seq& all_files, dropped_enum is_dropped) {
     (void)checked(dir);
     file_info* file = make_long_lived<file_info>();
-    file->file_name = db::the_handle().source_file_name(file_rec);
+    file->file_name = run.database().source_file_name(file_rec);
     file->file_rec = file_rec;
     file->file_rec.same_hash_chain = nullptr;
     file->is_dropped = is_dropped;
@@ -271,16 +271,17 @@ bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_f
     return find_dropped_file(mapping, file_rec) != null_dropped_file_ptr;
 }
 
-bool file_is_new(const file_info* file, db::inspection_id_type comparison_id) {
+bool file_is_new(const run_context& run, const file_info* file) {
     (void)checked(file);
-    return utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
-           db::is_valid_inspection_id(comparison_id) && is_in_current_inspection(file->is_dropped) &&
-           !in_inspection(comparison_id, db::the_handle().source_file_inspection_range(file->file_rec));
+    const db::inspection_id_type comparison_id = run.comparison_id();
+    return run.has_history_database() && db::is_valid_inspection_id(comparison_id) &&
+           is_in_current_inspection(file->is_dropped) &&
+           !in_inspection(comparison_id, run.database().source_file_inspection_range(file->file_rec));
 }
 
-bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type comparison_id,
+bool file_is_truly_new_not_rename(const run_context& run, const file_info* file,
                                   const dropped_file_mapping* mapping) {
-    return file_is_new(file, comparison_id) && !file_is_a_rename(file->file_rec, mapping);
+    return file_is_new(run, file) && !file_is_a_rename(file->file_rec, mapping);
 }
 
 bool dir_contains_only_renamed_files(const dir_rec* dir) {
@@ -291,10 +292,10 @@ bool dir_contains_only_renamed_files(const dir_rec* dir) {
     return true;
 }
 
-bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
-                                                     db::inspection_id_type comparison_id,
+bool file_in_current_inspection_has_dropped_messages(const run_context& run,
+                                                     const db::source_history_record& file_rec,
                                                      const db::files_to_messages::mapping& base_messages) {
-    return in_inspection(comparison_id, db::the_handle().source_file_inspection_range(file_rec)) &&
+    return in_inspection(run.comparison_id(), run.database().source_file_inspection_range(file_rec)) &&
            db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
 }
 
@@ -598,11 +599,10 @@ file_tables build_message_representation_for_file(run_context& run, const db::so
     for (db::message_record* msg : db::message_seqs::view(errors)) b.handle_be_message(*msg, *result.message_age_mapping);
     b.get_line_seq_for_file(errors, subp_annotations, result);
 
-    if (!is_dropped_file &&
-        utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path) &&
-        db::is_valid_inspection_id(run.comparison_id()) && run.current_id() != run.comparison_id()) {
+    if (!is_dropped_file && run.has_history_database() && db::is_valid_inspection_id(run.comparison_id()) &&
+        run.current_id() != run.comparison_id()) {
         const db::files_to_messages::mapping& base = run.comparison_messages();
-        if (file_in_current_inspection_has_dropped_messages(file_rec, run.comparison_id(), base)) {
+        if (file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
             for (db::message_record* msg : db::message_seqs::view(list_of(&base, file_rec.source_id))) {
                 const severity_level level =
                     st::db_message_leveling_and_suppression::calculate_message_probability_level(*msg);
@@ -648,7 +648,7 @@ void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir
 }
 
 bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg) {
-    if (!utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path)) return false;
+    if (!st::html_listings::is_display_with_database()) return false;
     if (ages == nullptr) return false;
     const age_rec* age = message_to_age_mappings::lookup_optional_ptr(*ages, msg);
     return age != nullptr && age->is_new;

@@ -254,10 +254,11 @@ void set_file_availability(file_info* file, availability_enum available);
 dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_mapping& dirs);
 
 // A new file record for the version, made in the long-lived pool with the
-// version's stored source-file name, appended to the directory's list and
-// then to `all_files`.  CONSTRAINT_ERROR for a null directory.
-file_info_ptr create_new_file_info(const db::source_history_record& file_rec, dir_ptr dir,
-                                   var_file_info_seq& all_files, dropped_enum is_dropped);
+// version's source-file name stored in the run's database, appended to the
+// directory's list and then to `all_files`.  CONSTRAINT_ERROR for a null
+// directory.
+file_info_ptr create_new_file_info(const run_context& run, const db::source_history_record& file_rec,
+                                   dir_ptr dir, var_file_info_seq& all_files, dropped_enum is_dropped);
 
 struct overview_lists {
     file_info_seq all_files;
@@ -282,19 +283,19 @@ void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source
 dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db::source_history_record& file_rec);
 // A dropped file is stored under the version's page path.
 bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping);
-// With a history database in use and a valid base id: a current file whose
-// source file was not in the base inspection.
-bool file_is_new(const file_info* file, db::inspection_id_type comparison_id);
+// With a history database in use and a valid comparison id: a current file
+// whose source file was not in the run's comparison inspection.
+bool file_is_new(const run_context& run, const file_info* file);
 // New, and no dropped file had its page path.
-bool file_is_truly_new_not_rename(const file_info* file, db::inspection_id_type comparison_id,
+bool file_is_truly_new_not_rename(const run_context& run, const file_info* file,
                                   const dropped_file_mapping* mapping);
 // Every file of the directory's frozen list has been renamed (true for
 // none).  CONSTRAINT_ERROR while the list is not frozen.
 bool dir_contains_only_renamed_files(const dir_rec* dir);
-// The source file was in the base inspection and the base messages have an
-// entry for it.
-bool file_in_current_inspection_has_dropped_messages(const db::source_history_record& file_rec,
-                                                     db::inspection_id_type comparison_id,
+// The source file was in the run's comparison inspection and the base
+// messages have an entry for it.
+bool file_in_current_inspection_has_dropped_messages(const run_context& run,
+                                                     const db::source_history_record& file_rec,
                                                      const db::files_to_messages::mapping& base_messages);
 // A base message worth counting as dropped: gone from the current
 // inspection, level LOW .. HIGH, a kind from NON_ANALYZED_CALL_WARNING to

@@ -1,8 +1,8 @@
 #include "st/run_context.hpp"
 
+#include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/exceptions.hpp"
-#include "utils/spellings.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
 namespace st {
@@ -19,9 +19,7 @@ const output_paths::run_paths& run_context::paths() const {
     return *paths_;
 }
 
-bool run_context::has_history_database() const {
-    return utils::spellings::is_proper_spelling(config::inspection().database_path);
-}
+bool run_context::has_history_database() const { return html_listings::is_display_with_database(); }
 
 bool run_context::diffable_output() const { return config::inspection().diffable_output; }
 

@@ -69,8 +69,8 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     const mt::file_info_ptr new_file = named(p.current_files, "new/w.adb");
     EXPECT_EQ(old_file->is_dropped, mt::dropped_enum::HAS_BEEN_RENAMED);
     EXPECT_EQ(new_file->is_dropped, mt::dropped_enum::IN_CURRENT);
-    EXPECT_TRUE(mt::file_is_new(new_file, 2));
-    EXPECT_FALSE(mt::file_is_truly_new_not_rename(new_file, 2, p.dropped));
+    EXPECT_TRUE(mt::file_is_new(*context, new_file));
+    EXPECT_FALSE(mt::file_is_truly_new_not_rename(*context, new_file, p.dropped));
 
     // The old file's message at line 5 is gone: dropped.  The one at line 3
     // still exists: listed on the old file's line, not counted for it.
@@ -87,7 +87,7 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     // Letter case differs in the page path: a dropped file and a new one.
     const mt::file_info_ptr case_file = named(p.dropped_files, "c/Case.adb");
     EXPECT_EQ(case_file->is_dropped, mt::dropped_enum::IS_DROPPED);
-    EXPECT_TRUE(mt::file_is_truly_new_not_rename(named(p.current_files, "c2/case.adb"), 2, p.dropped));
+    EXPECT_TRUE(mt::file_is_truly_new_not_rename(*context, named(p.current_files, "c2/case.adb"), p.dropped));
 
     // Two dropped files of one page path: both entered.
     EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 2u);
@@ -103,7 +103,7 @@ TEST_F(Lineage, InformationalMessagesAreListedButNotCounted) {
     EXPECT_EQ(now(f), 1);
     EXPECT_EQ(lineage_total(f, lineage_enum::UNCHANGED), 1);
     EXPECT_EQ(listed(p.tables.at(f)), 2);
-    EXPECT_FALSE(mt::file_is_new(f, 1));
+    EXPECT_FALSE(mt::file_is_new(*context, f));
 }
 
 TEST_F(Lineage, ARegressionAgainstTheInspectionWithoutItIsAdded) {

@@ -8,6 +8,7 @@
 #include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/run_context.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
@@ -166,7 +167,7 @@ protected:
             db::source_history_record rec;
             rec.source_id = dbx::get_source_file_id(intern(name));
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
-            made.push_back(mt::create_new_file_info(rec, dir, all_files, d));
+            made.push_back(mt::create_new_file_info(run, rec, dir, all_files, d));
         }
         return made;
     }
@@ -182,6 +183,7 @@ protected:
     }
 
     db::xml::xml_db_handle handle;
+    const st::run_context run{handle, 1, db::no_inspection_id, nullptr};
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -234,8 +236,9 @@ TEST_F(DirectoryAndFileLists, EmptyPartitionGivesEmptyLists) {
 TEST_F(DirectoryAndFileLists, NullDirectoryFails) {
     db::source_history_record rec;
     rec.source_id = dbx::get_source_file_id(intern("a.adb"));
-    EXPECT_THROW(mt::create_new_file_info(rec, mt::null_dir_ptr, all_files, mt::dropped_enum::IN_CURRENT),
-                 utils::constraint_error);
+    EXPECT_THROW(
+        mt::create_new_file_info(run, rec, mt::null_dir_ptr, all_files, mt::dropped_enum::IN_CURRENT),
+        utils::constraint_error);
 }
 
 TEST(MessageTableOrders, ModulesAndProceduresIgnoreCaseWithTheExactTextBreakingTies) {
@@ -296,11 +299,14 @@ protected:
         return rec;
     }
     mt::file_info_ptr file(const db::source_history_record& rec, mt::dropped_enum d) {
-        return mt::create_new_file_info(rec, mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs), all_files,
-                                        d);
+        return mt::create_new_file_info(
+            against_2, rec, mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs), all_files, d);
     }
 
     db::xml::xml_db_handle handle;
+    // Inspection 3 compared with inspection 2, and with none.
+    const st::run_context against_2{handle, 3, 2, nullptr};
+    const st::run_context without_comparison{handle, 3, db::no_inspection_id, nullptr};
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -317,29 +323,29 @@ TEST_F(DroppedAndRenamedFiles, AMovedFileIsARenameNewButNotTrulyNew) {
     mt::file_info_ptr now = file(moved, mt::dropped_enum::IN_CURRENT);
     EXPECT_TRUE(mt::file_is_a_rename(moved, dropped));
     EXPECT_EQ(mt::find_dropped_file(dropped, moved)->this_file_info, old_file);
-    EXPECT_TRUE(mt::file_is_new(now, 2));
-    EXPECT_FALSE(mt::file_is_truly_new_not_rename(now, 2, dropped));
+    EXPECT_TRUE(mt::file_is_new(against_2, now));
+    EXPECT_FALSE(mt::file_is_truly_new_not_rename(against_2, now, dropped));
 
     // Same simple name, page path differing only in letter case: no rename.
     const db::source_history_record other_case = version("x/w.adb", "P", {3});
     mt::file_info_ptr other = file(other_case, mt::dropped_enum::IN_CURRENT);
     EXPECT_FALSE(mt::file_is_a_rename(other_case, dropped));
-    EXPECT_TRUE(mt::file_is_truly_new_not_rename(other, 2, dropped));
+    EXPECT_TRUE(mt::file_is_truly_new_not_rename(against_2, other, dropped));
 
     // A file that was in the base inspection is not new; nor is a dropped one.
     const db::source_history_record kept = version("k.adb", nullptr, {2, 3});
-    EXPECT_FALSE(mt::file_is_new(file(kept, mt::dropped_enum::IN_CURRENT), 2));
-    EXPECT_FALSE(mt::file_is_new(old_file, 2));
-    EXPECT_THROW(mt::file_is_new(nullptr, 2), utils::constraint_error);
+    EXPECT_FALSE(mt::file_is_new(against_2, file(kept, mt::dropped_enum::IN_CURRENT)));
+    EXPECT_FALSE(mt::file_is_new(against_2, old_file));
+    EXPECT_THROW(mt::file_is_new(against_2, nullptr), utils::constraint_error);
     EXPECT_THROW(mt::file_is_a_rename(moved, nullptr), utils::constraint_error);
 }
 
 TEST_F(DroppedAndRenamedFiles, NoFileIsNewWithoutADatabaseOrAValidBase) {
     mt::file_info_ptr f = file(version("n.adb", nullptr, {3}), mt::dropped_enum::IN_CURRENT);
-    EXPECT_TRUE(mt::file_is_new(f, 2));
-    EXPECT_FALSE(mt::file_is_new(f, db::no_inspection_id));
+    EXPECT_TRUE(mt::file_is_new(against_2, f));
+    EXPECT_FALSE(mt::file_is_new(without_comparison, f));
     st::inspection_configuration::inspection().database_path = utils::spellings::no_spelling;
-    EXPECT_FALSE(mt::file_is_new(f, 2));
+    EXPECT_FALSE(mt::file_is_new(against_2, f));
 }
 
 TEST_F(DroppedAndRenamedFiles, TwoDroppedFilesWithOnePagePathBothGetEntriesAndTheFirstIsFound) {
@@ -379,11 +385,12 @@ TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
     db::files_to_messages::mapping base;
     db::files_to_messages::insert(base, kept.source_id, db::message_seqs::empty());
     db::files_to_messages::insert(base, added.source_id, db::message_seqs::empty());
-    EXPECT_TRUE(mt::file_in_current_inspection_has_dropped_messages(kept, 2, base));
-    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(added, 2, base));  // not in the base
-    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(kept, db::no_inspection_id, base));
+    EXPECT_TRUE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, base));
+    // not in the base
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, added, base));
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(without_comparison, kept, base));
     db::files_to_messages::mapping none;
-    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(kept, 2, none));
+    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, none));
 }
 
 TEST(InterestingDroppedMessages, GoneWarningsAndChecksShownAtTheirLevel) {

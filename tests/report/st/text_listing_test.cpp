@@ -66,13 +66,14 @@ protected:
         mt::var_file_info_seq all_files;
         mt::var_dir_seq all_dirs;
         mt::dir_to_dir_info_mapping dirs;
+        const st::run_context run(handle, 3, db::no_inspection_id, nullptr);
         for (const file_spec& f : files) {
             db::source_history_record rec;
             rec.source_id = dbx::get_source_file_id(intern(f.name));
             rec.package_name = intern(f.package);
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
             mt::file_info_ptr file =
-                mt::create_new_file_info(rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
+                mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
             const message_severity_level levels[] = {message_severity_level::HIGH,
                                                      message_severity_level::MEDIUM,
                                                      message_severity_level::LOW};

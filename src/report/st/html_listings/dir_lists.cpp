@@ -8,6 +8,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -205,11 +206,11 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
 
 // ------------------------------------------------------------ whole inspection
 
-void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f, db::inspection_id_type old_inspection_id,
+void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f, const run_context& run,
                                        const mt::dropped_file_mapping* the_dropped_file_mapping) {
     const bool dropped = mt::is_dropped(checked(f)->is_dropped);
     put_lineage_marker(s, dropped,
-                       !dropped && mt::file_is_truly_new_not_rename(f, old_inspection_id, the_dropped_file_mapping));
+                       !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
 }
 
 void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
@@ -224,7 +225,7 @@ void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
 }
 
 void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::file_info_seq all_files,
-                             std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                             std::string_view html_dir, const run_context& run,
                              const mt::dropped_file_mapping* the_dropped_file_mapping) {
     {
         source_list_page page(source_list);
@@ -232,7 +233,7 @@ void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
             if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
             page.row_start();
-            output_source_list_lineage_marker(source_list, f, old_inspection_id, the_dropped_file_mapping);
+            output_source_list_lineage_marker(source_list, f, run, the_dropped_file_mapping);
             page.link(f);
         }
         page.finish();
@@ -240,7 +241,7 @@ void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::
     write_directory_pages(all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
         if (mt::has_been_renamed(checked(f)->is_dropped)) return;
         page.row_start();
-        output_source_list_lineage_marker(page.stream(), f, old_inspection_id, the_dropped_file_mapping);
+        output_source_list_lineage_marker(page.stream(), f, run, the_dropped_file_mapping);
         page.link(f);
     });
 }
@@ -251,36 +252,33 @@ bool partition_file_is_a_rename(const dropped_files_set& dropped, const mt::file
     return dropped.contains(nick_name_from_html_root(checked(f)->file_rec));
 }
 
-void set_up_dropped_files_set(dropped_files_set& dropped, db::inspection_id_type inspection_id,
-                              db::inspection_id_type old_inspection_id) {
+void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run) {
     if (dropped.already_built_up()) return;
     dropped.mark_built_up();
-    if (!utils::spellings::is_proper_spelling(inspection_configuration::inspection().database_path) ||
-        !db::is_valid_inspection_id(old_inspection_id))
-        return;
-    const db::db_handle& handle = db::the_handle();
+    if (!run.has_history_database() || !db::is_valid_inspection_id(run.comparison_id())) return;
+    const db::db_handle& handle = run.database();
     // The list is only read here: it is released however the loop ends.
     struct released_at_end {
         db::source_history_seqs::seq files;
         ~released_at_end() { db::source_history_seqs::free_seq(files); }
-    } old{handle.source_files_in_inspection(old_inspection_id)};
+    } old{handle.source_files_in_inspection(run.comparison_id())};
     for (const db::source_history_record& r : db::source_history_seqs::view(old.files))
-        if (!db::is_in_range(inspection_id, handle.source_file_inspection_range(r)))
+        if (!db::is_in_range(run.current_id(), handle.source_file_inspection_range(r)))
             dropped.add(nick_name_from_html_root(r));
 }
 
 void output_partition_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
-                                                 db::inspection_id_type old_inspection_id,
+                                                 const run_context& run,
                                                  const dropped_files_set& dropped) {
     const bool is_dropped = mt::is_dropped(checked(f)->is_dropped);
     put_lineage_marker(s, is_dropped,
-                       !is_dropped && mt::file_is_new(f, old_inspection_id) && !partition_file_is_a_rename(dropped, f));
+                       !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));
 }
 
 void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& dir_stream, out_stream& source_stream,
                                     mt::dir_seq all_dirs, mt::file_info_seq all_files,
                                     std::string_view source_list_name, std::string_view local_sourcelist_prefix,
-                                    std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                                    std::string_view html_dir, const run_context& run,
                                     const dropped_files_set& dropped) {
     {
         dir_list_page page(dir_stream);
@@ -295,7 +293,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& d
         page.partition_all_files_heading(title_prefix);
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
             page.row_start();
-            output_partition_source_list_lineage_marker(source_stream, f, old_inspection_id, dropped);
+            output_partition_source_list_lineage_marker(source_stream, f, run, dropped);
             page.link(f);
         }
         page.finish();
@@ -303,14 +301,14 @@ void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& d
     write_directory_pages(all_dirs, html_dir, local_sourcelist_prefix,
                           [&](source_list_page& page, const mt::file_info* f) {
                               page.row_start();
-                              output_partition_source_list_lineage_marker(page.stream(), f, old_inspection_id,
+                              output_partition_source_list_lineage_marker(page.stream(), f, run,
                                                                           dropped);
                               page.link(f);
                           });
 }
 
 void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_seq part_files,
-                        db::inspection_id_type old_inspection_id, const dropped_files_set& dropped) {
+                        const run_context& run, const dropped_files_set& dropped) {
     if (!inspection_configuration::is_partitioned_inspection()) return;
     const std::string p = image(partition_num);
     const std::string& html_dir = output_paths::current().html_directory();
@@ -319,30 +317,29 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
     const std::string dir_list_name = "Part" + p + "_dirlist.html";
     files::stream dir_stream(html_dir + "/" + dir_list_name);
     build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs, part_files,
-                                   source_list_name, "Part" + p + "_sourcelist_", html_dir, old_inspection_id,
+                                   source_list_name, "Part" + p + "_sourcelist_", html_dir, run,
                                    dropped);
     files::close(source_stream);
     files::close(dir_stream);
 }
 
-void gen_partition_description(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                               const dropped_files_set& dropped) {
+void gen_partition_description(const run_context& run, const dropped_files_set& dropped) {
     utils::storage_management::subpools::subpool local_pool("Local_Pool");
     utils::storage_management::varying_pools::within_pool in_local_pool(local_pool);
-    const db::db_handle& handle = db::the_handle();
+    const db::db_handle& handle = run.database();
     mt::var_file_info_seq var_files;
     mt::var_dir_seq var_dirs;
     mt::dir_to_dir_info_mapping dir_mapping;
     for (const db::source_history_record& r :
-         db::source_history_seqs::view(handle.source_files_in_inspection(inspection_id))) {
+         db::source_history_seqs::view(handle.source_files_in_inspection(run.current_id()))) {
         const db::spelling name = handle.source_file_name(r);
         if (!db::file_in_current_partition(r)) continue;
         mt::dir_ptr d = mt::get_dir_info(name, var_dirs, dir_mapping);
-        mt::create_new_file_info(r, d, var_files, mt::dropped_enum::IN_CURRENT);
+        mt::create_new_file_info(run, r, d, var_files, mt::dropped_enum::IN_CURRENT);
     }
     const mt::overview_lists lists = mt::finish_overview_preparation(var_files, var_dirs);
     gen_partition_html(inspection_configuration::inspection().partition_number, lists.all_dirs, lists.all_files,
-                       old_inspection_id, dropped);
+                       run, dropped);
 }
 
 }  // namespace st::html_listings

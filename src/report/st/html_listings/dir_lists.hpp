@@ -59,14 +59,14 @@ void build_dir_list_file(utils::output::streams::stream& dir_list, message_table
 // dropped-file mapping.
 void build_source_list_files(utils::output::streams::stream& source_list, message_tables::dir_seq all_dirs,
                              message_tables::file_info_seq all_files, std::string_view html_dir,
-                             db::inspection_id_type old_inspection_id,
+                             const run_context& run,
                              const message_tables::dropped_file_mapping* the_dropped_file_mapping);
 
 // The marker of a row of the whole inspection's lists: "-&nbsp;" for a
 // dropped file, "+&nbsp;" for a new file that is not a rename (by the
 // dropped-file mapping), else "&nbsp;&nbsp;".
 void output_source_list_lineage_marker(utils::output::streams::stream& s, const message_tables::file_info* f,
-                                       db::inspection_id_type old_inspection_id,
+                                       const run_context& run,
                                        const message_tables::dropped_file_mapping* the_dropped_file_mapping);
 
 // ------------------------------------------------------------ partitions
@@ -77,17 +77,16 @@ bool partition_file_is_a_rename(const dropped_files_set& dropped, const message_
 
 // Builds `dropped` once: nothing when it is already built, without a
 // history database or without a valid comparison inspection; otherwise the
-// page path of every source file of the comparison inspection that is not
-// in inspection_id.
-void set_up_dropped_files_set(dropped_files_set& dropped, db::inspection_id_type inspection_id,
-                              db::inspection_id_type old_inspection_id);
+// page path of every source file of the run's comparison inspection that
+// is not in its current one.
+void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run);
 
 // The marker of a row of a partition's lists: "-&nbsp;" for a dropped
 // file, "+&nbsp;" for a new file whose page path is not a dropped file's,
 // else "&nbsp;&nbsp;".
 void output_partition_source_list_lineage_marker(utils::output::streams::stream& s,
                                                  const message_tables::file_info* f,
-                                                 db::inspection_id_type old_inspection_id,
+                                                 const run_context& run,
                                                  const dropped_files_set& dropped);
 
 // A partition's directory list into dir_stream (title_prefix before
@@ -99,7 +98,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, utils::output
                                     utils::output::streams::stream& source_stream,
                                     message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files,
                                     std::string_view source_list_name, std::string_view local_sourcelist_prefix,
-                                    std::string_view html_dir, db::inspection_id_type old_inspection_id,
+                                    std::string_view html_dir, const run_context& run,
                                     const dropped_files_set& dropped);
 
 // The page set of partition partition_num in html/,
@@ -107,13 +106,12 @@ void build_dir_and_source_list_file(std::string_view title_prefix, utils::output
 // Part<p>_dirlist.html and Part<p>_sourcelist_<n>.html.  Nothing for an
 // inspection that is not partitioned.
 void gen_partition_html(int partition_num, message_tables::dir_seq part_dirs, message_tables::file_info_seq part_files,
-                        db::inspection_id_type old_inspection_id, const dropped_files_set& dropped);
+                        const run_context& run, const dropped_files_set& dropped);
 
 // The file and directory records of the current partition's source files
 // (no message tables: zero counts), in the message tables' long-lived pool,
 // and the partition's page set (gen_partition_html for the inspection's
 // partition number).  Temporaries live in a pool "Local_Pool" for the call.
-void gen_partition_description(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                               const dropped_files_set& dropped);
+void gen_partition_description(const run_context& run, const dropped_files_set& dropped);
 
 }  // namespace st::html_listings

@@ -142,7 +142,7 @@ void listing_call::one_file(const db::source_history_record& file_rec, spelling 
                             const file_messages& messages, bool is_dropped_file) {
     const mt::dir_ptr dir_info = mt::get_dir_info(file_name, lists_.all_dirs, lists_.dir_mapping);
     const mt::file_info_ptr file_info = mt::create_new_file_info(
-        file_rec, dir_info, lists_.all_files,
+        run_, file_rec, dir_info, lists_.all_files,
         is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
     language_of_file language(db::text(file_name));
     gen_html_listing_from_database(run_, file_rec, file_info, dir_info, messages,
@@ -206,7 +206,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
     utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
     if (state.first_call) {
-        set_up_dropped_files_set(state.dropped_files, current_id_, comparison_id_);
+        set_up_dropped_files_set(state.dropped_files, run_);
         state.first_call = false;
     }
 
@@ -233,13 +233,12 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
         if (st::inspection_configuration::is_partitioned_inspection())
-            gen_partition_description(current_id_, comparison_id_, state.dropped_files);
+            gen_partition_description(run_, state.dropped_files);
         if (is_last_good_partition()) {
             if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
             st::languages::language_scope language(st::languages::default_language());
-            gen_html_overview_listings(utils::spellings::no_spelling, current_id_, comparison_id_,
-                                       partition_success, lists.all_dirs, lists.all_files,
+            gen_html_overview_listings(run_, partition_success, lists.all_dirs, lists.all_files,
                                        the_dropped_file_mapping_);
         }
     }

@@ -16,6 +16,7 @@
 #include "st/languages.hpp"
 #include "st/message_status/html.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/streams/files.hpp"
@@ -466,19 +467,20 @@ constexpr section partitions_end = R"html(
 // One call of the report's frame pages.
 class overview_pages {
 public:
-    overview_pages(db::inspection_id_type inspection_id, db::inspection_id_type old_inspection_id,
-                   const std::vector<bool>& partition_success, mt::dir_seq all_dirs, mt::file_info_seq all_files,
+    overview_pages(const run_context& run, const std::vector<bool>& partition_success,
+                   mt::dir_seq all_dirs, mt::file_info_seq all_files,
                    const mt::dropped_file_mapping* the_dropped_file_mapping)
-        : inspection_id_(inspection_id),
-          old_inspection_id_(old_inspection_id),
+        : run_(run),
+          current_id_(run.current_id()),
+          comparison_id_(run.comparison_id()),
           partition_success_(partition_success),
           all_dirs_(all_dirs),
           all_files_(all_files),
           dropped_(the_dropped_file_mapping),
-          html_dir_(output_paths::current().html_directory()) {}
+          html_dir_(run.paths().html_directory()) {}
 
     void write() {
-        is_valid_baseline_ = db::is_valid_inspection_id(old_inspection_id_);
+        is_valid_baseline_ = db::is_valid_inspection_id(comparison_id_);
         html_output::gen_unique_window_id();
         id_ = html_output::unique_window_id();
         gen_check_overview();
@@ -504,7 +506,7 @@ private:
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs_)) {
             for (const mt::file_info* f : mt::file_info_seqs::view(dir->file_list)) {
                 if (!mt::is_in_current_inspection(f->is_dropped)) continue;
-                const check_info info = gen_check_info(db::the_handle(), f->file_rec, *f);
+                const check_info info = gen_check_info(run_.database(), f->file_rec, *f);
                 analyzed += info.checks_analyzed;
                 failures += info.file_errors_that_are_checks;
             }
@@ -527,7 +529,7 @@ private:
         if (c.race_conditions)
             s.put(race_conditions_button,
                   ps::attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
-        if (c.gen_error_history && is_display_with_database())
+        if (c.gen_error_history && run_.has_history_database())
             s.put(history_button, ps::attr(popup_for_error_history(error_history_file_name, id_)));
         if (c.generate_class_list)
             s.put(module_list_button, ps::attr(popup_for_class_list(class_list_file_name, id_)),
@@ -550,7 +552,7 @@ private:
         build_dir_list_file(dir_list, all_dirs_);
         files::close(dir_list);
         files::stream source_list(page(source_list_file_name));
-        build_source_list_files(source_list, all_dirs_, all_files_, html_dir_, old_inspection_id_, dropped_);
+        build_source_list_files(source_list, all_dirs_, all_files_, html_dir_, run_, dropped_);
         files::close(source_list);
     }
 
@@ -572,12 +574,12 @@ private:
     }
 
     void heading_for_overview_file(ps::stream& s) {
-        const bool diffable = config::inspection().diffable_output;
+        const bool diffable = run_.diffable_output();
         // The id is digits, or "???" under diffable output.
-        s.put(overview_heading, ps::text(db::the_handle().date_and_time_of_inspection(inspection_id_, diffable)),
-              ps::text(db::image(inspection_id_, diffable)));
-        if (is_display_with_database())
-            gen_key_for_old_new(s.fragments(), db::the_handle(), old_inspection_id_);
+        s.put(overview_heading, ps::text(run_.database().date_and_time_of_inspection(current_id_, diffable)),
+              ps::text(db::image(current_id_, diffable)));
+        if (run_.has_history_database())
+            gen_key_for_old_new(s.fragments(), run_.database(), comparison_id_);
         s.put(overview_heading_end);
     }
 
@@ -585,7 +587,7 @@ private:
     bool check_for_added_or_dropped_file_hot_spots() const {
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files_))
             if (mt::file_has_any_messages(f) &&
-                (mt::is_dropped(f->is_dropped) || mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_)))
+                (mt::is_dropped(f->is_dropped) || mt::file_is_truly_new_not_rename(run_, f, dropped_)))
                 return true;
         return false;
     }
@@ -597,7 +599,7 @@ private:
         const auto files = mt::file_info_seqs::view(all_files_);
         std::vector<int> order(files.size());
         std::iota(order.begin(), order.end(), 0);
-        const bool with_database = is_display_with_database();
+        const bool with_database = run_.has_history_database();
         std::sort(order.begin(), order.end(), [&](int i, int j) {
             const mt::error_counts_array& a = files[i]->error_counts;
             const mt::error_counts_array& b = files[j]->error_counts;
@@ -614,7 +616,7 @@ private:
 
     void build_file_hot_spots_table(ps::stream& s) {
         const bool display_column_for_added_dropped =
-            is_display_with_database() && check_for_added_or_dropped_file_hot_spots();
+            run_.has_history_database() && check_for_added_or_dropped_file_hot_spots();
         const auto files = mt::file_info_seqs::view(all_files_);
         mt::error_counts_array totals;
         bool table_opened = false;
@@ -651,7 +653,7 @@ private:
     }
 
     void heading_for_file_hot_spots_table(ps::stream& s, bool display_column_for_added_dropped) {
-        if (!is_display_with_database()) {
+        if (!run_.has_history_database()) {
             s.put(hot_spots_table);
             error_header_no_database(s.fragments());
         } else {
@@ -679,7 +681,7 @@ private:
     void output_file_lineage(ps::stream& s, const mt::file_info* f) {
         switch (f->is_dropped) {
             case mt::dropped_enum::IN_CURRENT:
-                s.put(mt::file_is_truly_new_not_rename(f, old_inspection_id_, dropped_) ? lineage_added
+                s.put(mt::file_is_truly_new_not_rename(run_, f, dropped_) ? lineage_added
                                                                                         : lineage_unchanged);
                 break;
             case mt::dropped_enum::IS_DROPPED:
@@ -809,8 +811,9 @@ private:
         files::close(file);
     }
 
-    const db::inspection_id_type inspection_id_;
-    const db::inspection_id_type old_inspection_id_;
+    const run_context& run_;
+    const db::inspection_id_type current_id_;
+    const db::inspection_id_type comparison_id_;
     const std::vector<bool>& partition_success_;
     const mt::dir_seq all_dirs_;
     const mt::file_info_seq all_files_;
@@ -830,13 +833,11 @@ private:
 std::string dirlist_html_part(int partition) { return "Part" + image(partition) + "_dirlist.html"; }
 std::string sourcelist_html_part(int partition) { return "Part" + image(partition) + "_sourcelist.html"; }
 
-void gen_html_overview_listings(utils::spellings::spelling /*which_database*/, db::inspection_id_type inspection_id,
-                                db::inspection_id_type old_inspection_id, const std::vector<bool>& partition_success,
+void gen_html_overview_listings(const run_context& run, const std::vector<bool>& partition_success,
                                 mt::dir_seq all_dirs, mt::file_info_seq all_files,
                                 const mt::dropped_file_mapping* the_dropped_file_mapping) {
     if (mt::file_info_seqs::length(all_files) == 0) return;
-    overview_pages pages(inspection_id, old_inspection_id, partition_success, all_dirs, all_files,
-                         the_dropped_file_mapping);
+    overview_pages pages(run, partition_success, all_dirs, all_files, the_dropped_file_mapping);
     pages.write();
 }
 

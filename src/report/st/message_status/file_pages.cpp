@@ -485,10 +485,10 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     const std::string frameset = html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;
 
-    const bool diffable = inspection_configuration::inspection().diffable_output;
+    const bool diffable = run.diffable_output();
     status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable),
                            db::image(run.current_id(), diffable), std::nullopt};
-    if (html_listings::is_display_with_database())
+    if (run.has_history_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
     file_status_pages pages(html_file_dir, nick, frameset, html_listings::file_prefix_back_to_html_dir(file_rec));
@@ -498,15 +498,14 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false);
         driver.map_entries_of_line(static_cast<int>(line->line), line->messages);
     }
-    if (!is_dropped_file && utils::spellings::is_proper_spelling(inspection_configuration::inspection().database_path) &&
-        db::is_valid_inspection_id(run.comparison_id())) {
+    if (!is_dropped_file && run.has_history_database() && db::is_valid_inspection_id(run.comparison_id())) {
         if (mt::file_is_a_rename(file_rec, dropped_files)) {
             const mt::dropped_file_rec* dropped = mt::find_dropped_file(dropped_files, file_rec);
             for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(dropped->line_seq))
                 driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);
         } else {
             const db::files_to_messages::mapping& base = run.comparison_messages();
-            if (mt::file_in_current_inspection_has_dropped_messages(file_rec, run.comparison_id(), base)) {
+            if (mt::file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
                 const db::source_history_record* old_version = old_version_of(run, file_rec);
                 if (old_version == nullptr)
                     throw utils::constraint_error("no base version of the source file " +

@@ -9,6 +9,7 @@
 #include "db/xml/database.hpp"
 #include "st/html_output.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/golden_files.hpp"
 #include "support/page_names.hpp"
 #include "support/partition_history.hpp"
@@ -64,9 +65,15 @@ protected:
         files::stream dir_list(html_dir() + "/dirlist.html");
         files::stream source_list(html_dir() + "/sourcelist.html");
         build_dir_list_file(dir_list, lists.all_dirs);
-        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), base, p.dropped);
+        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), *context,
+                                p.dropped);
         files::close(dir_list);
         files::close(source_list);
+    }
+
+    // A run of inspection `current` compared with `base`.
+    st::run_context run_of(db::inspection_id_type current, db::inspection_id_type base) {
+        return st::run_context(handle, current, base, nullptr);
     }
 
     std::string page(const std::string& name) const {
@@ -92,10 +99,10 @@ TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
     store_run(2, current_run, 2);
 
     dropped_files_set dropped;
-    set_up_dropped_files_set(dropped, 2, 1);
+    set_up_dropped_files_set(dropped, run_of(2, 1));
     for (int p : {1, 2}) {
         config().partition_number = p;
-        gen_partition_description(2, 1, dropped);
+        gen_partition_description(run_of(2, 1), dropped);
     }
     write_whole_lists(2, 1);
 
@@ -139,9 +146,9 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
         store_run(1, base_run);
         store_run(2, current_run, 2);
         dropped_files_set dropped;
-        set_up_dropped_files_set(dropped, 2, c.base);
+        set_up_dropped_files_set(dropped, run_of(2, c.base));
         config().partition_number = 2;
-        gen_partition_description(2, c.base, dropped);
+        gen_partition_description(run_of(2, c.base), dropped);
         write_whole_lists(2, c.base);
         EXPECT_EQ(markers_of(page("Part2_sourcelist.html")), c.partition_2);
         EXPECT_EQ(markers_of(page("sourcelist.html")), c.whole);
@@ -151,9 +158,10 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
 TEST_F(DirListsTest, AnInspectionThatIsNotPartitionedGetsNoPartitionPages) {
     store_run(1, base_run);
     dropped_files_set dropped;
-    set_up_dropped_files_set(dropped, 1, db::no_inspection_id);
-    gen_partition_description(1, db::no_inspection_id, dropped);
-    gen_partition_html(1, mt::dir_seq(), mt::file_info_seq(), db::no_inspection_id, dropped);
+    set_up_dropped_files_set(dropped, run_of(1, db::no_inspection_id));
+    gen_partition_description(run_of(1, db::no_inspection_id), dropped);
+    gen_partition_html(1, mt::dir_seq(), mt::file_info_seq(), run_of(1, db::no_inspection_id),
+                       dropped);
     EXPECT_TRUE(test_support::files_under(html_dir()).empty());
 }
 
@@ -162,18 +170,18 @@ TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
     store_run(2, current_run, 2);
     store_run(3, {{"src/a/keep.adb", "p", 1}}, 1);
     dropped_files_set dropped;
-    set_up_dropped_files_set(dropped, 2, 1);
+    set_up_dropped_files_set(dropped, run_of(2, 1));
     EXPECT_TRUE(dropped.already_built_up());
     EXPECT_TRUE(dropped.contains("p/w.adb"));
     EXPECT_TRUE(dropped.contains("q/d.adb"));
     EXPECT_FALSE(dropped.contains("p/keep.adb"));
     // A later call of the run keeps the set as it was built.
-    set_up_dropped_files_set(dropped, 3, 2);
+    set_up_dropped_files_set(dropped, run_of(3, 2));
     EXPECT_FALSE(dropped.contains("fresh.adb"));
     dropped.reset();
     EXPECT_FALSE(dropped.already_built_up());
     EXPECT_FALSE(dropped.contains("p/w.adb"));
-    set_up_dropped_files_set(dropped, 3, 2);
+    set_up_dropped_files_set(dropped, run_of(3, 2));
     EXPECT_TRUE(dropped.contains("fresh.adb"));
     EXPECT_TRUE(dropped.contains("top.adb"));
     EXPECT_FALSE(dropped.contains("p/keep.adb"));
@@ -186,7 +194,7 @@ TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
     store_run(1, {{"src/R&D/it's<b>.adb", "", 1}}, 1);
     dropped_files_set dropped;
     config().partition_number = 1;
-    gen_partition_description(1, db::no_inspection_id, dropped);
+    gen_partition_description(run_of(1, db::no_inspection_id), dropped);
     write_whole_lists(1, db::no_inspection_id);
     const std::string link =
         "<A HREF=\"it's&lt;b&gt;.adb-sum.html\" TARGET=\"main_frame_000\" "

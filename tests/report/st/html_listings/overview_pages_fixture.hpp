@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
+#include "st/run_context.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
@@ -110,7 +112,7 @@ protected:
             rec.number_of_checks = spec.checks;
             dbx::source_file(rec.source_id).inspection_range = range_of(spec.range);
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
-            mt::file_info_ptr f = mt::create_new_file_info(rec, dir, all_files, spec.state);
+            mt::file_info_ptr f = mt::create_new_file_info(run(), rec, dir, all_files, spec.state);
             if (spec.state != current)
                 mt::update_dropped_file_mapping(dropped_, rec, f, mt::module_seqs::empty(), nullptr,
                                                 mt::line_with_messages_seqs::empty());
@@ -132,8 +134,15 @@ protected:
 
     void write(const std::vector<file_spec>& files, const std::vector<bool>& partition_success = {}) {
         const mt::overview_lists lists = build(files);
-        st::html_listings::gen_html_overview_listings(utils::spellings::no_spelling, 2, 1, partition_success,
-                                                      lists.all_dirs, lists.all_files, dropped_);
+        st::html_listings::gen_html_overview_listings(run(), partition_success, lists.all_dirs,
+                                                      lists.all_files, dropped_);
+    }
+
+    // The run of inspection 2 compared with inspection 1, made when the
+    // output paths are set.
+    const st::run_context& run() {
+        if (!run_) run_.emplace(handle_, 2, 1, &st::output_paths::current());
+        return *run_;
     }
 
     std::string html(const std::string& name) const { return out_.file("html/" + name); }
@@ -152,6 +161,7 @@ protected:
 
     scratch_directory out_{"overview_pages"};
     db::xml::xml_db_handle handle_;
+    std::optional<st::run_context> run_;
     mt::dropped_file_mapping* dropped_ = nullptr;
 };
 

@@ -56,7 +56,8 @@ protected:
         rec.source_id = dbx::get_source_file_id(intern(name));
         rec.package_name = package == nullptr ? utils::spellings::no_spelling : intern(package);
         mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs_, dirs_);
-        return mt::create_new_file_info(rec, dir, all_files_, mt::dropped_enum::IN_CURRENT);
+        const st::run_context run(handle_, 1, 1, nullptr);
+        return mt::create_new_file_info(run, rec, dir, all_files_, mt::dropped_enum::IN_CURRENT);
     }
     static void count(mt::file_info_ptr f, lineage_enum l, be_message_subkind chk, severity sev, int n) {
         f->file_error_summary[l][chk][sev] += n;
