@@ -617,10 +617,11 @@ file_tables build_message_representation_for_file(run_context& run, const db::so
     return result;
 }
 
-proc_ptr find_proc_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg) {
+proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& modules,
+                        const db::message_record& msg) {
     const subkind k = msg.message_key.message_kind;
     if (k == MODULE_ANNOTATION || k == END_MODULE_ANNOTATION) return null_proc_ptr;
-    const db::db_handle& h = db::the_handle();
+    const db::db_handle& h = run.database();
     const spelling proc_name = h.message_procedure(msg);
     const spelling module_name = h.message_module(msg);
     if (!utils::spellings::is_proper_spelling(proc_name) || !utils::spellings::is_proper_spelling(module_name))
@@ -630,8 +631,9 @@ proc_ptr find_proc_info(const mod_to_mod_info_mapping& modules, const db::messag
     return proc_mappings::lookup(*m->proc_mapping, proc_name, false);
 }
 
-module_ptr find_module_info(const mod_to_mod_info_mapping& modules, const db::message_record& msg) {
-    const spelling module_name = db::the_handle().message_module(msg);
+module_ptr find_module_info(const run_context& run, const mod_to_mod_info_mapping& modules,
+                            const db::message_record& msg) {
+    const spelling module_name = run.database().message_module(msg);
     if (!utils::spellings::is_proper_spelling(module_name)) return null_module_ptr;
     return module_mappings::lookup(modules, module_name, false);
 }

@@ -319,7 +319,8 @@ struct source_pages::line_state {
 };
 
 const message_tables::proc_rec* source_pages::find_proc(const db::message_record& m) const {
-    if (t_.module_mapping != nullptr) return message_tables::find_proc_info(*t_.module_mapping, m);
+    if (t_.module_mapping != nullptr)
+        return message_tables::find_proc_info(run_, *t_.module_mapping, m);
     const db::db_handle& h = run_.database();
     const db::spelling module = h.message_module(m);
     const db::spelling proc = h.message_procedure(m);
