@@ -45,7 +45,8 @@ std::size_t kind_index(subkind kind) {
 }
 
 bool is_counted_kind(subkind kind) {
-    return std::find(std::begin(counted_kinds), std::end(counted_kinds), kind) != std::end(counted_kinds);
+    return std::find(std::begin(counted_kinds), std::end(counted_kinds), kind) !=
+           std::end(counted_kinds);
 }
 
 // The messages of both lists, sorted by message id with each id once (the
@@ -53,7 +54,9 @@ bool is_counted_kind(subkind kind) {
 template <class Key>
 message_seqs::seq sorted_unique(std::vector<message_record*> messages, Key&& key) {
     std::stable_sort(messages.begin(), messages.end(),
-                     [](const message_record* a, const message_record* b) { return a->message_id < b->message_id; });
+                     [](const message_record* a, const message_record* b) {
+                         return a->message_id < b->message_id;
+                     });
     messages.erase(std::unique(messages.begin(), messages.end(),
                                [](const message_record* a, const message_record* b) {
                                    return a->message_id == b->message_id;
@@ -62,7 +65,8 @@ message_seqs::seq sorted_unique(std::vector<message_record*> messages, Key&& key
     std::vector<std::pair<std::string_view, message_record*>> keyed;
     keyed.reserve(messages.size());
     for (message_record* m : messages) keyed.emplace_back(key(*m), m);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) messages[i] = keyed[i].second;
     return message_seqs::to_seq(std::span<message_record* const>(messages));
 }
@@ -73,13 +77,14 @@ void append(std::vector<message_record*>& to, const message_seqs::seq* from) {
 }
 
 // The lineage of every message of the lists, the first recorded kept.
-void record_lineage(const message_seqs::seq& list, const run_context& run, message_to_age_mappings::mapping& ages) {
+void record_lineage(const message_seqs::seq& list, const run_context& run,
+                    message_to_age_mappings::mapping& ages) {
     if (message_seqs::is_null_seq(list)) return;
     for (const message_record* m : message_seqs::view(list)) {
         if (message_to_age_mappings::is_present(ages, m->message_id)) continue;
         const bool now = db::message_appears_in_inspection(run.current_id(), *m);
         const bool base = db::message_appears_in_inspection(run.comparison_id(), *m);
-        const lineage_enum lineage = now && !base ? lineage_enum::ADDED
+        const lineage_enum lineage = now && !base   ? lineage_enum::ADDED
                                      : !now && base ? lineage_enum::DROPPED
                                                     : lineage_enum::UNCHANGED;
         message_to_age_mappings::insert(ages, m->message_id, lineage);
@@ -95,8 +100,11 @@ struct inspection_annotations {
         handle.annotations_for_procedures(id, by_procedure);
         handle.subp_annotations_for_files(id, subp_by_file);
     }
-    void record_lineage(const run_context& run, message_to_age_mappings::mapping& ages, bool subprogram) const {
-        const auto visit = [&](auto, const message_seqs::seq& list) { annotations::record_lineage(list, run, ages); };
+    void record_lineage(const run_context& run, message_to_age_mappings::mapping& ages,
+                        bool subprogram) const {
+        const auto visit = [&](auto, const message_seqs::seq& list) {
+            annotations::record_lineage(list, run, ages);
+        };
         if (subprogram)
             db::files_to_messages::iterate(subp_by_file, visit);
         else
@@ -112,19 +120,22 @@ void debug_line(std::string_view s) {
 
 // The pages' writer for one file, after its procedures and their
 // annotations are gathered.
-void prepare_file(const run_context& run, mt::file_info* file, const inspection_annotations& current,
-                  const inspection_annotations& base,
+void prepare_file(const run_context& run, mt::file_info* file,
+                  const inspection_annotations& current, const inspection_annotations& base,
                   const rename_to_original_file_mappings::mapping& rename_file_mapping,
-                  file_to_counts::mapping& all_file_counts, const message_to_age_mappings::mapping& ages) {
+                  file_to_counts::mapping& all_file_counts,
+                  const message_to_age_mappings::mapping& ages) {
     db::db_handle& h = run.database();
     const std::string file_name(text_of(file->file_name));
     if (mt::has_been_renamed(file->is_dropped)) {
         debug_line(file_name + " (renamed)");
         return;
     }
-    debug_line("building list of procs for " + file_name + (mt::is_dropped(file->is_dropped) ? "(dropped)" : ""));
+    debug_line("building list of procs for " + file_name +
+               (mt::is_dropped(file->is_dropped) ? "(dropped)" : ""));
     const db::source_file_id_type src_id = file->file_rec.source_id;
-    const db::source_file_id_type* original = rename_to_original_file_mappings::lookup_optional_ptr(rename_file_mapping, src_id);
+    const db::source_file_id_type* original =
+        rename_to_original_file_mappings::lookup_optional_ptr(rename_file_mapping, src_id);
     const db::source_file_id_type base_id = original != nullptr ? *original : src_id;
 
     std::vector<message_record*> procs;
@@ -133,10 +144,10 @@ void prepare_file(const run_context& run, mt::file_info* file, const inspection_
     append(gathered, db::files_to_messages::lookup_optional_ptr(base.subp_by_file, base_id));
     for (message_record* m : gathered)
         if (m->message_key.message_kind == subkind::PROCEDURE_ANNOTATION) procs.push_back(m);
-    const message_seqs::seq proc_list = sorted_unique(std::move(procs), [&](const message_record& m) {
-        return text_of(h.message_procedure(m));
-    });
-    for (const message_record* p : message_seqs::view(proc_list)) debug_line(text_of(h.message_procedure(*p)));
+    const message_seqs::seq proc_list = sorted_unique(
+        std::move(procs), [&](const message_record& m) { return text_of(h.message_procedure(m)); });
+    for (const message_record* p : message_seqs::view(proc_list))
+        debug_line(text_of(h.message_procedure(*p)));
 
     proc_to_annotations::mapping annot_mapping;
     for (const message_record* p : message_seqs::view(proc_list)) {
@@ -144,8 +155,8 @@ void prepare_file(const run_context& run, mt::file_info* file, const inspection_
         std::vector<message_record*> annots;
         append(annots, db::locator_to_messages::lookup_optional_ptr(current.by_procedure, locator));
         append(annots, db::locator_to_messages::lookup_optional_ptr(base.by_procedure, locator));
-        const message_seqs::seq list =
-            sorted_unique(std::move(annots), [](const message_record& m) { return text_of(m.message); });
+        const message_seqs::seq list = sorted_unique(
+            std::move(annots), [](const message_record& m) { return text_of(m.message); });
         debug_line("Proc annotations for " + std::string(text_of(h.message_procedure(*p))));
         for (const message_record* a : message_seqs::view(list)) {
             handle_annotation(*a, src_id, all_file_counts, ages);
@@ -184,8 +195,10 @@ void guarded(std::string_view file_name, Step&& step) {
         throw;
     } catch (...) {
         if (inspection_configuration::inspection().logging_output) {
-            logging::add_to_log_file("Tool limitation " + utils::program_exit::failure_information(std::current_exception()) +
-                                     " encountered generating annotations for " + std::string(file_name));
+            logging::add_to_log_file(
+                "Tool limitation " +
+                utils::program_exit::failure_information(std::current_exception()) +
+                " encountered generating annotations for " + std::string(file_name));
         }
         if (!utils::debugging::fault_tolerant) throw;
     }
@@ -210,21 +223,27 @@ lineage_enum handle_annotation(const message_record& msg, db::source_file_id_typ
                                file_to_counts::mapping& all_file_counts,
                                const message_to_age_mappings::mapping& message_age_mapping) {
     namespace mls = message_leveling_and_suppression;
-    const auto level = db_message_leveling_and_suppression::calculate_message_probability_level(msg);
-    const lineage_enum lineage = message_to_age_mappings::lookup(message_age_mapping, msg.message_id);
+    const auto level =
+        db_message_leveling_and_suppression::calculate_message_probability_level(msg);
+    const lineage_enum lineage =
+        message_to_age_mappings::lookup(message_age_mapping, msg.message_id);
     const subkind kind = msg.message_key.message_kind;
-    if (!mls::is_message_level_suppressed(mls::suppression_context_kind::HTML_DISPLAY, level) && is_counted_kind(kind))
+    if (!mls::is_message_level_suppressed(mls::suppression_context_kind::HTML_DISPLAY, level) &&
+        is_counted_kind(kind))
         ++file_to_counts::lookup_or_insert_ptr(all_file_counts, src_id)->at(lineage, kind);
     return lineage;
 }
 
-void check_for_renamed_file(mt::file_info* file, rename_to_original_file_mappings::mapping& rename_file_mapping,
+void check_for_renamed_file(mt::file_info* file,
+                            rename_to_original_file_mappings::mapping& rename_file_mapping,
                             const html_root_to_files::mapping& the_dropped_file_mapping) {
-    const spelling root = utils::spellings::intern(html_listings::nick_name_from_html_root(file->file_rec));
+    const spelling root =
+        utils::spellings::intern(html_listings::nick_name_from_html_root(file->file_rec));
     mt::file_info* dropped = html_root_to_files::lookup(the_dropped_file_mapping, root, false);
     if (dropped == nullptr) return;
     dropped->is_dropped = mt::dropped_enum::HAS_BEEN_RENAMED;
-    rename_to_original_file_mappings::insert(rename_file_mapping, file->file_rec.source_id, dropped->file_rec.source_id);
+    rename_to_original_file_mappings::insert(rename_file_mapping, file->file_rec.source_id,
+                                             dropped->file_rec.source_id);
 }
 
 mt::availability_enum file_exists(db::inspection_id_type current_id, const mt::file_info* file) {
@@ -249,9 +268,9 @@ mt::availability_enum file_exists(db::inspection_id_type current_id, const mt::f
     }
 }
 
-mt::overview_lists prepare_annotations_report(const run_context& run,
-                                              rename_to_original_file_mappings::mapping& rename_file_mapping,
-                                              file_to_counts::mapping& all_file_counts) {
+mt::overview_lists prepare_annotations_report(
+    const run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
+    file_to_counts::mapping& all_file_counts) {
     db::db_handle& h = run.database();
     const db::inspection_id_type current_id = run.current_id();
     const db::inspection_id_type comparison_id = run.comparison_id();
@@ -272,10 +291,12 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
              db::source_history_seqs::view(h.source_files_in_inspection(comparison_id))) {
             if (db::is_in_range(current_id, h.source_file_inspection_range(rec))) continue;
             mt::dir_ptr dir = mt::get_dir_info(h.source_file_name(rec), all_dirs, dirs);
-            mt::file_info* file = mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
+            mt::file_info* file =
+                mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
             file_to_counts::include(all_file_counts, rec.source_id, annotation_count_array{});
-            html_root_to_files::insert(dropped_files, utils::spellings::intern(html_listings::nick_name_from_html_root(rec)),
-                                       file);
+            html_root_to_files::insert(
+                dropped_files,
+                utils::spellings::intern(html_listings::nick_name_from_html_root(rec)), file);
         }
     }
 
@@ -287,13 +308,15 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
         const spelling name = h.source_file_name(rec);
         guarded(text_of(name), [&] {
             if (!config.minimize_screen_output) {
-                std_output::impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') + "\r");
+                std_output::impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') +
+                                               "\r");
                 std_output::impure::put_string(utils::image(i, 5) + ". Annotations for " +
                                                utils::strings::shorten(text_of(name), -40) + "\r");
             }
             mt::dir_ptr dir = mt::get_dir_info(name, all_dirs, dirs);
             (void)mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
-            (void)file_to_counts::insert_if_absent(all_file_counts, rec.source_id, annotation_count_array{});
+            (void)file_to_counts::insert_if_absent(all_file_counts, rec.source_id,
+                                                   annotation_count_array{});
         });
     }
     const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
@@ -306,7 +329,8 @@ mt::overview_lists prepare_annotations_report(const run_context& run,
     base.record_lineage(run, ages, true);
 
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files)) {
-        if (!mt::is_dropped(file->is_dropped)) check_for_renamed_file(file, rename_file_mapping, dropped_files);
+        if (!mt::is_dropped(file->is_dropped))
+            check_for_renamed_file(file, rename_file_mapping, dropped_files);
         mt::set_file_availability(file, file_exists(current_id, file));
     }
 

@@ -23,8 +23,10 @@ namespace {
 using be::be_messages::severity_array;
 using within_pool = utils::storage_management::varying_pools::within_pool;
 
-constexpr severity_level severities[] = {severity_level::LOW, severity_level::MEDIUM, severity_level::HIGH};
-constexpr lineage_enum lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDED, lineage_enum::DROPPED};
+constexpr severity_level severities[] = {severity_level::LOW, severity_level::MEDIUM,
+                                         severity_level::HIGH};
+constexpr lineage_enum lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDED,
+                                     lineage_enum::DROPPED};
 
 template <class T>
 const T* checked(const T* p) {
@@ -36,7 +38,8 @@ const T* checked(const T* p) {
 template <class T>
 T* make_long_lived() {
     within_pool in_long_lived(long_lived_html_listing_pool());
-    void* where = utils::storage_management::varying_pools::the_varying_pool().allocate(sizeof(T), alignof(T));
+    void* where = utils::storage_management::varying_pools::the_varying_pool().allocate(sizeof(T),
+                                                                                        alignof(T));
     return ::new (where) T();
 }
 
@@ -79,7 +82,8 @@ bool has_been_renamed(dropped_enum d) { return d == dropped_enum::HAS_BEEN_RENAM
 bool is_only_in_base_inspection(dropped_enum d) { return is_dropped(d) || has_been_renamed(d); }
 
 utils::storage_management::subpools::subpool& long_lived_html_listing_pool() {
-    static auto* pool = new utils::storage_management::subpools::subpool("Long_Lived_Html_Listing_Pool");
+    static auto* pool =
+        new utils::storage_management::subpools::subpool("Long_Lived_Html_Listing_Pool");
     return *pool;
 }
 
@@ -103,15 +107,18 @@ std::string short_dir_name(std::string_view dir) {
     for (std::size_t i = s.size(); i-- > 0;) {
         if (s[i] != '/') continue;
         ++slashes;
-        if (i >= 1 && s[i - 1] == '.' && (i == 1 || s[i - 2] == '/')) return std::string(s.substr(i + 1));
+        if (i >= 1 && s[i - 1] == '.' && (i == 1 || s[i - 2] == '/'))
+            return std::string(s.substr(i + 1));
         if (slashes == 3) return "..." + std::string(s.substr(i));
     }
     return std::string(s);
 }
 
 bool less_file_info_ptrs(const file_info* a, const file_info* b) {
-    const std::string na = utils::files::get_file_name(utils::spellings::string_ref(checked(a)->file_name));
-    const std::string nb = utils::files::get_file_name(utils::spellings::string_ref(checked(b)->file_name));
+    const std::string na =
+        utils::files::get_file_name(utils::spellings::string_ref(checked(a)->file_name));
+    const std::string nb =
+        utils::files::get_file_name(utils::spellings::string_ref(checked(b)->file_name));
     const int c = compare_lower(na, nb);
     if (c != 0) return c < 0;
     if (na != nb) return na < nb;
@@ -137,7 +144,9 @@ bool less_line_ptrs(const line_with_messages_rec* a, const line_with_messages_re
     return checked(a)->line < checked(b)->line;
 }
 
-file_info_seq sort_files(file_info_seq s) { return sort_seq<file_info_seqs>(s, less_file_info_ptrs); }
+file_info_seq sort_files(file_info_seq s) {
+    return sort_seq<file_info_seqs>(s, less_file_info_ptrs);
+}
 dir_seq sort_directories(dir_seq s) { return sort_seq<dir_seqs>(s, less_dir_ptrs); }
 module_seq sort_modules(module_seq s) { return sort_seq<module_seqs>(s, less_module_ptrs); }
 proc_seq sort_procs(proc_seq s) { return sort_seq<proc_seqs>(s, less_proc_ptrs); }
@@ -153,26 +162,31 @@ utils::natural calculate_base(const error_counts_array& ec, severity_level s) {
 utils::natural calculate_now(const error_counts_array& ec, severity_level s) {
     return ec[lineage_enum::UNCHANGED][s] + ec[lineage_enum::ADDED][s];
 }
-utils::natural calculate_base_for_chk(subkind chk, severity_level s, const summary_counts_array& sum) {
+utils::natural calculate_base_for_chk(subkind chk, severity_level s,
+                                      const summary_counts_array& sum) {
     return sum[lineage_enum::UNCHANGED][chk][s] + sum[lineage_enum::DROPPED][chk][s];
 }
-utils::natural calculate_now_for_chk(subkind chk, severity_level s, const summary_counts_array& sum) {
+utils::natural calculate_now_for_chk(subkind chk, severity_level s,
+                                     const summary_counts_array& sum) {
     return sum[lineage_enum::UNCHANGED][chk][s] + sum[lineage_enum::ADDED][chk][s];
 }
 
 utils::natural check_count_for_file(subkind chk, const file_info* file) {
     utils::natural n = 0;
-    for (lineage_enum l : lineages) n += sum_severity_array(checked(file)->file_error_summary[l][chk]);
+    for (lineage_enum l : lineages)
+        n += sum_severity_array(checked(file)->file_error_summary[l][chk]);
     return n;
 }
 utils::natural check_now_count_for_file(subkind chk, const file_info* file) {
     utils::natural n = 0;
-    for (severity_level s : severities) n += calculate_now_for_chk(chk, s, checked(file)->file_error_summary);
+    for (severity_level s : severities)
+        n += calculate_now_for_chk(chk, s, checked(file)->file_error_summary);
     return n;
 }
 utils::natural check_count_for_proc(subkind chk, const proc_rec* proc) {
     utils::natural n = 0;
-    for (lineage_enum l : lineages) n += sum_severity_array(checked(proc)->proc_error_summary[l][chk]);
+    for (lineage_enum l : lineages)
+        n += sum_severity_array(checked(proc)->proc_error_summary[l][chk]);
     return n;
 }
 utils::natural sum_severity_array(const severity_array& a) {
@@ -180,10 +194,16 @@ utils::natural sum_severity_array(const severity_array& a) {
 }
 bool file_has_now_messages(const file_info* file) {
     const error_counts_array& ec = checked(file)->error_counts;
-    return sum_severity_array(ec[lineage_enum::UNCHANGED]) + sum_severity_array(ec[lineage_enum::ADDED]) > 0;
+    return sum_severity_array(ec[lineage_enum::UNCHANGED]) +
+               sum_severity_array(ec[lineage_enum::ADDED]) >
+           0;
 }
-bool file_has_any_messages(const file_info* file) { return sum_all(checked(file)->error_counts) > 0; }
-bool proc_has_any_messages(const proc_rec* proc) { return sum_all(checked(proc)->error_counts) > 0; }
+bool file_has_any_messages(const file_info* file) {
+    return sum_all(checked(file)->error_counts) > 0;
+}
+bool proc_has_any_messages(const proc_rec* proc) {
+    return sum_all(checked(proc)->error_counts) > 0;
+}
 
 void set_file_availability(file_info* file, availability_enum available) {
     (void)checked(file);
@@ -193,7 +213,8 @@ void set_file_availability(file_info* file, availability_enum available) {
 // ------------------------------------------------------------ directory and file lists
 
 dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_mapping& dirs) {
-    const spelling dir_name = utils::spellings::intern(utils::files::get_dir(utils::spellings::string_ref(file_name)));
+    const spelling dir_name =
+        utils::spellings::intern(utils::files::get_dir(utils::spellings::string_ref(file_name)));
     if (dir_rec* found = dir_mappings::lookup(dirs, dir_name, false)) return found;
     dir_rec* dir = make_long_lived<dir_rec>();
     dir->dir_name = dir_name;
@@ -204,8 +225,9 @@ dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_
     return dir;
 }
 
-file_info_ptr create_new_file_info(const run_context& run, const db::source_history_record& file_rec,
-                                   dir_ptr dir, var_file_info_seq& all_files, dropped_enum is_dropped) {
+file_info_ptr create_new_file_info(const run_context& run,
+                                   const db::source_history_record& file_rec, dir_ptr dir,
+                                   var_file_info_seq& all_files, dropped_enum is_dropped) {
     (void)checked(dir);
     file_info* file = make_long_lived<file_info>();
     file->file_name = run.database().source_file_name(file_rec);
@@ -224,7 +246,8 @@ overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir
     result.all_dirs = all_dirs.freeze();
     result.all_files = all_files.freeze();
     for (dir_rec* dir : dir_seqs::view(result.all_dirs)) {
-        if (dir->var_file_list == nullptr) throw utils::constraint_error("directory without file list");
+        if (dir->var_file_list == nullptr)
+            throw utils::constraint_error("directory without file list");
         dir->file_list = sort_files(dir->var_file_list->freeze());
     }
     sort_directories(result.all_dirs);
@@ -245,15 +268,19 @@ spelling page_path(const db::source_history_record& file_rec) {
 // Whether the inspection is in the range; false for an id that names no
 // inspection.
 bool in_inspection(db::inspection_id_type id, db::int_set range) {
-    return db::is_valid_inspection_id(id) && id >= 1 && id <= db::max_range_inspection_id && db::is_in_range(id, range);
+    return db::is_valid_inspection_id(id) && id >= 1 && id <= db::max_range_inspection_id &&
+           db::is_in_range(id, range);
 }
 
 }  // namespace
 
-dropped_file_mapping* new_empty_dropped_file_mapping() { return make_long_lived<dropped_file_mapping>(); }
+dropped_file_mapping* new_empty_dropped_file_mapping() {
+    return make_long_lived<dropped_file_mapping>();
+}
 
-void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source_history_record& file_rec,
-                                 file_info_ptr file, module_seq module_list, mod_to_mod_info_mapping* module_mapping,
+void update_dropped_file_mapping(dropped_file_mapping* mapping,
+                                 const db::source_history_record& file_rec, file_info_ptr file,
+                                 module_seq module_list, mod_to_mod_info_mapping* module_mapping,
                                  line_with_messages_seq line_seq) {
     if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
     const spelling key = page_path(file_rec);
@@ -262,12 +289,14 @@ void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source
     dropped_file_mappings::insert(*mapping, key, dropped);
 }
 
-dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db::source_history_record& file_rec) {
+dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping,
+                                   const db::source_history_record& file_rec) {
     if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
     return dropped_file_mappings::lookup(*mapping, page_path(file_rec), false);
 }
 
-bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping) {
+bool file_is_a_rename(const db::source_history_record& file_rec,
+                      const dropped_file_mapping* mapping) {
     return find_dropped_file(mapping, file_rec) != null_dropped_file_ptr;
 }
 
@@ -276,7 +305,8 @@ bool file_is_new(const run_context& run, const file_info* file) {
     const db::inspection_id_type comparison_id = run.comparison_id();
     return run.has_history_database() && db::is_valid_inspection_id(comparison_id) &&
            is_in_current_inspection(file->is_dropped) &&
-           !in_inspection(comparison_id, run.database().source_file_inspection_range(file->file_rec));
+           !in_inspection(comparison_id,
+                          run.database().source_file_inspection_range(file->file_rec));
 }
 
 bool file_is_truly_new_not_rename(const run_context& run, const file_info* file,
@@ -292,10 +322,11 @@ bool dir_contains_only_renamed_files(const dir_rec* dir) {
     return true;
 }
 
-bool file_in_current_inspection_has_dropped_messages(const run_context& run,
-                                                     const db::source_history_record& file_rec,
-                                                     const db::files_to_messages::mapping& base_messages) {
-    return in_inspection(run.comparison_id(), run.database().source_file_inspection_range(file_rec)) &&
+bool file_in_current_inspection_has_dropped_messages(
+    const run_context& run, const db::source_history_record& file_rec,
+    const db::files_to_messages::mapping& base_messages) {
+    return in_inspection(run.comparison_id(),
+                         run.database().source_file_inspection_range(file_rec)) &&
            db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
 }
 
@@ -303,7 +334,8 @@ bool is_interesting_dropped_message(const db::message_record& msg, severity_leve
                                     db::inspection_id_type current_id) {
     const int kind = static_cast<int>(msg.message_key.message_kind);
     return !in_inspection(current_id, msg.inspection_range) && level >= severity_level::LOW &&
-           level <= severity_level::HIGH && kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
+           level <= severity_level::HIGH &&
+           kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
            kind <= static_cast<int>(subkind::DEAD_EDGE_WARNING) &&
            st::html_listings::message_is_printable(msg, level);
 }
@@ -316,7 +348,8 @@ using enum be::be_messages::be_message_subkind;
 
 bool is_annotation_kind(subkind k) {
     const int pos = static_cast<int>(k);
-    return (pos >= static_cast<int>(MODULE_ANNOTATION) && pos <= static_cast<int>(POSTCONDITION_ANNOTATION)) ||
+    return (pos >= static_cast<int>(MODULE_ANNOTATION) &&
+            pos <= static_cast<int>(POSTCONDITION_ANNOTATION)) ||
            k == LOCALLY_UNUSED_STORE_ANNOTATION;
 }
 
@@ -334,9 +367,13 @@ utils::natural line_of(utils::messages::source_position srcpos) {
 // The working state of one file's build.
 class file_builder {
 public:
-    file_builder(const run_context& run, const db::source_history_record& file_rec, file_info_ptr file, dir_ptr dir,
-                 bool is_dropped_file)
-        : handle_(run.database()), file_rec_(file_rec), current_id_(run.current_id()), file_(file), dir_(dir),
+    file_builder(const run_context& run, const db::source_history_record& file_rec,
+                 file_info_ptr file, dir_ptr dir, bool is_dropped_file)
+        : handle_(run.database()),
+          file_rec_(file_rec),
+          current_id_(run.current_id()),
+          file_(file),
+          dir_(dir),
           is_dropped_file_(is_dropped_file) {}
 
     // The module mapping: the dropped file's when this current file takes
@@ -371,7 +408,8 @@ public:
     module_ptr get_module_info(const db::message_record& msg) {
         const spelling name = handle_.message_module(msg);
         if (!utils::spellings::is_proper_spelling(name)) return null_module_ptr;
-        if (module_rec* found = module_mappings::lookup(*module_mapping_, name, false)) return found;
+        if (module_rec* found = module_mappings::lookup(*module_mapping_, name, false))
+            return found;
         module_rec* m = make_long_lived<module_rec>();
         m->module_name = name;
         m->var_list_of_procs = make_long_lived<var_proc_seq>();
@@ -389,7 +427,8 @@ public:
         if (k == MODULE_ANNOTATION || k == END_MODULE_ANNOTATION) return null_proc_ptr;
         const spelling name = handle_.message_procedure(msg);
         if (!utils::spellings::is_proper_spelling(name)) return null_proc_ptr;
-        if (proc_rec* found = proc_mappings::lookup(*module->proc_mapping, name, false)) return found;
+        if (proc_rec* found = proc_mappings::lookup(*module->proc_mapping, name, false))
+            return found;
         proc_rec* p = make_long_lived<proc_rec>();
         p->proc_name = name;
         p->module_name = handle_.message_module(msg);
@@ -400,7 +439,8 @@ public:
         return p;
     }
 
-    void handle_subp_annotation(const db::message_record& msg, const db::locator_to_messages::mapping* by_proc) {
+    void handle_subp_annotation(const db::message_record& msg,
+                                const db::locator_to_messages::mapping* by_proc) {
         module_ptr module = get_module_info(msg);
         if (module == null_module_ptr) return;
         const subkind k = msg.message_key.message_kind;
@@ -412,8 +452,10 @@ public:
             proc->srcpos = handle_.get_source_position_for_subp_annotation(file_rec_, msg);
             const db::message_seqs::seq* annotations =
                 by_proc == nullptr ? nullptr
-                                   : db::locator_to_messages::lookup_optional_ptr(*by_proc, msg.message_key.locator_id);
-            proc->proc_annotations = annotations == nullptr ? db::message_seqs::empty() : *annotations;
+                                   : db::locator_to_messages::lookup_optional_ptr(
+                                         *by_proc, msg.message_key.locator_id);
+            proc->proc_annotations =
+                annotations == nullptr ? db::message_seqs::empty() : *annotations;
             sort_by_index(proc->proc_annotations);
         }
     }
@@ -427,10 +469,12 @@ public:
         const subkind k = msg.message_key.message_kind;
         if (is_annotation_kind(k)) return;
 
-        const severity_level level = st::db_message_leveling_and_suppression::calculate_message_probability_level(msg);
+        const severity_level level =
+            st::db_message_leveling_and_suppression::calculate_message_probability_level(msg);
         const bool is_new = db::message_is_new_or_regression(msg);
         const lineage_enum lineage =
-            is_new ? lineage_enum::ADDED : (is_dropped_file_ ? lineage_enum::DROPPED : lineage_enum::UNCHANGED);
+            is_new ? lineage_enum::ADDED
+                   : (is_dropped_file_ ? lineage_enum::DROPPED : lineage_enum::UNCHANGED);
         if (level != severity_level::INFORMATIONAL) {
             if (message_to_age_mappings::lookup_optional_ptr(ages, msg) == nullptr)
                 message_to_age_mappings::insert(ages, msg, age_rec{is_new});
@@ -444,7 +488,8 @@ public:
             }
             return;
         }
-        const utils::messages::source_position srcpos = handle_.get_source_position_for_error_message(file_rec_, msg);
+        const utils::messages::source_position srcpos =
+            handle_.get_source_position_for_error_message(file_rec_, msg);
         if (!countable) return;
         const subkind chk = be::be_messages::canonicalize(k);
         proc->proc_error_summary[lineage][chk][level] += 1;
@@ -499,12 +544,15 @@ public:
     void get_line_seq_for_file(db::message_seqs::seq errors, db::message_seqs::seq subp_annotations,
                                file_tables& result) {
         line_to_messages_mapping* lines = make_in_current<line_to_messages_mapping>();
-        line_with_messages_seqs::var_seq* line_list = make_long_lived<line_with_messages_seqs::var_seq>();
+        line_with_messages_seqs::var_seq* line_list =
+            make_long_lived<line_with_messages_seqs::var_seq>();
         auto place = [&](const db::message_record* msg, utils::messages::source_position srcpos) {
             const utils::natural line = line_of(srcpos);
             within_pool in_long_lived(long_lived_html_listing_pool());
-            if (line_with_messages_rec** found = line_to_messages_mappings::lookup_optional_ptr(*lines, line)) {
-                db::message_seqs::append(*(*found)->var_messages, const_cast<db::message_record*>(msg));
+            if (line_with_messages_rec** found =
+                    line_to_messages_mappings::lookup_optional_ptr(*lines, line)) {
+                db::message_seqs::append(*(*found)->var_messages,
+                                         const_cast<db::message_record*>(msg));
                 return;
             }
             line_with_messages_rec* rec = make_long_lived<line_with_messages_rec>();
@@ -579,33 +627,38 @@ db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::sourc
 
 }  // namespace
 
-file_tables build_message_representation_for_file(run_context& run, const db::source_history_record& file_rec,
-                                                  file_info_ptr current_file_info, dir_ptr current_dir_info,
-                                                  const file_messages& messages,
-                                                  dropped_file_mapping* dropped_files) {
+file_tables build_message_representation_for_file(
+    run_context& run, const db::source_history_record& file_rec, file_info_ptr current_file_info,
+    dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr || current_dir_info == nullptr)
         throw utils::constraint_error("null file or directory record");
     const bool is_dropped_file = is_dropped(current_file_info->is_dropped);
     file_builder b(run, file_rec, current_file_info, current_dir_info, is_dropped_file);
     b.check_for_renamed_file_and_init_data(dropped_files);
 
-    const db::message_seqs::seq errors = list_of(messages.error_messages_for_files, file_rec.source_id);
-    const db::message_seqs::seq subp_annotations = list_of(messages.subp_annotations_for_files, file_rec.source_id);
+    const db::message_seqs::seq errors =
+        list_of(messages.error_messages_for_files, file_rec.source_id);
+    const db::message_seqs::seq subp_annotations =
+        list_of(messages.subp_annotations_for_files, file_rec.source_id);
     file_tables result;
     result.message_age_mapping = b.make_in_current<message_to_age_mapping>();
     for (db::message_record* msg : db::message_seqs::view(subp_annotations))
         b.handle_subp_annotation(*msg, messages.annotations_for_procedures);
     b.sort_by_index(errors);
-    for (db::message_record* msg : db::message_seqs::view(errors)) b.handle_be_message(*msg, *result.message_age_mapping);
+    for (db::message_record* msg : db::message_seqs::view(errors))
+        b.handle_be_message(*msg, *result.message_age_mapping);
     b.get_line_seq_for_file(errors, subp_annotations, result);
 
-    if (!is_dropped_file && run.has_history_database() && db::is_valid_inspection_id(run.comparison_id()) &&
+    if (!is_dropped_file && run.has_history_database() &&
+        db::is_valid_inspection_id(run.comparison_id()) &&
         run.current_id() != run.comparison_id()) {
         const db::files_to_messages::mapping& base = run.comparison_messages();
         if (file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
-            for (db::message_record* msg : db::message_seqs::view(list_of(&base, file_rec.source_id))) {
+            for (db::message_record* msg :
+                 db::message_seqs::view(list_of(&base, file_rec.source_id))) {
                 const severity_level level =
-                    st::db_message_leveling_and_suppression::calculate_message_probability_level(*msg);
+                    st::db_message_leveling_and_suppression::calculate_message_probability_level(
+                        *msg);
                 if (is_interesting_dropped_message(*msg, level, run.current_id()))
                     b.handle_one_dropped_message(*msg, level);
             }
@@ -624,7 +677,8 @@ proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& m
     const db::db_handle& h = run.database();
     const spelling proc_name = h.message_procedure(msg);
     const spelling module_name = h.message_module(msg);
-    if (!utils::spellings::is_proper_spelling(proc_name) || !utils::spellings::is_proper_spelling(module_name))
+    if (!utils::spellings::is_proper_spelling(proc_name) ||
+        !utils::spellings::is_proper_spelling(module_name))
         return null_proc_ptr;
     const module_rec* m = module_mappings::lookup(modules, module_name, false);
     if (m == nullptr || m->proc_mapping == nullptr) return null_proc_ptr;
@@ -638,8 +692,8 @@ module_ptr find_module_info(const run_context& run, const mod_to_mod_info_mappin
     return module_mappings::lookup(modules, module_name, false);
 }
 
-void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir, file_info_ptr file,
-                         module_ptr module, proc_ptr proc) {
+void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
+                         file_info_ptr file, module_ptr module, proc_ptr proc) {
     if (dir == nullptr || file == nullptr || module == nullptr || proc == nullptr)
         throw utils::constraint_error("null table record");
     if (!is_countable_level(level)) throw utils::constraint_error("level outside LOW .. HIGH");
@@ -665,7 +719,8 @@ utils::spellings::spelling empty_spelling() {
     return empty;
 }
 
-bool message_is_countable_error(const db::message_record& m, be::be_messages::message_severity_level level) {
+bool message_is_countable_error(const db::message_record& m,
+                                be::be_messages::message_severity_level level) {
     using be::be_messages::message_severity_level;
     return level >= message_severity_level::LOW && level <= message_severity_level::HIGH &&
            be::be_messages::is_warning_or_check(m.message_key.message_kind);

@@ -61,7 +61,9 @@ bool is_only_in_base_inspection(dropped_enum d);
 // lineage x severity LOW .. HIGH.
 struct error_counts_array {
     std::array<be::be_messages::severity_array, lineage_count> counts{};
-    be::be_messages::severity_array& operator[](lineage_enum l) { return counts[static_cast<std::size_t>(l)]; }
+    be::be_messages::severity_array& operator[](lineage_enum l) {
+        return counts[static_cast<std::size_t>(l)];
+    }
     const be::be_messages::severity_array& operator[](lineage_enum l) const {
         return counts[static_cast<std::size_t>(l)];
     }
@@ -71,7 +73,9 @@ struct error_counts_array {
 // incremented.
 struct summary_counts_array {
     std::array<be::be_messages::summary_array, lineage_count> counts{};
-    be::be_messages::summary_array& operator[](lineage_enum l) { return counts[static_cast<std::size_t>(l)]; }
+    be::be_messages::summary_array& operator[](lineage_enum l) {
+        return counts[static_cast<std::size_t>(l)];
+    }
     const be::be_messages::summary_array& operator[](lineage_enum l) const {
         return counts[static_cast<std::size_t>(l)];
     }
@@ -105,12 +109,15 @@ struct line_with_messages_rec;
 // reference (a fixed text of the report, not this platform's sizeof).
 inline constexpr std::size_t reference_element_size = 4;
 
-using file_info_seqs = utils::sequences::instance<file_info*, reference_element_size, 8, "File_Info_Seqs">;
+using file_info_seqs =
+    utils::sequences::instance<file_info*, reference_element_size, 8, "File_Info_Seqs">;
 using proc_seqs = utils::sequences::instance<proc_rec*, reference_element_size, 8, "Proc_Seqs">;
-using module_seqs = utils::sequences::instance<module_rec*, reference_element_size, 8, "Module_Seqs">;
+using module_seqs =
+    utils::sequences::instance<module_rec*, reference_element_size, 8, "Module_Seqs">;
 using dir_seqs = utils::sequences::instance<dir_rec*, reference_element_size, 8, "Dir_Seqs">;
 using line_with_messages_seqs =
-    utils::sequences::instance<line_with_messages_rec*, reference_element_size, 8, "Line_With_Messages_Seqs">;
+    utils::sequences::instance<line_with_messages_rec*, reference_element_size, 8,
+                               "Line_With_Messages_Seqs">;
 
 using file_info_seq = file_info_seqs::seq;
 using var_file_info_seq = file_info_seqs::var_seq;
@@ -150,7 +157,7 @@ struct module_rec {
     spelling module_name;
     utils::messages::source_position srcpos = utils::messages::null_source_position;
     var_proc_seq* var_list_of_procs = nullptr;  // in order of creation
-    proc_seq list_of_procs;                    // null until the file's tables are finished
+    proc_seq list_of_procs;                     // null until the file's tables are finished
     proc_to_proc_info_mapping* proc_mapping = nullptr;
     error_counts_array error_counts;
 };
@@ -159,9 +166,9 @@ inline constexpr module_ptr null_module_ptr = nullptr;
 
 // One directory.
 struct dir_rec {
-    spelling dir_name;                       // with its trailing separator, no drive
+    spelling dir_name;                           // with its trailing separator, no drive
     var_file_info_seq* var_file_list = nullptr;  // in order of creation
-    file_info_seq file_list;                 // null until finish_overview_preparation
+    file_info_seq file_list;                     // null until finish_overview_preparation
     error_counts_array error_counts;
 };
 using dir_ptr = dir_rec*;
@@ -191,7 +198,8 @@ inline constexpr dropped_file_ptr null_dropped_file_ptr = nullptr;
 
 // Page path of a file -> the tables of a dropped file.  A second file under
 // one key adds a further entry; a lookup gives the first one inserted.
-using dropped_file_mappings = utils::spellings::mappings::instance<dropped_file_rec*, "Dropped_File_Mappings">;
+using dropped_file_mappings =
+    utils::spellings::mappings::instance<dropped_file_rec*, "Dropped_File_Mappings">;
 using dropped_file_mapping = dropped_file_mappings::mapping;
 
 inline constexpr std::string_view file_was_skipped_msg = "File was skipped during inspection.";
@@ -229,8 +237,10 @@ line_with_messages_seq sort_lines(line_with_messages_seq s);
 
 utils::natural calculate_base(const error_counts_array& ec, severity_level s);
 utils::natural calculate_now(const error_counts_array& ec, severity_level s);
-utils::natural calculate_base_for_chk(subkind chk, severity_level s, const summary_counts_array& sum);
-utils::natural calculate_now_for_chk(subkind chk, severity_level s, const summary_counts_array& sum);
+utils::natural calculate_base_for_chk(subkind chk, severity_level s,
+                                      const summary_counts_array& sum);
+utils::natural calculate_now_for_chk(subkind chk, severity_level s,
+                                     const summary_counts_array& sum);
 // All lineages (dropped messages included), LOW .. HIGH.
 utils::natural check_count_for_file(subkind chk, const file_info* file);
 // Unchanged and added, LOW .. HIGH.
@@ -257,8 +267,9 @@ dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_
 // version's source-file name stored in the run's database, appended to the
 // directory's list and then to `all_files`.  CONSTRAINT_ERROR for a null
 // directory.
-file_info_ptr create_new_file_info(const run_context& run, const db::source_history_record& file_rec,
-                                   dir_ptr dir, var_file_info_seq& all_files, dropped_enum is_dropped);
+file_info_ptr create_new_file_info(const run_context& run,
+                                   const db::source_history_record& file_rec, dir_ptr dir,
+                                   var_file_info_seq& all_files, dropped_enum is_dropped);
 
 struct overview_lists {
     file_info_seq all_files;
@@ -275,14 +286,17 @@ overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir
 dropped_file_mapping* new_empty_dropped_file_mapping();
 // Enters the dropped file's tables under its page path.  CONSTRAINT_ERROR
 // for a null mapping or an empty page path.
-void update_dropped_file_mapping(dropped_file_mapping* mapping, const db::source_history_record& file_rec,
-                                 file_info_ptr file, module_seq module_list, mod_to_mod_info_mapping* module_mapping,
+void update_dropped_file_mapping(dropped_file_mapping* mapping,
+                                 const db::source_history_record& file_rec, file_info_ptr file,
+                                 module_seq module_list, mod_to_mod_info_mapping* module_mapping,
                                  line_with_messages_seq line_seq);
 // The first dropped file stored under the version's page path (letter case
 // counts), or null.
-dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping, const db::source_history_record& file_rec);
+dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping,
+                                   const db::source_history_record& file_rec);
 // A dropped file is stored under the version's page path.
-bool file_is_a_rename(const db::source_history_record& file_rec, const dropped_file_mapping* mapping);
+bool file_is_a_rename(const db::source_history_record& file_rec,
+                      const dropped_file_mapping* mapping);
 // With a history database in use and a valid comparison id: a current file
 // whose source file was not in the run's comparison inspection.
 bool file_is_new(const run_context& run, const file_info* file);
@@ -294,9 +308,9 @@ bool file_is_truly_new_not_rename(const run_context& run, const file_info* file,
 bool dir_contains_only_renamed_files(const dir_rec* dir);
 // The source file was in the run's comparison inspection and the base
 // messages have an entry for it.
-bool file_in_current_inspection_has_dropped_messages(const run_context& run,
-                                                     const db::source_history_record& file_rec,
-                                                     const db::files_to_messages::mapping& base_messages);
+bool file_in_current_inspection_has_dropped_messages(
+    const run_context& run, const db::source_history_record& file_rec,
+    const db::files_to_messages::mapping& base_messages);
 // A base message worth counting as dropped: gone from the current
 // inspection, level LOW .. HIGH, a kind from NON_ANALYZED_CALL_WARNING to
 // DEAD_EDGE_WARNING, and shown on the pages at that level.
@@ -307,13 +321,16 @@ bool is_interesting_dropped_message(const db::message_record& msg, severity_leve
 
 // Line -> its record; a line hashes to itself.
 struct line_hash {
-    utils::hash_value operator()(utils::natural line) const { return static_cast<utils::hash_value>(line); }
+    utils::hash_value operator()(utils::natural line) const {
+        return static_cast<utils::hash_value>(line);
+    }
 };
 struct line_equal {
     bool operator()(utils::natural a, utils::natural b) const { return a == b; }
 };
-using line_to_messages_mappings = utils::hash_mappings::instance<utils::natural, line_with_messages_rec*, line_hash,
-                                                                 line_equal, "Line_To_Messages_Mappings">;
+using line_to_messages_mappings =
+    utils::hash_mappings::instance<utils::natural, line_with_messages_rec*, line_hash, line_equal,
+                                   "Line_To_Messages_Mappings">;
 using line_to_messages_mapping = line_to_messages_mappings::mapping;
 
 // Whether a message was new (or a regression) when its file's tables were
@@ -325,11 +342,14 @@ struct message_identity_hash {
     utils::hash_value operator()(const db::message_record& m) const { return db::computed_hash(m); }
 };
 struct message_identity_equal {
-    bool operator()(const db::message_record& a, const db::message_record& b) const { return a == b; }
+    bool operator()(const db::message_record& a, const db::message_record& b) const {
+        return a == b;
+    }
 };
 // A message, by its identity (kind, key, locator, repetition) -> its age.
-using message_to_age_mappings = utils::hash_mappings::instance<db::message_record, age_rec, message_identity_hash,
-                                                               message_identity_equal, "Message_To_Age_Mappings">;
+using message_to_age_mappings =
+    utils::hash_mappings::instance<db::message_record, age_rec, message_identity_hash,
+                                   message_identity_equal, "Message_To_Age_Mappings">;
 using message_to_age_mapping = message_to_age_mappings::mapping;
 
 // The message lists the tables of a partition are built from, gathered by
@@ -344,7 +364,7 @@ struct file_tables {
     module_seq module_list;
     mod_to_mod_info_mapping* module_mapping = nullptr;
     line_with_messages_seq line_seq;
-    line_to_messages_mapping* line_mapping = nullptr;  // in the caller's current pool
+    line_to_messages_mapping* line_mapping = nullptr;       // in the caller's current pool
     message_to_age_mapping* message_age_mapping = nullptr;  // in the caller's current pool
 };
 
@@ -355,10 +375,9 @@ struct file_tables {
 // a dropped file's page path starts from that file's counts, modules and
 // procedures.  A current file's dropped messages come from the run's cache
 // of the comparison inspection.
-file_tables build_message_representation_for_file(run_context& run, const db::source_history_record& file_rec,
-                                                  file_info_ptr current_file_info, dir_ptr current_dir_info,
-                                                  const file_messages& messages,
-                                                  dropped_file_mapping* dropped_files);
+file_tables build_message_representation_for_file(
+    run_context& run, const db::source_history_record& file_rec, file_info_ptr current_file_info,
+    dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files);
 
 // What the pages of one source file are written from: the file's version,
 // its record and the tables built for it.
@@ -388,8 +407,8 @@ proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& m
 module_ptr find_module_info(const run_context& run, const mod_to_mod_info_mapping& modules,
                             const db::message_record& msg);
 // Adds 1 to the counts of the lineage and level of all four records.
-void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir, file_info_ptr file,
-                         module_ptr module, proc_ptr proc);
+void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
+                         file_info_ptr file, module_ptr module, proc_ptr proc);
 // With a history database in use, the message was new when its file's
 // tables were built.
 bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg);
@@ -405,7 +424,8 @@ namespace st::html_messages {
 utils::spellings::spelling empty_spelling();
 // The level is LOW .. HIGH and the message's kind is a warning or a check:
 // only such messages enter any count.
-bool message_is_countable_error(const db::message_record& m, be::be_messages::message_severity_level level);
+bool message_is_countable_error(const db::message_record& m,
+                                be::be_messages::message_severity_level level);
 // The package name is not given or is the empty text.
 bool has_no_package(utils::spellings::spelling package_name);
 

@@ -35,7 +35,8 @@ protected:
     }
     static std::vector<std::string> module_names(mt::module_seq s) {
         std::vector<std::string> out;
-        for (const mt::module_rec* m : mt::module_seqs::view(s)) out.push_back(std::string(db::text(m->module_name)));
+        for (const mt::module_rec* m : mt::module_seqs::view(s))
+            out.push_back(std::string(db::text(m->module_name)));
         return out;
     }
     // The number of messages listed on the lines of the file.
@@ -82,22 +83,27 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     EXPECT_EQ(lineage_total(new_file, lineage_enum::ADDED), 1);
     EXPECT_EQ(now(new_file), 2);
     // Its modules are the dropped file's and its own, sorted together.
-    EXPECT_EQ(module_names(p.tables.at(new_file).module_list), (std::vector<std::string>{"Alpha", "Zeta"}));
+    EXPECT_EQ(module_names(p.tables.at(new_file).module_list),
+              (std::vector<std::string>{"Alpha", "Zeta"}));
 
     // Letter case differs in the page path: a dropped file and a new one.
     const mt::file_info_ptr case_file = named(p.dropped_files, "c/Case.adb");
     EXPECT_EQ(case_file->is_dropped, mt::dropped_enum::IS_DROPPED);
-    EXPECT_TRUE(mt::file_is_truly_new_not_rename(*context, named(p.current_files, "c2/case.adb"), p.dropped));
+    EXPECT_TRUE(mt::file_is_truly_new_not_rename(*context, named(p.current_files, "c2/case.adb"),
+                                                 p.dropped));
 
     // Two dropped files of one page path: both entered.
-    EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 2u);
+    EXPECT_EQ(
+        mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 2u);
     EXPECT_EQ(p.dropped_files.size(), 4u);
     EXPECT_EQ(mt::file_info_seqs::length(p.lists.all_files), 6);
 }
 
 TEST_F(Lineage, InformationalMessagesAreListedButNotCounted) {
-    run(1, {{"i.adb", "", {check(2, 1), {S::NON_ANALYZED_CALL_WARNING, 3, "Zeta", "Zeta__Run", 2}}}});
-    run(2, {{"i.adb", "", {check(2, 1), {S::NON_ANALYZED_CALL_WARNING, 3, "Zeta", "Zeta__Run", 2}}}});
+    run(1,
+        {{"i.adb", "", {check(2, 1), {S::NON_ANALYZED_CALL_WARNING, 3, "Zeta", "Zeta__Run", 2}}}});
+    run(2,
+        {{"i.adb", "", {check(2, 1), {S::NON_ANALYZED_CALL_WARNING, 3, "Zeta", "Zeta__Run", 2}}}});
     const test_support::partition_tables p = build(2, 1);
     const mt::file_info_ptr f = named(p.current_files, "i.adb");
     EXPECT_EQ(now(f), 1);

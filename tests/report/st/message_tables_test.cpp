@@ -42,10 +42,11 @@ TEST(ShortDirName, DisplayFormOfDirectoryNames) {
         {"a/../b", "a/../b"},
         {"a//", "a/"},
         {"b/c/d", "b/c/d"},
-        {"ab./c/", "ab./c"},  // "." that is not a whole component hides nothing
+        {"ab./c/", "ab./c"},               // "." that is not a whole component hides nothing
         {"a\\b\\c\\d\\", "a\\b\\c\\d\\"},  // only "/" separates
     };
-    for (const auto& c : cases) EXPECT_EQ(mt::short_dir_name(c.dir), c.shown) << '"' << c.dir << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(mt::short_dir_name(c.dir), c.shown) << '"' << c.dir << '"';
 }
 
 TEST(DroppedEnum, PredicatesOnEachState) {
@@ -79,7 +80,8 @@ TEST(MessageTableCounts, BaseCountsDroppedAndNowCountsAdded) {
     f.file_error_summary[lineage_enum::ADDED][k][message_severity_level::MEDIUM] = 4;
     f.file_error_summary[lineage_enum::DROPPED][k][message_severity_level::HIGH] = 7;
     EXPECT_EQ(mt::calculate_base_for_chk(k, message_severity_level::HIGH, f.file_error_summary), 7);
-    EXPECT_EQ(mt::calculate_now_for_chk(k, message_severity_level::MEDIUM, f.file_error_summary), 4);
+    EXPECT_EQ(mt::calculate_now_for_chk(k, message_severity_level::MEDIUM, f.file_error_summary),
+              4);
     EXPECT_EQ(mt::check_count_for_file(k, &f), 12);     // dropped messages included
     EXPECT_EQ(mt::check_now_count_for_file(k, &f), 5);  // dropped messages left out
     EXPECT_EQ(mt::check_count_for_file(be_message_subkind::BOOLEAN_CHECK, &f), 0);
@@ -114,8 +116,10 @@ TEST(MessageTableCounts, FileWithOnlyDroppedMessagesHasMessagesButNoneNow) {
 
 TEST(MessageTableCounts, NullRecordsFail) {
     EXPECT_THROW(mt::file_has_any_messages(nullptr), utils::constraint_error);
-    EXPECT_THROW(mt::check_count_for_proc(be_message_subkind::BOOLEAN_CHECK, nullptr), utils::constraint_error);
-    EXPECT_THROW(mt::set_file_availability(nullptr, mt::availability_enum::AVAILABLE), utils::constraint_error);
+    EXPECT_THROW(mt::check_count_for_proc(be_message_subkind::BOOLEAN_CHECK, nullptr),
+                 utils::constraint_error);
+    EXPECT_THROW(mt::set_file_availability(nullptr, mt::availability_enum::AVAILABLE),
+                 utils::constraint_error);
 }
 
 TEST(HtmlMessages, CountableErrorsAreWarningsAndChecksOfLevelLowToHigh) {
@@ -173,12 +177,14 @@ protected:
     }
     static std::vector<std::string> names(mt::file_info_seq s) {
         std::vector<std::string> out;
-        for (const mt::file_info* f : mt::file_info_seqs::view(s)) out.push_back(std::string(db::text(f->file_name)));
+        for (const mt::file_info* f : mt::file_info_seqs::view(s))
+            out.push_back(std::string(db::text(f->file_name)));
         return out;
     }
     static std::vector<std::string> dir_names(mt::dir_seq s) {
         std::vector<std::string> out;
-        for (const mt::dir_rec* d : mt::dir_seqs::view(s)) out.push_back(std::string(db::text(d->dir_name)));
+        for (const mt::dir_rec* d : mt::dir_seqs::view(s))
+            out.push_back(std::string(db::text(d->dir_name)));
         return out;
     }
 
@@ -190,15 +196,18 @@ protected:
 };
 
 TEST_F(DirectoryAndFileLists, FilesSortByNameAloneAcrossDirectoriesAndDirectoriesByDisplayName) {
-    const auto made = add({"b/alpha.adb", "a/zeta.adb", "a/Beta.adb", "bare.adb", "c/d/e/f/alph.adb", "B/x.adb"},
-                          mt::dropped_enum::IN_CURRENT);
+    const auto made =
+        add({"b/alpha.adb", "a/zeta.adb", "a/Beta.adb", "bare.adb", "c/d/e/f/alph.adb", "B/x.adb"},
+            mt::dropped_enum::IN_CURRENT);
     const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
     // Letter case ignored, a proper prefix first.
-    EXPECT_EQ(names(lists.all_files), (std::vector<std::string>{"c/d/e/f/alph.adb", "b/alpha.adb", "bare.adb",
-                                                                 "a/Beta.adb", "B/x.adb", "a/zeta.adb"}));
+    EXPECT_EQ(names(lists.all_files),
+              (std::vector<std::string>{"c/d/e/f/alph.adb", "b/alpha.adb", "bare.adb", "a/Beta.adb",
+                                        "B/x.adb", "a/zeta.adb"}));
     // "" shows as "." and sorts first, then ".../d/e/f"; "B/" before "b/"
     // when only letter case differs.
-    EXPECT_EQ(dir_names(lists.all_dirs), (std::vector<std::string>{"", "c/d/e/f/", "a/", "B/", "b/"}));
+    EXPECT_EQ(dir_names(lists.all_dirs),
+              (std::vector<std::string>{"", "c/d/e/f/", "a/", "B/", "b/"}));
     // A bare file name lives in the directory with the empty name.
     EXPECT_EQ(db::text(mt::dir_seqs::nth(lists.all_dirs, 1)->dir_name), "");
     EXPECT_EQ(mt::short_dir_name(""), ".");
@@ -224,7 +233,8 @@ TEST_F(DirectoryAndFileLists, FilesEqualIgnoringCaseKeepADefinedOrder) {
     // the exact text decides between them whatever order they came in.
     add({"y/alpha.adb", "x/Alpha.adb", "z/alpha.adb"});
     const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
-    EXPECT_EQ(names(lists.all_files), (std::vector<std::string>{"x/Alpha.adb", "y/alpha.adb", "z/alpha.adb"}));
+    EXPECT_EQ(names(lists.all_files),
+              (std::vector<std::string>{"x/Alpha.adb", "y/alpha.adb", "z/alpha.adb"}));
 }
 
 TEST_F(DirectoryAndFileLists, EmptyPartitionGivesEmptyLists) {
@@ -236,9 +246,9 @@ TEST_F(DirectoryAndFileLists, EmptyPartitionGivesEmptyLists) {
 TEST_F(DirectoryAndFileLists, NullDirectoryFails) {
     db::source_history_record rec;
     rec.source_id = dbx::get_source_file_id(intern("a.adb"));
-    EXPECT_THROW(
-        mt::create_new_file_info(run, rec, mt::null_dir_ptr, all_files, mt::dropped_enum::IN_CURRENT),
-        utils::constraint_error);
+    EXPECT_THROW(mt::create_new_file_info(run, rec, mt::null_dir_ptr, all_files,
+                                          mt::dropped_enum::IN_CURRENT),
+                 utils::constraint_error);
 }
 
 TEST(MessageTableOrders, ModulesAndProceduresIgnoreCaseWithTheExactTextBreakingTies) {
@@ -300,7 +310,8 @@ protected:
     }
     mt::file_info_ptr file(const db::source_history_record& rec, mt::dropped_enum d) {
         return mt::create_new_file_info(
-            against_2, rec, mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs), all_files, d);
+            against_2, rec, mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs), all_files,
+            d);
     }
 
     db::xml::xml_db_handle handle;
@@ -358,7 +369,8 @@ TEST_F(DroppedAndRenamedFiles, TwoDroppedFilesWithOnePagePathBothGetEntriesAndTh
                                     mt::line_with_messages_seqs::empty());
     mt::update_dropped_file_mapping(dropped, second, f2, mt::module_seqs::empty(), nullptr,
                                     mt::line_with_messages_seqs::empty());
-    EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*dropped, intern("q/u.adb"), false), 2u);
+    EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*dropped, intern("q/u.adb"), false),
+              2u);
     EXPECT_EQ(mt::find_dropped_file(dropped, version("c/u.adb", "q", {3}))->this_file_info, f1);
 }
 
@@ -369,7 +381,8 @@ TEST_F(DroppedAndRenamedFiles, DirectoryOfOnlyRenamedFiles) {
     file(version("m/b.adb", nullptr, {3}), mt::dropped_enum::IN_CURRENT);
     mt::dir_rec* r = mt::dir_seqs::nth(all_dirs, 1);
     mt::dir_rec* m = mt::dir_seqs::nth(all_dirs, 2);
-    EXPECT_THROW(mt::dir_contains_only_renamed_files(r), utils::constraint_error);  // not frozen yet
+    EXPECT_THROW(mt::dir_contains_only_renamed_files(r),
+                 utils::constraint_error);  // not frozen yet
     mt::finish_overview_preparation(all_files, all_dirs);
     EXPECT_TRUE(mt::dir_contains_only_renamed_files(r));
     EXPECT_FALSE(mt::dir_contains_only_renamed_files(m));
@@ -388,7 +401,8 @@ TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
     EXPECT_TRUE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, base));
     // not in the base
     EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, added, base));
-    EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(without_comparison, kept, base));
+    EXPECT_FALSE(
+        mt::file_in_current_inspection_has_dropped_messages(without_comparison, kept, base));
     db::files_to_messages::mapping none;
     EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, none));
 }
@@ -401,16 +415,55 @@ TEST(InterestingDroppedMessages, GoneWarningsAndChecksShownAtTheirLevel) {
         std::initializer_list<std::int32_t> range;
         bool interesting;
     } cases[] = {
-        {"gone check", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, {2}, true},
-        {"still present", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, {2, 3}, false},
-        {"informational", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::INFORMATIONAL, {2}, false},
-        {"suppressed", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::SUPPRESSED, {2}, false},
-        {"first kind", be_message_subkind::NON_ANALYZED_CALL_WARNING, message_severity_level::LOW, {2}, true},
-        {"last kind", be_message_subkind::DEAD_EDGE_WARNING, message_severity_level::MEDIUM, {2}, true},
-        {"annotation", be_message_subkind::PRECONDITION_ANNOTATION, message_severity_level::HIGH, {2}, false},
-        {"unused store", be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION, message_severity_level::HIGH, {2}, false},
-        {"past the range", be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT, message_severity_level::HIGH, {2}, false},
-        {"not printable", be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, message_severity_level::HIGH, {2},
+        {"gone check",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::HIGH,
+         {2},
+         true},
+        {"still present",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::HIGH,
+         {2, 3},
+         false},
+        {"informational",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::INFORMATIONAL,
+         {2},
+         false},
+        {"suppressed",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::SUPPRESSED,
+         {2},
+         false},
+        {"first kind",
+         be_message_subkind::NON_ANALYZED_CALL_WARNING,
+         message_severity_level::LOW,
+         {2},
+         true},
+        {"last kind",
+         be_message_subkind::DEAD_EDGE_WARNING,
+         message_severity_level::MEDIUM,
+         {2},
+         true},
+        {"annotation",
+         be_message_subkind::PRECONDITION_ANNOTATION,
+         message_severity_level::HIGH,
+         {2},
+         false},
+        {"unused store",
+         be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION,
+         message_severity_level::HIGH,
+         {2},
+         false},
+        {"past the range",
+         be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT,
+         message_severity_level::HIGH,
+         {2},
+         false},
+        {"not printable",
+         be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR,
+         message_severity_level::HIGH,
+         {2},
          false},
     };
     for (const auto& c : cases) {

@@ -43,7 +43,8 @@ const T* checked(const T* p) {
 // ---- the directory lists
 
 // %1 the list of all files, %2 the window id.
-constexpr page_template<attribute, attribute> dir_list_head = R"html(<TITLE>Directories</TITLE></HEAD>
+constexpr page_template<attribute, attribute> dir_list_head =
+    R"html(<TITLE>Directories</TITLE></HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>Directories</H3>
 <A HREF="%1" TARGET="source_list_%2">All Files</A>
@@ -51,7 +52,8 @@ constexpr page_template<attribute, attribute> dir_list_head = R"html(<TITLE>Dire
 )html";
 
 // A partition's: %3 the prefix that names the partition.
-constexpr page_template<attribute, attribute, html_text> partition_dir_list_head = R"html(<TITLE>Directories</TITLE></HEAD>
+constexpr page_template<attribute, attribute, html_text> partition_dir_list_head =
+    R"html(<TITLE>Directories</TITLE></HEAD>
 <BODY BGCOLOR="#FFFFFF">
 <H3>%3Directories</H3>
 <A HREF="%1" TARGET="source_list_%2">%3Files</A>
@@ -99,8 +101,9 @@ constexpr section lineage_dropped = "-&nbsp;";
 constexpr section lineage_new = "+&nbsp;";
 constexpr section lineage_unchanged = "&nbsp;&nbsp;";
 
-constexpr page_template<attribute, html_text, attribute, script_in_attribute> file_link_and_row_end =
-    R"html(<A HREF="%1" TARGET="%3" onClick="top.set_index_tabs_anchor('%4')" >%2</A></TD>
+constexpr page_template<attribute, html_text, attribute, script_in_attribute>
+    file_link_and_row_end =
+        R"html(<A HREF="%1" TARGET="%3" onClick="top.set_index_tabs_anchor('%4')" >%2</A></TD>
 </TR>
 )html";
 
@@ -119,7 +122,8 @@ void put_lineage_marker(out_stream& out, bool is_dropped, bool is_new_not_rename
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    explicit dir_list_page(out_stream& s) : s_(s), window_id_(ps::attr(html_output::unique_window_id())) {}
+    explicit dir_list_page(out_stream& s)
+        : s_(s), window_id_(ps::attr(html_output::unique_window_id())) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
@@ -129,11 +133,12 @@ public:
     // A partition's heading: the prefix names the partition.
     void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
         s_.put(ps::page_opening);
-        s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_, ps::text(title_prefix));
+        s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_,
+               ps::text(title_prefix));
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
-        s_.put(dir_row, ps::file_link(page_name), ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))),
-               window_id_);
+        s_.put(dir_row, ps::file_link(page_name),
+               ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))), window_id_);
     }
     void finish() { s_.put(list_end); }
 
@@ -168,8 +173,9 @@ public:
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        s_.put(file_link_and_row_end, ps::file_link(summary), ps::text(html_output::nick_name(f->file_name)),
-               main_frame_, ps::script_attr(summary));
+        s_.put(file_link_and_row_end, ps::file_link(summary),
+               ps::text(html_output::nick_name(f->file_name)), main_frame_,
+               ps::script_attr(summary));
     }
     void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.
@@ -190,7 +196,8 @@ std::string directory_page_name(std::string_view prefix, int n) {
 // all_dirs, every one, each closed before the next is created; `row` writes
 // what a file of the directory's list gets.
 template <class Row>
-void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std::string_view prefix, Row row) {
+void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std::string_view prefix,
+                           Row row) {
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
         files::stream s(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
@@ -206,11 +213,12 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
 
 // ------------------------------------------------------------ whole inspection
 
-void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f, const run_context& run,
+void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
+                                       const run_context& run,
                                        const mt::dropped_file_mapping* the_dropped_file_mapping) {
     const bool dropped = mt::is_dropped(checked(f)->is_dropped);
-    put_lineage_marker(s, dropped,
-                       !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
+    put_lineage_marker(
+        s, dropped, !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
 }
 
 void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
@@ -219,13 +227,15 @@ void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
         ++n;
-        if (!mt::dir_contains_only_renamed_files(d)) page.row(directory_page_name("sourcelist_", n), d);
+        if (!mt::dir_contains_only_renamed_files(d))
+            page.row(directory_page_name("sourcelist_", n), d);
     }
     page.finish();
 }
 
-void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::file_info_seq all_files,
-                             std::string_view html_dir, const run_context& run,
+void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs,
+                             mt::file_info_seq all_files, std::string_view html_dir,
+                             const run_context& run,
                              const mt::dropped_file_mapping* the_dropped_file_mapping) {
     {
         source_list_page page(source_list);
@@ -238,12 +248,13 @@ void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs, mt::
         }
         page.finish();
     }
-    write_directory_pages(all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
-        if (mt::has_been_renamed(checked(f)->is_dropped)) return;
-        page.row_start();
-        output_source_list_lineage_marker(page.stream(), f, run, the_dropped_file_mapping);
-        page.link(f);
-    });
+    write_directory_pages(
+        all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
+            if (mt::has_been_renamed(checked(f)->is_dropped)) return;
+            page.row_start();
+            output_source_list_lineage_marker(page.stream(), f, run, the_dropped_file_mapping);
+            page.link(f);
+        });
 }
 
 // ------------------------------------------------------------ partitions
@@ -271,13 +282,15 @@ void output_partition_source_list_lineage_marker(out_stream& s, const mt::file_i
                                                  const run_context& run,
                                                  const dropped_files_set& dropped) {
     const bool is_dropped = mt::is_dropped(checked(f)->is_dropped);
-    put_lineage_marker(s, is_dropped,
-                       !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));
+    put_lineage_marker(
+        s, is_dropped,
+        !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));
 }
 
-void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& dir_stream, out_stream& source_stream,
-                                    mt::dir_seq all_dirs, mt::file_info_seq all_files,
-                                    std::string_view source_list_name, std::string_view local_sourcelist_prefix,
+void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& dir_stream,
+                                    out_stream& source_stream, mt::dir_seq all_dirs,
+                                    mt::file_info_seq all_files, std::string_view source_list_name,
+                                    std::string_view local_sourcelist_prefix,
                                     std::string_view html_dir, const run_context& run,
                                     const dropped_files_set& dropped) {
     {
@@ -316,9 +329,9 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
     files::stream source_stream(html_dir + "/" + source_list_name);
     const std::string dir_list_name = "Part" + p + "_dirlist.html";
     files::stream dir_stream(html_dir + "/" + dir_list_name);
-    build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs, part_files,
-                                   source_list_name, "Part" + p + "_sourcelist_", html_dir, run,
-                                   dropped);
+    build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs,
+                                   part_files, source_list_name, "Part" + p + "_sourcelist_",
+                                   html_dir, run, dropped);
     files::close(source_stream);
     files::close(dir_stream);
 }
@@ -338,8 +351,8 @@ void gen_partition_description(const run_context& run, const dropped_files_set& 
         mt::create_new_file_info(run, r, d, var_files, mt::dropped_enum::IN_CURRENT);
     }
     const mt::overview_lists lists = mt::finish_overview_preparation(var_files, var_dirs);
-    gen_partition_html(inspection_configuration::inspection().partition_number, lists.all_dirs, lists.all_files,
-                       run, dropped);
+    gen_partition_html(inspection_configuration::inspection().partition_number, lists.all_dirs,
+                       lists.all_files, run, dropped);
 }
 
 }  // namespace st::html_listings

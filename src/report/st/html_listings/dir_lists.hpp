@@ -30,7 +30,9 @@ namespace st::html_listings {
 class dropped_files_set {
 public:
     bool already_built_up() const { return built_; }
-    bool contains(std::string_view page_path) const { return paths_.find(page_path) != paths_.end(); }
+    bool contains(std::string_view page_path) const {
+        return paths_.find(page_path) != paths_.end();
+    }
     void add(std::string_view page_path) { paths_.emplace(page_path); }
     void mark_built_up() { built_ = true; }
     // Empty and not built, as at the start of a run.
@@ -50,14 +52,16 @@ private:
 // all_dirs, except a directory whose files were all renamed; the rows link
 // sourcelist_<n>.html, n the directory's position in all_dirs (counted also
 // for the directories left out).
-void build_dir_list_file(utils::output::streams::stream& dir_list, message_tables::dir_seq all_dirs);
+void build_dir_list_file(utils::output::streams::stream& dir_list,
+                         message_tables::dir_seq all_dirs);
 
 // sourcelist.html into `source_list` (every file of all_files that was not
 // renamed), then html_dir/sourcelist_<n>.html for every directory of
 // all_dirs (one whose files were all renamed gets an empty table), each
 // page closed before the next is created.  The markers tell renames by the
 // dropped-file mapping.
-void build_source_list_files(utils::output::streams::stream& source_list, message_tables::dir_seq all_dirs,
+void build_source_list_files(utils::output::streams::stream& source_list,
+                             message_tables::dir_seq all_dirs,
                              message_tables::file_info_seq all_files, std::string_view html_dir,
                              const run_context& run,
                              const message_tables::dropped_file_mapping* the_dropped_file_mapping);
@@ -65,15 +69,16 @@ void build_source_list_files(utils::output::streams::stream& source_list, messag
 // The marker of a row of the whole inspection's lists: "-&nbsp;" for a
 // dropped file, "+&nbsp;" for a new file that is not a rename (by the
 // dropped-file mapping), else "&nbsp;&nbsp;".
-void output_source_list_lineage_marker(utils::output::streams::stream& s, const message_tables::file_info* f,
-                                       const run_context& run,
-                                       const message_tables::dropped_file_mapping* the_dropped_file_mapping);
+void output_source_list_lineage_marker(
+    utils::output::streams::stream& s, const message_tables::file_info* f, const run_context& run,
+    const message_tables::dropped_file_mapping* the_dropped_file_mapping);
 
 // ------------------------------------------------------------ partitions
 
 // Whether the file's page path is that of a dropped file of the comparison
 // inspection.
-bool partition_file_is_a_rename(const dropped_files_set& dropped, const message_tables::file_info* f);
+bool partition_file_is_a_rename(const dropped_files_set& dropped,
+                                const message_tables::file_info* f);
 
 // Builds `dropped` once: nothing when it is already built, without a
 // history database or without a valid comparison inspection; otherwise the
@@ -94,19 +99,20 @@ void output_partition_source_list_lineage_marker(utils::output::streams::stream&
 // local_sourcelist_prefix<n>.html), its list of all files into
 // source_stream (source_list_name is that page's name), and
 // html_dir/local_sourcelist_prefix<n>.html for every directory.
-void build_dir_and_source_list_file(std::string_view title_prefix, utils::output::streams::stream& dir_stream,
-                                    utils::output::streams::stream& source_stream,
-                                    message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files,
-                                    std::string_view source_list_name, std::string_view local_sourcelist_prefix,
-                                    std::string_view html_dir, const run_context& run,
-                                    const dropped_files_set& dropped);
+void build_dir_and_source_list_file(
+    std::string_view title_prefix, utils::output::streams::stream& dir_stream,
+    utils::output::streams::stream& source_stream, message_tables::dir_seq all_dirs,
+    message_tables::file_info_seq all_files, std::string_view source_list_name,
+    std::string_view local_sourcelist_prefix, std::string_view html_dir, const run_context& run,
+    const dropped_files_set& dropped);
 
 // The page set of partition partition_num in html/,
 // replacing earlier pages of those names: Part<p>_sourcelist.html,
 // Part<p>_dirlist.html and Part<p>_sourcelist_<n>.html.  Nothing for an
 // inspection that is not partitioned.
-void gen_partition_html(int partition_num, message_tables::dir_seq part_dirs, message_tables::file_info_seq part_files,
-                        const run_context& run, const dropped_files_set& dropped);
+void gen_partition_html(int partition_num, message_tables::dir_seq part_dirs,
+                        message_tables::file_info_seq part_files, const run_context& run,
+                        const dropped_files_set& dropped);
 
 // The file and directory records of the current partition's source files
 // (no message tables: zero counts), in the message tables' long-lived pool,

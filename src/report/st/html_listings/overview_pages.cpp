@@ -58,7 +58,8 @@ constexpr section title_bar_title = R"html(<TITLE>Quillmark Auditra</TITLE>
 
 // The style-sheet link comes before this; the back and forward buttons
 // always come first.
-constexpr section title_bar_body = R"html(</HEAD><BODY BGCOLOR="#FFFFFF" onLoad="top.titlebar_onload(window)">
+constexpr section title_bar_body =
+    R"html(</HEAD><BODY BGCOLOR="#FFFFFF" onLoad="top.titlebar_onload(window)">
 <TABLE width="100%">
   <TR>
     <TD>
@@ -96,7 +97,8 @@ constexpr page_template<attribute> history_button = R"html(            <INPUT TY
 )html";
 
 // %2 the module keyword.
-constexpr page_template<attribute, attribute> module_list_button = R"html(            <INPUT TYPE="button"
+constexpr page_template<attribute, attribute> module_list_button =
+    R"html(            <INPUT TYPE="button"
               onClick="%1"
               VALUE="%2 List">
 )html";
@@ -107,11 +109,14 @@ VALUE="Messages">
 )html";
 
 // %1 the window id.
-constexpr page_template<script_in_attribute> annotations_button = R"html(            <INPUT TYPE="button"
-              onClick="top.popup_or_give_focus('annotations-overview.html', 'annotations_%1',700,650)"
+constexpr page_template<script_in_attribute> annotations_button =
+    R"html(            <INPUT TYPE="button"
+              onClick="top.popup_or_give_focus('annotations-overview.html', )html"
+    R"html('annotations_%1',700,650)"
               VALUE="Annotations">
 )html";
-static_assert(annotations_button.text().find(annotation_report_file_name) != std::string_view::npos);
+static_assert(annotations_button.text().find(annotation_report_file_name) !=
+              std::string_view::npos);
 
 constexpr page_template<attribute> help_button = R"html(            <INPUT TYPE="button"
              onClick="%1"
@@ -119,7 +124,8 @@ constexpr page_template<attribute> help_button = R"html(            <INPUT TYPE=
 )html";
 
 // %1 the checks analyzed, %2 the checks passed, %3 the percentage.
-constexpr page_template<html_text, html_text, html_text> title_bar_totals = R"html(          </FORM></TD>
+constexpr page_template<html_text, html_text, html_text> title_bar_totals =
+    R"html(          </FORM></TD>
         </TR>
       </TABLE>
     </TD>
@@ -161,7 +167,8 @@ constexpr page_template<script_in_attribute> overview_body = R"html(</HEAD>
 
 // %1 the date of the current inspection, %2 its id; the key of the count
 // columns follows, then overview_heading_end.
-constexpr page_template<html_text, html_text> overview_heading = R"html(<TABLE WIDTH="90%" BORDER="0">
+constexpr page_template<html_text, html_text> overview_heading =
+    R"html(<TABLE WIDTH="90%" BORDER="0">
   <TR>
     <TH align="left"><H2>Inspection Overview</H2></TH></TR><TR>
 <TD align="left">
@@ -218,7 +225,8 @@ constexpr section lineage_renamed = R"html(<TD class="delta">???</TD>
 
 // %1 the file's summary page, %2 its name, %3 the summary page as a script
 // string; its count cells follow, then row_end.
-constexpr page_template<attribute, html_text, script_in_attribute> hot_spot_file = R"html(<TD><A HREF="%1" onClick="top.set_index_tabs_anchor('%3')" >%2</A></TD>
+constexpr page_template<attribute, html_text, script_in_attribute> hot_spot_file =
+    R"html(<TD><A HREF="%1" onClick="top.set_index_tabs_anchor('%3')" >%2</A></TD>
 )html";
 
 constexpr section hot_spots_end = R"html(</TABLE>
@@ -268,10 +276,12 @@ constexpr page_template<html_text> tab_name = R"html(    <TD></TD>
     <TD colspan="2">%1</TD>
 )html";
 
-constexpr page_template<html_text> tab_name_dropped = R"html(    <TD colspan="3">%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
+constexpr page_template<html_text> tab_name_dropped =
+    R"html(    <TD colspan="3">%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
 )html";
 
-constexpr page_template<html_text> tab_name_source_unavailable = R"html(    <TD colspan="3">%1 :<B> Source Unavailable</B></TD>
+constexpr page_template<html_text> tab_name_source_unavailable =
+    R"html(    <TD colspan="3">%1 :<B> Source Unavailable</B></TD>
 )html";
 
 // The file's name (%1) beside the edit icon; edit_icon follows.
@@ -288,7 +298,8 @@ constexpr page_template<html_text> tab_name_dropped_with_edit_icon = R"html(    
     <TD>%1 <FONT SIZE="-1"><B> (dropped)</B></FONT></TD>
 )html";
 
-constexpr page_template<html_text> tab_name_source_unavailable_with_edit_icon = R"html(    <TD colspan="3">
+constexpr page_template<html_text> tab_name_source_unavailable_with_edit_icon =
+    R"html(    <TD colspan="3">
       <TABLE BORDER="0">
         <TR>
     <TD>%1 :<B> Source Unavailable</B></TD>
@@ -334,7 +345,8 @@ static_assert(summary_tabs.text().find(overview_file_name) != std::string_view::
 
 // The source tab of those blocks: %1 the file's frameset, %2 the main
 // frame, %3 the frameset as a script string.
-constexpr page_template<attribute, attribute, script_in_attribute> source_tab = R"html(    <TD WIDTH="33%">
+constexpr page_template<attribute, attribute, script_in_attribute> source_tab =
+    R"html(    <TD WIDTH="33%">
       <A HREF="%1" TARGET="%2" onClick=
        "top.click_on_index_tab(window,'%3')">File Source</A>
     </TD>
@@ -353,7 +365,8 @@ constexpr section source_tab_not_in_current = R"html(    <TD WIDTH="33%">
 // The tabs of the source's block: %1 the main frame, %2 the file's
 // overview anchor as a script string, %3 the summary page, %4 the summary
 // page as a script string.
-constexpr page_template<attribute, script_in_attribute, attribute, script_in_attribute> source_tabs = R"html(  </TR>
+constexpr page_template<attribute, script_in_attribute, attribute, script_in_attribute>
+    source_tabs = R"html(  </TR>
   <TR VALIGN="top" ALIGN="center">
     <TD WIDTH="33%">
       <A HREF="overview.html" TARGET="%1" onClick=
@@ -400,7 +413,8 @@ static_assert(index_lists.text().find(dir_list_file_name) != std::string_view::n
 static_assert(index_lists.text().find(source_list_file_name) != std::string_view::npos);
 
 // %2 the partition list's frame.
-constexpr page_template<attribute, attribute> index_lists_partitioned = R"html(<FRAMESET COLS="25%,75%">
+constexpr page_template<attribute, attribute> index_lists_partitioned =
+    R"html(<FRAMESET COLS="25%,75%">
 <FRAMESET ROWS="25%,25%,50%">
 <FRAME NAME="%2" SRC="partitions_for_files.html">
 <FRAME NAME="dir_list_%1" SRC="dirlist.html">
@@ -448,13 +462,15 @@ constexpr page_template<script_string> partitions_head = R"html(<TITLE>Partition
 )html";
 
 constexpr page_template<attribute> all_partitions_row = R"html(
-<TR><TD><A ID="ID_E0" HREF="dirlist.html" TARGET="dir_list_%1" onClick="part_srclist_click('sourcelist.html', 'E0')">All Partitions</A></TD></TR>)html";
+<TR><TD><A ID="ID_E0" HREF="dirlist.html" TARGET="dir_list_%1" )html"
+    R"html(onClick="part_srclist_click('sourcelist.html', 'E0')">All Partitions</A></TD></TR>)html";
 static_assert(all_partitions_row.text().find(dir_list_file_name) != std::string_view::npos);
 static_assert(all_partitions_row.text().find(source_list_file_name) != std::string_view::npos);
 
 // %2 the partition's directory list, %3 its source list, %4 its number.
 constexpr page_template<attribute, attribute, script_in_attribute, number> partition_row = R"html(
-<TR><TD><A ID="ID_E%4" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', 'E%4')">Partition %4</A></TD></TR>)html";
+<TR><TD><A ID="ID_E%4" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', )html"
+    R"html('E%4')">Partition %4</A></TD></TR>)html";
 
 // %1 the partition's number.
 constexpr page_template<number> skipped_partition_row = R"html(
@@ -540,7 +556,8 @@ private:
         s.put(help_button, ps::attr(popup_for_online_help(help_file_name, id_)));
         // The totals are the program's own texts: digits, separators, blanks
         // and '%'.
-        s.put(title_bar_totals, ps::text(image(checks_analyzed_, ',')), ps::text(image(checks_passed_, ',')),
+        s.put(title_bar_totals, ps::text(image(checks_analyzed_, ',')),
+              ps::text(image(checks_passed_, ',')),
               ps::text(percent(checks_passed_, checks_analyzed_)));
         files::close(file);
     }
@@ -576,7 +593,8 @@ private:
     void heading_for_overview_file(ps::stream& s) {
         const bool diffable = run_.diffable_output();
         // The id is digits, or "???" under diffable output.
-        s.put(overview_heading, ps::text(run_.database().date_and_time_of_inspection(current_id_, diffable)),
+        s.put(overview_heading,
+              ps::text(run_.database().date_and_time_of_inspection(current_id_, diffable)),
               ps::text(db::image(current_id_, diffable)));
         if (run_.has_history_database())
             gen_key_for_old_new(s.fragments(), run_.database(), comparison_id_);
@@ -587,7 +605,8 @@ private:
     bool check_for_added_or_dropped_file_hot_spots() const {
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files_))
             if (mt::file_has_any_messages(f) &&
-                (mt::is_dropped(f->is_dropped) || mt::file_is_truly_new_not_rename(run_, f, dropped_)))
+                (mt::is_dropped(f->is_dropped) ||
+                 mt::file_is_truly_new_not_rename(run_, f, dropped_)))
                 return true;
         return false;
     }
@@ -606,7 +625,8 @@ private:
             for (severity sev : column_severities) {
                 if (a[lineage_enum::ADDED][sev] != b[lineage_enum::ADDED][sev])
                     return a[lineage_enum::ADDED][sev] > b[lineage_enum::ADDED][sev];
-                if (with_database && a[lineage_enum::UNCHANGED][sev] != b[lineage_enum::UNCHANGED][sev])
+                if (with_database &&
+                    a[lineage_enum::UNCHANGED][sev] != b[lineage_enum::UNCHANGED][sev])
                     return a[lineage_enum::UNCHANGED][sev] > b[lineage_enum::UNCHANGED][sev];
             }
             return i < j;
@@ -624,7 +644,8 @@ private:
             const mt::file_info* f = files[i];
             if (mt::has_been_renamed(f->is_dropped)) continue;
             for (std::size_t l = 0; l < totals.counts.size(); ++l)
-                for (severity sev : column_severities) totals.counts[l][sev] += f->error_counts.counts[l][sev];
+                for (severity sev : column_severities)
+                    totals.counts[l][sev] += f->error_counts.counts[l][sev];
             if (!mt::file_has_any_messages(f)) continue;
             if (!table_opened) {
                 s.put(hot_spots_title);
@@ -637,9 +658,11 @@ private:
             s.put(no_messages);
             return;
         }
-        display_total_error_severity(s.fragments(), totals, is_valid_baseline_, display_column_for_added_dropped);
+        display_total_error_severity(s.fragments(), totals, is_valid_baseline_,
+                                     display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
-            s.fragments(), total_check_error_count_, std::max(0, compute_total_error_count() - total_check_error_count_),
+            s.fragments(), total_check_error_count_,
+            std::max(0, compute_total_error_count() - total_check_error_count_),
             display_column_for_added_dropped);
         s.put(hot_spots_end);
     }
@@ -648,7 +671,8 @@ private:
     int compute_total_error_count() const {
         int total = 0;
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs_))
-            for (severity sev : column_severities) total += mt::calculate_now(dir->error_counts, sev);
+            for (severity sev : column_severities)
+                total += mt::calculate_now(dir->error_counts, sev);
         return total;
     }
 
@@ -657,13 +681,15 @@ private:
             s.put(hot_spots_table);
             error_header_no_database(s.fragments());
         } else {
-            s.put(display_column_for_added_dropped ? hot_spots_table_with_lineage : hot_spots_table_with_database);
+            s.put(display_column_for_added_dropped ? hot_spots_table_with_lineage
+                                                   : hot_spots_table_with_database);
             error_header_database_exists(s.fragments(), is_valid_baseline_);
         }
         s.put(row_end);
     }
 
-    void display_file_error_counts(ps::stream& s, const mt::file_info* f, bool display_column_for_added_dropped) {
+    void display_file_error_counts(ps::stream& s, const mt::file_info* f,
+                                   bool display_column_for_added_dropped) {
         const std::string rel = nick_name_from_html_root(f->file_rec);
         const std::string href = rel + "-sum.html";
         std::string mark = " ";
@@ -673,7 +699,8 @@ private:
         }
         s.put(row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
-        s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark), ps::script_attr(href));
+        s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
+              ps::script_attr(href));
         display_error_counts(s.fragments(), f->error_counts, is_valid_baseline_);
         s.put(row_end);
     }
@@ -682,7 +709,7 @@ private:
         switch (f->is_dropped) {
             case mt::dropped_enum::IN_CURRENT:
                 s.put(mt::file_is_truly_new_not_rename(run_, f, dropped_) ? lineage_added
-                                                                                        : lineage_unchanged);
+                                                                          : lineage_unchanged);
                 break;
             case mt::dropped_enum::IS_DROPPED:
                 s.put(lineage_dropped);
@@ -732,7 +759,8 @@ private:
 
             open_tab_block(s, t.overview_anchor_name);
             handle_file_name(s, t);
-            s.put(overview_tabs, ps::file_link(t.summary_file_name), main_frame, ps::script_attr(t.summary_file_name));
+            s.put(overview_tabs, ps::file_link(t.summary_file_name), main_frame,
+                  ps::script_attr(t.summary_file_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.summary_file_name);
@@ -742,32 +770,37 @@ private:
 
             open_tab_block(s, t.frameset_file_name);
             handle_file_name(s, t);
-            s.put(source_tabs, main_frame, ps::script_attr(t.overview_anchor_name), ps::file_link(t.summary_file_name),
-                  ps::script_attr(t.summary_file_name));
+            s.put(source_tabs, main_frame, ps::script_attr(t.overview_anchor_name),
+                  ps::file_link(t.summary_file_name), ps::script_attr(t.summary_file_name));
         }
         s.put(index_tabs_end);
         files::close(file);
     }
 
-    void open_tab_block(ps::stream& s, std::string_view anchor) { s.put(tab_block_start, ps::attr(anchor)); }
+    void open_tab_block(ps::stream& s, std::string_view anchor) {
+        s.put(tab_block_start, ps::attr(anchor));
+    }
 
     void handle_file_name(ps::stream& s, const tab_file& t) {
-        const bool with_edit_icon = t.can_edit_file_messages && config::inspection().gen_message_status;
+        const bool with_edit_icon =
+            t.can_edit_file_messages && config::inspection().gen_message_status;
         const page_template<html_text>& name_cell =
-            t.is_dropped_file       ? (with_edit_icon ? tab_name_dropped_with_edit_icon : tab_name_dropped)
+            t.is_dropped_file
+                ? (with_edit_icon ? tab_name_dropped_with_edit_icon : tab_name_dropped)
             : t.no_source_available ? (with_edit_icon ? tab_name_source_unavailable_with_edit_icon
                                                       : tab_name_source_unavailable)
                                     : (with_edit_icon ? tab_name_with_edit_icon : tab_name);
         s.put(name_cell, ps::text(t.src_file_name));
         if (with_edit_icon)
-            s.put(edit_icon,
-                  ps::attr(message_status::html::popup_for_message_status(t.package_dir, t.msg_status_file_name_no_dir,
-                                                                       true, "#", "top", "not_set", "not_set")));
+            s.put(edit_icon, ps::attr(message_status::html::popup_for_message_status(
+                                 t.package_dir, t.msg_status_file_name_no_dir, true, "#", "top",
+                                 "not_set", "not_set")));
     }
 
     void handle_file_source_tab(ps::stream& s, const tab_file& t, const attribute& main_frame) {
         if (!t.is_only_in_base)
-            s.put(source_tab, ps::file_link(t.frameset_file_name), main_frame, ps::script_attr(t.frameset_file_name));
+            s.put(source_tab, ps::file_link(t.frameset_file_name), main_frame,
+                  ps::script_attr(t.frameset_file_name));
         else
             s.put(source_tab_not_in_current);
     }
@@ -801,9 +834,11 @@ private:
         s.put(all_partitions_row, id);
         const int last = config::inspection().partition_number;
         for (int p = 1; p <= last; ++p) {
-            const bool succeeded = std::size_t(p - 1) < partition_success_.size() && partition_success_[p - 1];
+            const bool succeeded =
+                std::size_t(p - 1) < partition_success_.size() && partition_success_[p - 1];
             if (p == last || succeeded)
-                s.put(partition_row, id, ps::file_link(dirlist_html_part(p)), ps::script_attr(sourcelist_html_part(p)), p);
+                s.put(partition_row, id, ps::file_link(dirlist_html_part(p)),
+                      ps::script_attr(sourcelist_html_part(p)), p);
             else
                 s.put(skipped_partition_row, p);
         }
@@ -831,7 +866,9 @@ private:
 }  // namespace
 
 std::string dirlist_html_part(int partition) { return "Part" + image(partition) + "_dirlist.html"; }
-std::string sourcelist_html_part(int partition) { return "Part" + image(partition) + "_sourcelist.html"; }
+std::string sourcelist_html_part(int partition) {
+    return "Part" + image(partition) + "_sourcelist.html";
+}
 
 void gen_html_overview_listings(const run_context& run, const std::vector<bool>& partition_success,
                                 mt::dir_seq all_dirs, mt::file_info_seq all_files,

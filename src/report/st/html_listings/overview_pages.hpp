@@ -38,8 +38,9 @@ std::string sourcelist_html_part(int partition);
 // missing user guide leaves an error line in html/UserGuide.html, a missing
 // console help is skipped, any other missing file raises UTILS.FILE_NOT_FOUND
 // before overview_tabs.html and index.html are written.
-void gen_html_overview_listings(const run_context& run, const std::vector<bool>& partition_success,
-                                message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files,
-                                const message_tables::dropped_file_mapping* the_dropped_file_mapping);
+void gen_html_overview_listings(
+    const run_context& run, const std::vector<bool>& partition_success,
+    message_tables::dir_seq all_dirs, message_tables::file_info_seq all_files,
+    const message_tables::dropped_file_mapping* the_dropped_file_mapping);
 
 }  // namespace st::html_listings

@@ -20,6 +20,7 @@ namespace {
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
+using html_output::filter_boxes::box_state;
 using ps::attribute;
 using ps::html_text;
 using ps::number;
@@ -27,7 +28,6 @@ using ps::page_template;
 using ps::script_in_attribute;
 using ps::script_string;
 using ps::section;
-using html_output::filter_boxes::box_state;
 
 // ------------------------------------------------------------ status page
 // Some lines end in a blank, as the page has always been written.
@@ -39,7 +39,8 @@ constexpr section status_title = R"html(<TITLE>Message Status</TITLE>
 // The rest of the head, the script the rows' links call and the heading up
 // to the base inspection: the frameset path (the file's key in the report
 // window), the nick name, the current inspection's start time and id.
-constexpr page_template<script_in_attribute, html_text, html_text, html_text> status_heading_start = R"html(</HEAD>
+constexpr page_template<script_in_attribute, html_text, html_text, html_text> status_heading_start =
+    R"html(</HEAD>
 <STYLE TYPE="text/css">
 body, th, td, select
   {font-size: 90%}
@@ -64,7 +65,9 @@ body, th, td, select
     </TD>
 )html";
 
-constexpr section no_base_inspection = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B><I>current inspection (no database)</I></FONT></TD>
+constexpr section no_base_inspection =
+    R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B><I>current inspection (no )html"
+    R"html(database)</I></FONT></TD>
 )html";
 
 // The end of the heading and the filter form up to its first box; the
@@ -144,8 +147,10 @@ constexpr section table_header = R"html(          </TD>
   <TH><A HREF = "#" title="Sort by Id"  onClick="return opener.sortTable(this)">Msg Id</A></TH>
   <TH><A HREF = "#" title="Sort by Method"  onClick="return opener.sortTable(this)">Method</A></TH>
   <TH><A HREF = "#" title="Sort by Line"  onClick="return opener.sortTable(this)">Line</A></TH>
-  <TH><A HREF = "#" title="Sort by Message_Category"  onClick="return opener.sortTable(this)">Message Category</A></TH>
-  <TH><A HREF = "#" title="Sort by Original_Probability"  onClick="return opener.sortTable(this)">Original Probability</A></TH>
+  <TH><A HREF = "#" title="Sort by Message_Category"  onClick="return )html"
+    R"html(opener.sortTable(this)">Message Category</A></TH>
+  <TH><A HREF = "#" title="Sort by Original_Probability"  onClick="return )html"
+    R"html(opener.sortTable(this)">Original Probability</A></TH>
 <TH>Message Text</TH>
 <TH>Date Of First Appearance</TH>
 </TR>
@@ -166,7 +171,8 @@ constexpr page_template<number> status_cell_start = R"html(<TR>
 constexpr section disabled = "DISABLED";
 
 constexpr page_template<number, script_in_attribute, script_in_attribute> verdict_list = R"html(
-            onChange="opener.Change_Message_Status('%2', %1, window.document.form_%1.status.options[selectedIndex].value, '', '%3')">
+            onChange="opener.Change_Message_Status('%2', %1, )html"
+    R"html(window.document.form_%1.status.options[selectedIndex].value, '', '%3')">
             <OPTION value="not examined">Not Examined Yet</OPTION>
             <OPTION value="not a bug">Not A Bug</OPTION>
             <OPTION value="is a bug">Is A Bug</OPTION>
@@ -184,12 +190,14 @@ constexpr page_template<number> comments_cell = R"html(      <TD ID="comments_%1
         Comments : <FORM name="comments_%1">
           <TEXTAREA name="text_%1" ROWS="2" COLS="20" )html";
 
-constexpr page_template<number> disabled_comments_cell = R"html(      <TD class="color_disabled" ID="comments_%1">
+constexpr page_template<number> disabled_comments_cell =
+    R"html(      <TD class="color_disabled" ID="comments_%1">
         Comments : <FORM name="comments_%1">
           <TEXTAREA name="text_%1" ROWS="2" COLS="20" )html";
 
 constexpr page_template<number, script_in_attribute, script_in_attribute> comments_box = R"html(
-            onChange="opener.Change_Message_Status( '%2', '%1',  '', window.document.comments_%1.text_%1.value, '%3')"></TEXTAREA>
+            onChange="opener.Change_Message_Status( '%2', '%1',  '', )html"
+    R"html(window.document.comments_%1.text_%1.value, '%3')"></TEXTAREA>
         </FORM>
       </TD>
     </TR>
@@ -202,8 +210,10 @@ constexpr page_template<number, script_in_attribute, script_in_attribute> commen
 // frameset path).
 constexpr section new_message_mark = R"html(<TD align="center">+</TD>)html";
 constexpr section no_mark = R"html(<TD align="center"></TD>)html";
-constexpr page_template<attribute, attribute, number, script_in_attribute, script_in_attribute, number> id_link =
-    R"html(<TD>
+constexpr page_template<attribute, attribute, number, script_in_attribute, script_in_attribute,
+                        number>
+    id_link =
+        R"html(<TD>
 <A HREF="%1" TARGET="%2" onClick="set_msg_status_anchors(%3,'%4','E','%5')">%6</A></TD>
 )html";
 
@@ -228,12 +238,14 @@ constexpr page_template<number, html_text> line_and_category = R"html(<TD align=
 <TD align="center">%2</TD>
 )html";
 // A dropped row's line column holds the caller's text.
-constexpr page_template<html_text, html_text> dropped_line_and_category = R"html(<TD class="disabled">%1</TD>
+constexpr page_template<html_text, html_text> dropped_line_and_category =
+    R"html(<TD class="disabled">%1</TD>
 <TD align="center">%2</TD>
 )html";
 
 // Probability, message text and date of first appearance.
-constexpr page_template<html_text, html_text, html_text> last_three_cells = R"html(<TD align="center">%1</TD>
+constexpr page_template<html_text, html_text, html_text> last_three_cells =
+    R"html(<TD align="center">%1</TD>
 <TD align="center">%2</TD>
 <TD align="center">%3</TD>
 </TR>
@@ -254,7 +266,8 @@ constexpr section map_start = R"html(<TITLE>Msg Map</TITLE>
 )html";
 
 // Message id, line, category, probability.
-constexpr page_template<number, number, script_string, script_string> map_entry_line = R"html(    [%1, %2, "%3", "%4"], 
+constexpr page_template<number, number, script_string, script_string> map_entry_line =
+    R"html(    [%1, %2, "%3", "%4"], 
 )html";
 
 // The closing entry, the function that hands the map on (its frameset
@@ -282,18 +295,21 @@ Restoring %2....
 html_text readable_category(be::be_messages::be_message_subkind kind) {
     return ps::text(be::be_messages::readable_subkind(kind));
 }
-html_text readable_probability(severity level) { return ps::text(be::be_messages::readable_severity(level)); }
+html_text readable_probability(severity level) {
+    return ps::text(be::be_messages::readable_severity(level));
+}
 
 }  // namespace
 
 bool is_shown_message(const db::message_record& msg, severity level) {
     const be::be_messages::be_message_subkind kind = msg.message_key.message_kind;
     return be::be_messages::is_warning_or_check(kind) && !be::be_messages::is_informational(kind) &&
-           level >= severity::LOW && level <= severity::HIGH && html_listings::message_is_printable(msg, level);
+           level >= severity::LOW && level <= severity::HIGH &&
+           html_listings::message_is_printable(msg, level);
 }
 
-file_status_pages::file_status_pages(std::string_view page_dir, std::string_view nick, std::string_view frameset,
-                                     std::string_view prefix_back)
+file_status_pages::file_status_pages(std::string_view page_dir, std::string_view nick,
+                                     std::string_view frameset, std::string_view prefix_back)
     : nick_(nick),
       frameset_(frameset),
       prefix_back_(prefix_back),
@@ -306,10 +322,11 @@ void file_status_pages::start(const status_heading& heading) {
     s.put(ps::page_opening);
     s.put(status_title);
     html_listings::gen_link_to_style_sheet(s.fragments(), prefix_back_);
-    s.put(status_heading_start, ps::script_attr(frameset_), ps::text(nick_), ps::text(heading.current_date_and_time),
-          ps::text(heading.current_id_image));
+    s.put(status_heading_start, ps::script_attr(frameset_), ps::text(nick_),
+          ps::text(heading.current_date_and_time), ps::text(heading.current_id_image));
     if (heading.base)
-        html_listings::gen_key_for_old_new(s.fragments(), heading.base->first, heading.base->second);
+        html_listings::gen_key_for_old_new(s.fragments(), heading.base->first,
+                                           heading.base->second);
     else
         s.put(no_base_inspection);
     s.put(filter_start);
@@ -342,7 +359,8 @@ void file_status_pages::checkbox(html_output::filter_boxes::filter_box box) {
 void file_status_pages::status_cell(const status_row& row, bool disabled_controls) {
     auto& s = status_;
     const script_in_attribute key = ps::script_attr(frameset_);
-    const script_in_attribute level = ps::script_attr(be::be_messages::readable_severity(row.level));
+    const script_in_attribute level =
+        ps::script_attr(be::be_messages::readable_severity(row.level));
     s.put(status_cell_start, row.message_id);
     if (disabled_controls) s.put(disabled);
     s.put(verdict_list, row.message_id, key, level);
@@ -355,8 +373,9 @@ void file_status_pages::message_row(const status_row& row) {
     auto& s = status_;
     status_cell(row, false);
     s.put(row.is_new ? new_message_mark : no_mark);
-    s.put(id_link, ps::file_link(utils::files::get_file_name(frameset_)), ps::attr(html_output::main_frame_name()),
-          row.line, ps::script_attr(row.unique_id), ps::script_attr(frameset_), row.message_id);
+    s.put(id_link, ps::file_link(utils::files::get_file_name(frameset_)),
+          ps::attr(html_output::main_frame_name()), row.line, ps::script_attr(row.unique_id),
+          ps::script_attr(frameset_), row.message_id);
     s.put(method_cell, ps::attr(frameset_), ps::text_with_breaks(row.procedure));
     s.put(line_and_category, row.line, readable_category(row.kind));
     s.put(last_three_cells, readable_probability(row.level), ps::text_with_breaks(row.text),
@@ -374,7 +393,8 @@ void file_status_pages::dropped_row(const status_row& row, std::string_view line
 }
 
 void file_status_pages::map_entry(const status_row& row) {
-    map_.put(map_entry_line, row.message_id, row.line, ps::script(be::be_messages::readable_subkind(row.kind)),
+    map_.put(map_entry_line, row.message_id, row.line,
+             ps::script(be::be_messages::readable_subkind(row.kind)),
              ps::script(be::be_messages::readable_severity(row.level)));
 }
 
@@ -392,23 +412,31 @@ namespace mt = message_tables;
 // One pass over the messages of a file for both pages.
 class file_status_driver {
 public:
-    file_status_driver(const run_context& run, file_status_pages& pages, const db::source_history_record& file_rec,
+    file_status_driver(const run_context& run, file_status_pages& pages,
+                       const db::source_history_record& file_rec,
                        const mt::message_to_age_mapping* ages, bool source_exists)
-        : run_(run), pages_(pages), file_rec_(file_rec), ages_(ages), source_exists_(source_exists) {}
+        : run_(run),
+          pages_(pages),
+          file_rec_(file_rec),
+          ages_(ages),
+          source_exists_(source_exists) {}
 
     // The rows of one line's messages.  The line's unique id is the index of
     // its first message in the file's version (none for a dropped file).
     // With file_is_a_rename, a message still present in the current
     // inspection is left out: it is listed among the current messages.
-    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, bool file_is_a_rename) {
+    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped,
+                      bool file_is_a_rename) {
         std::string unique_id;
         bool first = true;
         for (const db::message_record* m : db::message_seqs::view(messages)) {
-            const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+            const severity level =
+                db_message_leveling_and_suppression::calculate_message_probability_level(*m);
             if (first && !is_dropped && source_exists_)
                 unique_id = image(run_.database().get_message_index(file_rec_, *m));
             first = false;
-            if (file_is_a_rename && db::is_in_range(run_.current_id(), m->inspection_range)) continue;
+            if (file_is_a_rename && db::is_in_range(run_.current_id(), m->inspection_range))
+                continue;
             if (!is_shown_message(*m, level)) continue;
             const status_row row = row_of(*m, level, line, unique_id);
             if (is_dropped)
@@ -420,7 +448,8 @@ public:
 
     void map_entries_of_line(int line, db::message_seqs::seq messages) {
         for (const db::message_record* m : db::message_seqs::view(messages)) {
-            const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+            const severity level =
+                db_message_leveling_and_suppression::calculate_message_probability_level(*m);
             if (is_shown_message(*m, level)) pages_.map_entry(row_of(*m, level, line, ""));
         }
     }
@@ -429,18 +458,21 @@ public:
     // base version of the file.
     void dropped_message_row(const db::message_record& m, severity level,
                              const db::source_history_record& old_version) {
-        const int line = static_cast<int>(run_.database().get_source_position_for_error_message(old_version, m).line());
+        const int line = static_cast<int>(
+            run_.database().get_source_position_for_error_message(old_version, m).line());
         pages_.dropped_row(row_of(m, level, line, ""), image(line));
     }
 
 private:
-    status_row row_of(const db::message_record& m, severity level, int line, const std::string& unique_id) const {
+    status_row row_of(const db::message_record& m, severity level, int line,
+                      const std::string& unique_id) const {
         status_row r;
         r.message_id = m.message_id;
         r.unique_id = unique_id;
         r.line = line;
         const db::spelling proc = run_.database().message_procedure(m);
-        if (utils::spellings::is_proper_spelling(proc)) r.procedure = be::be_messages::procedure_name(proc, "");
+        if (utils::spellings::is_proper_spelling(proc))
+            r.procedure = be::be_messages::procedure_name(proc, "");
         r.kind = m.message_key.message_kind;
         r.level = level;
         r.text = db::text(m.message);
@@ -458,11 +490,12 @@ private:
 
 // The base inspection's version of the file's source file, gathered for
 // all its files on first need; null when it had none.
-const db::source_history_record* old_version_of(run_context& run, const db::source_history_record& file_rec) {
+const db::source_history_record* old_version_of(run_context& run,
+                                                const db::source_history_record& file_rec) {
     comparison_inspection_cache& cache = run.comparison_cache();
     if (!cache.got_file_versions) {
-        for (const db::source_history_record& r :
-             db::source_history_seqs::view(run.database().source_files_in_inspection(run.comparison_id())))
+        for (const db::source_history_record& r : db::source_history_seqs::view(
+                 run.database().source_files_in_inspection(run.comparison_id())))
             cache.file_versions.emplace(r.source_id, r);
         cache.got_file_versions = true;
     }
@@ -476,13 +509,16 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
                                          const mt::source_file_tables& file,
                                          const mt::dropped_file_mapping* dropped_files) {
     const mt::file_info* current_file_info = file.current_file_info;
-    if (file.file_rec == nullptr) throw utils::constraint_error("message status without a file version");
+    if (file.file_rec == nullptr)
+        throw utils::constraint_error("message status without a file version");
     const db::source_history_record& file_rec = *file.file_rec;
     const bool is_dropped_file = file.is_dropped_file;
-    if (current_file_info == nullptr) throw utils::constraint_error("message status of a null file record");
+    if (current_file_info == nullptr)
+        throw utils::constraint_error("message status of a null file record");
     db::db_handle& h = run.database();
     const std::string nick = html_output::nick_name(h.source_file_name(file_rec));
-    const std::string frameset = html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
+    const std::string frameset =
+        html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;
 
     const bool diffable = run.diffable_output();
@@ -491,29 +527,38 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (run.has_history_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
-    file_status_pages pages(html_file_dir, nick, frameset, html_listings::file_prefix_back_to_html_dir(file_rec));
+    file_status_pages pages(html_file_dir, nick, frameset,
+                            html_listings::file_prefix_back_to_html_dir(file_rec));
     pages.start(heading);
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
-    for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(file.line_seq)) {
+    for (const mt::line_with_messages_rec* line :
+         mt::line_with_messages_seqs::view(file.line_seq)) {
         driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false);
         driver.map_entries_of_line(static_cast<int>(line->line), line->messages);
     }
-    if (!is_dropped_file && run.has_history_database() && db::is_valid_inspection_id(run.comparison_id())) {
+    if (!is_dropped_file && run.has_history_database() &&
+        db::is_valid_inspection_id(run.comparison_id())) {
         if (mt::file_is_a_rename(file_rec, dropped_files)) {
             const mt::dropped_file_rec* dropped = mt::find_dropped_file(dropped_files, file_rec);
-            for (const mt::line_with_messages_rec* line : mt::line_with_messages_seqs::view(dropped->line_seq))
+            for (const mt::line_with_messages_rec* line :
+                 mt::line_with_messages_seqs::view(dropped->line_seq))
                 driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);
         } else {
             const db::files_to_messages::mapping& base = run.comparison_messages();
             if (mt::file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
                 const db::source_history_record* old_version = old_version_of(run, file_rec);
                 if (old_version == nullptr)
-                    throw utils::constraint_error("no base version of the source file " +
-                                                  std::string(db::text(h.source_file_name(file_rec))));
-                const db::message_seqs::seq* messages = db::files_to_messages::lookup_optional_ptr(base, file_rec.source_id);
+                    throw utils::constraint_error(
+                        "no base version of the source file " +
+                        std::string(db::text(h.source_file_name(file_rec))));
+                const db::message_seqs::seq* messages =
+                    db::files_to_messages::lookup_optional_ptr(base, file_rec.source_id);
                 for (const db::message_record* m : db::message_seqs::view(*messages)) {
-                    const severity level = db_message_leveling_and_suppression::calculate_message_probability_level(*m);
-                    if (mt::is_interesting_dropped_message(*m, level, run.current_id()) && is_shown_message(*m, level))
+                    const severity level =
+                        db_message_leveling_and_suppression::calculate_message_probability_level(
+                            *m);
+                    if (mt::is_interesting_dropped_message(*m, level, run.current_id()) &&
+                        is_shown_message(*m, level))
                         driver.dropped_message_row(*m, level, *old_version);
                 }
             }

@@ -50,11 +50,12 @@ protected:
         start_inspection(1, id);
         config().partition_count = partitions;
         for (const src& s : sources) {
-            std::filesystem::create_directories(std::filesystem::path(dir.file(s.name)).parent_path());
+            std::filesystem::create_directories(
+                std::filesystem::path(dir.file(s.name)).parent_path());
             const std::string path = dir.write_file(s.name, "x\n");
             config().partition_number = s.partition;
-            dbx::add_file(intern(path), s.package.empty() ? db::spelling() : intern(s.package), intern("ADA_LANGUAGE"),
-                          db::spelling());
+            dbx::add_file(intern(path), s.package.empty() ? db::spelling() : intern(s.package),
+                          intern("ADA_LANGUAGE"), db::spelling());
         }
     }
 
@@ -106,8 +107,10 @@ TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
     }
     write_whole_lists(2, 1);
 
-    test_support::expect_directory_matches_golden(html_dir(), "st/html_listings/dir_lists/two_partitions");
-    for (const std::string& name : test_support::files_under(html_dir())) test_support::expect_names_listed(page(name));
+    test_support::expect_directory_matches_golden(html_dir(),
+                                                  "st/html_listings/dir_lists/two_partitions");
+    for (const std::string& name : test_support::files_under(html_dir()))
+        test_support::expect_names_listed(page(name));
 }
 
 // The markers of the lists of partition 2 (fresh.adb, other.adb, top.adb)
@@ -124,7 +127,8 @@ struct markers_case {
 // The markers of the rows of a list page, in order.
 std::vector<std::string> markers_of(const std::string& page) {
     std::vector<std::string> out;
-    for (std::size_t at = page.find("<TD>"); at != std::string::npos; at = page.find("<TD>", at + 1))
+    for (std::size_t at = page.find("<TD>"); at != std::string::npos;
+         at = page.find("<TD>", at + 1))
         out.push_back(page.substr(at + 4, page.find("<A ", at) - at - 4));
     return out;
 }
@@ -136,7 +140,11 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
     const markers_case cases[] = {
         {"history", true, 1, {added, added, added}, {gone, added, blank, added, added, blank}},
         {"no database", false, 1, {blank, blank, blank}, {blank, blank, blank, blank, blank}},
-        {"no comparison", true, db::no_inspection_id, {blank, blank, blank}, {blank, blank, blank, blank, blank}},
+        {"no comparison",
+         true,
+         db::no_inspection_id,
+         {blank, blank, blank},
+         {blank, blank, blank, blank, blank}},
     };
     for (const markers_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,12 +206,15 @@ TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
     write_whole_lists(1, db::no_inspection_id);
     const std::string link =
         "<A HREF=\"it's&lt;b&gt;.adb-sum.html\" TARGET=\"main_frame_000\" "
-        "onClick=\"top.set_index_tabs_anchor('it\\x27s\\x3Cb\\x3E.adb-sum.html')\" >it's&lt;b&gt;.adb</A>";
-    for (const char* name :
-         {"sourcelist.html", "sourcelist_1.html", "Part1_sourcelist.html", "Part1_sourcelist_1.html"})
+        "onClick=\"top.set_index_tabs_anchor('it\\x27s\\x3Cb\\x3E.adb-sum.html')\" "
+        ">it's&lt;b&gt;.adb</A>";
+    for (const char* name : {"sourcelist.html", "sourcelist_1.html", "Part1_sourcelist.html",
+                             "Part1_sourcelist_1.html"})
         EXPECT_NE(page(name).find(link), std::string::npos) << name << "\n" << page(name);
     for (const char* name : {"dirlist.html", "Part1_dirlist.html"})
-        EXPECT_NE(page(name).find("_1.html\" TARGET=\"source_list_000\">src/R&amp;D</A>"), std::string::npos) << name;
+        EXPECT_NE(page(name).find("_1.html\" TARGET=\"source_list_000\">src/R&amp;D</A>"),
+                  std::string::npos)
+            << name;
     EXPECT_NE(page("sourcelist_1.html").find("<H3>src/R&amp;D</H3>"), std::string::npos);
 }
 

@@ -108,7 +108,8 @@ protected:
         for (const file_spec& spec : files) {
             db::source_history_record rec;
             rec.source_id = dbx::get_source_file_id(intern(spec.name));
-            rec.package_name = spec.package.empty() ? utils::spellings::no_spelling : intern(spec.package);
+            rec.package_name =
+                spec.package.empty() ? utils::spellings::no_spelling : intern(spec.package);
             rec.number_of_checks = spec.checks;
             dbx::source_file(rec.source_id).inspection_range = range_of(spec.range);
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
@@ -116,12 +117,14 @@ protected:
             if (spec.state != current)
                 mt::update_dropped_file_mapping(dropped_, rec, f, mt::module_seqs::empty(), nullptr,
                                                 mt::line_with_messages_seqs::empty());
-            if (spec.source_missing) mt::set_file_availability(f, mt::availability_enum::NOT_AVAILABLE);
+            if (spec.source_missing)
+                mt::set_file_availability(f, mt::availability_enum::NOT_AVAILABLE);
             const severity levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};
             for (int i = 0; i < 3; ++i) {
-                const std::pair<lineage_enum, int> parts[] = {{lineage_enum::UNCHANGED, spec.unchanged[i]},
-                                                              {lineage_enum::ADDED, spec.added[i]},
-                                                              {lineage_enum::DROPPED, spec.dropped[i]}};
+                const std::pair<lineage_enum, int> parts[] = {
+                    {lineage_enum::UNCHANGED, spec.unchanged[i]},
+                    {lineage_enum::ADDED, spec.added[i]},
+                    {lineage_enum::DROPPED, spec.dropped[i]}};
                 for (const auto& [l, n] : parts) {
                     f->error_counts[l][levels[i]] += n;
                     dir->error_counts[l][levels[i]] += n;
@@ -132,7 +135,8 @@ protected:
         return mt::finish_overview_preparation(all_files, all_dirs);
     }
 
-    void write(const std::vector<file_spec>& files, const std::vector<bool>& partition_success = {}) {
+    void write(const std::vector<file_spec>& files,
+               const std::vector<bool>& partition_success = {}) {
         const mt::overview_lists lists = build(files);
         st::html_listings::gen_html_overview_listings(run(), partition_success, lists.all_dirs,
                                                       lists.all_files, dropped_);
@@ -146,7 +150,9 @@ protected:
     }
 
     std::string html(const std::string& name) const { return out_.file("html/" + name); }
-    std::string page(const std::string& name) const { return scratch_directory::read_file(html(name)); }
+    std::string page(const std::string& name) const {
+        return scratch_directory::read_file(html(name));
+    }
     // Checks analyzed, passed and the percentage passed.
     std::vector<std::string> title_bar_totals() const {
         const test_support::html_document doc(page("titlebar.html"));
@@ -155,7 +161,8 @@ protected:
     }
     void expect_golden(const std::string& case_name, const std::string& name) const {
         const std::string text = page(name);
-        test_support::expect_matches_golden("st/html_listings/overview/" + case_name + "/" + name, text);
+        test_support::expect_matches_golden("st/html_listings/overview/" + case_name + "/" + name,
+                                            text);
         test_support::expect_names_listed(text);
     }
 

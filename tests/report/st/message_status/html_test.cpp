@@ -59,7 +59,8 @@ protected:
         const st::run_context run(handle_, 1, 1, nullptr);
         return mt::create_new_file_info(run, rec, dir, all_files_, mt::dropped_enum::IN_CURRENT);
     }
-    static void count(mt::file_info_ptr f, lineage_enum l, be_message_subkind chk, severity sev, int n) {
+    static void count(mt::file_info_ptr f, lineage_enum l, be_message_subkind chk, severity sev,
+                      int n) {
         f->file_error_summary[l][chk][sev] += n;
         f->error_counts[l][sev] += n;
     }
@@ -84,13 +85,18 @@ TEST_F(StatusOverview, CurrentCountsInTheirOrder) {
     const auto zeta = file("src/zeta.adb", "p");
     count(zeta, lineage_enum::UNCHANGED, ARRAY_INDEXING_CHECK, severity::HIGH, 1);
     count(zeta, lineage_enum::ADDED, ARRAY_INDEXING_CHECK, severity::HIGH, 1);
-    count(zeta, lineage_enum::DROPPED, DIVIDE_BY_ZERO_CHECK, severity::LOW, 3);  // dropped only: no row
-    count(file("src/old.adb", nullptr), lineage_enum::DROPPED, ARRAY_INDEXING_CHECK, severity::HIGH, 5);
-    count(file("src/Beta.adb", nullptr), lineage_enum::ADDED, DEAD_STORE_WARNING, severity::MEDIUM, 1);
-    count(file("src/alpha.adb", nullptr), lineage_enum::UNCHANGED, DEAD_STORE_WARNING, severity::MEDIUM, 1);
+    count(zeta, lineage_enum::DROPPED, DIVIDE_BY_ZERO_CHECK, severity::LOW,
+          3);  // dropped only: no row
+    count(file("src/old.adb", nullptr), lineage_enum::DROPPED, ARRAY_INDEXING_CHECK, severity::HIGH,
+          5);
+    count(file("src/Beta.adb", nullptr), lineage_enum::ADDED, DEAD_STORE_WARNING, severity::MEDIUM,
+          1);
+    count(file("src/alpha.adb", nullptr), lineage_enum::UNCHANGED, DEAD_STORE_WARNING,
+          severity::MEDIUM, 1);
     count(file("y/same.adb", "y"), lineage_enum::ADDED, NUMERIC_OVERFLOW_CHECK, severity::LOW, 1);
     count(file("x/same.adb", "x"), lineage_enum::ADDED, NUMERIC_OVERFLOW_CHECK, severity::LOW, 1);
-    count(file("src/ann.adb", nullptr), lineage_enum::ADDED, MODULE_ANNOTATION, severity::HIGH, 1);  // no category
+    count(file("src/ann.adb", nullptr), lineage_enum::ADDED, MODULE_ANNOTATION, severity::HIGH,
+          1);  // no category
     const std::string page = write();
     test_support::expect_matches_golden("st/message_status/status_overview.html", page);
     test_support::expect_names_listed(page);
@@ -98,7 +104,8 @@ TEST_F(StatusOverview, CurrentCountsInTheirOrder) {
     const test_support::html_document doc(page);
     // The file cells' hidden inputs give the row order.
     EXPECT_EQ(doc.attributes("input", "value", {"name", "file_name"}),
-              (std::vector<std::string>{"p/zeta.adb", "alpha.adb", "Beta.adb", "x/same.adb", "y/same.adb"}));
+              (std::vector<std::string>{"p/zeta.adb", "alpha.adb", "Beta.adb", "x/same.adb",
+                                        "y/same.adb"}));
 }
 
 TEST_F(StatusOverview, NoMessagesGiveEmptyTables) {
@@ -114,14 +121,16 @@ TEST_F(StatusOverview, NoMessagesGiveEmptyTables) {
 // page and a string in its script.
 TEST_F(StatusOverview, OddNamesStayTextAndStrings) {
     const std::string nick = "a<b>&'q\".adb";
-    count(file("src/" + nick, "p'q"), lineage_enum::ADDED, be_message_subkind::DEAD_STORE_WARNING, severity::LOW, 1);
+    count(file("src/" + nick, "p'q"), lineage_enum::ADDED, be_message_subkind::DEAD_STORE_WARNING,
+          severity::LOW, 1);
     const test_support::html_document doc(write());
     ASSERT_TRUE(doc.parsed());
     EXPECT_EQ(doc.attributes("input", "value", {"name", "file_name"}).back(), "p'q/" + nick);
     const std::vector<std::string> clicks = doc.attributes("a", "onclick");
     ASSERT_FALSE(clicks.empty());
     EXPECT_EQ(clicks.back(),
-              "opener.msg_status_popup_or_give_focus('p\\x27q', 'a\\x3Cb\\x3E&\\x27q\\x22.adb-status.html', true, '#', "
+              "opener.msg_status_popup_or_give_focus('p\\x27q', "
+              "'a\\x3Cb\\x3E&\\x27q\\x22.adb-status.html', true, '#', "
               "'message_status_000', 'not_set', 'not_set')");
     EXPECT_EQ(doc.attributes("a", "href").back(), "p'q/" + nick + "-status.html");
 }
@@ -131,16 +140,22 @@ using StatusPopUps = test_support::report_state_test;
 TEST_F(StatusPopUps, Expressions) {
     config::inspection().diffable_output = true;
     st::html_output::gen_unique_window_id();
-    EXPECT_EQ(popup_for_status_overview("000"), "top.popup_or_give_focus('status_overview.html', 'status_overview_000',600,800)");
-    EXPECT_EQ(popup_for_message_status("a/b", "f.adb-status.html", false, "#id_3", "top", "added", "High"),
-              "top.msg_status_popup_or_give_focus('a/b', 'f.adb-status.html', false, '#id_3', 'message_status_000', "
+    EXPECT_EQ(popup_for_status_overview("000"),
+              "top.popup_or_give_focus('status_overview.html', 'status_overview_000',600,800)");
+    EXPECT_EQ(popup_for_message_status("a/b", "f.adb-status.html", false, "#id_3", "top", "added",
+                                       "High"),
+              "top.msg_status_popup_or_give_focus('a/b', 'f.adb-status.html', false, '#id_3', "
+              "'message_status_000', "
               "'added', 'High')");
     // The help link's directory is "." when none is given.
     utils::output::streams::storage::stream s;
     gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", "");
-    EXPECT_NE(s.contents().find("opener.popup_or_give_focus_with_anchor('./UserGuide.html','help_000', 600, 600,"),
+    EXPECT_NE(
+        s.contents().find(
+            "opener.popup_or_give_focus_with_anchor('./UserGuide.html','help_000', 600, 600,"),
+        std::string::npos);
+    EXPECT_NE(s.contents().find("onClick=\"opener.Update_For_Save_Restore(this.checked)\""),
               std::string::npos);
-    EXPECT_NE(s.contents().find("onClick=\"opener.Update_For_Save_Restore(this.checked)\""), std::string::npos);
 }
 
 }  // namespace
