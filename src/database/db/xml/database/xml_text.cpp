@@ -193,6 +193,20 @@ void writer::close() {
 // ------------------------------------------------------------ reading
 
 std::int32_t to_integer(std::string_view text, const place& where) {
+    // The writers' form, nine digits at most, is read at once; signs,
+    // blanks and longer numbers take the general way.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        bool digits = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits) return value;
+    }
     std::string_view t = trimmed(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     std::int32_t value = 0;
