@@ -78,6 +78,13 @@ void replace_all(std::string& s, std::string_view old, std::string_view by) {
     s = std::move(result);
 }
 
+// The marks of what rewrite_legacy_key changes: a kind comment or a line
+// number.  A key without either is kept as it is, in every language.
+constexpr std::string_view legacy_comment_start = "-- (";
+bool may_be_legacy_key(std::string_view key) {
+    return key.find(legacy_comment_start) != std::string_view::npos || key.find('@') != std::string_view::npos;
+}
+
 void cut(std::string& s, std::size_t n) { s.resize(s.size() > n ? s.size() - n : 0); }
 
 // Includes the record; a record that was not in the table yet is noted in
@@ -125,7 +132,7 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
 std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind) {
     using be::be_messages::in;
     std::string key(stored);
-    const std::string comment = "-- (" + be::be_messages::readable_subkind(kind);
+    const std::string comment = std::string(legacy_comment_start) + be::be_messages::readable_subkind(kind);
     if (key.find(comment) != std::string::npos) {
         const std::size_t c = comment.size();
         if (kind == be_message_subkind::MODULE_ANNOTATION || kind == be_message_subkind::END_MODULE_ANNOTATION) {
@@ -191,25 +198,23 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
     fail("unknown conversion");
 }
 
-bool table_reader::is_bound(std::string_view name) {
-    for (const auto* names : {&rf::low_bound_names, &rf::high_bound_names})
-        for (std::string_view n : *names)
-            if (utils::strings::equal_ignoring_case(name, n)) return true;
-    return false;
+int table_reader::bound_meaning(std::string_view name) {
+    for (std::size_t j = 0; j < std::size(rf::low_bound_names); ++j)
+        if (utils::strings::equal_ignoring_case(name, rf::low_bound_names[j])) return low_bound_base + static_cast<int>(j);
+    for (std::size_t j = 0; j < std::size(rf::high_bound_names); ++j)
+        if (utils::strings::equal_ignoring_case(name, rf::high_bound_names[j]))
+            return high_bound_base + static_cast<int>(j);
+    return -1;
 }
 
-bool table_reader::bound(std::string_view name, std::string_view text, bounds& b) const {
-    for (std::string_view n : rf::low_bound_names)
-        if (utils::strings::equal_ignoring_case(name, n)) {
-            b.low = convert(conversion::INSPECTION_ID, n, text).number;
-            return true;
-        }
-    for (std::string_view n : rf::high_bound_names)
-        if (utils::strings::equal_ignoring_case(name, n)) {
-            b.high = convert(conversion::INSPECTION_ID, n, text).number;
-            return true;
-        }
-    return false;
+void table_reader::take_bound(int m, std::string_view text, bounds& b) const {
+    if (m >= high_bound_base) {
+        const std::string_view n = rf::high_bound_names[static_cast<std::size_t>(m - high_bound_base)];
+        b.high = convert(conversion::INSPECTION_ID, n, text).number;
+    } else {
+        const std::string_view n = rf::low_bound_names[static_cast<std::size_t>(m - low_bound_base)];
+        b.low = convert(conversion::INSPECTION_ID, n, text).number;
+    }
 }
 
 void table_reader::add_range(int_set& range, const bounds& b) const {
@@ -224,8 +229,17 @@ void table_reader::add_range(int_set& range, const bounds& b) const {
                  " are outside the stored inspections " + std::to_string(first) + " .. " +
                  std::to_string(t.stored_last_id));
     }
-    const int_set kept = kept_ids(b.low, b.high, t.current_id_record.first_id, current_id(), ignore_id_);
-    range = utils::arithmetic::number_sets::set_union(range, kept);
+    const kept_window window{t.current_id_record.first_id, current_id(), ignore_id_};
+    if (kept_window_ != window) {
+        kept_window_ = window;
+        kept_.assign(kept_slots, kept_range{});
+    }
+    const auto slot = (static_cast<std::size_t>(b.low) * 31u + static_cast<std::size_t>(b.high)) % kept_slots;
+    kept_range& k = kept_[slot];
+    if (!k.filled || k.low != b.low || k.high != b.high) {
+        k = {b.low, b.high, kept_ids(b.low, b.high, window.first_stored, window.current, window.ignore_id), true};
+    }
+    range = utils::arithmetic::number_sets::set_union(range, k.kept);
 }
 
 void table_reader::unknown(std::string_view name, std::string_view element) const {
@@ -392,8 +406,12 @@ bool record_reader<Format, Tables>::range_element(std::string_view qname, const 
     } else {
         if (qname != "Ids" && qname != "Id_Range") return false;
         bounds b;
-        for (int i = 0; i < attrs.get_length(); ++i)
-            if (!bound(attrs.get_qname(i), attrs.get_value(i), b)) unknown(attrs.get_qname(i), "Ids");
+        for (int i = 0; i < attrs.get_length(); ++i) {
+            const std::string_view name = attrs.get_qname(i);
+            const int m = meaning(element_group::RANGE, i, name, bound_meaning);
+            if (m < 0) unknown(name, "Ids");
+            take_bound(m, attrs.get_value(i), b);
+        }
         if (current_ != nullptr) {
             if (b.given()) add_range(current_->inspection_range, b);
         } else if (!seen_record_) {
@@ -415,10 +433,14 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
     bounds b;
     for (int i = 0; i < attrs.get_length(); ++i) {
         const std::string_view name = attrs.get_qname(i);
+        const int m = meaning(element_group::RECORD, i, name, [](std::string_view n) {
+            const int k = find(Format.attributes, n);
+            return k >= 0 || !Format.ranged ? k : bound_meaning(n);
+        });
+        if (m < 0) unknown(name, qname);
         const std::string_view text = attrs.get_value(i);
-        if (take(Format.attributes, name, text, r, given)) continue;
-        if (Format.ranged && bound(name, text, b)) continue;
-        unknown(name, qname);
+        if (m < low_bound_base) take_at(Format.attributes, m, text, r, given);
+        else take_bound(m, text, b);
     }
     if (!admit(*this, r, given)) return;
     record* stored = include(r);
@@ -458,12 +480,21 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     given_set locator_given = 0;
     for (int i = 0; i < attrs.get_length(); ++i) {
         const std::string_view name = attrs.get_qname(i);
-        if (name == "Procedure") continue;
+        const int m = meaning(element_group::RECORD, i, name, [](std::string_view n) {
+            if (n == "Procedure") return passed_over;
+            int k = find(rf::message_format.attributes, n);
+            if (k >= 0) return k;
+            k = bound_meaning(n);
+            if (k >= 0) return k;
+            k = find(rf::locator_on_message, n);
+            return k >= 0 ? second_table_base + k : -1;
+        });
+        if (m == passed_over) continue;
+        if (m < 0) unknown(name, qname);
         const std::string_view v = attrs.get_value(i);
-        if (take(rf::message_format.attributes, name, v, r, given)) continue;
-        if (bound(name, v, b)) continue;
-        if (take(rf::locator_on_message, name, v, locator_key, locator_given)) continue;
-        unknown(name, qname);
+        if (m < low_bound_base) take_at(rf::message_format.attributes, m, v, r, given);
+        else if (is_bound_meaning(m)) take_bound(m, v, b);
+        else take_at(rf::locator_on_message, m - second_table_base, v, locator_key, locator_given);
     }
     static_assert(rf::locator_on_message[1].name == "Module" && rf::message_attributes[2].name == "Loc_Id" &&
                   rf::message_attributes[6].name == "Key");
@@ -498,12 +529,12 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     source_file_record* const* file =
         id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping, r.source_id);
     if (file == nullptr) fail("source file " + std::to_string(r.source_id) + " of a message is not loaded");
-    {
+    if (!key_given) r.message_key.key = r.message;
+    if (!utils::spellings::is_proper_spelling(r.message_key.key)) fail("Message without Key or Msg");
+    const std::string_view stored = utils::spellings::string_ref(r.message_key.key);
+    if (may_be_legacy_key(stored)) {
         language_scope language;
         st::languages::set_current_language(utils::files::get_file_ext(utils::spellings::string_ref((*file)->file_name)));
-        if (!key_given) r.message_key.key = r.message;
-        if (!utils::spellings::is_proper_spelling(r.message_key.key)) fail("Message without Key or Msg");
-        const std::string_view stored = utils::spellings::string_ref(r.message_key.key);
         const std::string key = rewrite_legacy_key(stored, r.message_key.message_kind);
         if (key != stored) r.message_key.key = intern(key);
     }
@@ -535,8 +566,9 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         given_set given = 0;
         for (int i = 0; i < attrs.get_length(); ++i) {
             const std::string_view name = attrs.get_qname(i);
-            if (take(rf::history_message_attributes, name, attrs.get_value(i), message_, given)) continue;
-            if (find(rf::occurrence_attributes, name) < 0 && !is_bound(name)) unknown(name, qname);
+            const int m = history_meaning(element_group::RECORD, i, name);
+            if (m < 0) unknown(name, qname);
+            if (m < low_bound_base) take_at(rf::history_message_attributes, m, attrs.get_value(i), message_, given);
         }
         message_known_ = id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping,
                                                                       message_.message_id) != nullptr;
@@ -545,17 +577,27 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         // with the next write.
         if (!message_known_ && db().stored_last_id != no_inspection_id)
             fail("message " + std::to_string(message_.message_id) + " of a message history is not loaded");
-        if (attrs.get_length() != 2) history(qname, attrs);
+        if (attrs.get_length() != 2) history(qname, attrs, element_group::RECORD);
         return;
     }
     if (qname == rf::history_format.element) {
         seen_record_ = true;
         current_ = nullptr;
-        history(qname, attrs);
+        history(qname, attrs, element_group::OCCURRENCE);
     }
 }
 
-void message_history_reader::history(std::string_view element, const attributes& attrs) {
+int message_history_reader::history_meaning(element_group group, int position, std::string_view name) {
+    return meaning(group, position, name, [](std::string_view n) {
+        int k = find(rf::history_message_attributes, n);
+        if (k >= 0) return k;
+        k = find(rf::occurrence_attributes, n);
+        if (k >= 0) return second_table_base + k;
+        return bound_meaning(n);
+    });
+}
+
+void message_history_reader::history(std::string_view element, const attributes& attrs, element_group group) {
     bounds b;
     message_history_record r;
     r.message_id = message_.message_id;
@@ -563,14 +605,14 @@ void message_history_reader::history(std::string_view element, const attributes&
     given_set given = 0;
     for (int i = 0; i < attrs.get_length(); ++i) {
         const std::string_view name = attrs.get_qname(i);
-        const bool message_attribute = find(rf::history_message_attributes, name) >= 0;
-        if (!message_attribute && find(rf::occurrence_attributes, name) < 0 && !is_bound(name))
-            unknown(name, element);
+        const int m = history_meaning(group, i, name);
+        if (m < 0) unknown(name, element);
         // An occurrence of a message that is not loaded is passed over
         // unread; the message's own attributes were taken by its "Msg".
-        if (!message_known_ || message_attribute) continue;
+        if (!message_known_ || m < low_bound_base) continue;
         const std::string_view v = attrs.get_value(i);
-        if (!bound(name, v, b)) (void)take(rf::occurrence_attributes, name, v, r, given);
+        if (is_bound_meaning(m)) take_bound(m, v, b);
+        else take_at(rf::occurrence_attributes, m - second_table_base, v, r, given);
     }
     if (!message_known_) return;
     if (id_to_source_history_mappings::lookup_optional_cptr(db().id_to_source_history_mapping, r.history_id) ==

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,10 +92,38 @@ protected:
     // the record read: those given, and those cleared when absent.
     template <class Table, class Record>
     static void set_stored(const Table& table, Record& stored, const Record& read, given_set given);
+    // The same for the attribute at position `i` of the table.
+    template <class Table, class Record>
+    void take_at(const Table& table, int i, std::string_view text, Record& r, given_set& given) const {
+        const record_formats::attribute<Record>& a = table[static_cast<std::size_t>(i)];
+        a.field.set(r, convert(a.how, a.name, text));
+        given |= given_set{1} << i;
+    }
     record_formats::value convert(record_formats::conversion how, std::string_view name, std::string_view text) const;
-    // Whether `name` is a range bound; the bound is then taken.
-    bool bound(std::string_view name, std::string_view text, bounds& b) const;
-    static bool is_bound(std::string_view name);
+
+    // What an attribute name stands for, in a numbering of the reader's
+    // own: an attribute's position in a table plus the table's base, or a
+    // bound (`bound_meaning`); negative when nothing declares it.
+    static constexpr int low_bound_base = 1000;
+    static constexpr int high_bound_base = 1100;
+    static constexpr int second_table_base = 2000;
+    static constexpr int passed_over = 3000;
+    // The meaning of a bound's name (the position of the name in its list
+    // plus its base), or -1.
+    static int bound_meaning(std::string_view name);
+    static bool is_bound_meaning(int m) { return m >= low_bound_base && m < second_table_base; }
+    // Takes the bound that `m` (a bound's meaning) stands for.
+    void take_bound(int m, std::string_view text, bounds& b) const;
+
+    // The kinds of element whose attribute names are remembered apart.
+    enum class element_group : std::uint8_t { RECORD, RANGE, OCCURRENCE };
+    // The meaning of the name at `position` of an element of `group`, as
+    // `resolve` gives it.  A file spells the attributes of its elements
+    // alike, record after record, so the last name seen at each position
+    // is remembered with its meaning and matched again with one exact
+    // comparison; `resolve` must depend on the name alone.
+    template <class Resolve>
+    int meaning(element_group group, int position, std::string_view name, Resolve&& resolve);
     // Adds the kept ids of the bounds to `range`.
     void add_range(int_set& range, const bounds& b) const;
     [[noreturn]] void unknown(std::string_view name, std::string_view element) const;
@@ -103,8 +132,53 @@ protected:
     inspection_id_type ignore_id_ = no_inspection_id;
 
 private:
+    struct known_name {
+        std::string name;
+        int meaning = -1;
+    };
+    // Positions beyond this are resolved every time.
+    static constexpr std::size_t known_positions = 32;
     std::string file_name_;
+    std::vector<known_name> known_names_[3];
+    // The kept ids of recent bounds, by the bounds (a few slots chosen by
+    // the bounds), computed under the window `kept_window_`: the records of
+    // a file carry few different ranges.
+    struct kept_range {
+        inspection_id_type low = no_inspection_id;
+        inspection_id_type high = no_inspection_id;
+        int_set kept = utils::arithmetic::int_sets::empty_set;
+        bool filled = false;
+    };
+    struct kept_window {
+        inspection_id_type first_stored, current, ignore_id;
+        bool operator==(const kept_window&) const = default;
+    };
+    static constexpr std::size_t kept_slots = 64;
+    mutable std::optional<kept_window> kept_window_;
+    mutable std::vector<kept_range> kept_;
 };
+
+template <class Resolve>
+int table_reader::meaning(element_group group, int position, std::string_view name, Resolve&& resolve) {
+    std::vector<known_name>& known = known_names_[static_cast<std::size_t>(group)];
+    const auto p = static_cast<std::size_t>(position);
+    if (p < known.size()) {
+        const std::string& k = known[p].name;
+        // Names are short: compared in place, byte by byte.
+        if (k.size() == name.size()) {
+            std::size_t i = 0;
+            while (i < name.size() && name[i] == k[i]) ++i;
+            if (i == name.size()) return known[p].meaning;
+        }
+    }
+    const int m = resolve(name);
+    if (p < known_positions && p <= known.size()) {
+        if (p == known.size()) known.emplace_back();
+        known[p].name.assign(name);
+        known[p].meaning = m;
+    }
+    return m;
+}
 
 template <class Table>
 int table_reader::find(const Table& table, std::string_view name) {
@@ -242,7 +316,11 @@ public:
 private:
     // Reads the occurrence attributes of a "Hist" (or a short-form "Msg")
     // and stores the occurrence when the current message is known.
-    void history(std::string_view element, const attributes& attrs);
+    void history(std::string_view element, const attributes& attrs, element_group group);
+    // The meaning of an attribute name of a "Msg" or a "Hist": a message
+    // attribute, an occurrence attribute (from second_table_base) or a
+    // bound.
+    int history_meaning(element_group group, int position, std::string_view name);
 
     // The Msg_Id and Table of the last "Msg".
     message_history_record message_;

@@ -198,6 +198,41 @@ TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
     EXPECT_EQ(members(dbx::source_file(5).inspection_range), (ids_list{1, 3}));
 }
 
+// Records of one file may spell and order their attributes differently,
+// and numbers may come with blanks, a sign or leading zeros: each record is
+// read by its own names and texts, whatever the records before it gave.
+TEST_F(DatabaseReaders, EachRecordIsReadByItsOwnNamesAndNumbers) {
+    files::read_source_files_table(
+        write("Source_Files.xml", R"(<Source_Files>
+<Source Name="a" File_Id="0" Lang="ADA"><Ids Low="1" High="2"/></Source>
+<Source File_Id="1" Name="b" Orig_File="x"><Ids High="3" Low="2"/></Source>
+<Source LANG="JAVA" name="c" FILE_ID=" 7 " Insp_Id_Low="3" Insp_Id_High="3"/>
+<Source Name="d" Lang="C" File_Id="+0000000008"><Ids low="1" HIGH="1"/><Ids Low="3" High="3"/></Source>
+<Source Orig_File="y" File_Id="1234567890" Name="e"><Ids Low="2" High="2"/></Source>
+</Source_Files>)"),
+        db::no_inspection_id);
+    struct row {
+        db::source_file_id_type id;
+        std::string name;
+        std::string language;      // "": none
+        std::string original;      // "": none
+        ids_list range;
+    };
+    const row rows[] = {
+        {0, "a", "ADA", "", {1, 2}},  {1, "b", "", "x", {2, 3}},       {7, "c", "JAVA", "", {3}},
+        {8, "d", "C", "", {1, 3}},    {1234567890, "e", "", "y", {2}},
+    };
+    const auto image = [](db::spelling s) { return utils::spellings::is_proper_spelling(s) ? db::text(s) : ""; };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const db::source_file_record& f = dbx::source_file(r.id);
+        EXPECT_EQ(db::text(f.file_name), r.name);
+        EXPECT_EQ(image(f.language), r.language);
+        EXPECT_EQ(image(f.original_source_name), r.original);
+        EXPECT_EQ(members(f.inspection_range), r.range);
+    }
+}
+
 TEST_F(DatabaseReaders, TheInspectionIdFileGivesItsRecord) {
     dbx::id_record r = files::read_inspection_id(
         write("Current_Inspection_Id.xml", R"(<Last_Inspection last_id="7" First_Id="2"/>)"));
@@ -353,6 +388,11 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
          "CONSTRAINT_ERROR", ":4: LOW \"1x\" is not a number"},
         {"number too large", sources, decl + "<Source_Files><Source Name=\"a\" File_Id=\"99999999999\"/>",
          "CONSTRAINT_ERROR", "FILE_ID \"99999999999\" is not a number"},
+        {"number one past the largest", sources, decl + "<Source_Files><Source Name=\"a\" File_Id=\"2147483648\"/>",
+         "CONSTRAINT_ERROR", "FILE_ID \"2147483648\" is not a number"},
+        {"unknown name where a known one stood", sources,
+         decl + "<Source_Files><Source Name=\"a\" File_Id=\"0\"/>\n<Source Name=\"b\" File_Ids=\"1\"/>",
+         "CONSTRAINT_ERROR", ":3: unknown attribute \"File_Ids\" on \"Source\""},
         {"range before any record", sources, decl + "<Source_Files><Ids Low=\"1\" High=\"2\"/>", "CONSTRAINT_ERROR",
          ": range before any record"},
         {"not well-formed", sources, decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\">\n</Source_Files>\n",
@@ -380,6 +420,9 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
          "CONSTRAINT_ERROR", "LINE \"-1\" is outside 0 .. 2097151"},
         {"column 0", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Line=\"1\" Col=\"0\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", "COL \"0\" is outside 1 .. 2047"},
+        {"unknown occurrence name where a known one stood", histories,
+         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Lines=\"1\" Idx=\"0\"/>",
+         "CONSTRAINT_ERROR", ":3: unknown attribute \"Lines\" on \"Msg\""},
         {"version not loaded", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"5\" Line=\"1\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", "source version 5 of a message history is not loaded"},
         {"status", statuses, decl + "<Message_Status><Msg_Status Msg_Id=\"2\" Status=\"CHECKED\"/><Msg_Status Msg_Id=\"1\" Status=\"maybe\"/>", "CONSTRAINT_ERROR",
