@@ -98,6 +98,7 @@ bool append_escaped(std::string& out, std::string_view value) {
 writer::writer(std::string_view file_name) : file_name_(file_name) {
     utils::files::delete_file_if_exists(file_name_);
     utils::output::streams::files::create(out_, file_name_);
+    pending_.reserve(block_length + 4096);
     line("<?xml version=\"1.0\"?>");
 }
 
@@ -146,22 +147,24 @@ void writer::attribute(std::string_view name, std::int64_t value) {
 void writer::end_open(bool has_children) {
     std::sort(attributes_.begin(), attributes_.end(),
               [](const pending_attribute& a, const pending_attribute& b) { return a.name < b.name; });
-    out_.put('<');
-    out_.put_chars(element_);
+    pending_.push_back('<');
+    pending_.append(element_);
     for (const pending_attribute& a : attributes_) {
-        out_.put(' ');
-        out_.put_chars(a.name);
-        out_.put_chars("=\"");
-        out_.put_chars(std::string_view(values_).substr(a.value_first, a.value_last - a.value_first));
-        out_.put('"');
+        pending_.push_back(' ');
+        pending_.append(a.name);
+        pending_.append("=\"");
+        pending_.append(std::string_view(values_).substr(a.value_first, a.value_last - a.value_first));
+        pending_.push_back('"');
     }
-    out_.put_chars(has_children ? ">\n" : "/>\n");
+    pending_.append(has_children ? ">\n" : "/>\n");
+    spill();
 }
 
 void writer::close_tag(std::string_view element_name) {
-    out_.put_chars("</");
-    out_.put_chars(element_name);
-    out_.put_chars(">\n");
+    pending_.append("</");
+    pending_.append(element_name);
+    pending_.append(">\n");
+    spill();
 }
 
 void writer::ranges(int_set range) {
@@ -178,14 +181,16 @@ void writer::ranges(int_set range) {
 void writer::direct_attribute(std::string_view name, std::int64_t value) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, value);
-    out_.put(' ');
-    out_.put_chars(name);
-    out_.put_chars("=\"");
-    out_.put_chars(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
-    out_.put('"');
+    pending_.push_back(' ');
+    pending_.append(name);
+    pending_.append("=\"");
+    pending_.append(digits, r.ptr);
+    pending_.push_back('"');
 }
 
 void writer::close() {
+    out_.put_chars(pending_);
+    pending_.clear();
     utils::output::streams::files::close(out_);
     closed_ = true;
 }

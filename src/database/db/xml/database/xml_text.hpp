@@ -37,10 +37,14 @@ public:
     ~writer();
 
     // Raw text, and raw text followed by a line end.
-    void text(std::string_view t) { out_.put_chars(t); }
+    void text(std::string_view t) {
+        pending_.append(t);
+        spill();
+    }
     void line(std::string_view t) {
-        out_.put_chars(t);
-        out_.put('\n');
+        pending_.append(t);
+        pending_.push_back('\n');
+        spill();
     }
 
     // One element: start, its attributes in any order, then end_open, which
@@ -69,8 +73,19 @@ private:
         std::size_t value_first;
         std::size_t value_last;
     };
+    // The text is gathered in `pending_` and handed to the file a large
+    // block at a time: small pieces cost a string append each, and the
+    // file takes few large writes.
+    static constexpr std::size_t block_length = std::size_t{1} << 16;
+    void spill() {
+        if (pending_.size() < block_length) return;
+        out_.put_chars(pending_);
+        pending_.clear();
+    }
+
     std::string file_name_;
     utils::output::streams::files::stream out_;
+    std::string pending_;
     bool closed_ = false;
     std::string element_;
     std::vector<pending_attribute> attributes_;
