@@ -564,10 +564,12 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         // The message's attributes; those of an occurrence on a short form
         // are read below.
         given_set given = 0;
+        meanings_.clear();
         for (int i = 0; i < attrs.get_length(); ++i) {
             const std::string_view name = attrs.get_qname(i);
             const int m = history_meaning(element_group::RECORD, i, name);
             if (m < 0) unknown(name, qname);
+            meanings_.push_back(m);
             if (m < low_bound_base) take_at(rf::history_message_attributes, m, attrs.get_value(i), message_, given);
         }
         message_known_ = id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping,
@@ -577,13 +579,13 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         // with the next write.
         if (!message_known_ && db().stored_last_id != no_inspection_id)
             fail("message " + std::to_string(message_.message_id) + " of a message history is not loaded");
-        if (attrs.get_length() != 2) history(qname, attrs, element_group::RECORD);
+        if (attrs.get_length() != 2) history(qname, attrs, &meanings_);
         return;
     }
     if (qname == rf::history_format.element) {
         seen_record_ = true;
         current_ = nullptr;
-        history(qname, attrs, element_group::OCCURRENCE);
+        history(qname, attrs, nullptr);
     }
 }
 
@@ -597,7 +599,8 @@ int message_history_reader::history_meaning(element_group group, int position, s
     });
 }
 
-void message_history_reader::history(std::string_view element, const attributes& attrs, element_group group) {
+void message_history_reader::history(std::string_view element, const attributes& attrs,
+                                     const std::vector<int>* meanings) {
     bounds b;
     message_history_record r;
     r.message_id = message_.message_id;
@@ -605,7 +608,8 @@ void message_history_reader::history(std::string_view element, const attributes&
     given_set given = 0;
     for (int i = 0; i < attrs.get_length(); ++i) {
         const std::string_view name = attrs.get_qname(i);
-        const int m = history_meaning(group, i, name);
+        const int m = meanings != nullptr ? (*meanings)[static_cast<std::size_t>(i)]
+                                          : history_meaning(element_group::OCCURRENCE, i, name);
         if (m < 0) unknown(name, element);
         // An occurrence of a message that is not loaded is passed over
         // unread; the message's own attributes were taken by its "Msg".

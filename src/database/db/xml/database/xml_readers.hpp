@@ -316,7 +316,9 @@ public:
 private:
     // Reads the occurrence attributes of a "Hist" (or a short-form "Msg")
     // and stores the occurrence when the current message is known.
-    void history(std::string_view element, const attributes& attrs, element_group group);
+    // `meanings`: those of the attributes, when the caller has them (a
+    // "Msg" that carries its occurrence).
+    void history(std::string_view element, const attributes& attrs, const std::vector<int>* meanings);
     // The meaning of an attribute name of a "Msg" or a "Hist": a message
     // attribute, an occurrence attribute (from second_table_base) or a
     // bound.
@@ -325,6 +327,8 @@ private:
     // The Msg_Id and Table of the last "Msg".
     message_history_record message_;
     bool message_known_ = false;
+    // The meanings of the attributes of the last "Msg".
+    std::vector<int> meanings_;
 };
 
 }  // namespace db::xml::database::xml_readers
