@@ -93,6 +93,9 @@ void BM_WriteBackAndOpenAgain(benchmark::State& state) {
         dbx::inspection(1).command_line = config.command_line;
         dbx::inspection(1).auditra_version = config.auditra_version;
         std::filesystem::remove_all(dir + "/history");
+        // The write needs the lock an opening takes; fill_tables dropped it.
+        std::filesystem::create_directories(dir + "/history");
+        dbx::database_lock().lock_file(dir + "/history/DB_Lock", "database in use", false);
         state.ResumeTiming();
         dbx::life_cycle::write_out_database(config.database_path);
         dbx::reset();
