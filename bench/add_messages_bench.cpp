@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace dbx = db::xml::database;
-namespace io = be::be_messages::message_input_output;
+namespace mio = be::be_messages::message_input_output;
 using utils::spellings::intern;
 
 constexpr int earlier_inspections = 10;
@@ -106,17 +106,17 @@ struct data_set {
         for (const auto& f : files) {
             utils::storage_management::subpools::subpool region("Current_File_Pool");
             utils::storage_management::varying_pools::within_pool in_region(region);
-            io::inspection_info_record r = io::read_all_messages(f.string(), working);
+            mio::inspection_info_record r = mio::read_all_messages(f.string(), working);
             if (!into_database) {
                 benchmark::DoNotOptimize(r);
                 continue;
             }
-            std::vector<io::messages_per_file*> per_file;
-            io::file_name_to_messages_mappings::iterate(
-                *r.all_messages, [&](const utils::spellings::spelling&, io::messages_per_file* e) { per_file.push_back(e); });
-            for (io::messages_per_file* e : per_file)
+            std::vector<mio::messages_per_file*> per_file;
+            mio::file_name_to_messages_mappings::iterate(
+                *r.all_messages, [&](const utils::spellings::spelling&, mio::messages_per_file* e) { per_file.push_back(e); });
+            for (mio::messages_per_file* e : per_file)
                 dbx::add_file(e->long_file_name, e->package_name, e->language_name, utils::spellings::no_spelling);
-            for (io::messages_per_file* e : per_file) {
+            for (mio::messages_per_file* e : per_file) {
                 st::languages::language_scope language(
                     utils::spellings::string_ref(e->long_file_name).ends_with(".java")
                         ? st::languages::all_source_language::JAVA_LANGUAGE

@@ -26,7 +26,7 @@
 namespace {
 
 namespace dbx = db::xml::database;
-namespace files = db::xml::database::xml_files;
+namespace xml_files = db::xml::database::xml_files;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
 using utils::spellings::intern;
@@ -126,22 +126,22 @@ void fill() {
 
 void write_database() {
     dbx::tables& t = dbx::the_tables();
-    files::write_source_files_table(path("Source_Files.xml"));
-    files::write_source_history_table(path("Source_History.xml"));
-    files::write_message_locators_table(path("Message_Locators.xml"), t.message_locators);
-    files::write_messages_table(path("Error_Messages.xml"), t.error_messages);
-    files::write_message_history_table(path("Message_History.xml"), t.message_history);
+    xml_files::write_source_files_table(path("Source_Files.xml"));
+    xml_files::write_source_history_table(path("Source_History.xml"));
+    xml_files::write_message_locators_table(path("Message_Locators.xml"), t.message_locators);
+    xml_files::write_messages_table(path("Error_Messages.xml"), t.error_messages);
+    xml_files::write_message_history_table(path("Message_History.xml"), t.message_history);
 }
 
 void read_database() {
     dbx::reset();
     open_window();
     dbx::tables& t = dbx::the_tables();
-    files::read_source_files_table(path("Source_Files.xml"), db::no_inspection_id);
-    files::read_source_history_table(path("Source_History.xml"), db::no_inspection_id);
-    files::read_message_locators_table(path("Message_Locators.xml"), t.message_locators);
-    files::read_messages_table(path("Error_Messages.xml"), t.error_messages, db::no_inspection_id);
-    files::read_message_history_table(path("Message_History.xml"), t.message_history, db::no_inspection_id);
+    xml_files::read_source_files_table(path("Source_Files.xml"), db::no_inspection_id);
+    xml_files::read_source_history_table(path("Source_History.xml"), db::no_inspection_id);
+    xml_files::read_message_locators_table(path("Message_Locators.xml"), t.message_locators);
+    xml_files::read_messages_table(path("Error_Messages.xml"), t.error_messages, db::no_inspection_id);
+    xml_files::read_message_history_table(path("Message_History.xml"), t.message_history, db::no_inspection_id);
 }
 
 void prepare() {

@@ -40,7 +40,7 @@
 namespace {
 
 namespace dbx = db::xml::database;
-namespace xf = db::xml::database::xml_files;
+namespace xml_files = db::xml::database::xml_files;
 namespace ns = utils::arithmetic::number_sets;
 
 enum file_kind : std::uint8_t {
@@ -82,37 +82,37 @@ void reset_state() {
 // against the stored window and records.
 template <class Path>
 void read_set(Path&& path) {
-    const dbx::id_record ids = xf::read_inspection_id(path(ID_FILE));
+    const dbx::id_record ids = xml_files::read_inspection_id(path(ID_FILE));
     db::xml::database::life_cycle::check_stored_window(ids, path(ID_FILE), path(INSPECTIONS));
     t().current_id_record = ids;
     t().stored_last_id = ids.last_id;
     dbx::allocate_inspections(ids.first_id, ids.last_id + 1);
-    xf::baseline_count() = 0;
+    xml_files::baseline_count() = 0;
     const auto each = [&](file_kind k, auto&& read) {
         const std::string name = path(k);
         if (!name.empty()) read(name);
     };
-    each(INSPECTIONS, [](const std::string& n) { xf::read_inspections_table(n); });
-    each(SOURCE_FILES, [](const std::string& n) { xf::read_source_files_table(n, db::no_inspection_id); });
-    each(SOURCE_HISTORY, [](const std::string& n) { xf::read_source_history_table(n, db::no_inspection_id); });
-    each(GENERATED_FILES, [](const std::string& n) { xf::read_gen_file_table(n, db::no_inspection_id); });
-    each(LOCATORS, [](const std::string& n) { xf::read_message_locators_table(n, t().message_locators); });
+    each(INSPECTIONS, [](const std::string& n) { xml_files::read_inspections_table(n); });
+    each(SOURCE_FILES, [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); });
+    each(SOURCE_HISTORY, [](const std::string& n) { xml_files::read_source_history_table(n, db::no_inspection_id); });
+    each(GENERATED_FILES, [](const std::string& n) { xml_files::read_gen_file_table(n, db::no_inspection_id); });
+    each(LOCATORS, [](const std::string& n) { xml_files::read_message_locators_table(n, t().message_locators); });
     each(ERROR_MESSAGES,
-         [](const std::string& n) { xf::read_messages_table(n, t().error_messages, db::no_inspection_id); });
+         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); });
     each(ANNOTATION_MESSAGES,
-         [](const std::string& n) { xf::read_messages_table(n, t().annotation_messages, db::no_inspection_id); });
+         [](const std::string& n) { xml_files::read_messages_table(n, t().annotation_messages, db::no_inspection_id); });
     each(SUBPROGRAM_ANNOTATION_MESSAGES, [](const std::string& n) {
-        xf::read_messages_table(n, t().subprogram_annotation_messages, db::no_inspection_id);
+        xml_files::read_messages_table(n, t().subprogram_annotation_messages, db::no_inspection_id);
     });
     each(MESSAGE_HISTORY, [](const std::string& n) {
-        xf::read_message_history_table(n, t().message_history, db::no_inspection_id);
+        xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
     });
-    each(PRECONDITIONS, [](const std::string& n) { xf::read_preconditions_table(n, t().preconditions); });
+    each(PRECONDITIONS, [](const std::string& n) { xml_files::read_preconditions_table(n, t().preconditions); });
     each(SUSPICIOUS_PRECONDITIONS,
-         [](const std::string& n) { xf::read_preconditions_table(n, t().suspicious_preconditions); });
+         [](const std::string& n) { xml_files::read_preconditions_table(n, t().suspicious_preconditions); });
     each(PRECONDITION_CHECKS,
-         [](const std::string& n) { xf::read_precondition_checks_table(n, t().precondition_checks); });
-    each(MESSAGE_STATUS, [](const std::string& n) { xf::read_message_status_table(n, t().message_status); });
+         [](const std::string& n) { xml_files::read_precondition_checks_table(n, t().precondition_checks); });
+    each(MESSAGE_STATUS, [](const std::string& n) { xml_files::read_message_status_table(n, t().message_status); });
     t().stored_last_id = db::no_inspection_id;
 }
 
@@ -120,22 +120,22 @@ void read_set(Path&& path) {
 // status file, which has no writer, is copied as the write copies it.
 void write_set(const std::string& dir, const std::string& status_file) {
     const auto name = [&dir](file_kind k) { return dir + "/" + std::string(files[k]); };
-    xf::write_source_files_table(name(SOURCE_FILES));
-    xf::write_source_history_table(name(SOURCE_HISTORY));
-    xf::write_gen_file_table(name(GENERATED_FILES));
-    xf::write_message_locators_table(name(LOCATORS), t().message_locators);
-    xf::write_messages_table(name(ERROR_MESSAGES), t().error_messages);
-    xf::write_messages_table(name(ANNOTATION_MESSAGES), t().annotation_messages);
-    xf::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES), t().subprogram_annotation_messages);
-    xf::write_message_history_table(name(MESSAGE_HISTORY), t().message_history);
-    xf::write_preconditions_table(name(PRECONDITIONS), t().preconditions);
-    xf::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS), t().suspicious_preconditions);
-    xf::write_precondition_checks_table(name(PRECONDITION_CHECKS), t().precondition_checks);
+    xml_files::write_source_files_table(name(SOURCE_FILES));
+    xml_files::write_source_history_table(name(SOURCE_HISTORY));
+    xml_files::write_gen_file_table(name(GENERATED_FILES));
+    xml_files::write_message_locators_table(name(LOCATORS), t().message_locators);
+    xml_files::write_messages_table(name(ERROR_MESSAGES), t().error_messages);
+    xml_files::write_messages_table(name(ANNOTATION_MESSAGES), t().annotation_messages);
+    xml_files::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES), t().subprogram_annotation_messages);
+    xml_files::write_message_history_table(name(MESSAGE_HISTORY), t().message_history);
+    xml_files::write_preconditions_table(name(PRECONDITIONS), t().preconditions);
+    xml_files::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS), t().suspicious_preconditions);
+    xml_files::write_precondition_checks_table(name(PRECONDITION_CHECKS), t().precondition_checks);
     if (!status_file.empty()) std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
                                                          std::filesystem::copy_options::overwrite_existing);
     else std::filesystem::remove(name(MESSAGE_STATUS));
-    xf::write_inspections_table(name(INSPECTIONS));
-    xf::write_inspection_id(name(ID_FILE));
+    xml_files::write_inspections_table(name(INSPECTIONS));
+    xml_files::write_inspection_id(name(ID_FILE));
 }
 
 // ------------------------------------------------------------ the tables as text
@@ -302,7 +302,7 @@ std::string tables_image() {
     (out << "locators " << t().locator_count << " files " << t().source_file_count << " versions "
          << t().source_history_count << " messages " << t().message_count << " histories "
          << t().message_history_count << " preconditions " << t().precondition_count << " baselines "
-         << xf::baseline_count())
+         << xml_files::baseline_count())
         .end_record();
     out.end_table("counters");
     return out.text();

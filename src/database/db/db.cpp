@@ -9,7 +9,7 @@
 
 namespace db {
 
-namespace sbi = utils::arithmetic::saturating_big_ints;
+namespace sb = utils::arithmetic::saturating_big_ints;
 using utils::spellings::hash_spelling;
 
 // ------------------------------------------------------------ identifiers
@@ -18,11 +18,11 @@ bool is_valid_inspection_id(inspection_id_type id) { return id != no_inspection_
 
 std::string image(inspection_id_type id, bool diffable) { return diffable ? "???" : utils::image(id); }
 
-sbi::big_int id_to_big_int(inspection_id_type id) {
+sb::big_int id_to_big_int(inspection_id_type id) {
     if (id < 1 || id > max_range_inspection_id)
         utils::exceptions::raise_exception<utils::constraint_error>(
             "inspection id " + utils::image(id) + " is outside 1 .. " + utils::image(max_range_inspection_id));
-    return sbi::integer_to_big_int(id);
+    return sb::integer_to_big_int(id);
 }
 
 bool is_in_range(inspection_id_type id, int_set range) {

@@ -24,13 +24,13 @@ db_handle& the_handle() {
 
 namespace db::xml {
 
-namespace storage = db::xml::database;
+namespace dbx = db::xml::database;
 namespace queries = db::xml::database::queries;
 
 void xml_db_handle::init_inspection() {
     comparison_inspection().reset();
     const auto& config = st::inspection_configuration::inspection();
-    storage::life_cycle::init_historical_database(config.database_path, false, config.library_file_name,
+    dbx::life_cycle::init_historical_database(config.database_path, false, config.library_file_name,
                                                   config.output_directory, config.baseline, config.partition_number,
                                                   config.partition_count);
 }
@@ -39,85 +39,85 @@ void xml_db_handle::finish_inspection(utils::natural num_class_included, utils::
                                       utils::natural num_proc_skipped, utils::natural mem_use,
                                       utils::natural num_errors, utils::natural estimated_source_lines,
                                       utils::natural elapsed_time) {
-    storage::finish_entry_in_inspections_table(num_class_included, num_class_skipped, num_proc_skipped, mem_use,
+    dbx::finish_entry_in_inspections_table(num_class_included, num_class_skipped, num_proc_skipped, mem_use,
                                                num_errors, estimated_source_lines, elapsed_time);
     const auto& config = st::inspection_configuration::inspection();
     if (!utils::spellings::is_proper_spelling(config.database_path) || config.partial_inspection) return;
     if (!config.minimize_screen_output)
         std_output::impure::put_string("\r" + std::string(79, ' ') + "\rUpdating Historical Database\r");
-    storage::life_cycle::write_out_database(config.database_path);
+    dbx::life_cycle::write_out_database(config.database_path);
     if (!config.minimize_screen_output) std_output::impure::put_string("\r\r");
 }
 
-inspection_id_type xml_db_handle::current_id() const { return storage::current_id(); }
-inspection_id_type xml_db_handle::first_stored_id() const { return storage::life_cycle::first_stored_id(); }
+inspection_id_type xml_db_handle::current_id() const { return dbx::current_id(); }
+inspection_id_type xml_db_handle::first_stored_id() const { return dbx::life_cycle::first_stored_id(); }
 std::string xml_db_handle::date_and_time_of_inspection(inspection_id_type id, bool diffable) const {
     return queries::date_and_time_of_inspection(id, diffable);
 }
 bool xml_db_handle::is_baseline_inspection(inspection_id_type id) const { return queries::is_baseline_inspection(id); }
 utils::natural xml_db_handle::frame_identifier(inspection_id_type id) const {
-    return storage::inspection(id).frame_identifier;
+    return dbx::inspection(id).frame_identifier;
 }
 
 void xml_db_handle::add_file(spelling file, spelling package_name, spelling source_language,
                              spelling original_source_file) {
-    storage::add_file(file, package_name, source_language, original_source_file);
+    dbx::add_file(file, package_name, source_language, original_source_file);
 }
 void xml_db_handle::add_generated_files(spelling source_file, spelling gen_file) {
-    storage::add_generated_files(source_file, gen_file);
+    dbx::add_generated_files(source_file, gen_file);
 }
 source_history_seqs::seq xml_db_handle::source_files_in_inspection(inspection_id_type id) const {
     return queries::source_files_in_inspection(id);
 }
 spelling xml_db_handle::source_file_name(const source_history_record& version) const {
-    return storage::source_file_name(version);
+    return dbx::source_file_name(version);
 }
 int_set xml_db_handle::source_file_inspection_range(const source_history_record& version) const {
-    return storage::source_file_inspection_range(version);
+    return dbx::source_file_inspection_range(version);
 }
 source_file_id_type xml_db_handle::get_source_file_id(spelling file_path) {
-    return storage::get_source_file_id(file_path);
+    return dbx::get_source_file_id(file_path);
 }
 source_history_id_type xml_db_handle::get_history_file_id(source_file_id_type source_id,
                                                           std::string_view timestamp) const {
-    return storage::get_history_file_id(source_id, timestamp);
+    return dbx::get_history_file_id(source_id, timestamp);
 }
 message_locator_id_type xml_db_handle::message_locator_id(spelling module, spelling proc) {
-    return storage::message_locator_id(module, proc);
+    return dbx::message_locator_id(module, proc);
 }
 void xml_db_handle::update_file_check_count(source_history_id_type file_history_id,
                                             const be::be_messages::check_count_array& check_counts) {
-    storage::update_file_check_count(file_history_id, check_counts);
+    dbx::update_file_check_count(file_history_id, check_counts);
 }
 db_handle::add_message_result xml_db_handle::add_one_message(spelling msg_text, spelling msg_attributes,
                                                              source_file_id_type source_id,
                                                              const message_key_record& key, utils::natural msg_seq) {
-    const storage::add_message_result r = storage::add_one_message(msg_text, msg_attributes, source_id, key, msg_seq);
+    const dbx::add_message_result r = dbx::add_one_message(msg_text, msg_attributes, source_id, key, msg_seq);
     return {r.message_id, r.old_attributes};
 }
 void xml_db_handle::update_annotation(message_id_type msg_id, spelling msg_text) {
-    storage::update_annotation(msg_id, msg_text);
+    dbx::update_annotation(msg_id, msg_text);
 }
 void xml_db_handle::update_subprogram_annotation(message_id_type msg_id, spelling msg_text) {
-    storage::update_subprogram_annotation(msg_id, msg_text);
+    dbx::update_subprogram_annotation(msg_id, msg_text);
 }
 void xml_db_handle::update_error_message(message_id_type msg_id, spelling message_attributes, spelling msg_text,
                                          spelling msg_likelihood, spelling exception_id) {
-    storage::update_error_message(msg_id, message_attributes, msg_text, msg_likelihood, exception_id);
+    dbx::update_error_message(msg_id, message_attributes, msg_text, msg_likelihood, exception_id);
 }
 message_history_id_type xml_db_handle::add_one_message_history(message_table_enum table, message_id_type msg_id,
                                                                source_position srcpos, utils::natural msg_index,
                                                                source_history_id_type source_hist_id) {
-    return storage::add_one_message_history(table, msg_id, srcpos, msg_index, source_hist_id);
+    return dbx::add_one_message_history(table, msg_id, srcpos, msg_index, source_hist_id);
 }
 void xml_db_handle::add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,
                                          std::string_view table) {
-    storage::add_one_precondition(msg_hist_id, pred_index, table);
+    dbx::add_one_precondition(msg_hist_id, pred_index, table);
 }
 void xml_db_handle::add_one_precondition_check(message_history_id_type msg_hist_id, utils::natural callee_pred_index,
                                                source_position callee_srcpos, spelling callee_module,
                                                source_history_id_type callee_src_id) {
-    storage::add_one_precondition_check(msg_hist_id, callee_pred_index, callee_srcpos, callee_module, callee_src_id);
+    dbx::add_one_precondition_check(msg_hist_id, callee_pred_index, callee_srcpos, callee_module, callee_src_id);
 }
 
 spelling xml_db_handle::message_source_file(const message_record& msg) const {
@@ -185,14 +185,14 @@ void xml_db_handle::annotations_for_procedures(inspection_id_type id,
     queries::annotations_for_procedures(id, proc_mapping);
 }
 std::pair<spelling, spelling> xml_db_handle::library_paths(inspection_id_type id) const {
-    return storage::library_paths(id);
+    return dbx::library_paths(id);
 }
 
 std::unique_ptr<message_iterator> xml_db_handle::new_message_iterator(message_table_enum table) const {
     utils::assert_that(table == message_table_enum::ERROR);
     utils::storage_management::varying_pools::within_pool in_database(database_pool());
     std::vector<message_record*> messages;
-    storage::messages_tables::iterate(queries::database_error_messages(),
+    dbx::messages_tables::iterate(queries::database_error_messages(),
                                       [&](message_record& m) { messages.push_back(&m); });
     return std::make_unique<xml_message_iterator>(std::move(messages));
 }

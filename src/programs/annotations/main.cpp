@@ -46,7 +46,7 @@ namespace args = db::command_arguments;
 namespace config = st::inspection_configuration;
 namespace impure = std_output::impure;
 namespace mio = be::be_messages::message_input_output;
-namespace ps = st::program_startup;
+namespace startup = st::program_startup;
 namespace errors = utils::program_exit::errors;
 using utils::spellings::intern;
 
@@ -64,13 +64,13 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
     const bool log_option = args::lister_args::get_opt(args::result(), args::lister_boolean_options::LOG_OPTION)
                                 .value_or(false);
     const auto keep_run_settings = [&] {
-        ps::set_output_directory(message_directory);
+        startup::set_output_directory(message_directory);
         if (log_option) config::inspection().logging_output = true;
     };
     int i = 0;
     for (const std::string& name : message_files) {
         ++i;
-        ps::guarded(
+        startup::guarded(
             [&] {
                 utils::messages::message_pool messages{intern("Current_File_Pool")};
                 if (!utils::files::file_exists(name)) return;
@@ -83,7 +83,7 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
                 const mio::inspection_info_record& r = read.record;
                 if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(r.default_lang);
-                if (r.all_messages != nullptr) ps::add_one_file_info_to_db(handle, *r.all_messages);
+                if (r.all_messages != nullptr) startup::add_one_file_info_to_db(handle, *r.all_messages);
             },
             [&](const std::string& information) {
                 keep_run_settings();
@@ -135,17 +135,17 @@ void annotations() {
     utils::timing::timing_enabled = false;
     st::annotations::initialize();
 
-    const std::string message_directory = ps::check_plain_arguments(ps::annotations_program);
+    const std::string message_directory = startup::check_plain_arguments(startup::annotations_program);
     // Everything the run writes lies under the message directory, from the
     // first log line on, whatever the records name.
     st::output_paths::set_message_directory(message_directory);
-    const std::vector<std::string> message_files = ps::find_message_files(message_directory);
-    ps::read_inspection_records(message_files);
-    ps::log_arguments(ps::annotations_program);
+    const std::vector<std::string> message_files = startup::find_message_files(message_directory);
+    startup::read_inspection_records(message_files);
+    startup::log_arguments(startup::annotations_program);
     be::be_messages::set_dbg_diff(c.diffable_output);
-    ps::set_output_directory(message_directory);
-    ps::start_log_when_requested();
-    ps::install_database_handle(handle, use_odbc);
+    startup::set_output_directory(message_directory);
+    startup::start_log_when_requested();
+    startup::install_database_handle(handle, use_odbc);
     if (c.logging_output) {
         st::logging::set_log_file(false);
         st::logging::add_to_log_file("Generating Annotation_Report " + now_image() + ".");
@@ -157,14 +157,14 @@ void annotations() {
     // Only reads: other readers may share the database, no writer.
     db::xml::database::life_cycle::opens_read_only() = true;
     db::the_handle().init_inspection();
-    ps::init_message_patterns();
+    startup::init_message_patterns();
     if (!c.minimize_screen_output && has_database_path()) impure::put_string("\r\r");
     if (!has_database_path()) read_messages(db::the_handle(), message_directory, message_files);
 
     const args::arguments& options = args::result();
     if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION))
         c.cutoff_id = *cutoff;
-    ps::apply_message_quantity_options();
+    startup::apply_message_quantity_options();
     if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
         c.diffable_output = true;
     if (!c.minimize_screen_output) impure::put_string("Generating annotation overview\r");
@@ -194,5 +194,5 @@ void annotations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return ps::run_program(ps::annotations_program, argc, argv, annotations);
+    return startup::run_program(startup::annotations_program, argc, argv, annotations);
 }

@@ -42,7 +42,7 @@ namespace args = db::command_arguments;
 namespace errors = utils::program_exit::errors;
 namespace impure = std_output::impure;
 namespace mio = be::be_messages::message_input_output;
-namespace ps = st::program_startup;
+namespace startup = st::program_startup;
 namespace es = st::expected_statistics;
 using st::inspection_configuration::inspection;
 using st::inspection_configuration::is_partitioned_inspection;
@@ -122,7 +122,7 @@ std::vector<bool>::reference run_state::success_of(std::int32_t p) {
 
 void run_state::pass_1() {
     const auto file_count = static_cast<std::int32_t>(message_files_.size());
-    ps::read_inspection_records(message_files_, [&](int) {
+    startup::read_inspection_records(message_files_, [&](int) {
         auto& c = inspection();
         if (first_good_partition_ == 0) first_good_partition_ = c.partition_number;
         last_good_partition_ = c.partition_number;
@@ -160,7 +160,7 @@ void run_state::open_database() {
 // logging (or none): the run's output stays in the message directory, and
 // a log that -log started stays on.
 void run_state::keep_run_settings() {
-    ps::set_output_directory(message_directory_);
+    startup::set_output_directory(message_directory_);
     if (boolean_option(args::lister_boolean_options::LOG_OPTION)) inspection().logging_output = true;
 }
 
@@ -177,7 +177,7 @@ void run_state::apply_options_over_record() {
     if (const auto& patterns =
             args::lister_args::get_opt(options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION))
         c.message_patterns_path = intern(*patterns);
-    ps::apply_message_quantity_options();
+    startup::apply_message_quantity_options();
     if (boolean_option(args::lister_boolean_options::DBG_DIFF_OPTION)) c.diffable_output = true;
 }
 
@@ -185,7 +185,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
     utils::storage_management::subpools::subpool region("Current_File_Pool");
     utils::storage_management::varying_pools::within_pool in_region(region);
     utils::messages::message_pool messages(intern("Current_File_Pool"));
-    ps::guarded(
+    startup::guarded(
         [&] {
             // The file's messages are listed and in the database when the
             // call ends.
@@ -200,7 +200,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             if (!mio::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
                 if (result.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(result.default_lang);
-                ps::init_message_patterns();
+                startup::init_message_patterns();
                 if (c.logging_output) {
                     st::logging::add_to_log_file(is_partitioned_inspection()
                                                      ? "Generating text listings for partition  " +
@@ -212,7 +212,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                 es::expected_stats_file_name() = c.expected_stats_file_name;
                 db::reinit_partition_files();
                 utils::timing::timer timer("Time to add info for the files of one partition");
-                ps::add_one_file_info_to_db(db::the_handle(), *result.all_messages);
+                startup::add_one_file_info_to_db(db::the_handle(), *result.all_messages);
             }
             if (is_partitioned_inspection()) {
                 success_of(c.partition_number) = true;
@@ -269,7 +269,7 @@ void run_state::html() {
     // whatever its number.
     for (std::int64_t number = first_good_partition_; number <= last_good_partition_; ++number) {
         const auto p = static_cast<std::int32_t>(number);
-        ps::guarded(
+        startup::guarded(
             [&] {
                 auto& c = inspection();
                 c.partition_number = p;
@@ -279,7 +279,7 @@ void run_state::html() {
                         st::logging::add_to_log_file("Generating html listings");
                     st::logging::close_log_file();
                 }
-                ps::guarded(
+                startup::guarded(
                     [&] {
                         utils::timing::timer timer("Time to generate listings for one partition");
                         // The run's context is built by the first partition's
@@ -329,7 +329,7 @@ void run_state::finish_database() {
         impure::put_line_err("Last partition failed. Database not updated");
         return;
     }
-    ps::guarded(
+    startup::guarded(
         [&] {
             db::the_handle().finish_inspection(natural_of(totals_.class_included), natural_of(totals_.file_skips),
                                                natural_of(totals_.proc_skips), natural_of(totals_.mem_use),
@@ -387,7 +387,7 @@ void run_state::closing_lines() {
         if (totals_.file_skips > 0) st::logging::add_to_log_file("Skipped " + image(totals_.file_skips) + " classes.");
         st::logging::close_log_file();
     }
-    ps::clear_progress_line();
+    startup::clear_progress_line();
     if (is_partitioned_inspection()) {
         std::string line = "Processed a total of " + image(totals_.class_included) + " classes";
         if (totals_.file_skips > 0) line += "; Skipped " + image(totals_.file_skips);
@@ -403,20 +403,20 @@ void run_state::run() {
     inspection().split_output_context = true;
     utils::timing::timing_enabled = false;
 
-    message_directory_ = ps::check_plain_arguments(ps::trindle_program);
+    message_directory_ = startup::check_plain_arguments(startup::trindle_program);
     // Everything the run writes lies under the message directory, from the
     // first log line on, whatever the records name.
     st::output_paths::set_message_directory(message_directory_);
-    message_files_ = ps::find_message_files(message_directory_);
+    message_files_ = startup::find_message_files(message_directory_);
     pass_1();
 
-    ps::log_arguments(ps::trindle_program);
+    startup::log_arguments(startup::trindle_program);
     inspection().output_only = boolean_option(args::lister_boolean_options::OUTPUT_ONLY_OPTION);
     be::be_messages::set_dbg_diff(inspection().diffable_output);
-    ps::set_output_directory(message_directory_);
-    ps::start_log_when_requested();
+    startup::set_output_directory(message_directory_);
+    startup::start_log_when_requested();
     partition_success_.assign(static_cast<std::size_t>(std::max<std::int32_t>(partition_count_, 0)), false);
-    ps::install_database_handle(handle_, use_odbc_);
+    startup::install_database_handle(handle_, use_odbc_);
     open_database();
 
     pass_2();

@@ -11,8 +11,8 @@
 #include "utils/exceptions.hpp"
 #include "utils/program_exit.hpp"
 
-namespace ca = db::command_arguments;
-using ca::lister_args;
+namespace args = db::command_arguments;
+using args::lister_args;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // plain=[a|b] -message-patterns-file=v -messages=v -dbg-on=[x|y]
 // -dbg-off=[..] -cutoff=n and each boolean whose cell is not its default
 // (=T, =F, or =null).
-std::string image(const ca::arguments& a) {
+std::string image(const args::arguments& a) {
     std::string out;
     auto add = [&out](const std::string& item) {
         if (!out.empty()) out += ' ';
@@ -57,7 +57,7 @@ std::string joined(const std::vector<std::string>& args) {
 // Either the option image or "NAME:message" of the failure.
 std::string outcome(const std::vector<std::string>& args) {
     try {
-        return image(ca::parse(joined(args)));
+        return image(args::parse(joined(args)));
     } catch (const utils::exceptions::exception& e) {
         return std::string(e.name()) + ":" + e.message();
     }
@@ -176,8 +176,8 @@ TEST(CommandArguments, RequiredOptionsAndPlainArgument) {
     r.natural_defaults[0] = 4;
     const auto a = lister_args::process_args("", r);
     EXPECT_EQ(a.plain_args, std::vector<std::string>{"default_dir"});
-    EXPECT_EQ(lister_args::get_opt(a, ca::lister_natural_options::CUTOFF_OPTION), 4);
-    EXPECT_THROW(lister_args::get_boolean(a, ca::lister_boolean_options::LOG_OPTION), utils::constraint_error);
+    EXPECT_EQ(lister_args::get_opt(a, args::lister_natural_options::CUTOFF_OPTION), 4);
+    EXPECT_THROW(lister_args::get_boolean(a, args::lister_boolean_options::LOG_OPTION), utils::constraint_error);
 }
 
 TEST(CommandArguments, DebugFlagScores) {
@@ -207,10 +207,10 @@ TEST(CommandArguments, DebugFlagScores) {
         std::vector<const char*> argv = {"test"};
         for (const std::string& a : r.args) argv.push_back(a.c_str());
         utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
-        ca::process_command_line();
-        EXPECT_EQ(ca::debug_flag_is_on(r.flag, r.on_by_default), r.expected) << joined(r.args) << " " << r.flag;
+        args::process_command_line();
+        EXPECT_EQ(args::debug_flag_is_on(r.flag, r.on_by_default), r.expected) << joined(r.args) << " " << r.flag;
     }
-    ca::reset();
+    args::reset();
     utils::command_line::reset();
 }
 
@@ -221,20 +221,20 @@ TEST(CommandArguments, MainReportsAFailedParseAndEndsWithStatusOne) {
     test_capture::fd_capture err(2);
     int status = -1;
     try {
-        ca::process_command_line_or_exit();
+        args::process_command_line_or_exit();
     } catch (const utils::program_exit::exit_request& e) {
         status = e.stat;
     }
     EXPECT_EQ(err.text(), "UTILS.FAILED: -bogus: unknown option.\n");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(image(ca::result()), "");  // nothing of the failed parse is kept
+    EXPECT_EQ(image(args::result()), "");  // nothing of the failed parse is kept
 
     utils::command_line::reset();
     const char* good[] = {"test", "-picky", "msgs"};
     utils::command_line::initialize(3, good);
-    ca::process_command_line_or_exit();
-    EXPECT_EQ(image(ca::result()), "plain=[msgs] -picky=T");
-    ca::reset();
+    args::process_command_line_or_exit();
+    EXPECT_EQ(image(args::result()), "plain=[msgs] -picky=T");
+    args::reset();
     utils::command_line::reset();
 }
 

@@ -67,9 +67,9 @@ TEST(DbRecords, InspectionIds) {
     EXPECT_FALSE(db::is_valid_inspection_id(2147483647));
     EXPECT_TRUE(db::is_valid_inspection_id(1));
 
-    namespace sbi = utils::arithmetic::saturating_big_ints;
-    EXPECT_EQ(sbi::big_int_to_signed(db::id_to_big_int(268435455)), 268435455);
-    EXPECT_EQ(sbi::big_int_to_signed(db::id_to_big_int(1)), 1);
+    namespace sb = utils::arithmetic::saturating_big_ints;
+    EXPECT_EQ(sb::big_int_to_signed(db::id_to_big_int(268435455)), 268435455);
+    EXPECT_EQ(sb::big_int_to_signed(db::id_to_big_int(1)), 1);
     for (db::inspection_id_type refused : {268435456, 2147483647, 0, -1})
         EXPECT_THROW(db::id_to_big_int(refused), utils::constraint_error) << refused;
 

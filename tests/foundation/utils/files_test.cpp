@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace files = utils::files;
+namespace uf = utils::files;
 
 TEST(FileNames, SplittingIntoDeviceDirectoryRootAndExtension) {
     struct split_case {
@@ -38,34 +38,34 @@ TEST(FileNames, SplittingIntoDeviceDirectoryRootAndExtension) {
         {"C:", "C:", "", "", "", "", "C:"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(files::get_dev(c.path), c.dev) << c.path;
-        EXPECT_EQ(files::get_dir(c.path), c.dir) << c.path;
-        EXPECT_EQ(files::get_file_name(c.path), c.file) << c.path;
-        EXPECT_EQ(files::get_file_root(c.path), c.root) << c.path;
-        EXPECT_EQ(files::get_file_ext(c.path), c.ext) << c.path;
-        EXPECT_EQ(files::get_dev_dir(c.path), c.dev_dir) << c.path;
+        EXPECT_EQ(uf::get_dev(c.path), c.dev) << c.path;
+        EXPECT_EQ(uf::get_dir(c.path), c.dir) << c.path;
+        EXPECT_EQ(uf::get_file_name(c.path), c.file) << c.path;
+        EXPECT_EQ(uf::get_file_root(c.path), c.root) << c.path;
+        EXPECT_EQ(uf::get_file_ext(c.path), c.ext) << c.path;
+        EXPECT_EQ(uf::get_dev_dir(c.path), c.dev_dir) << c.path;
     }
     // The parts cover the name in order, empty parts sitting where they
     // would begin.
-    auto p = files::split_pathname("C:a.adb");
-    EXPECT_EQ(p.dev, (files::int_range{0, 1}));
-    EXPECT_EQ(p.dir, (files::int_range{2, 1}));
-    EXPECT_EQ(p.file, (files::int_range{2, 6}));
-    auto e = files::split_pathname_ext("d/f");
-    EXPECT_EQ(e.file_root, (files::int_range{2, 2}));
-    EXPECT_EQ(e.file_ext, (files::int_range{3, 2}));
+    auto p = uf::split_pathname("C:a.adb");
+    EXPECT_EQ(p.dev, (uf::int_range{0, 1}));
+    EXPECT_EQ(p.dir, (uf::int_range{2, 1}));
+    EXPECT_EQ(p.file, (uf::int_range{2, 6}));
+    auto e = uf::split_pathname_ext("d/f");
+    EXPECT_EQ(e.file_root, (uf::int_range{2, 2}));
+    EXPECT_EQ(e.file_ext, (uf::int_range{3, 2}));
 }
 
 TEST(FileNames, SmallNameOperations) {
-    EXPECT_EQ(files::normalized_dir_name(""), "");
-    EXPECT_EQ(files::normalized_dir_name("a"), "a/");
-    EXPECT_EQ(files::normalized_dir_name("a\\"), "a\\");
-    EXPECT_EQ(files::normalized_dir_name("a/"), "a/");
-    EXPECT_EQ(files::without_last_slash("a/"), "a");
-    EXPECT_EQ(files::without_last_slash("a\\"), "a\\");
-    EXPECT_EQ(files::without_last_slash("/"), "");
-    EXPECT_THROW(files::without_last_slash(""), utils::constraint_error);
-    EXPECT_EQ(files::exe_name("annotations"), "annotations");
+    EXPECT_EQ(uf::normalized_dir_name(""), "");
+    EXPECT_EQ(uf::normalized_dir_name("a"), "a/");
+    EXPECT_EQ(uf::normalized_dir_name("a\\"), "a\\");
+    EXPECT_EQ(uf::normalized_dir_name("a/"), "a/");
+    EXPECT_EQ(uf::without_last_slash("a/"), "a");
+    EXPECT_EQ(uf::without_last_slash("a\\"), "a\\");
+    EXPECT_EQ(uf::without_last_slash("/"), "");
+    EXPECT_THROW(uf::without_last_slash(""), utils::constraint_error);
+    EXPECT_EQ(uf::exe_name("annotations"), "annotations");
 }
 
 TEST(FileNames, ZipArchiveMembers) {
@@ -85,7 +85,7 @@ TEST(FileNames, ZipArchiveMembers) {
         {"", false, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(files::check_in_zip_archive(c.name), (files::zip_location{c.is_zip, c.slash})) << c.name;
+        EXPECT_EQ(uf::check_in_zip_archive(c.name), (uf::zip_location{c.is_zip, c.slash})) << c.name;
     }
 }
 
@@ -98,10 +98,10 @@ TEST(FileNames, AbsoluteNames) {
         {"C:\\x", true}, {"C:/x", true}, {"/x", true},  {"\\x", true},
         {"x\\y", false}, {"./x", false}, {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(files::is_absolute(c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(uf::is_absolute(c.name), c.expected) << c.name;
     for (const char* bad : {"C:x", "C:"}) {
         try {
-            files::is_absolute(bad);
+            uf::is_absolute(bad);
             FAIL() << bad;
         } catch (const utils::program_error& e) {
             EXPECT_EQ(e.message(), " Is_Absolute");
@@ -117,8 +117,8 @@ protected:
 };
 
 TEST_F(AbsolutePathname, AgainstTheCurrentDirectory) {
-    EXPECT_EQ(files::current_directory(), dir);
-    EXPECT_EQ(files::current_device(), "");
+    EXPECT_EQ(uf::current_directory(), dir);
+    EXPECT_EQ(uf::current_device(), "");
     struct abs_case {
         std::string name, expected;
     };
@@ -132,20 +132,20 @@ TEST_F(AbsolutePathname, AgainstTheCurrentDirectory) {
         {"./x", dir + "/x"},
         {"../y", dir + "/../y"},
     };
-    for (const auto& c : cases) EXPECT_EQ(files::absolute_pathname(c.name), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(uf::absolute_pathname(c.name), c.expected) << c.name;
 }
 
 TEST(FileNames, InitialDirectoryStaysWhatItWasAtStart) {
-    files::initialize();
-    std::string start = files::initial_directory();
+    uf::initialize();
+    std::string start = uf::initial_directory();
     {
         const test_support::inside_directory at_root("/");
-        EXPECT_EQ(files::initial_directory(), start);
-        files::reset_initial_directory();
-        files::initialize();
-        EXPECT_EQ(files::initial_directory(), "/");
+        EXPECT_EQ(uf::initial_directory(), start);
+        uf::reset_initial_directory();
+        uf::initialize();
+        EXPECT_EQ(uf::initial_directory(), "/");
     }
-    files::reset_initial_directory();
+    uf::reset_initial_directory();
 }
 
 }  // namespace

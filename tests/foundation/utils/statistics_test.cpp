@@ -9,11 +9,11 @@
 #include "utils/debugging.hpp"
 #include "support/fd_capture.hpp"
 
-namespace st = utils::statistics;
+namespace stats = utils::statistics;
 
 namespace {
 
-class named_stats : public st::statistics_object {
+class named_stats : public stats::statistics_object {
 public:
     named_stats(std::string name, int min_verbosity)
         : statistics_object(min_verbosity), name_(std::move(name)) {}
@@ -31,16 +31,16 @@ void count_dump() { ++dumps; }
 class Statistics : public ::testing::Test {
 protected:
     void SetUp() override {
-        st::reset_for_tests();
-        st::set_dump_mem_info(&count_dump);
+        stats::reset_for_tests();
+        stats::set_dump_mem_info(&count_dump);
         dumps = 0;
     }
-    void TearDown() override { st::reset_for_tests(); }
+    void TearDown() override { stats::reset_for_tests(); }
 };
 
 std::string report(const char* title, int verbosity) {
     test_capture::fd_capture out(1);
-    st::do_print_statistics(title, verbosity);
+    stats::do_print_statistics(title, verbosity);
     return out.text();
 }
 
@@ -48,14 +48,14 @@ std::string report(const char* title, int verbosity) {
 
 TEST_F(Statistics, ReportPrintsOldestFirstFilteredByVerbosity) {
     named_stats a("A", 1), b("B", 3), c("C", 1);
-    EXPECT_EQ(st::length(), 3);
+    EXPECT_EQ(stats::length(), 3);
     EXPECT_EQ(c.link(), &b);
     EXPECT_EQ(report("Run", 2), "\n###Statistics: Run -- 3 items\nA at 2\nC at 2\n##End Statistics: Run\n\n");
     EXPECT_EQ(report("Run", 4),
               "\n###Statistics: Run -- 3 items\nA at 4\nB at 4\nC at 4\n##End Statistics: Run\n\n");
     EXPECT_EQ(report("Run", 0), "");
     EXPECT_EQ(report("Run", -3), "");
-    EXPECT_THROW(st::do_print_statistics("Run", 5), utils::constraint_error);
+    EXPECT_THROW(stats::do_print_statistics("Run", 5), utils::constraint_error);
     EXPECT_THROW(named_stats("bad", 0), utils::constraint_error);
     EXPECT_EQ(dumps, 0);  // only print_statistics dumps
 }
@@ -65,7 +65,7 @@ TEST_F(Statistics, ObjectThatGoesAwayLeavesTheRegistry) {
     {
         named_stats gone("Gone", 1);
         named_stats b("B", 1);
-        EXPECT_EQ(st::length(), 3);
+        EXPECT_EQ(stats::length(), 3);
     }
     named_stats c("C", 1);
     EXPECT_EQ(report("T", 1), "\n###Statistics: T -- 2 items\nA at 1\nC at 1\n##End Statistics: T\n\n");
@@ -75,19 +75,19 @@ TEST_F(Statistics, PrintStatisticsDumpsMemoryAboveZeroAndMarksPrinted) {
     named_stats a("A", 1);
     {
         test_capture::fd_capture out(1);
-        st::print_statistics("P", 0);
+        stats::print_statistics("P", 0);
         EXPECT_EQ(out.text(), "");
     }
-    EXPECT_TRUE(st::statistics_printed());
+    EXPECT_TRUE(stats::statistics_printed());
     EXPECT_EQ(dumps, 0);
     test_capture::fd_capture out(1);
-    st::print_statistics("P", 1);
+    stats::print_statistics("P", 1);
     EXPECT_EQ(dumps, 1);
     EXPECT_EQ(out.text(), "\n###Statistics: P -- 1 items\nA at 1\n##End Statistics: P\n\n");
 }
 
 TEST_F(Statistics, ReportRunsWithExceptionTracingOnUnlessFaultTolerant) {
-    struct probe : st::statistics_object {
+    struct probe : stats::statistics_object {
         probe() : statistics_object(1) {}
         void print_stats_method(int) override { seen = utils::debugging::current_exception_tracing(); }
         utils::debugging::exception_tracing seen = utils::debugging::exception_tracing::OFF;
@@ -118,9 +118,9 @@ TEST_F(Statistics, LimitMemoryUseLines) {
         {4, 7, 7, "0: net bytes allocated in scope\n"},
     };
     for (const auto& r : rows) {
-        st::set_statistics_verbosity(r.verbosity);
+        stats::set_statistics_verbosity(r.verbosity);
         test_capture::fd_capture out(1);
-        st::limit_memory_use_stats(r.start, r.end, "scope");
+        stats::limit_memory_use_stats(r.start, r.end, "scope");
         EXPECT_EQ(out.text(), r.line) << r.verbosity << " " << r.start << " " << r.end;
     }
 }
@@ -132,11 +132,11 @@ TEST(StatisticsExitHook, NormalEndWritesNothing) {
     EXPECT_EXIT(
         {
             ::dup2(2, 1);
-            st::reset_for_tests();
-            st::initialize();
+            stats::reset_for_tests();
+            stats::initialize();
             new named_stats("A", 1);  // never destroyed, as module objects are
-            st::set_statistics_verbosity(4);
-            st::normal_end();
+            stats::set_statistics_verbosity(4);
+            stats::normal_end();
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^$");
@@ -146,12 +146,12 @@ TEST(StatisticsExitHook, AbnormalEndWritesTheExitProgramReport) {
     EXPECT_EXIT(
         {
             ::dup2(2, 1);
-            st::reset_for_tests();
-            st::set_dump_mem_info(&count_dump);
-            st::initialize();
+            stats::reset_for_tests();
+            stats::set_dump_mem_info(&count_dump);
+            stats::initialize();
             new named_stats("A", 1);  // never destroyed, as module objects are
             new named_stats("B", 4);
-            st::set_statistics_verbosity(4);
+            stats::set_statistics_verbosity(4);
             std::exit(123);
         },
         ::testing::ExitedWithCode(123),
@@ -159,8 +159,8 @@ TEST(StatisticsExitHook, AbnormalEndWritesTheExitProgramReport) {
     EXPECT_EXIT(
         {
             ::dup2(2, 1);
-            st::reset_for_tests();
-            st::initialize();
+            stats::reset_for_tests();
+            stats::initialize();
             new named_stats("A", 1);  // never destroyed, as module objects are
             std::exit(29);  // verbosity 0: nothing to write
         },

@@ -23,7 +23,7 @@
 
 namespace {
 
-namespace ps = st::program_startup;
+namespace startup = st::program_startup;
 using st::inspection_configuration::message_quantity_enum;
 
 class ProgramStartup : public test_support::report_state_test {
@@ -45,27 +45,27 @@ protected:
 TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
     struct row {
         const char* what;
-        const ps::program_description* program;
+        const startup::program_description* program;
         std::vector<std::string> arguments;
         std::function<void()> body;
         int status;
         const char* standard_error;
     };
     const std::vector<row> rows = {
-        {"a run that ends normally keeps its worst status", &ps::trindle_program, {"msgs"},
+        {"a run that ends normally keeps its worst status", &startup::trindle_program, {"msgs"},
          [] { utils::program_exit::update_error_status(29); }, 29, ""},
-        {"an exit request ends with its status", &ps::trindle_program, {"msgs"},
+        {"an exit request ends with its status", &startup::trindle_program, {"msgs"},
          [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
          27, ""},
-        {"a named failure stops trindle", &ps::trindle_program, {"msgs"},
+        {"a named failure stops trindle", &startup::trindle_program, {"msgs"},
          [] { utils::exceptions::raise_exception<utils::constraint_error>("boom"); }, 123, "Trindle stopped\n"},
-        {"a named failure stops annotations", &ps::annotations_program, {"msgs"},
+        {"a named failure stops annotations", &startup::annotations_program, {"msgs"},
          [] { utils::exceptions::raise_exception<utils::program_error>("boom"); }, 123, "annotations stopped\n"},
-        {"exhausted memory stops the program", &ps::trindle_program, {"msgs"}, [] { throw std::bad_alloc(); }, 123,
+        {"exhausted memory stops the program", &startup::trindle_program, {"msgs"}, [] { throw std::bad_alloc(); }, 123,
          "Trindle stopped\n"},
-        {"a failure outside the named ones stops the program", &ps::trindle_program, {"msgs"}, [] { throw 7; }, 123,
+        {"a failure outside the named ones stops the program", &startup::trindle_program, {"msgs"}, [] { throw 7; }, 123,
          "Trindle stopped\n"},
-        {"a bad option ends with status 1 before the body runs", &ps::trindle_program, {"-bogus", "msgs"},
+        {"a bad option ends with status 1 before the body runs", &startup::trindle_program, {"-bogus", "msgs"},
          [] { utils::program_exit::update_error_status(29); }, 1, "UTILS.FAILED: -bogus: unknown option.\n"},
     };
     for (const row& r : rows) {
@@ -73,7 +73,7 @@ TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
         std::vector<const char*> argv = {"program"};
         for (const std::string& a : r.arguments) argv.push_back(a.c_str());
         test_capture::fd_capture err(2);
-        const int status = ps::run_program(*r.program, static_cast<int>(argv.size()), argv.data(), r.body);
+        const int status = startup::run_program(*r.program, static_cast<int>(argv.size()), argv.data(), r.body);
         EXPECT_EQ(status, r.status) << r.what;
         EXPECT_EQ(err.text(), r.standard_error) << r.what;
     }
@@ -83,7 +83,7 @@ TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
     test_support::scratch_directory dir("program_startup");
     const char* argv[] = {"program", "msgs"};
     test_capture::fd_capture err(2);
-    const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
+    const int status = startup::run_program(startup::trindle_program, 2, argv, [&] {
         auto& c = st::inspection_configuration::inspection();
         st::output_paths::set_message_directory(dir.path().string());
         c.logging_output = true;
@@ -103,7 +103,7 @@ TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
     std::filesystem::create_directories(dir.path() / "Inspection.log");  // no file can be opened there
     const char* argv[] = {"program", "msgs"};
     test_capture::fd_capture err(2);
-    const int status = ps::run_program(ps::trindle_program, 2, argv, [&] {
+    const int status = startup::run_program(startup::trindle_program, 2, argv, [&] {
         auto& c = st::inspection_configuration::inspection();
         st::output_paths::set_message_directory(dir.path().string());
         c.logging_output = true;
@@ -125,7 +125,7 @@ TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
         test_support::reset_report_state();
         test_support::scratch_directory dir("program_startup");
         const char* argv[] = {"program", "msgs"};
-        ps::run_program(ps::annotations_program, 2, argv, [&] {
+        startup::run_program(startup::annotations_program, 2, argv, [&] {
             auto& c = st::inspection_configuration::inspection();
             st::output_paths::set_message_directory(dir.path().string());
             c.logging_output = true;
@@ -154,7 +154,7 @@ TEST_F(ProgramStartup, PickyAndMessagesSetTheQuantityAndAnUnknownValueIsPassedOv
     for (const row& r : rows) {
         parse(r.arguments);
         st::inspection_configuration::inspection().message_quantity = r.before;
-        ps::apply_message_quantity_options();
+        startup::apply_message_quantity_options();
         EXPECT_EQ(st::inspection_configuration::inspection().message_quantity, r.after) << r.arguments.front();
     }
 }
@@ -164,7 +164,7 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
     auto& c = st::inspection_configuration::inspection();
 
     // No file named: nothing to read.
-    EXPECT_NO_THROW(ps::init_message_patterns());
+    EXPECT_NO_THROW(startup::init_message_patterns());
     EXPECT_EQ(utils::program_exit::current_status(), 0);
 
     // The fixed line, then what is wrong and where.
@@ -180,7 +180,7 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
         test_capture::fd_capture err(2);
         int status = -1;
         try {
-            ps::init_message_patterns();
+            startup::init_message_patterns();
         } catch (const utils::program_exit::exit_request& e) {
             status = e.stat;
         }
@@ -196,7 +196,7 @@ TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
         bool revision;
         const char* standard_error;
     };
-    const std::string usage = std::string(ps::trindle_program.usage_line) + "\n";
+    const std::string usage = std::string(startup::trindle_program.usage_line) + "\n";
     const std::vector<row> rows = {
         {{}, 27, false, usage.c_str()},
         {{"a", "b"}, 27, false, usage.c_str()},
@@ -212,7 +212,7 @@ TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
         int status = -1;
         std::string directory;
         try {
-            directory = ps::check_plain_arguments(ps::trindle_program);
+            directory = startup::check_plain_arguments(startup::trindle_program);
         } catch (const utils::program_exit::exit_request& e) {
             status = e.stat;
         }

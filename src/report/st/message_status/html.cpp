@@ -28,14 +28,14 @@ using ps::number;
 using ps::page_template;
 using ps::script_in_attribute;
 using ps::section;
-namespace text = utils::strings::html;
+namespace html = utils::strings::html;
 namespace mt = message_tables;
 using be::be_messages::be_message_subkind;
 using severity = be::be_messages::message_severity_level;
 
 constexpr severity column_levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};
 
-std::string script(std::string_view s) { return text::escape_script_string(s); }
+std::string script(std::string_view s) { return html::escape_script_string(s); }
 
 }  // namespace
 

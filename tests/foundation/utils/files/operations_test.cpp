@@ -23,7 +23,7 @@
 #include "utils/output/streams/storage.hpp"
 #include "utils/output/whole.hpp"
 
-namespace files = utils::files;
+namespace uf = utils::files;
 namespace whole_in = utils::input::whole;
 namespace whole_out = utils::output::whole;
 
@@ -33,7 +33,7 @@ namespace {
 // its own process, so changing the current directory is harmless).
 class FileOperations : public ::testing::Test {
 protected:
-    void TearDown() override { files::echo_commands_to(nullptr); }
+    void TearDown() override { uf::echo_commands_to(nullptr); }
     static void write(const std::string& name, const std::string& contents) {
         std::ofstream(name, std::ios::binary) << contents;
     }
@@ -73,60 +73,60 @@ TEST_F(FileOperations, ExistenceChecksFailWithTheirFixedTexts) {
     write("file", "x");
     ASSERT_EQ(::mkfifo("fifo", 0644), 0);
 
-    EXPECT_TRUE(files::file_exists("dir"));
-    EXPECT_TRUE(files::file_exists("file"));
-    EXPECT_FALSE(files::file_exists("missing"));
-    EXPECT_TRUE(files::is_directory("dir"));
-    EXPECT_FALSE(files::is_directory("file"));
+    EXPECT_TRUE(uf::file_exists("dir"));
+    EXPECT_TRUE(uf::file_exists("file"));
+    EXPECT_FALSE(uf::file_exists("missing"));
+    EXPECT_TRUE(uf::is_directory("dir"));
+    EXPECT_FALSE(uf::is_directory("file"));
 
-    files::check_file_exists("file");
-    files::check_is_directory("dir");
-    files::check_not_file_exists("missing", false);
-    expect_failure<utils::file_not_found>([] { files::check_file_exists("missing"); },
+    uf::check_file_exists("file");
+    uf::check_is_directory("dir");
+    uf::check_not_file_exists("missing", false);
+    expect_failure<utils::file_not_found>([] { uf::check_file_exists("missing"); },
                                           "UTILS.FILE_NOT_FOUND", " missing: file not found");
-    expect_failure<utils::file_not_found>([] { files::check_is_directory("file"); },
+    expect_failure<utils::file_not_found>([] { uf::check_is_directory("file"); },
                                           "UTILS.FILE_NOT_FOUND", " file: no such directory");
     expect_failure<utils::directory_already_exists>(
-        [] { files::check_not_file_exists("dir", false); }, "UTILS.DIRECTORY_ALREADY_EXISTS",
+        [] { uf::check_not_file_exists("dir", false); }, "UTILS.DIRECTORY_ALREADY_EXISTS",
         " dir already exists");
-    expect_failure<utils::file_already_exists>([] { files::check_not_file_exists("file", false); },
+    expect_failure<utils::file_already_exists>([] { uf::check_not_file_exists("file", false); },
                                                "UTILS.FILE_ALREADY_EXISTS", " file already exists");
-    expect_failure<utils::failed>([] { files::check_not_file_exists("fifo", false); },
+    expect_failure<utils::failed>([] { uf::check_not_file_exists("fifo", false); },
                                   "UTILS.FAILED", " fifo already exists");
 
     ASSERT_EQ(::mkdir("dir/sub", 0755), 0);
     write("dir/sub/f", "x");
-    files::check_not_file_exists("dir", true);
-    files::check_not_file_exists("file", true);
+    uf::check_not_file_exists("dir", true);
+    uf::check_not_file_exists("file", true);
     EXPECT_FALSE(present("dir"));
     EXPECT_FALSE(present("file"));
 }
 
 TEST_F(FileOperations, MakeDirectoryRefusesTheEmptyNameAndRootBeforeLookingAtTheFileSystem) {
-    expect_failure<utils::program_error>([] { files::make_directory(""); }, "PROGRAM_ERROR", "");
-    expect_failure<utils::program_error>([] { files::make_directory("/"); }, "PROGRAM_ERROR", "");
+    expect_failure<utils::program_error>([] { uf::make_directory(""); }, "PROGRAM_ERROR", "");
+    expect_failure<utils::program_error>([] { uf::make_directory("/"); }, "PROGRAM_ERROR", "");
 }
 
 TEST_F(FileOperations, MakeDirectoryCreatesMissingParentsAndEchoesThem) {
     utils::output::streams::storage::stream log;
-    files::echo_commands_to(&log);
+    uf::echo_commands_to(&log);
     ASSERT_EQ(::mkdir("a", 0755), 0);
 
-    files::make_directory("a/b/c");
-    EXPECT_TRUE(files::is_directory("a/b/c"));
+    uf::make_directory("a/b/c");
+    EXPECT_TRUE(uf::is_directory("a/b/c"));
     EXPECT_EQ(log.contents(), "Make_Directory a/b/c,\n but first, Make_Directory a/b.\n");
 
-    expect_failure<utils::directory_already_exists>([] { files::make_directory("a/b"); },
+    expect_failure<utils::directory_already_exists>([] { uf::make_directory("a/b"); },
                                                     "UTILS.DIRECTORY_ALREADY_EXISTS",
                                                     " a/b already exists");
-    files::make_directory_if_nonexistent("a/b/");
-    files::make_directory_if_nonexistent("out/html/");
-    EXPECT_TRUE(files::is_directory("out/html"));
-    files::make_directory("back\\slashes\\");
-    EXPECT_TRUE(files::is_directory("back/slashes"));
+    uf::make_directory_if_nonexistent("a/b/");
+    uf::make_directory_if_nonexistent("out/html/");
+    EXPECT_TRUE(uf::is_directory("out/html"));
+    uf::make_directory("back\\slashes\\");
+    EXPECT_TRUE(uf::is_directory("back/slashes"));
 
     write("plain", "x");
-    expect_failure<utils::failed>([] { files::make_directory("plain/child"); }, "UTILS.FAILED", "");
+    expect_failure<utils::failed>([] { uf::make_directory("plain/child"); }, "UTILS.FAILED", "");
 }
 
 TEST_F(FileOperations, MakeDirectoryIfNonexistentAcceptsADirectoryAnotherProcessMadeMeanwhile) {
@@ -143,7 +143,7 @@ TEST_F(FileOperations, MakeDirectoryIfNonexistentAcceptsADirectoryAnotherProcess
             int failures = 0;
             for (int r = 0; r < rounds; ++r) {
                 try {
-                    files::make_directory_if_nonexistent("race/" + std::to_string(r) + "/a/b/");
+                    uf::make_directory_if_nonexistent("race/" + std::to_string(r) + "/a/b/");
                 } catch (...) {
                     ++failures;
                 }
@@ -157,29 +157,29 @@ TEST_F(FileOperations, MakeDirectoryIfNonexistentAcceptsADirectoryAnotherProcess
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    EXPECT_TRUE(files::is_directory("race/199/a/b"));
+    EXPECT_TRUE(uf::is_directory("race/199/a/b"));
 }
 
 TEST_F(FileOperations, MakeDirectoryCreatesAHundredMissingParentsButNotOneMore) {
     std::string hundred = "top";
     for (int i = 0; i < 100; ++i) hundred += "/d";
-    files::make_directory(hundred);  // "top" and 99 "d" levels are the 100 missing parents
-    EXPECT_TRUE(files::is_directory(hundred));
+    uf::make_directory(hundred);  // "top" and 99 "d" levels are the 100 missing parents
+    EXPECT_TRUE(uf::is_directory(hundred));
 
     std::string too_deep = "other";
     for (int i = 0; i < 101; ++i) too_deep += "/d";
-    EXPECT_THROW(files::make_directory(too_deep), utils::constraint_error);
+    EXPECT_THROW(uf::make_directory(too_deep), utils::constraint_error);
     EXPECT_FALSE(present("other"));
 }
 
 TEST_F(FileOperations, DeletingFilesAndTrees) {
-    expect_failure<utils::file_not_found>([] { files::delete_file("missing"); },
+    expect_failure<utils::file_not_found>([] { uf::delete_file("missing"); },
                                           "UTILS.FILE_NOT_FOUND", " missing: file not found");
-    files::delete_file_if_exists("missing");
-    files::delete_tree_if_exists("missing");
+    uf::delete_file_if_exists("missing");
+    uf::delete_tree_if_exists("missing");
 
     write("f", "x");
-    files::delete_file("f");
+    uf::delete_file("f");
     EXPECT_FALSE(present("f"));
 
     ASSERT_EQ(::mkdir("tree", 0755), 0);
@@ -190,14 +190,14 @@ TEST_F(FileOperations, DeletingFilesAndTrees) {
     ASSERT_EQ(::symlink("../kept", "tree/link"), 0);
     ASSERT_EQ(::symlink("kept", "top_link"), 0);
 
-    files::delete_tree("tree");
-    files::delete_tree("top_link");
+    uf::delete_tree("tree");
+    uf::delete_tree("top_link");
     EXPECT_FALSE(present("tree"));
     EXPECT_FALSE(present("top_link"));
     EXPECT_TRUE(present("kept/f"));
 
     write("g", "x");
-    files::delete_tree("g");
+    uf::delete_tree("g");
     EXPECT_FALSE(present("g"));
 }
 
@@ -206,60 +206,60 @@ TEST_F(FileOperations, RenameReplacesATargetOnlyWhenAskedTo) {
     ASSERT_EQ(::mkdir("target", 0755), 0);
     write("target/inside", "x");
 
-    expect_failure<utils::directory_already_exists>([] { files::rename("old", "target", false); },
+    expect_failure<utils::directory_already_exists>([] { uf::rename("old", "target", false); },
                                                     "UTILS.DIRECTORY_ALREADY_EXISTS",
                                                     " target already exists");
-    expect_failure<utils::file_not_found>([] { files::rename("missing", "x", true); },
+    expect_failure<utils::file_not_found>([] { uf::rename("missing", "x", true); },
                                           "UTILS.FILE_NOT_FOUND", " missing: file not found");
-    files::rename("old", "target", true);
+    uf::rename("old", "target", true);
     EXPECT_EQ(read("target"), "new contents");
     EXPECT_FALSE(present("old"));
 
     ASSERT_EQ(::mkdir("d", 0755), 0);
     write("d/a", "A");
-    files::bogus_rename("d/a", "d/b", false);
+    uf::bogus_rename("d/a", "d/b", false);
     EXPECT_EQ(read("d/b"), "A");
-    EXPECT_EQ(files::current_directory(), root_);
+    EXPECT_EQ(uf::current_directory(), root_);
 }
 
 TEST_F(FileOperations, CopyFileKeepsEveryByteAndRefusesAnExistingTargetUnlessOverwriting) {
     const std::string bytes("a\0b\0\0c\xff", 7);
     write("src", bytes);
-    files::copy_file("src", "dst", false);
+    uf::copy_file("src", "dst", false);
     EXPECT_EQ(read("dst"), bytes);
 
     write("other", "short");
-    expect_failure<utils::file_already_exists>([] { files::copy_file("other", "dst", false); },
+    expect_failure<utils::file_already_exists>([] { uf::copy_file("other", "dst", false); },
                                                "UTILS.FILE_ALREADY_EXISTS", " dst already exists");
-    files::copy_file("other", "dst", true);
+    uf::copy_file("other", "dst", true);
     EXPECT_EQ(read("dst"), "short");
-    EXPECT_TRUE(files::files_identical("other", "dst"));
-    EXPECT_FALSE(files::files_identical("src", "dst"));
+    EXPECT_TRUE(uf::files_identical("other", "dst"));
+    EXPECT_FALSE(uf::files_identical("src", "dst"));
 }
 
 TEST_F(FileOperations, OperationsEchoThemselvesToTheCommandLog) {
     utils::output::streams::storage::stream log;
     write("a", "x");
     ASSERT_EQ(::mkdir("d", 0755), 0);
-    files::delete_file("a");  // nothing is echoed while no log is set
+    uf::delete_file("a");  // nothing is echoed while no log is set
     write("a", "x");
-    files::echo_commands_to(&log);
-    EXPECT_EQ(files::command_log(), &log);
-    files::copy_file("a", "b", false);
-    files::rename("b", "c", false);
-    files::delete_file("c");
-    files::delete_tree("d");
-    files::change_directory(".");
-    files::put_command("x");
-    files::put_line_command("y");
+    uf::echo_commands_to(&log);
+    EXPECT_EQ(uf::command_log(), &log);
+    uf::copy_file("a", "b", false);
+    uf::rename("b", "c", false);
+    uf::delete_file("c");
+    uf::delete_tree("d");
+    uf::change_directory(".");
+    uf::put_command("x");
+    uf::put_line_command("y");
     EXPECT_EQ(log.contents(),
               "Copy_File a b\nRename b c\nDelete_File c\nDelete_Tree d\ncd .\nxy\n");
 }
 
 TEST_F(FileOperations, TimeStampImagesAreSixtyFourBitAndKeepTheMissingFileSentinel) {
-    EXPECT_EQ(files::impossible_timestamp, -2147483648LL);
-    EXPECT_EQ(files::get_timestamp("missing"), files::impossible_timestamp);
-    EXPECT_EQ(files::image(files::get_timestamp("missing")), "1901-Jan-01 00:00:00");
+    EXPECT_EQ(uf::impossible_timestamp, -2147483648LL);
+    EXPECT_EQ(uf::get_timestamp("missing"), uf::impossible_timestamp);
+    EXPECT_EQ(uf::image(uf::get_timestamp("missing")), "1901-Jan-01 00:00:00");
 
     write("f", "x");
     const struct {
@@ -275,40 +275,40 @@ TEST_F(FileOperations, TimeStampImagesAreSixtyFourBitAndKeepTheMissingFileSentin
     };
     for (const auto& c : cases) {
         set_mtime("f", c.seconds);
-        EXPECT_EQ(files::get_timestamp("f"), c.seconds);
-        EXPECT_EQ(files::image(files::get_timestamp("f")), c.image);
+        EXPECT_EQ(uf::get_timestamp("f"), c.seconds);
+        EXPECT_EQ(uf::image(uf::get_timestamp("f")), c.image);
     }
-    EXPECT_EQ(files::image(-2'147'483'647LL), "1901-Dec-13 20:45:53");
-    EXPECT_THROW(files::to_time(-2'208'988'801LL), utils::constraint_error);  // 1899-12-31
-    EXPECT_EQ(files::image(-2'177'452'800LL), "1901-Jan-01 00:00:00");
+    EXPECT_EQ(uf::image(-2'147'483'647LL), "1901-Dec-13 20:45:53");
+    EXPECT_THROW(uf::to_time(-2'208'988'801LL), utils::constraint_error);  // 1899-12-31
+    EXPECT_EQ(uf::image(-2'177'452'800LL), "1901-Jan-01 00:00:00");
 }
 
 TEST_F(FileOperations, CurrentDirectorySwitchAndItsScopedGuard) {
     ASSERT_EQ(::mkdir("sub", 0755), 0);
     expect_failure<compat::directories::directory_error>(
-        [] { files::change_directory("missing"); }, "DIRECTORY_ERROR", "");
+        [] { uf::change_directory("missing"); }, "DIRECTORY_ERROR", "");
     try {
-        files::within_directory_type in_sub("sub");
-        EXPECT_EQ(files::current_directory(), root_ + "/sub");
+        uf::within_directory_type in_sub("sub");
+        EXPECT_EQ(uf::current_directory(), root_ + "/sub");
         EXPECT_EQ(in_sub.save(), root_);
         throw std::runtime_error("leave by an exception");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_EQ(files::current_directory(), root_);
+    EXPECT_EQ(uf::current_directory(), root_);
 }
 
 TEST_F(FileOperations, ComparingFiles) {
     write("a", "one two\nthree");
     write("b", "one  two three\n");
     write("c", "one two\nthreX");
-    EXPECT_TRUE(files::files_equal_ignoring_whitespace("a", "b"));
-    EXPECT_FALSE(files::files_equal_ignoring_whitespace("a", "c"));
-    files::compare_files("a", "a");
-    expect_failure<utils::failed>([] { files::compare_files("a", "c"); }, "UTILS.FAILED",
+    EXPECT_TRUE(uf::files_equal_ignoring_whitespace("a", "b"));
+    EXPECT_FALSE(uf::files_equal_ignoring_whitespace("a", "c"));
+    uf::compare_files("a", "a");
+    expect_failure<utils::failed>([] { uf::compare_files("a", "c"); }, "UTILS.FAILED",
                                   " diff a c: first difference at byte 13");
-    expect_failure<utils::failed>([] { files::compare_files("a", "b"); }, "UTILS.FAILED", "");
-    EXPECT_EQ(files::length("a"), 13);
-    EXPECT_GT(files::timestamp_clock("clock"), 0);
+    expect_failure<utils::failed>([] { uf::compare_files("a", "b"); }, "UTILS.FAILED", "");
+    EXPECT_EQ(uf::length("a"), 13);
+    EXPECT_GT(uf::timestamp_clock("clock"), 0);
     EXPECT_FALSE(present("clock"));
 }
 
@@ -355,13 +355,13 @@ TEST_F(FileOperations, FailuresOfTheSystemSayWhy) {
          "UTILS.CANNOT_CREATE_FILE", " missing/x:Errno 2: No such file or directory"},
         {"appending in a missing directory", [] { whole_out::append_to_file("missing/x", "x"); },
          "UTILS.CANNOT_CREATE_FILE", " missing/x: cannot append: No such file or directory"},
-        {"a directory deleted as a file", [] { files::delete_file("dir"); }, "UTILS.FAILED",
+        {"a directory deleted as a file", [] { uf::delete_file("dir"); }, "UTILS.FAILED",
          " unlink dir -- result code = -1: Is a directory"},
-        {"a directory moved into itself", [] { files::rename("dir", "dir/inner", false); }, "UTILS.FAILED",
+        {"a directory moved into itself", [] { uf::rename("dir", "dir/inner", false); }, "UTILS.FAILED",
          " rename dir dir/inner -- result code = -1: Invalid argument"},
-        {"a directory made under a file", [] { files::make_directory("plain/sub"); }, "UTILS.FAILED",
+        {"a directory made under a file", [] { uf::make_directory("plain/sub"); }, "UTILS.FAILED",
          " mkdir plain/sub -- result code = -1: Not a directory"},
-        {"a file made the current directory", [] { files::change_directory("plain"); },
+        {"a file made the current directory", [] { uf::change_directory("plain"); },
          "DIRECTORY_ERROR", " plain: cannot change directory: Not a directory"},
     };
     for (const failure_case& c : cases) {
@@ -432,7 +432,7 @@ TEST_F(FileOperations, AWholeReadThatRunsOutOfMemorySaysSoAndNotThatTheFileIsToo
 TEST_F(FileOperations, WholeFileWrites) {
     const auto stamp = whole_out::write_file("x", std::string("x\0", 2), true);
     EXPECT_EQ(read("x"), "x");
-    EXPECT_EQ(stamp, files::get_timestamp("x"));
+    EXPECT_EQ(stamp, uf::get_timestamp("x"));
     whole_out::write_file("keep_nul", std::string("x\0", 2), false);
     EXPECT_EQ(read("keep_nul"), std::string("x\0", 2));
     whole_out::write_file("none", "", true);
@@ -451,7 +451,7 @@ TEST_F(FileOperations, WholeFileWrites) {
     set_mtime("log", 1'000'000'000);
     whole_out::touch_file("log");
     EXPECT_EQ(read("log"), "one two");
-    EXPECT_NE(files::get_timestamp("log"), 1'000'000'000);
+    EXPECT_NE(uf::get_timestamp("log"), 1'000'000'000);
 
     expect_failure<utils::cannot_create_file>([] { whole_out::write_file("no/such/dir/f", "x"); },
                                               "UTILS.CANNOT_CREATE_FILE", "");

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ofiles = utils::output::files;
-namespace ostreams = utils::output::streams;
+namespace streams = utils::output::streams;
 
 class OutputFiles : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ TEST_F(OutputFiles, NamedStreamCreatesTheFileAtOnceAndTruncates) {
     std::string p = path("a.txt");
     {
         std::ofstream(p) << "old contents";
-        ostreams::files::stream s(p);
+        streams::files::stream s(p);
         EXPECT_EQ(fs::file_size(p), 0u);
     }
     EXPECT_TRUE(fs::exists(p));
@@ -51,17 +51,17 @@ TEST_F(OutputFiles, NamedStreamCreatesTheFileAtOnceAndTruncates) {
 TEST_F(OutputFiles, WritesOneBlockEach4096Characters) {
     std::string p = path("b.txt");
     {
-        ostreams::files::stream s(p);
+        streams::files::stream s(p);
         for (int i = 0; i < 4095; ++i) s.put('x');
         EXPECT_EQ(fs::file_size(p), 0u);
         s.put('y');
         EXPECT_EQ(fs::file_size(p), 4096u);
         EXPECT_EQ(s.buffer_last, 0u);
         // Strings fill the buffer the same way.
-        ostreams::put(s, std::string(8191, 'z'));
+        streams::put(s, std::string(8191, 'z'));
         EXPECT_EQ(fs::file_size(p), 8192u);
         EXPECT_EQ(s.buffer_last, 4095u);
-        ostreams::files::close(s);
+        streams::files::close(s);
     }
     std::string got = read(p);
     ASSERT_EQ(got.size(), 4096u + 8191u);
@@ -80,14 +80,14 @@ TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
     }
     EXPECT_EQ(read(p), "x");
     try {
-        ostreams::files::stream s(path("no/such/dir.txt"));
+        streams::files::stream s(path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ":Errno 2: No such file or directory");
     }
     try {
-        ostreams::files::stream s;
-        ostreams::files::append(s, path("no/such/dir.txt"));
+        streams::files::stream s;
+        streams::files::append(s, path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ": cannot append: No such file or directory");
@@ -97,10 +97,10 @@ TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
 TEST_F(OutputFiles, AppendKeepsWhatIsThere) {
     std::string p = path("log.txt");
     for (const char* line : {"one", "two"}) {
-        ostreams::files::stream s;
-        ostreams::files::append(s, p);
-        ostreams::put_line(s, line);
-        ostreams::files::close(s);
+        streams::files::stream s;
+        streams::files::append(s, p);
+        streams::put_line(s, line);
+        streams::files::close(s);
     }
     EXPECT_EQ(read(p), "one\ntwo\n");
 }
@@ -110,16 +110,16 @@ TEST_F(OutputFiles, FailedWriteNamesTheRealFileAndCloseReportsIt) {
     // the stream was opened under, and never pass as success.
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     {
-        ostreams::files::stream s("/dev/full");
-        ostreams::put(s, "short");
+        streams::files::stream s("/dev/full");
+        streams::put(s, "short");
         try {
-            ostreams::files::close(s);
+            streams::files::close(s);
             FAIL() << "lost characters passed as success";
         } catch (const utils::program_error& e) {
             EXPECT_EQ(e.message(), " /dev/full: cannot write: No space left on device");
         }
         EXPECT_EQ(s.f.fd, -1);
-        ostreams::files::close(s);  // harmless now
+        streams::files::close(s);  // harmless now
     }
     {
         ofiles::file f("/dev/full");
@@ -127,8 +127,8 @@ TEST_F(OutputFiles, FailedWriteNamesTheRealFileAndCloseReportsIt) {
     }
     // The scope end never raises, even with characters it cannot write.
     EXPECT_NO_THROW({
-        ostreams::files::stream s("/dev/full");
-        ostreams::put(s, "lost at scope end");
+        streams::files::stream s("/dev/full");
+        streams::put(s, "lost at scope end");
     });
     // Writing to a file that is not open fails too, naming the file as
     // unknown only when it really has no name.
@@ -183,16 +183,16 @@ TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
     const write_case cases[] = {
         {"a stream whose buffer fills past the disk", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
-             ostreams::put(s, std::string(5000, 'x'));
-             ostreams::files::close(s);
+             streams::files::stream s(p);
+             streams::put(s, std::string(5000, 'x'));
+             streams::files::close(s);
          },
          std::nullopt, ": cannot write: File too large"},
         {"a stream whose last block fails at its close", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
-             ostreams::put(s, big);
-             ostreams::files::close(s);
+             streams::files::stream s(p);
+             streams::put(s, big);
+             streams::files::close(s);
          },
          std::nullopt, ": cannot write: File too large"},
         {"a page rewritten over the one of the last run", true,
@@ -200,44 +200,44 @@ TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
          ": cannot write: File too large"},
         {"a new file whose scope a failure leaves", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
-             ostreams::put(s, "half a page");
+             streams::files::stream s(p);
+             streams::put(s, "half a page");
              s.flush();
              utils::exceptions::raise_exception<utils::constraint_error>("elsewhere");
          },
          std::nullopt, " elsewhere"},
         {"a file closed before a failure is complete", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
-             ostreams::put(s, "whole");
-             ostreams::files::close(s);
+             streams::files::stream s(p);
+             streams::put(s, "whole");
+             streams::files::close(s);
              utils::exceptions::raise_exception<utils::constraint_error>("after");
          },
          "whole", " after"},
         {"a file opened for appending keeps what it had", true,
          [&](const std::string& p) {
-             ostreams::files::stream s;
-             ostreams::files::append(s, p);
-             ostreams::put(s, big);
-             ostreams::files::close(s);
+             streams::files::stream s;
+             streams::files::append(s, p);
+             streams::put(s, big);
+             streams::files::close(s);
          },
          // The append writes up to the limit, then fails.
          "old" + big.substr(0, limit - 3), ": cannot write: File too large"},
         {"a log keeps the lines it could write", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
+             streams::files::stream s(p);
              s.f.remove_when_unfinished = false;
-             ostreams::put(s, big);
-             ostreams::files::close(s);
+             streams::put(s, big);
+             streams::files::close(s);
          },
          big.substr(0, limit), ": cannot write: File too large"},
         {"another file put at the name meanwhile stays", false,
          [&](const std::string& p) {
-             ostreams::files::stream s(p);
+             streams::files::stream s(p);
              fs::rename(p, p + ".moved");
              std::ofstream(p) << "someone else's";
-             ostreams::put(s, big);
-             ostreams::files::close(s);
+             streams::put(s, big);
+             streams::files::close(s);
          },
          "someone else's", ": cannot write: File too large"},
     };

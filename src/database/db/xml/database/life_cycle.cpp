@@ -29,7 +29,7 @@ namespace {
 using utils::spellings::intern;
 using utils::spellings::is_proper_spelling;
 using in_pool = utils::storage_management::varying_pools::within_pool;
-namespace files_ops = utils::files;
+namespace uf = utils::files;
 
 st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
 
@@ -50,7 +50,7 @@ std::string db_file(spelling db_path, std::string_view name, bool legacy = false
 // exists.
 std::string with_legacy_fallback(spelling db_path, std::string_view name) {
     const std::string current = db_file(db_path, name);
-    return files_ops::file_exists(current) ? current : db_file(db_path, name, true);
+    return uf::file_exists(current) ? current : db_file(db_path, name, true);
 }
 
 template <class F>
@@ -93,9 +93,9 @@ void take_lock(spelling db_path, bool to_change = false) {
     const std::string path = path_of(db_path);
     const lock_kind kind = opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
-    if (!files_ops::is_directory(path)) {
+    if (!uf::is_directory(path)) {
         if (kind == lock_kind::SHARED || config().output_only) return;
-        files_ops::make_directory_if_nonexistent(path);
+        uf::make_directory_if_nonexistent(path);
     }
     lock().on_wait = [path](std::string_view holder) {
         std_output::impure::put_line_err("Historical database " + path + " is in use by " +
@@ -132,7 +132,7 @@ const std::vector<std::vector<std::string_view>>& written_groups() {
 }
 
 bool present(spelling db_path, std::string_view name) {
-    return files_ops::file_exists(db_file(db_path, name)) || files_ops::file_exists(db_file(db_path, name, true));
+    return uf::file_exists(db_file(db_path, name)) || uf::file_exists(db_file(db_path, name, true));
 }
 
 // P/DB holds either none of the written files or all of them (each group
@@ -144,15 +144,15 @@ bool check_complete_set(spelling db_path) {
         for (const std::string_view name : group) any = any || present(db_path, name);
     if (!any) {
         const std::string save = save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
-        if (files_ops::file_exists(save) || files_ops::file_exists(save.substr(0, save.size() - 4)))
+        if (uf::file_exists(save) || uf::file_exists(save.substr(0, save.size() - 4)))
             inconsistent(database_directory(db_path),
                          "holds no database files, while " + save_directory(db_path) + " holds a stored database");
         return false;
     }
     for (const auto& group : written_groups()) {
-        const bool legacy = !files_ops::file_exists(db_file(db_path, group.front()));
+        const bool legacy = !uf::file_exists(db_file(db_path, group.front()));
         for (const std::string_view name : group)
-            if (!files_ops::file_exists(db_file(db_path, name, legacy)))
+            if (!uf::file_exists(db_file(db_path, name, legacy)))
                 inconsistent(db_file(db_path, name), "missing from the database");
     }
     if (!present(db_path, precondition_checks_file_name))
@@ -164,7 +164,7 @@ bool check_complete_set(spelling db_path) {
 // last once and no other; checked before the records are sized by the ids.
 void check_inspection_ids(spelling db_path, const id_record& r, std::string_view id_file) {
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (!files_ops::file_exists(name)) inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
+    if (!uf::file_exists(name)) inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
     check_stored_window(r, id_file, name);
 }
 
@@ -216,13 +216,13 @@ void cover_inspections(inspection_id_type first, inspection_id_type last) {
 void recover_saved_database(spelling db_path) {
     const std::string db = database_directory(db_path);
     const std::string save = save_directory(db_path);
-    if (files_ops::file_exists(db) || !files_ops::is_directory(save)) return;
+    if (uf::file_exists(db) || !uf::is_directory(save)) return;
     // Moving is changing: a run that only reads takes the lock exclusive
     // for it, and looks again once it holds it.
     take_lock(db_path, true);
-    if (files_ops::file_exists(db) || !files_ops::is_directory(save)) return;
+    if (uf::file_exists(db) || !uf::is_directory(save)) return;
     std_output::impure::put_line_err("Historical database " + db + " not found; restoring it from " + save);
-    files_ops::rename(save, db, false);
+    uf::rename(save, db, false);
 }
 
 // ------------------------------------------------------------ opening
@@ -234,7 +234,7 @@ void init_inspection_id_no_auditra(spelling db_path) {
     t.current_database = db_path;
     take_lock(db_path);
     const std::string name = db_file(db_path, current_inspection_id_file_name);
-    files_ops::check_file_exists(name);
+    uf::check_file_exists(name);
     const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;
     t.current_id_record.last_id = r.last_id;
@@ -248,7 +248,7 @@ void load_existing_inspections_table(spelling db_path) {
     lock().check_lock_file(reading_database);
     t.baseline_count = 0;
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (files_ops::file_exists(name)) t.baseline_count = required(files().read_inspections, "inspections reader")(name);
+    if (uf::file_exists(name)) t.baseline_count = required(files().read_inspections, "inspections reader")(name);
 }
 
 bool same_start_time(spelling a, spelling b) {
@@ -287,12 +287,12 @@ void init_inspection_id(spelling db_path) {
     }
     t.current_database = db_path;
     if (t.current_id_record.first_id == no_inspection_id || t.current_id_record.last_id == no_inspection_id) {
-        files_ops::make_directory_if_nonexistent(path_of(db_path));
-        files_ops::make_directory_if_nonexistent(database_directory(db_path));
+        uf::make_directory_if_nonexistent(path_of(db_path));
+        uf::make_directory_if_nonexistent(database_directory(db_path));
         take_lock(db_path);
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
-    if (!files_ops::file_exists(name)) {
+    if (!uf::file_exists(name)) {
         t.current_id_record.first_id = 1;
         t.current_id_record.last_id = 1;
         return;
@@ -314,10 +314,10 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
     r.start_time = c.start_time;
     r.auditra_version = c.auditra_version;
     const std::string library = utils::strings::to_unix(text(library_file));
-    r.library_path = intern(files_ops::get_dev_dir(library));
-    r.original_library_path = intern(files_ops::get_dev_dir(utils::strings::to_unix(text(c.original_library_file))));
+    r.library_path = intern(uf::get_dev_dir(library));
+    r.original_library_path = intern(uf::get_dev_dir(utils::strings::to_unix(text(c.original_library_file))));
     r.is_baseline = is_baseline_inspection;
-    r.library_file = intern(files_ops::get_file_name(library));
+    r.library_file = intern(uf::get_file_name(library));
     r.output_directory = output_dir;
     r.command_line = c.command_line;
     // One partition of several shares the record of the whole inspection;
@@ -341,9 +341,9 @@ void load_existing_files_table(spelling db_path) {
     tables& t = the_tables();
     if (!is_proper_spelling(db_path)) return;
     lock().check_lock_file(reading_database);
-    const bool legacy = !files_ops::file_exists(db_file(db_path, source_files_file_name));
+    const bool legacy = !uf::file_exists(db_file(db_path, source_files_file_name));
     const std::string source_files = db_file(db_path, source_files_file_name, legacy);
-    if (!files_ops::file_exists(source_files)) return;
+    if (!uf::file_exists(source_files)) return;
     if (t.read_tables.contains(table_kind_enum::FILE_TABLES) &&
         !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
         return;
@@ -352,23 +352,23 @@ void load_existing_files_table(spelling db_path) {
     required(f.read_source_files, "source files reader")(source_files, ignore_id);
     t.read_tables.include(table_kind_enum::FILE_TABLES);
     const std::string history = db_file(db_path, source_history_file_name, legacy);
-    files_ops::check_file_exists(history);
+    uf::check_file_exists(history);
     required(f.read_source_history, "source history reader")(history, ignore_id);
     const std::string generated = db_file(db_path, generated_files_file_name, legacy);
-    if (files_ops::file_exists(generated))
+    if (uf::file_exists(generated))
         required(f.read_generated_files, "generated files reader")(generated, ignore_id);
 }
 
 void load_existing_messages(spelling db_path) {
     if (!is_proper_spelling(db_path)) return;
     lock().check_lock_file(reading_database);
-    const bool legacy = !files_ops::file_exists(db_file(db_path, message_locators_file_name));
+    const bool legacy = !uf::file_exists(db_file(db_path, message_locators_file_name));
     file_kinds& f = files();
     // Each file only when it exists; the order matters: messages refer to
     // locators and source files, occurrences to versions and messages.
     const auto read = [&](std::string_view name, auto&& reader, bool may_be_legacy = true) {
         const std::string full = db_file(db_path, name, legacy && may_be_legacy);
-        if (files_ops::file_exists(full)) reader(full);
+        if (uf::file_exists(full)) reader(full);
     };
     read(message_locators_file_name,
          [&](const std::string& n) { required(f.read_message_locators, "locators reader")(n); });
@@ -441,58 +441,57 @@ void sync(const std::string& name) {
 }  // namespace
 
 file_kinds xml_file_kinds() {
-    namespace x = xml_files;
     file_kinds f;
-    f.read_inspection_id = x::read_inspection_id;
-    f.write_inspection_id = x::write_inspection_id;
+    f.read_inspection_id = xml_files::read_inspection_id;
+    f.write_inspection_id = xml_files::write_inspection_id;
     f.read_inspections = [](std::string_view name) {
-        x::baseline_count() = 0;
-        x::read_inspections_table(name);
-        return x::baseline_count();
+        xml_files::baseline_count() = 0;
+        xml_files::read_inspections_table(name);
+        return xml_files::baseline_count();
     };
-    f.read_inspection_ids = x::read_inspection_ids;
-    f.write_inspections = x::write_inspections_table;
-    f.read_source_files = x::read_source_files_table;
-    f.write_source_files = x::write_source_files_table;
-    f.read_source_history = x::read_source_history_table;
-    f.write_source_history = x::write_source_history_table;
-    f.read_generated_files = x::read_gen_file_table;
-    f.write_generated_files = x::write_gen_file_table;
+    f.read_inspection_ids = xml_files::read_inspection_ids;
+    f.write_inspections = xml_files::write_inspections_table;
+    f.read_source_files = xml_files::read_source_files_table;
+    f.write_source_files = xml_files::write_source_files_table;
+    f.read_source_history = xml_files::read_source_history_table;
+    f.write_source_history = xml_files::write_source_history_table;
+    f.read_generated_files = xml_files::read_gen_file_table;
+    f.write_generated_files = xml_files::write_gen_file_table;
     f.read_message_locators = [](std::string_view name) {
-        x::read_message_locators_table(name, the_tables().message_locators);
+        xml_files::read_message_locators_table(name, the_tables().message_locators);
     };
     f.write_message_locators = [](std::string_view name) {
-        x::write_message_locators_table(name, the_tables().message_locators);
+        xml_files::write_message_locators_table(name, the_tables().message_locators);
     };
     f.read_messages = [](std::string_view name, message_table_enum table, inspection_id_type ignore_id) {
-        x::read_messages_table(name, messages_table(table), ignore_id);
+        xml_files::read_messages_table(name, messages_table(table), ignore_id);
     };
     f.write_messages = [](std::string_view name, message_table_enum table) {
-        x::write_messages_table(name, messages_table(table));
+        xml_files::write_messages_table(name, messages_table(table));
     };
     f.read_message_history = [](std::string_view name, inspection_id_type ignore_id) {
-        x::read_message_history_table(name, the_tables().message_history, ignore_id);
+        xml_files::read_message_history_table(name, the_tables().message_history, ignore_id);
     };
     f.write_message_history = [](std::string_view name) {
-        x::write_message_history_table(name, the_tables().message_history);
+        xml_files::write_message_history_table(name, the_tables().message_history);
     };
     f.read_message_status = [](std::string_view name) {
-        x::read_message_status_table(name, the_tables().message_status);
+        xml_files::read_message_status_table(name, the_tables().message_status);
     };
     const auto preconditions = [](bool suspicious) -> precondition_tables::table& {
         return suspicious ? the_tables().suspicious_preconditions : the_tables().preconditions;
     };
     f.read_preconditions = [preconditions](std::string_view name, bool suspicious) {
-        x::read_preconditions_table(name, preconditions(suspicious));
+        xml_files::read_preconditions_table(name, preconditions(suspicious));
     };
     f.write_preconditions = [preconditions](std::string_view name, bool suspicious) {
-        x::write_preconditions_table(name, preconditions(suspicious));
+        xml_files::write_preconditions_table(name, preconditions(suspicious));
     };
     f.read_precondition_checks = [](std::string_view name) {
-        x::read_precondition_checks_table(name, the_tables().precondition_checks);
+        xml_files::read_precondition_checks_table(name, the_tables().precondition_checks);
     };
     f.write_precondition_checks = [](std::string_view name) {
-        x::write_precondition_checks_table(name, the_tables().precondition_checks);
+        xml_files::write_precondition_checks_table(name, the_tables().precondition_checks);
     };
     return f;
 }
@@ -536,7 +535,7 @@ void check_stored_window(const id_record& r, std::string_view id_file, std::stri
 
 id_record latest_stored_id_record(spelling db_path) {
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
-    files_ops::check_file_exists(name);
+    uf::check_file_exists(name);
     return read_id_file(name);
 }
 
@@ -581,7 +580,7 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
     });
     init_entry_in_inspections_table(library_file, output_dir, is_baseline_inspection);
     inspection(current_id()).library_path =
-        intern(files_ops::get_dev_dir(utils::strings::to_unix(text(library_file))));
+        intern(uf::get_dev_dir(utils::strings::to_unix(text(library_file))));
     reading([&] {
         load_existing_files_table(db_path);
         load_existing_messages(db_path);
@@ -608,9 +607,9 @@ void write_out_database(spelling db_path) {
                                                                   path_of(db_path) + " is not held exclusive");
 
     step("delete temp");
-    files_ops::delete_tree_if_exists(temp);
+    uf::delete_tree_if_exists(temp);
     step("make temp");
-    files_ops::make_directory(temp);
+    uf::make_directory(temp);
 
     file_kinds& f = files();
     std::vector<std::string> written;
@@ -639,33 +638,33 @@ void write_out_database(spelling db_path) {
     // The preconditions and the users' message statuses go into the new set
     // too, so that no write loses them.
     const std::string old_preconditions = with_legacy_fallback(db_path, preconditions_file_name);
-    if (!precondition_tables::is_empty(t.preconditions) || files_ops::file_exists(old_preconditions))
+    if (!precondition_tables::is_empty(t.preconditions) || uf::file_exists(old_preconditions))
         write(preconditions_file_name,
               [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, false); });
     const std::string old_status = with_legacy_fallback(db_path, message_status_file_name);
-    if (files_ops::file_exists(old_status))
-        write(message_status_file_name, [&](const std::string& n) { files_ops::copy_file(old_status, n, true); });
+    if (uf::file_exists(old_status))
+        write(message_status_file_name, [&](const std::string& n) { uf::copy_file(old_status, n, true); });
     write(inspections_file_name, with_name(f.write_inspections, "inspections writer"));
     // Last: a set in P/temp with its id file is complete.
-    files_ops::check_is_directory(temp);
+    uf::check_is_directory(temp);
     write(current_inspection_id_file_name, with_name(f.write_inspection_id, "inspection id writer"));
 
     step("sync");
     for (const std::string& name : written) sync(name);
     sync(temp);
 
-    if (files_ops::file_exists(db)) {
+    if (uf::file_exists(db)) {
         step("move DB to save");
-        files_ops::rename(db, save, true);
+        uf::rename(db, save, true);
     }
     step("move temp to DB");
     try {
-        files_ops::rename(temp, db, false);
+        uf::rename(temp, db, false);
     } catch (...) {
         // Never leave the path without P/DB: the previous set goes back.
-        if (!files_ops::file_exists(db) && files_ops::is_directory(save)) {
+        if (!uf::file_exists(db) && uf::is_directory(save)) {
             try {
-                files_ops::rename(save, db, false);
+                uf::rename(save, db, false);
             } catch (...) {
                 // The next opening moves it back.
             }

@@ -9,7 +9,7 @@
 namespace {
 
 namespace dbx = db::xml::database;
-namespace q = db::xml::database::queries;
+namespace queries = db::xml::database::queries;
 using be::be_messages::be_message_subkind;
 using utils::spellings::intern;
 using utils::spellings::no_spelling;
@@ -49,16 +49,16 @@ protected:
 };
 
 TEST_F(Queries, AnEmptyDatabaseAnswersWithNothing) {
-    EXPECT_EQ(db::source_history_seqs::length(q::source_files_in_inspection(1)), 0);
+    EXPECT_EQ(db::source_history_seqs::length(queries::source_files_in_inspection(1)), 0);
     db::files_to_messages::mapping files;
-    q::error_messages_for_files(1, files);
-    q::annotation_messages_for_files(1, files);
-    q::subp_annotations_for_files(1, files);
+    queries::error_messages_for_files(1, files);
+    queries::annotation_messages_for_files(1, files);
+    queries::subp_annotations_for_files(1, files);
     EXPECT_TRUE(db::files_to_messages::is_empty(files));
     db::locator_to_messages::mapping procs;
-    q::annotations_for_procedures(1, procs);
+    queries::annotations_for_procedures(1, procs);
     EXPECT_TRUE(db::locator_to_messages::is_empty(procs));
-    EXPECT_EQ(dbx::messages_tables::count(q::database_error_messages()), 0u);
+    EXPECT_EQ(dbx::messages_tables::count(queries::database_error_messages()), 0u);
 }
 
 // The presence test of the per-file queries is on the occurrence.
@@ -72,9 +72,9 @@ TEST_F(Queries, AMessageIsListedForTheInspectionsOfItsOccurrence) {
     const db::source_file_id_type file = version_of(a).source_id;
 
     db::files_to_messages::mapping in2, in3, annotations;
-    q::error_messages_for_files(2, in2);
-    q::error_messages_for_files(3, in3);
-    q::annotation_messages_for_files(2, annotations);
+    queries::error_messages_for_files(2, in2);
+    queries::error_messages_for_files(3, in3);
+    queries::annotation_messages_for_files(2, annotations);
     EXPECT_EQ(listed(in2, file), std::vector<db::message_record*>{&m});
     EXPECT_TRUE(db::files_to_messages::is_empty(in3));
     EXPECT_TRUE(db::files_to_messages::is_empty(annotations));
@@ -88,8 +88,8 @@ TEST_F(Queries, MessagesByFileAndByProcedure) {
     db::message_record& s = store(b, be_message_subkind::PROCEDURE_ANNOTATION, "p", 1);
     db::message_record& pre = store(b, be_message_subkind::PRECONDITION_ANNOTATION, "pre", 2);
     db::files_to_messages::mapping errors, subps;
-    q::error_messages_for_files(1, errors);
-    q::subp_annotations_for_files(1, subps);
+    queries::error_messages_for_files(1, errors);
+    queries::subp_annotations_for_files(1, subps);
     auto in_a = listed(errors, version_of(a).source_id);
     std::sort(in_a.begin(), in_a.end());
     std::vector<db::message_record*> both{&e1, &e2};
@@ -99,14 +99,14 @@ TEST_F(Queries, MessagesByFileAndByProcedure) {
     EXPECT_EQ(listed(subps, version_of(b).source_id), std::vector<db::message_record*>{&s});
 
     db::locator_to_messages::mapping procs;
-    q::annotations_for_procedures(1, procs);
+    queries::annotations_for_procedures(1, procs);
     const db::message_seqs::seq* at = db::locator_to_messages::lookup_optional_cptr(procs, pre.message_key.locator_id);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(db::message_seqs::length(*at), 1);
     EXPECT_EQ(db::message_seqs::nth(*at, 1), &pre);
-    EXPECT_EQ(db::text(q::message_source_file(pre)), "src/b.adb");
-    EXPECT_EQ(db::text(q::message_module(pre)), "M");
-    EXPECT_EQ(db::text(q::message_procedure(pre)), "P");
+    EXPECT_EQ(db::text(queries::message_source_file(pre)), "src/b.adb");
+    EXPECT_EQ(db::text(queries::message_module(pre)), "M");
+    EXPECT_EQ(db::text(queries::message_procedure(pre)), "P");
 }
 
 TEST_F(Queries, WhereAStoredMessageOccurs) {
@@ -122,14 +122,14 @@ TEST_F(Queries, WhereAStoredMessageOccurs) {
     db::message_record probe;  // only the identity
     probe.message_key = m.message_key;
     probe.message_key_seq = 1;
-    EXPECT_EQ(q::get_source_position_for_error_message(old_version, probe), utils::messages::source_position(10, 1));
-    EXPECT_EQ(q::get_source_position_for_error_message(new_version, probe), utils::messages::null_source_position);
-    EXPECT_EQ(q::get_source_position_for_subp_annotation(old_version, subp), utils::messages::source_position(3, 1));
-    EXPECT_EQ(q::get_message_index(old_version, m), 4);
-    EXPECT_EQ(q::get_message_index(new_version, m), 1);
-    EXPECT_EQ(q::get_message_index(old_version, subp), 2);
+    EXPECT_EQ(queries::get_source_position_for_error_message(old_version, probe), utils::messages::source_position(10, 1));
+    EXPECT_EQ(queries::get_source_position_for_error_message(new_version, probe), utils::messages::null_source_position);
+    EXPECT_EQ(queries::get_source_position_for_subp_annotation(old_version, subp), utils::messages::source_position(3, 1));
+    EXPECT_EQ(queries::get_message_index(old_version, m), 4);
+    EXPECT_EQ(queries::get_message_index(new_version, m), 1);
+    EXPECT_EQ(queries::get_message_index(old_version, subp), 2);
     probe.message_key.key = intern("never stored");
-    EXPECT_THROW(q::get_source_position_for_error_message(old_version, probe), utils::constraint_error);
+    EXPECT_THROW(queries::get_source_position_for_error_message(old_version, probe), utils::constraint_error);
 }
 
 TEST_F(Queries, PreconditionIndexDefaultsToOneWithoutARecord) {
@@ -140,13 +140,13 @@ TEST_F(Queries, PreconditionIndexDefaultsToOneWithoutARecord) {
     const db::source_history_record& v = version_of(a);
     // An occurrence without a precondition record, as left by a database
     // whose preconditions were lost.
-    EXPECT_EQ(q::precondition_index(v, pre), 1);
+    EXPECT_EQ(queries::precondition_index(v, pre), 1);
     dbx::add_one_precondition(pre_occurrence, 5, db::preconditions_file_name);
     dbx::add_one_precondition(last_occurrence, 6, db::suspicious_preconditions_file_name);
-    EXPECT_EQ(q::precondition_index(v, pre), 5);
-    EXPECT_EQ(q::precondition_index(v, suspicious), 6);
+    EXPECT_EQ(queries::precondition_index(v, pre), 5);
+    EXPECT_EQ(queries::precondition_index(v, suspicious), 6);
     db::message_record& check = store(a, be_message_subkind::DIVIDE_BY_ZERO_CHECK, "c", 4);
-    EXPECT_THROW(q::precondition_index(v, check), utils::constraint_error);
+    EXPECT_THROW(queries::precondition_index(v, check), utils::constraint_error);
 }
 
 TEST_F(Queries, APreconditionCheckWithoutItsRecordHasTheDefaults) {
@@ -154,17 +154,17 @@ TEST_F(Queries, APreconditionCheckWithoutItsRecordHasTheDefaults) {
     const db::spelling callee = source("callee.adb");
     db::message_record& check = store(a, be_message_subkind::PRECONDITION_CHECK, "c", 4);
     const db::source_history_record& v = version_of(a);
-    EXPECT_EQ(q::precond_check_callee_precondition_index(v, check), 1);
-    EXPECT_EQ(db::text(q::precond_check_callee_file_name(v, check)), "Source not found");
-    EXPECT_EQ(db::text(q::precond_check_callee_package_name(v, check)), "Unknown_Package");
-    EXPECT_EQ(q::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(1, 1));
+    EXPECT_EQ(queries::precond_check_callee_precondition_index(v, check), 1);
+    EXPECT_EQ(db::text(queries::precond_check_callee_file_name(v, check)), "Source not found");
+    EXPECT_EQ(db::text(queries::precond_check_callee_package_name(v, check)), "Unknown_Package");
+    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(1, 1));
 
     dbx::add_file(callee, intern("callee_pkg"), intern("ADA_LANGUAGE"), no_spelling);
     dbx::add_one_precondition_check(last_occurrence, 3, {7, 2}, intern("Callee"), version_of(callee).history_id);
-    EXPECT_EQ(q::precond_check_callee_precondition_index(v, check), 3);
-    EXPECT_EQ(db::text(q::precond_check_callee_file_name(v, check)), "src/callee.adb");
-    EXPECT_EQ(db::text(q::precond_check_callee_package_name(v, check)), "callee_pkg");
-    EXPECT_EQ(q::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(7, 2));
+    EXPECT_EQ(queries::precond_check_callee_precondition_index(v, check), 3);
+    EXPECT_EQ(db::text(queries::precond_check_callee_file_name(v, check)), "src/callee.adb");
+    EXPECT_EQ(db::text(queries::precond_check_callee_package_name(v, check)), "callee_pkg");
+    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(7, 2));
 }
 
 TEST_F(Queries, FilesAndGeneratedFilesOfAnInspection) {
@@ -173,27 +173,27 @@ TEST_F(Queries, FilesAndGeneratedFilesOfAnInspection) {
     start_inspection(1, 2);
     dbx::add_file(a, intern("pkg"), intern("JAVA_LANGUAGE"), no_spelling);
     dbx::add_generated_files(a, cls);
-    const auto in2 = q::source_files_in_inspection(2);
+    const auto in2 = queries::source_files_in_inspection(2);
     ASSERT_EQ(db::source_history_seqs::length(in2), 1);
     EXPECT_EQ(db::source_history_seqs::nth(in2, 1).history_id, version_of(a).history_id);
-    EXPECT_EQ(db::source_history_seqs::length(q::source_files_in_inspection(1)), 0);
-    const auto gen = q::get_generated_files(2, intern("src/a.java"));
+    EXPECT_EQ(db::source_history_seqs::length(queries::source_files_in_inspection(1)), 0);
+    const auto gen = queries::get_generated_files(2, intern("src/a.java"));
     ASSERT_EQ(db::gen_file_seqs::length(gen), 1);
     EXPECT_EQ(db::text(db::gen_file_seqs::nth(gen, 1).file_name), "src/a.class");
-    EXPECT_EQ(db::gen_file_seqs::length(q::get_generated_files(1, intern("src/a.java"))), 0);
-    EXPECT_EQ(db::gen_file_seqs::length(q::get_generated_files(2, intern("src/A.java"))), 0);
+    EXPECT_EQ(db::gen_file_seqs::length(queries::get_generated_files(1, intern("src/a.java"))), 0);
+    EXPECT_EQ(db::gen_file_seqs::length(queries::get_generated_files(2, intern("src/A.java"))), 0);
 }
 
 TEST_F(Queries, InspectionFacts) {
     start_inspection(1, 3);
     dbx::inspection(2).start_time = intern("2026-Jan-02 10:00:00");
     dbx::inspection(3).is_baseline = true;
-    EXPECT_EQ(q::date_and_time_of_inspection(2, false), "2026-Jan-02 10:00:00");
-    EXPECT_EQ(q::date_and_time_of_inspection(2, true), "0000-00-00");
-    EXPECT_EQ(q::date_and_time_of_inspection(99, true), "0000-00-00");
-    EXPECT_THROW(q::date_and_time_of_inspection(99, false), utils::constraint_error);
-    EXPECT_TRUE(q::is_baseline_inspection(3));
-    EXPECT_EQ(q::baseline_inspection_count(), 1);  // the current inspection counts too
+    EXPECT_EQ(queries::date_and_time_of_inspection(2, false), "2026-Jan-02 10:00:00");
+    EXPECT_EQ(queries::date_and_time_of_inspection(2, true), "0000-00-00");
+    EXPECT_EQ(queries::date_and_time_of_inspection(99, true), "0000-00-00");
+    EXPECT_THROW(queries::date_and_time_of_inspection(99, false), utils::constraint_error);
+    EXPECT_TRUE(queries::is_baseline_inspection(3));
+    EXPECT_EQ(queries::baseline_inspection_count(), 1);  // the current inspection counts too
 }
 
 TEST_F(Queries, TheBaselineRule) {
@@ -219,12 +219,12 @@ TEST_F(Queries, TheBaselineRule) {
         start_inspection(r.first, r.current);
         for (db::inspection_id_type id : r.baselines) dbx::inspection(id).is_baseline = true;
         tables().baseline_count = static_cast<utils::natural>(r.baselines.size());
-        EXPECT_EQ(q::get_baseline_inspection(r.asked), r.expected);
+        EXPECT_EQ(queries::get_baseline_inspection(r.asked), r.expected);
         db::xml::database::reset();
         tables().current_database = config().database_path;
     }
     tables().current_database = no_spelling;
-    EXPECT_EQ(q::get_baseline_inspection(2), db::no_inspection_id) << "no database open";
+    EXPECT_EQ(queries::get_baseline_inspection(2), db::no_inspection_id) << "no database open";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 namespace {
 
 namespace dbx = db::xml::database;
-namespace files = db::xml::database::xml_files;
+namespace xml_files = db::xml::database::xml_files;
 namespace rf = db::xml::database::record_formats;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
@@ -232,38 +232,38 @@ protected:
     // Every written file in directory `d`, in the order the life cycle
     // writes them.
     static void write_all(const test_support::scratch_directory& d) {
-        files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
-        files::write_inspections_table(d.file("Inspections.xml"));
-        files::write_source_files_table(d.file("Source_Files.xml"));
-        files::write_source_history_table(d.file("Source_History.xml"));
-        files::write_gen_file_table(d.file("Generated_Files.xml"));
-        files::write_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
-        files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
-        files::write_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages);
-        files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages);
-        files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-        files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
-        files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+        xml_files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
+        xml_files::write_inspections_table(d.file("Inspections.xml"));
+        xml_files::write_source_files_table(d.file("Source_Files.xml"));
+        xml_files::write_source_history_table(d.file("Source_History.xml"));
+        xml_files::write_gen_file_table(d.file("Generated_Files.xml"));
+        xml_files::write_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
+        xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+        xml_files::write_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages);
+        xml_files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages);
+        xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+        xml_files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
+        xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
     }
     // Empties the tables and reads every file of `d` back in the order the
     // life cycle reads them.
     static void read_all(const test_support::scratch_directory& d) {
         dbx::reset();
-        const dbx::id_record ids = files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
+        const dbx::id_record ids = xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
         open_window(ids.first_id, ids.last_id);
-        files::baseline_count() = 0;
-        files::read_inspections_table(d.file("Inspections.xml"));
-        files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
-        files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
-        files::read_gen_file_table(d.file("Generated_Files.xml"), db::no_inspection_id);
-        files::read_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
-        files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
-        files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages, db::no_inspection_id);
-        files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages,
+        xml_files::baseline_count() = 0;
+        xml_files::read_inspections_table(d.file("Inspections.xml"));
+        xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
+        xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
+        xml_files::read_gen_file_table(d.file("Generated_Files.xml"), db::no_inspection_id);
+        xml_files::read_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
+        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages, db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages,
                                    db::no_inspection_id);
-        files::read_message_history_table(d.file("Message_History.xml"), t().message_history, db::no_inspection_id);
-        files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
-        files::read_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+        xml_files::read_message_history_table(d.file("Message_History.xml"), t().message_history, db::no_inspection_id);
+        xml_files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
+        xml_files::read_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
     }
 
     static std::vector<std::string> written_names() {
@@ -279,7 +279,7 @@ TEST_F(DatabaseFiles, ADatabaseReadBackIsWrittenAgainByteForByteAndMatchesTheGol
     test_support::scratch_directory first("dbfirst");
     write_all(first);
     read_all(first);
-    EXPECT_EQ(files::baseline_count(), 1);
+    EXPECT_EQ(xml_files::baseline_count(), 1);
     test_support::scratch_directory second("dbsecond");
     write_all(second);
     const std::string golden = std::string(TRINDLE_TEST_DATA_DIR) + "/db/small_database/";
@@ -453,31 +453,31 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     attribute_survey id_before;
     id_before.add("Last_Inspection", rf::id_attributes, ids_written);
     for (const auto& [attribute, exercised] : id_before.exercised) EXPECT_TRUE(exercised) << attribute;
-    files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
+    xml_files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
     attribute_survey id_after;
-    id_after.add("Last_Inspection", rf::id_attributes, files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
+    id_after.add("Last_Inspection", rf::id_attributes, xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
     EXPECT_EQ(id_after.records, id_before.records);
 }
 
 TEST_F(DatabaseFiles, EmptyTablesAreFilesOfThreeLines) {
     test_support::scratch_directory d("dbempty");
-    files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
-    files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-    files::write_source_files_table(d.file("Source_Files.xml"));
+    xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+    xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+    xml_files::write_source_files_table(d.file("Source_Files.xml"));
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Error_Messages.xml")),
               "<?xml version=\"1.0\"?>\n<Messages>\n</Messages>\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Message_History.xml")),
               "<?xml version=\"1.0\"?>\n<Message_History>\n</Message_History>\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Source_Files.xml")),
               "<?xml version=\"1.0\"?>\n<Source_Files>\n</Source_Files>\n");
-    files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+    xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
     EXPECT_TRUE(dbx::messages_tables::is_empty(t().error_messages));
 }
 
 TEST_F(DatabaseFiles, MessageHistoryHasItsShortAndLongForms) {
     fill();
     test_support::scratch_directory d("dbhist");
-    files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+    xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
     const std::string text = test_support::scratch_directory::read_file(d.file("Message_History.xml"));
     EXPECT_NE(text.find("<Msg Msg_Id=\"3\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"1\" Line=\"3\" Col=\"1\" Idx=\"2\">\n"
                         "<Ids Low=\"2\" High=\"3\"></Ids>\n</Msg>\n"),
@@ -496,7 +496,7 @@ TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
     add_source(0, "src/caf\xe9.adb", ids({1}));  // Latin-1, not UTF-8
     test_support::scratch_directory d("dbutf");
     try {
-        files::write_source_files_table(d.file("Source_Files.xml"));
+        xml_files::write_source_files_table(d.file("Source_Files.xml"));
         FAIL() << "written";
     } catch (const utils::constraint_error& e) {
         EXPECT_NE(std::string(e.what()).find("Source_Files.xml: Source Name \"src/caf\\233.adb\" is not UTF-8"),
@@ -509,10 +509,10 @@ TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
 TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
     add_source(0, "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb", ids({1}));
     test_support::scratch_directory d("dbuni");
-    files::write_source_files_table(d.file("Source_Files.xml"));
+    xml_files::write_source_files_table(d.file("Source_Files.xml"));
     dbx::reset();
     open_window(1, 3);
-    files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
+    xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
     EXPECT_EQ(db::text(dbx::source_file(0).file_name), "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
 }
 
@@ -541,11 +541,11 @@ TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesThePar
         add_message(db::message_table_enum::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
                     r.in_key ? "range check" : long_text, r.in_key ? long_text : "range check", 0, ids({1, 3}));
         test_support::scratch_directory d("dblong");
-        files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+        xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
         EXPECT_GT(std::filesystem::file_size(d.file("Error_Messages.xml")), 10'000'000u);
         dbx::messages_tables::free_table(t().error_messages);
         dbx::id_to_message_mappings::remove_all(t().id_to_message_mapping);
-        files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
         const db::message_record& m = dbx::stored_message(0);
         EXPECT_EQ(db::text(r.in_key ? m.message_key.key : m.message).size(), long_text.size());
         EXPECT_TRUE(db::text(r.in_key ? m.message_key.key : m.message) == long_text);
@@ -558,10 +558,10 @@ TEST_F(DatabaseFiles, AVersionWithoutRevisionIsWrittenWithAnEmptyOneAndReadsBack
     add_source(0, "src/a.adb", ids({1}));
     add_version(0, 0, "2026-01-01 09:00:00", ids({3})).revision_number = no_spelling;
     test_support::scratch_directory d("dbrev");
-    files::write_source_history_table(d.file("Source_History.xml"));
+    xml_files::write_source_history_table(d.file("Source_History.xml"));
     EXPECT_NE(test_support::scratch_directory::read_file(d.file("Source_History.xml")).find(" Rev=\"\" "),
               std::string::npos);
-    files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
+    xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
     EXPECT_EQ(dbx::source_version(0).revision_number, no_spelling);
 }
 
@@ -571,7 +571,7 @@ TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
     c.message_history_id = 2;
     dbx::precondition_check_tables::include(t().precondition_checks, c);
     test_support::scratch_directory d("dbnull");
-    EXPECT_THROW(files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks),
+    EXPECT_THROW(xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks),
                  utils::constraint_error);
     EXPECT_FALSE(std::filesystem::exists(d.file("Precondition_Checks.xml")));
 }

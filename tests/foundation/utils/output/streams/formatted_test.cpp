@@ -10,56 +10,56 @@ namespace {
 
 using utils::output::streams::put;
 using utils::output::streams::put_line;
-namespace fmt = utils::output::streams::formatted;
+namespace formatted = utils::output::streams::formatted;
 namespace storage = utils::output::streams::storage;
 
 struct formatted_case {
     const char* what;
-    std::function<void(fmt::stream&)> write;
+    std::function<void(formatted::stream&)> write;
     std::string expected;
 };
 
 TEST(FormattedStream, PrefixesAreByteExact) {
     const formatted_case cases[] = {
-        {"plain line", [](fmt::stream& s) { put_line(s, "ab"); }, "ab\n"},
-        {"indent 4", [](fmt::stream& s) { s.indent(4); put_line(s, "x"); }, "    x\n"},
+        {"plain line", [](formatted::stream& s) { put_line(s, "ab"); }, "ab\n"},
+        {"indent 4", [](formatted::stream& s) { s.indent(4); put_line(s, "x"); }, "    x\n"},
         {"default indentation guard",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              {
-                 fmt::indented g(s);
+                 formatted::indented g(s);
                  put_line(s, "in");
              }
              put_line(s, "out");
          },
          "  in\nout\n"},
         {"commented out at start column 3",
-         [](fmt::stream& s) {
-             fmt::indented g(s);
-             fmt::with_commenting_out c(s);
+         [](formatted::stream& s) {
+             formatted::indented g(s);
+             formatted::with_commenting_out c(s);
              put_line(s, "text");
          },
          "--  text\n"},
         {"empty line gets no prefix",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              s.indent(60);
-             fmt::with_commenting_out c(s);
+             formatted::with_commenting_out c(s);
              put_line(s, "");
              put_line(s, "");
          },
          "\n\n"},
-        {"start column 50: one star, no blank", [](fmt::stream& s) { s.indent(49); put_line(s, "a"); }, "*a\n"},
-        {"start column 53: star and two blanks", [](fmt::stream& s) { s.indent(52); put_line(s, "a"); },
+        {"start column 50: one star, no blank", [](formatted::stream& s) { s.indent(49); put_line(s, "a"); }, "*a\n"},
+        {"start column 53: star and two blanks", [](formatted::stream& s) { s.indent(52); put_line(s, "a"); },
          "*  a\n"},
-        {"start column 101: two stars", [](fmt::stream& s) { s.indent(100); put_line(s, "a"); }, "**a\n"},
+        {"start column 101: two stars", [](formatted::stream& s) { s.indent(100); put_line(s, "a"); }, "**a\n"},
         {"comment mark before stars",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              s.indent(51);
-             fmt::with_commenting_out c(s);
+             formatted::with_commenting_out c(s);
              put_line(s, "a");
          },
          "--* a\n"},
         {"indent in mid-line pads before the next character",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              put(s, "ab");
              s.indent(4);
              put_line(s, "c");
@@ -67,25 +67,25 @@ TEST(FormattedStream, PrefixesAreByteExact) {
          },
          "ab  c\n    d\n"},
         {"outdent never goes below column 1",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              s.indent(2);
              s.outdent(10);
              put_line(s, "z");
          },
          "z\n"},
         {"commenting restored after guard",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              {
-                 fmt::with_commenting_out c(s);
+                 formatted::with_commenting_out c(s);
                  put_line(s, "a");
              }
              put_line(s, "b");
          },
          "--a\nb\n"},
         {"suppressed output writes and counts nothing",
-         [](fmt::stream& s) {
+         [](formatted::stream& s) {
              {
-                 fmt::suppress_output g(s);
+                 formatted::suppress_output g(s);
                  put_line(s, "hidden");
              }
              put_line(s, "shown");
@@ -94,7 +94,7 @@ TEST(FormattedStream, PrefixesAreByteExact) {
     };
     for (const auto& c : cases) {
         storage::stream out;
-        fmt::stream s(&out);
+        formatted::stream s(&out);
         c.write(s);
         EXPECT_EQ(out.contents(), c.expected) << c.what;
     }
@@ -102,7 +102,7 @@ TEST(FormattedStream, PrefixesAreByteExact) {
 
 TEST(FormattedStream, CountsLinesAndColumns) {
     storage::stream out;
-    fmt::stream s(&out);
+    formatted::stream s(&out);
     put_line(s, "ab");
     EXPECT_EQ(s.cur_line(), 2);
     EXPECT_EQ(s.cur_column(), 1);
@@ -111,7 +111,7 @@ TEST(FormattedStream, CountsLinesAndColumns) {
     // The padding blanks count as columns; the stars do not.
     EXPECT_EQ(s.cur_column(), 6);
     {
-        fmt::suppress_output g(s);
+        formatted::suppress_output g(s);
         put_line(s, "gone");
     }
     EXPECT_EQ(s.cur_line(), 2);
@@ -132,12 +132,12 @@ TEST(FormattedStream, LineLimitLetsLimitPlusOneLinesPassThenMarksAndRaises) {
     };
     for (const auto& c : cases) {
         storage::stream out;
-        fmt::stream s(&out);
+        formatted::stream s(&out);
         bool raised = false;
         try {
-            fmt::limit_lines g(s, c.limit);
+            formatted::limit_lines g(s, c.limit);
             for (int i = 0; i < c.lines_attempted; ++i) put_line(s, "a");
-        } catch (const fmt::line_limit_exceeded& e) {
+        } catch (const formatted::line_limit_exceeded& e) {
             raised = true;
             EXPECT_STREQ(e.name(), "UTILS.OUTPUT.STREAMS.FORMATTED.LINE_LIMIT_EXCEEDED");
             EXPECT_EQ(e.message(), "");
@@ -149,14 +149,14 @@ TEST(FormattedStream, LineLimitLetsLimitPlusOneLinesPassThenMarksAndRaises) {
 
 TEST(FormattedStream, LimitMarkerIsIndentedAndLimitIsLiftedAfterwards) {
     storage::stream out;
-    fmt::stream s(&out);
+    formatted::stream s(&out);
     s.indent(2);
     try {
-        fmt::limit_lines g(s, 0);
+        formatted::limit_lines g(s, 0);
         s.indent(2);  // the guard restores the indentation it found
         put_line(s, "a");
         FAIL() << "no limit";
-    } catch (const fmt::line_limit_exceeded&) {
+    } catch (const formatted::line_limit_exceeded&) {
     }
     EXPECT_EQ(s.start_column, 3);
     // The limit is lifted: writing on works.
@@ -165,7 +165,7 @@ TEST(FormattedStream, LimitMarkerIsIndentedAndLimitIsLiftedAfterwards) {
 }
 
 TEST(FormattedStream, WithoutUnderlyingStreamFirstPutIsConstraintError) {
-    fmt::stream s(nullptr);
+    formatted::stream s(nullptr);
     EXPECT_THROW(s.put('a'), utils::constraint_error);
 }
 
