@@ -82,7 +82,7 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
         st::program_startup::add_one_file_info_to_db(handle, *r.all_messages);
         mio::free_all_messages(r.all_messages);
     }
-    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    handle.finish_inspection(0, 0, 0, 0, 0, 0);
     db::inspection_database_handle = nullptr;
 }
 

@@ -36,7 +36,7 @@ public:
     // then, with a database path and a run that is not a partial
     // inspection, writes the database back.
     virtual void finish_inspection(utils::natural num_class_included, utils::natural num_class_skipped,
-                                   utils::natural num_proc_skipped, utils::natural mem_use,
+                                   utils::natural mem_use,
                                    utils::natural num_errors, utils::natural estimated_source_lines,
                                    utils::natural elapsed_time) = 0;
     virtual inspection_id_type current_id() const = 0;

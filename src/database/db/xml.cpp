@@ -36,10 +36,10 @@ void xml_db_handle::init_inspection() {
 }
 
 void xml_db_handle::finish_inspection(utils::natural num_class_included, utils::natural num_class_skipped,
-                                      utils::natural num_proc_skipped, utils::natural mem_use,
+                                      utils::natural mem_use,
                                       utils::natural num_errors, utils::natural estimated_source_lines,
                                       utils::natural elapsed_time) {
-    dbx::finish_entry_in_inspections_table(num_class_included, num_class_skipped, num_proc_skipped, mem_use,
+    dbx::finish_entry_in_inspections_table(num_class_included, num_class_skipped, mem_use,
                                                num_errors, estimated_source_lines, elapsed_time);
     const auto& config = st::inspection_configuration::inspection();
     if (!utils::spellings::is_proper_spelling(config.database_path) || config.partial_inspection) return;

@@ -21,7 +21,7 @@ public:
     // Historical Database" and a carriage return on standard output; the
     // write (nothing is written output-only); then two carriage returns.
     void finish_inspection(utils::natural num_class_included, utils::natural num_class_skipped,
-                           utils::natural num_proc_skipped, utils::natural mem_use, utils::natural num_errors,
+                           utils::natural mem_use, utils::natural num_errors,
                            utils::natural estimated_source_lines, utils::natural elapsed_time) override;
     inspection_id_type current_id() const override;
     inspection_id_type first_stored_id() const override;

@@ -332,7 +332,7 @@ void run_state::finish_database() {
     startup::guarded(
         [&] {
             db::the_handle().finish_inspection(natural_of(totals_.class_included), natural_of(totals_.file_skips),
-                                               natural_of(totals_.proc_skips), natural_of(totals_.mem_use),
+                                               natural_of(totals_.mem_use),
                                                natural_of(totals_.num_errors), natural_of(totals_.source_lines),
                                                natural_of(totals_.elapsed_time));
             database_successfully_updated_ = true;

@@ -67,7 +67,7 @@ protected:
         config().minimize_screen_output = minimize;
         handle.init_inspection();
         test_capture::fd_capture out(1);
-        handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+        handle.finish_inspection(1, 2, 4, 5, 6, 7);
         return out.text();
     }
 };
@@ -78,7 +78,6 @@ TEST_F(FinishInspection, UpdatesTheScreenAndWritesTheDatabase) {
     const dbx::inspection_record& r = dbx::inspection(1);
     EXPECT_EQ(r.num_class_included, 1);
     EXPECT_EQ(r.num_class_skipped, 2);
-    EXPECT_EQ(r.num_proc_skipped, 3);
     EXPECT_EQ(r.memory_usage, 4);
     EXPECT_EQ(r.num_errors, 5);
     EXPECT_EQ(r.estimated_number_of_lines, 6);
@@ -107,7 +106,7 @@ TEST_F(FinishInspection, OutputOnlyShowsTheLinesButWritesNothing) {
     config().start_time = intern("t1");
     config().minimize_screen_output = true;
     handle.init_inspection();
-    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    handle.finish_inspection(0, 0, 0, 0, 0, 0);
     const auto before = std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml");
     reset_all();
     config().database_path = intern(dir.file("hist"));
@@ -115,7 +114,7 @@ TEST_F(FinishInspection, OutputOnlyShowsTheLinesButWritesNothing) {
     config().output_only = true;
     handle.init_inspection();
     test_capture::fd_capture out(1);
-    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    handle.finish_inspection(0, 0, 0, 0, 0, 0);
     EXPECT_EQ(out.text(), "\r" + std::string(79, ' ') + "\rUpdating Historical Database\r\r\r");
     EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml"), before);
 }

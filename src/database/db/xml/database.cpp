@@ -429,14 +429,13 @@ utils::natural frame_identifier_of(const st::inspection_configuration::window_id
 }
 
 void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
-                                       utils::natural num_proc_skipped, utils::natural mem_use,
+                                       utils::natural mem_use,
                                        utils::natural num_errors, utils::natural estimated_source_lines,
                                        utils::natural elapsed_time) {
     in_pool in_database(database_pool());
     inspection_record& r = inspection(current_id());
     r.num_class_included = num_class_included;
     r.num_class_skipped = num_class_skipped;
-    r.num_proc_skipped = num_proc_skipped;
     r.num_errors = num_errors;
     r.memory_usage = mem_use;
     r.elapsed_time = elapsed_time;

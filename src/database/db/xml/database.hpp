@@ -52,7 +52,6 @@ struct inspection_record {
     bool is_baseline = false;
     utils::natural num_class_included = 0;
     utils::natural num_class_skipped = 0;
-    utils::natural num_proc_skipped = 0;
     utils::natural elapsed_time = 0;
     utils::natural memory_usage = 0;
     utils::natural num_errors = 0;
@@ -348,7 +347,7 @@ utils::natural frame_identifier_of(const st::inspection_configuration::window_id
 // The record of the current inspection gets the run's statistics, and the
 // window id once one is set.
 void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
-                                       utils::natural num_proc_skipped, utils::natural mem_use,
+                                       utils::natural mem_use,
                                        utils::natural num_errors, utils::natural estimated_source_lines,
                                        utils::natural elapsed_time);
 

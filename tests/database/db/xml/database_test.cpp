@@ -288,7 +288,7 @@ TEST_F(DatabaseTables, InspectionRecordsAreCheckedByTheirId) {
     dbx::allocate_inspections(1, 2);
     start_inspection(2);
     dbx::inspection(2).library_path = intern("/lib/");
-    dbx::finish_entry_in_inspections_table(1, 2, 3, 4, 5, 6, 7);
+    dbx::finish_entry_in_inspections_table(1, 2, 4, 5, 6, 7);
     const dbx::inspection_record& r = dbx::inspection(2);
     EXPECT_EQ(r.memory_usage, 4);
     EXPECT_EQ(r.estimated_number_of_lines, 6);

@@ -31,9 +31,9 @@
 // - reading: what a record element does to a record already stored under
 //   the same identity (`reading`).
 //
-// Fields that no table names are kept in memory only: library_path and
-// num_proc_skipped of an inspection, latest_package_name of a source file,
-// related_lines of a precondition.
+// Fields that no table names are kept in memory only: library_path of an
+// inspection, latest_package_name of a source file, related_lines of a
+// precondition.
 #pragma once
 
 #include <cstdint>

@@ -79,7 +79,7 @@ protected:
         config().split_output_context = true;
         handle.init_inspection();
         const db::inspection_id_type id = handle.current_id();
-        handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+        handle.finish_inspection(1, 2, 4, 5, 6, 7);
         return id;
     }
     // Opens the database as a new run would (nothing is written) and checks
@@ -114,7 +114,7 @@ TEST_F(LifeCycle, WithoutADatabasePathTheRunIsInspectionOneAndNothingIsWritten) 
     handle.init_inspection();
     EXPECT_EQ(handle.current_id(), 1);
     EXPECT_EQ(handle.first_stored_id(), 1);
-    handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+    handle.finish_inspection(1, 2, 4, 5, 6, 7);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"src"});
     EXPECT_EQ(dbx::inspection(1).num_errors, 5);
 }
@@ -267,7 +267,7 @@ TEST_F(LifeCycle, PreconditionsAddedInARunAreWritten) {
     config().start_time = intern("t1");
     handle.init_inspection();
     dbx::add_one_precondition(1, 3, db::preconditions_file_name);
-    handle.finish_inspection(0, 0, 0, 0, 0, 0, 0);
+    handle.finish_inspection(0, 0, 0, 0, 0, 0);
     EXPECT_TRUE(fs::exists(D() / "Preconditions.xml"));
     EXPECT_EQ(names_in(D()).size(), 13u);
 }
@@ -407,7 +407,7 @@ TEST_F(LifeCycle, TheStoredFrameIdentifierIsTheWindowIdOfTheRunsPages) {
     handle.init_inspection();
     EXPECT_EQ(handle.frame_identifier(1), 0);
     set_window("417");
-    handle.finish_inspection(1, 2, 3, 4, 5, 6, 7);
+    handle.finish_inspection(1, 2, 4, 5, 6, 7);
     EXPECT_EQ(handle.frame_identifier(1), 417);
 
     EXPECT_EQ(run("t1", true), 1);
@@ -480,7 +480,7 @@ protected:
                                     intern("CHECK_MIGHT_FAIL"), no_spelling);
         handle.add_one_message_history(db::message_table_enum::ERROR, added.message_id, {line, 1}, 1, v.history_id);
     }
-    void finish() { handle.finish_inspection(1, 0, 0, 100, 4, 50, 2); }
+    void finish() { handle.finish_inspection(1, 0, 100, 4, 50, 2); }
     // The run with the id, its check in a.adb on the line of the id.
     void write_run(db::inspection_id_type id) {
         open(run_name(id));

@@ -425,7 +425,6 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     located.callee_precondition_srcpos = position(12, 5);
     located.callee_module = intern("Q");
     dbx::precondition_check_tables::include(t().precondition_checks, located);
-    dbx::inspection(1).num_proc_skipped = 5;
     dbx::inspection(1).library_path = intern("/home/build/lib/");
 
     const attribute_survey before = survey_tables();
@@ -444,7 +443,6 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     read_all(d);
     const attribute_survey after = survey_tables();
     EXPECT_EQ(after.records, before.records);
-    EXPECT_EQ(dbx::inspection(1).num_proc_skipped, 0) << "kept in memory only";
     EXPECT_EQ(dbx::inspection(1).library_path, no_spelling) << "kept in memory only";
 
     // The id file, whose record the reading of the others replaces.
