@@ -100,7 +100,7 @@ void BM_WriteBackAndOpenAgain(benchmark::State& state) {
         dbx::life_cycle::write_out_database(config.database_path);
         dbx::reset();
         dbx::life_cycle::init_historical_database(config.database_path, false, config.library_file_name,
-                                                  utils::spellings::no_spelling, false, 0, 0);
+                                                  utils::spellings::no_spelling, false);
         benchmark::DoNotOptimize(dbx::current_id());
     }
     std::filesystem::remove_all(dir);

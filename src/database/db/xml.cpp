@@ -31,8 +31,7 @@ void xml_db_handle::init_inspection() {
     comparison_inspection().reset();
     const auto& config = st::inspection_configuration::inspection();
     dbx::life_cycle::init_historical_database(config.database_path, false, config.library_file_name,
-                                                  config.output_directory, config.baseline, config.partition_number,
-                                                  config.partition_count);
+                                                  config.output_directory, config.baseline);
 }
 
 void xml_db_handle::finish_inspection(utils::natural num_class_included, utils::natural num_class_skipped,

@@ -540,8 +540,7 @@ id_record latest_stored_id_record(spelling db_path) {
 }
 
 void init_historical_database(spelling db_path, bool partial_inspection, spelling library_file,
-                              spelling output_dir, bool is_baseline_inspection, utils::natural /*partition_num*/,
-                              utils::natural /*total_num_partitions_in_inspection*/) {
+                              spelling output_dir, bool is_baseline_inspection) {
     in_pool in_database(database_pool());
     tables& t = the_tables();
     free_old_database_tables();

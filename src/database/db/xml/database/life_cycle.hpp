@@ -91,8 +91,7 @@ bool& opens_read_only();
 // 27, any other becomes a new inspection.  A P/save without P/DB is moved
 // back to P/DB first, with a line on standard error.
 void init_historical_database(spelling db_path, bool partial_inspection, spelling library_file,
-                              spelling output_dir, bool is_baseline_inspection, utils::natural partition_num,
-                              utils::natural total_num_partitions_in_inspection);
+                              spelling output_dir, bool is_baseline_inspection);
 
 // Writes every table back (nothing output-only): the twelve files, the
 // preconditions file when there are preconditions or P/DB had one, and
