@@ -2,43 +2,95 @@
 
 #include "utils/exceptions.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace utils::strings::html {
 
-std::string escape_html_meta_chars(std::string_view s) {
-    std::string result;
-    result.reserve(s.size());
+namespace {
+
+// What each byte becomes in one kind of escape; an empty text leaves the
+// byte as it is.
+using replacements = std::array<std::string_view, 256>;
+
+constexpr replacements html_replacements = [] {
+    replacements r{};
+    r['"'] = "&quot;";
+    r['&'] = "&amp;";
+    r['<'] = "&lt;";
+    r['>'] = "&gt;";
+    return r;
+}();
+
+constexpr replacements script_replacements = [] {
+    replacements r{};
+    r['\\'] = "\\\\";
+    r['\''] = "\\x27";
+    r['"'] = "\\x22";
+    r['<'] = "\\x3C";
+    r['>'] = "\\x3E";
+    r['\n'] = "\\n";
+    r['\r'] = "\\r";
+    return r;
+}();
+
+// The script escape followed by the HTML one.  The script escape leaves no
+// '"', '<' or '>' and its replacements hold no meta character, so of the
+// second escape only the ampersand remains.
+constexpr replacements script_in_attribute_replacements = [] {
+    replacements r = script_replacements;
+    r['&'] = "&amp;";
+    return r;
+}();
+
+std::string_view replacement(const replacements& r, char c) { return r[static_cast<unsigned char>(c)]; }
+
+std::size_t escaped_length(std::string_view s, const replacements& r) {
+    std::size_t length = s.size();
     for (char c : s) {
-        switch (c) {
-            case '"': result += "&quot;"; break;
-            case '&': result += "&amp;"; break;
-            case '<': result += "&lt;"; break;
-            case '>': result += "&gt;"; break;
-            default: result += c; break;
-        }
+        const std::size_t n = replacement(r, c).size();
+        if (n != 0) length += n - 1;
     }
+    return length;
+}
+
+// Runs of bytes that stay as they are are copied whole.
+char* escape_to(std::string_view s, char* out, const replacements& r) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::string_view by = replacement(r, s[i]);
+        if (by.empty()) continue;
+        out = std::copy(s.data() + run, s.data() + i, out);
+        out = std::copy(by.begin(), by.end(), out);
+        run = i + 1;
+    }
+    return std::copy(s.data() + run, s.data() + s.size(), out);
+}
+
+std::string escape(std::string_view s, const replacements& r) {
+    std::string result(escaped_length(s, r), '\0');
+    escape_to(s, result.data(), r);
     return result;
 }
 
-std::string escape_script_string(std::string_view s) {
-    std::string result;
-    result.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '\\': result += "\\\\"; break;
-            case '\'': result += "\\x27"; break;
-            case '"': result += "\\x22"; break;
-            case '<': result += "\\x3C"; break;
-            case '>': result += "\\x3E"; break;
-            case '\n': result += "\\n"; break;
-            case '\r': result += "\\r"; break;
-            default: result += c; break;
-        }
-    }
-    return result;
-}
+}  // namespace
+
+std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_replacements); }
+std::size_t escaped_html_meta_chars_length(std::string_view s) { return escaped_length(s, html_replacements); }
+char* escape_html_meta_chars_to(std::string_view s, char* out) { return escape_to(s, out, html_replacements); }
+
+std::string escape_script_string(std::string_view s) { return escape(s, script_replacements); }
+std::size_t escaped_script_string_length(std::string_view s) { return escaped_length(s, script_replacements); }
+char* escape_script_string_to(std::string_view s, char* out) { return escape_to(s, out, script_replacements); }
 
 std::string escape_script_string_in_attribute(std::string_view s) {
-    return escape_html_meta_chars(escape_script_string(s));
+    return escape(s, script_in_attribute_replacements);
+}
+std::size_t escaped_script_string_in_attribute_length(std::string_view s) {
+    return escaped_length(s, script_in_attribute_replacements);
+}
+char* escape_script_string_in_attribute_to(std::string_view s, char* out) {
+    return escape_to(s, out, script_in_attribute_replacements);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // All operations are pure functions of their arguments.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,16 +11,25 @@ namespace utils::strings::html {
 
 // s with '"', '&', '<' and '>' replaced by their character references.
 std::string escape_html_meta_chars(std::string_view s);
+// The length of escape_html_meta_chars(s), and the same text written to
+// `out`, which has room for that many characters (the end is returned):
+// for callers that keep the text in a buffer of their own.
+std::size_t escaped_html_meta_chars_length(std::string_view s);
+char* escape_html_meta_chars_to(std::string_view s, char* out);
 
 // s made safe inside a single- or double-quoted script string: a backslash
 // is doubled, the quotes and '<', '>' become \x27, \x22, \x3C, \x3E (so the
 // text can end neither the string nor the script block), and the line ends
 // become \n and \r.  Text without those characters is unchanged.
 std::string escape_script_string(std::string_view s);
+std::size_t escaped_script_string_length(std::string_view s);
+char* escape_script_string_to(std::string_view s, char* out);
 
 // s for a script string inside a double-quoted HTML attribute (an onClick
 // handler): the script escape first, then the HTML meta characters.
 std::string escape_script_string_in_attribute(std::string_view s);
+std::size_t escaped_script_string_in_attribute_length(std::string_view s);
+char* escape_script_string_in_attribute_to(std::string_view s, char* out);
 
 // s with every character outside letters, digits and ! ( ) * - . / _ ~
 // replaced by '%' and two upper-case hexadecimal digits.

@@ -57,6 +57,42 @@ TEST(HtmlEscape, ScriptStrings) {
     EXPECT_EQ(html::escape_script_string_in_attribute("Src12"), "Src12");
 }
 
+// The forms that write into the caller's buffer give exactly the texts the
+// string forms give, over every byte; the one-pass escape for a script
+// string in an attribute is the script escape followed by the HTML one.
+TEST(HtmlEscape, BufferFormsAgreeWithStringForms) {
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+    using length_of = std::size_t (*)(std::string_view);
+    using write_to = char* (*)(std::string_view, char*);
+    using as_string = std::string (*)(std::string_view);
+    const struct {
+        const char* label;
+        length_of length;
+        write_to write;
+        as_string string;
+    } escapes[] = {
+        {"html", html::escaped_html_meta_chars_length, html::escape_html_meta_chars_to, html::escape_html_meta_chars},
+        {"script", html::escaped_script_string_length, html::escape_script_string_to, html::escape_script_string},
+        {"script in attribute", html::escaped_script_string_in_attribute_length,
+         html::escape_script_string_in_attribute_to, html::escape_script_string_in_attribute},
+    };
+    const std::string inputs[] = {"", "plain", "<&>", "a\"b'c\\d\ne\rf", "&amp;", every_byte, every_byte + every_byte};
+    for (const auto& e : escapes) {
+        for (const auto& input : inputs) {
+            const std::string expected = e.string(input);
+            ASSERT_EQ(e.length(input), expected.size()) << e.label;
+            std::string buffer(expected.size() + 1, '#');
+            char* end = e.write(input, buffer.data());
+            EXPECT_EQ(end - buffer.data(), static_cast<std::ptrdiff_t>(expected.size())) << e.label;
+            EXPECT_EQ(buffer, expected + "#") << e.label;
+        }
+    }
+    for (const auto& input : inputs)
+        EXPECT_EQ(html::escape_script_string_in_attribute(input),
+                  html::escape_html_meta_chars(html::escape_script_string(input)));
+}
+
 TEST(HtmlBreakUp, ListingParameters) {
     const std::string letters60 = repeat('a', 51) + repeat('b', 9);
     std::string comma45 = repeat('a', 60);
