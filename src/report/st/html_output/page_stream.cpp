@@ -7,7 +7,12 @@ namespace st::html_output::page_stream {
 
 namespace html = utils::strings::html;
 
-html_text text(std::string_view raw) { return html_text(html::escape_html_meta_chars(raw)); }
+// The plain escapes write straight into the value's own room, sized first.
+html_text text(std::string_view raw) {
+    html_text v;
+    html::escape_html_meta_chars_to(raw, v.value_.room(html::escaped_html_meta_chars_length(raw)));
+    return v;
+}
 
 html_text text_with_breaks(std::string_view raw) {
     // The hints are tags: they go in after the escape, which would spoil them.
@@ -28,14 +33,29 @@ html_text readable_text(std::string_view raw) {
     return html_text(improve_number_readability(html::escape_html_meta_chars(raw)));
 }
 
-attribute attr(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }
+attribute attr(std::string_view raw) {
+    attribute v;
+    html::escape_html_meta_chars_to(raw, v.value_.room(html::escaped_html_meta_chars_length(raw)));
+    return v;
+}
 
-attribute file_link(std::string_view raw) { return attribute(html::escape_html_meta_chars(raw)); }
+attribute file_link(std::string_view raw) {
+    attribute v;
+    html::escape_html_meta_chars_to(raw, v.value_.room(html::escaped_html_meta_chars_length(raw)));
+    return v;
+}
 
-script_string script(std::string_view raw) { return script_string(html::escape_script_string(raw)); }
+script_string script(std::string_view raw) {
+    script_string v;
+    html::escape_script_string_to(raw, v.value_.room(html::escaped_script_string_length(raw)));
+    return v;
+}
 
 script_in_attribute script_attr(std::string_view raw) {
-    return script_in_attribute(html::escape_script_string_in_attribute(raw));
+    script_in_attribute v;
+    html::escape_script_string_in_attribute_to(raw,
+                                               v.value_.room(html::escaped_script_string_in_attribute_length(raw)));
+    return v;
 }
 
 url_text url(std::string_view raw) { return url_text(html::escape_url_meta_chars(raw)); }

@@ -25,12 +25,14 @@
 // program is compiled: every hole has a place, and every place a hole.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "utils/output/streams.hpp"
 
@@ -40,14 +42,72 @@ namespace st::html_output::page_stream {
 
 enum class place { HTML_TEXT, ATTRIBUTE, SCRIPT_STRING, SCRIPT_IN_ATTRIBUTE, URL };
 
+namespace detail {
+
+// The text of an escaped value: kept inside the value when it is short (most
+// names are), so that a value made for one hole costs no allocation, and in
+// a string of its own otherwise.
+class value_text {
+public:
+    value_text() = default;
+    value_text(const value_text& other) { *this = other; }
+    value_text(value_text&& other) noexcept { *this = std::move(other); }
+    value_text& operator=(const value_text& other) {
+        if (this == &other) return *this;
+        long_ = other.long_;
+        length_ = other.length_;
+        std::copy_n(other.short_, short_length(), short_);
+        return *this;
+    }
+    value_text& operator=(value_text&& other) noexcept {
+        if (this == &other) return *this;
+        long_ = std::move(other.long_);
+        length_ = other.length_;
+        std::copy_n(other.short_, short_length(), short_);
+        return *this;
+    }
+    // Takes a text that was made elsewhere.
+    explicit value_text(std::string text) {
+        if (text.size() <= short_capacity) {
+            std::copy_n(text.data(), text.size(), short_);
+            length_ = text.size();
+        } else {
+            long_ = std::move(text);
+            length_ = long_.size();
+        }
+    }
+
+    // Room for `length` characters, which the caller fills.
+    char* room(std::size_t length) {
+        length_ = length;
+        if (length <= short_capacity) return short_;
+        long_.resize(length);
+        return long_.data();
+    }
+    std::string_view view() const {
+        return {length_ <= short_capacity ? short_ : long_.data(), length_};
+    }
+
+private:
+    static constexpr std::size_t short_capacity = 120;
+    std::size_t short_length() const { return length_ <= short_capacity ? length_ : 0; }
+
+    std::string long_;
+    std::size_t length_ = 0;
+    char short_[short_capacity];
+};
+
+}  // namespace detail
+
 template <place P>
 class escaped {
 public:
-    std::string_view view() const { return value_; }
+    std::string_view view() const { return value_.view(); }
 
 private:
+    escaped() = default;
     explicit escaped(std::string value) : value_(std::move(value)) {}
-    std::string value_;
+    detail::value_text value_;
 
     friend escaped<place::HTML_TEXT> text(std::string_view);
     friend escaped<place::HTML_TEXT> text_with_breaks(std::string_view);

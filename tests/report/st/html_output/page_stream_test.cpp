@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,35 @@ TEST(PageStream, EachPlaceHasItsEscape) {
          "x &lt;= 2<SUP>31</SUP>-1 &amp; y"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
+}
+
+// A value keeps its text inside itself when short and in a string of its
+// own when long; either way copies and moves keep the text once the value
+// they came from, and the input, are gone.
+TEST(PageStream, ValuesKeepTheirTextWhateverItsLength) {
+    for (std::size_t length : {0u, 1u, 15u, 16u, 118u, 119u, 120u, 121u, 122u, 500u}) {
+        // An ampersand at the end makes the escaped text 4 characters
+        // longer, so the cases cross from inside to outside at either side.
+        for (const char* end : {"", "&"}) {
+            std::string input(length, 'n');
+            input += end;
+            const std::string expected = std::string(length, 'n') + (*end ? "&amp;" : "");
+            std::optional<ps::html_text> original{ps::text(input)};
+            input.assign(input.size(), '?');
+            ps::html_text copied = *original;
+            ps::html_text moved = std::move(*original);
+            ps::html_text assigned = ps::text("old");
+            assigned = copied;
+            ps::html_text move_assigned = ps::text("old");
+            move_assigned = std::move(assigned);
+            original.reset();
+            const std::string label = std::to_string(length) + end;
+            EXPECT_EQ(copied.view(), expected) << label;
+            EXPECT_EQ(moved.view(), expected) << label;
+            EXPECT_EQ(move_assigned.view(), expected) << label;
+            EXPECT_EQ(alone(copied), expected) << label;
+        }
+    }
 }
 
 }  // namespace
