@@ -48,24 +48,25 @@ TEST_F(OutputFiles, NamedStreamCreatesTheFileAtOnceAndTruncates) {
     EXPECT_EQ(fs::file_size(p), 0u);
 }
 
-TEST_F(OutputFiles, WritesOneBlockEach4096Characters) {
+TEST_F(OutputFiles, WritesOneBlockEachBufferFull) {
+    constexpr std::size_t block = streams::files::buffer_length;
     std::string p = path("b.txt");
     {
         streams::files::stream s(p);
-        for (int i = 0; i < 4095; ++i) s.put('x');
+        for (std::size_t i = 0; i < block - 1; ++i) s.put('x');
         EXPECT_EQ(fs::file_size(p), 0u);
         s.put('y');
-        EXPECT_EQ(fs::file_size(p), 4096u);
+        EXPECT_EQ(fs::file_size(p), block);
         EXPECT_EQ(s.buffer_last, 0u);
         // Strings fill the buffer the same way.
-        streams::put(s, std::string(8191, 'z'));
-        EXPECT_EQ(fs::file_size(p), 8192u);
-        EXPECT_EQ(s.buffer_last, 4095u);
+        streams::put(s, std::string(2 * block - 1, 'z'));
+        EXPECT_EQ(fs::file_size(p), 2 * block);
+        EXPECT_EQ(s.buffer_last, block - 1);
         streams::files::close(s);
     }
     std::string got = read(p);
-    ASSERT_EQ(got.size(), 4096u + 8191u);
-    EXPECT_EQ(got.substr(4094, 3), "xyz");
+    ASSERT_EQ(got.size(), block + 2 * block - 1);
+    EXPECT_EQ(got.substr(block - 2, 3), "xyz");
 }
 
 TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
@@ -184,7 +185,7 @@ TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
         {"a stream whose buffer fills past the disk", false,
          [&](const std::string& p) {
              streams::files::stream s(p);
-             streams::put(s, std::string(5000, 'x'));
+             streams::put(s, std::string(streams::files::buffer_length + 1000, 'x'));
              streams::files::close(s);
          },
          std::nullopt, ": cannot write: File too large"},

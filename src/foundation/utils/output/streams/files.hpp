@@ -1,4 +1,5 @@
-// Output file streams: characters for a file, buffered in blocks of 4096.
+// Output file streams: characters for a file, buffered in blocks of 64 KB.
+// A page or listing of ordinary size thus goes out in one write.
 //
 // Creating a stream with a name creates (or truncates) the file at once.
 // `close` flushes and closes and reports any failure; the end of the
@@ -15,7 +16,7 @@
 
 namespace utils::output::streams::files {
 
-inline constexpr std::size_t buffer_length = 4096;
+inline constexpr std::size_t buffer_length = 65536;
 
 class stream : public streams::stream {
 public:
