@@ -41,6 +41,12 @@ public:
     chars::temp_seq buffer;
     // -1 once the limit has been reached.
     std::int32_t num_chars_limit = 0x7FFFFFFF;
+
+private:
+    // Appends characters that are known to fit under the limit.
+    void append_run(std::string_view run);
+    // The largest buffer asked for so far: growth stays geometric.
+    std::int32_t reserved_ = chars::initial_buffer_length;
 };
 
 inline std::string contents(const stream& s) { return s.contents(); }

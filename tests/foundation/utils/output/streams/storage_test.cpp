@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -60,6 +62,29 @@ TEST(StorageStream, GrowsPastItsInlineBufferAndCopiesToTheHeap) {
     utils::strings::string_ptr p = s.contents_on_heap();
     EXPECT_EQ(utils::strings::text(p), expected);
     utils::strings::dispose(p);
+}
+
+// Runs of every size, put in a row, come out whole however the buffer grows
+// under them; a run that crosses a limit past the inline buffer keeps what
+// fits, then marks and raises.
+TEST(StorageStream, RunsOfAnySizeGrowTheBufferAndMeetTheLimit) {
+    for (std::size_t run : {1u, 7u, 99u, 100u, 101u, 250u, 5000u}) {
+        storage::stream s;
+        std::string expected;
+        for (int i = 0; expected.size() < 20000; ++i) {
+            const std::string text(run, static_cast<char>('a' + i % 26));
+            expected += text;
+            streams::put(s, text);
+        }
+        EXPECT_EQ(s.buffer_ptr(), expected) << run;
+        EXPECT_EQ(s.length(), static_cast<std::int32_t>(expected.size())) << run;
+    }
+    storage::stream s;
+    s.set_limit(1000);
+    streams::put(s, std::string(400, 'x'));
+    streams::put(s, std::string(400, 'y'));
+    EXPECT_THROW(streams::put(s, std::string(400, 'z')), storage::limit_reached);
+    EXPECT_EQ(s.contents(), std::string(400, 'x') + std::string(400, 'y') + std::string(200, 'z') + "...");
 }
 
 }  // namespace
