@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace utils::strings::html {
 
@@ -43,54 +44,74 @@ constexpr replacements script_in_attribute_replacements = [] {
     return r;
 }();
 
-std::string_view replacement(const replacements& r, char c) { return r[static_cast<unsigned char>(c)]; }
+// The characters each byte adds to the text when it is replaced (0 for a
+// byte that stays), for sizing the result without looking at the texts.
+using growths = std::array<std::uint8_t, 256>;
 
-std::size_t escaped_length(std::string_view s, const replacements& r) {
+constexpr growths growth_of(const replacements& r) {
+    growths g{};
+    for (std::size_t c = 0; c < r.size(); ++c)
+        g[c] = r[c].empty() ? 0 : static_cast<std::uint8_t>(r[c].size() - 1);
+    return g;
+}
+
+constexpr growths html_growths = growth_of(html_replacements);
+constexpr growths script_growths = growth_of(script_replacements);
+constexpr growths script_in_attribute_growths = growth_of(script_in_attribute_replacements);
+
+// Every replacement is longer than the byte it replaces, so a growth of 0
+// marks a byte that stays.
+constexpr bool replacements_are_longer(const replacements& r) {
+    for (std::size_t c = 0; c < r.size(); ++c)
+        if (r[c].size() == 1) return false;
+    return true;
+}
+static_assert(replacements_are_longer(html_replacements) && replacements_are_longer(script_replacements) &&
+              replacements_are_longer(script_in_attribute_replacements));
+
+std::size_t escaped_length(std::string_view s, const growths& g) {
     std::size_t length = s.size();
-    for (char c : s) {
-        const std::size_t n = replacement(r, c).size();
-        if (n != 0) length += n - 1;
-    }
+    for (char c : s) length += g[static_cast<unsigned char>(c)];
     return length;
 }
 
 // Runs of bytes that stay as they are are copied whole.
-char* escape_to(std::string_view s, char* out, const replacements& r) {
+char* escape_to(std::string_view s, char* out, const replacements& r, const growths& g) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const std::string_view by = replacement(r, s[i]);
-        if (by.empty()) continue;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (g[c] == 0) continue;
         out = std::copy(s.data() + run, s.data() + i, out);
-        out = std::copy(by.begin(), by.end(), out);
+        out = std::copy(r[c].begin(), r[c].end(), out);
         run = i + 1;
     }
     return std::copy(s.data() + run, s.data() + s.size(), out);
 }
 
-std::string escape(std::string_view s, const replacements& r) {
-    std::string result(escaped_length(s, r), '\0');
-    escape_to(s, result.data(), r);
+std::string escape(std::string_view s, const replacements& r, const growths& g) {
+    std::string result(escaped_length(s, g), '\0');
+    escape_to(s, result.data(), r, g);
     return result;
 }
 
 }  // namespace
 
-std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_replacements); }
-std::size_t escaped_html_meta_chars_length(std::string_view s) { return escaped_length(s, html_replacements); }
-char* escape_html_meta_chars_to(std::string_view s, char* out) { return escape_to(s, out, html_replacements); }
+std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_replacements, html_growths); }
+std::size_t escaped_html_meta_chars_length(std::string_view s) { return escaped_length(s, html_growths); }
+char* escape_html_meta_chars_to(std::string_view s, char* out) { return escape_to(s, out, html_replacements, html_growths); }
 
-std::string escape_script_string(std::string_view s) { return escape(s, script_replacements); }
-std::size_t escaped_script_string_length(std::string_view s) { return escaped_length(s, script_replacements); }
-char* escape_script_string_to(std::string_view s, char* out) { return escape_to(s, out, script_replacements); }
+std::string escape_script_string(std::string_view s) { return escape(s, script_replacements, script_growths); }
+std::size_t escaped_script_string_length(std::string_view s) { return escaped_length(s, script_growths); }
+char* escape_script_string_to(std::string_view s, char* out) { return escape_to(s, out, script_replacements, script_growths); }
 
 std::string escape_script_string_in_attribute(std::string_view s) {
-    return escape(s, script_in_attribute_replacements);
+    return escape(s, script_in_attribute_replacements, script_in_attribute_growths);
 }
 std::size_t escaped_script_string_in_attribute_length(std::string_view s) {
-    return escaped_length(s, script_in_attribute_replacements);
+    return escaped_length(s, script_in_attribute_growths);
 }
 char* escape_script_string_in_attribute_to(std::string_view s, char* out) {
-    return escape_to(s, out, script_in_attribute_replacements);
+    return escape_to(s, out, script_in_attribute_replacements, script_in_attribute_growths);
 }
 
 namespace {
