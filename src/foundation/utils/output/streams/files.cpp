@@ -19,6 +19,12 @@ void stream::flush() {
 }
 
 void stream::put_chars(std::string_view text) {
+    // Most texts are short and fit in what is left of the buffer.
+    if (text.size() < buffer_length - buffer_last) {
+        std::memcpy(buffer + buffer_last, text.data(), text.size());
+        buffer_last += text.size();
+        return;
+    }
     // Same writes as one put per character: a block goes out each time the
     // buffer fills up.
     while (!text.empty()) {
