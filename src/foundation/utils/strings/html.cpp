@@ -98,11 +98,15 @@ std::string escape(std::string_view s, const replacements& r, const growths& g) 
 
 std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_replacements, html_growths); }
 std::size_t escaped_html_meta_chars_length(std::string_view s) { return escaped_length(s, html_growths); }
-char* escape_html_meta_chars_to(std::string_view s, char* out) { return escape_to(s, out, html_replacements, html_growths); }
+char* escape_html_meta_chars_to(std::string_view s, char* out) {
+    return escape_to(s, out, html_replacements, html_growths);
+}
 
 std::string escape_script_string(std::string_view s) { return escape(s, script_replacements, script_growths); }
 std::size_t escaped_script_string_length(std::string_view s) { return escaped_length(s, script_growths); }
-char* escape_script_string_to(std::string_view s, char* out) { return escape_to(s, out, script_replacements, script_growths); }
+char* escape_script_string_to(std::string_view s, char* out) {
+    return escape_to(s, out, script_replacements, script_growths);
+}
 
 std::string escape_script_string_in_attribute(std::string_view s) {
     return escape(s, script_in_attribute_replacements, script_in_attribute_growths);
