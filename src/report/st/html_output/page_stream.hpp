@@ -64,6 +64,8 @@ public:
         long_ = std::move(other.long_);
         length_ = other.length_;
         std::copy_n(other.short_, short_length(), short_);
+        // A value moved from holds no text rather than a length without one.
+        other.length_ = 0;
         return *this;
     }
     // Takes a text that was made elsewhere.

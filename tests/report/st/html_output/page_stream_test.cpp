@@ -152,6 +152,7 @@ TEST(PageStream, ValuesKeepTheirTextWhateverItsLength) {
             input.assign(input.size(), '?');
             ps::html_text copied = *original;
             ps::html_text moved = std::move(*original);
+            EXPECT_TRUE(original->view().empty()) << "moved from";
             ps::html_text assigned = ps::text("old");
             assigned = copied;
             ps::html_text move_assigned = ps::text("old");
