@@ -388,7 +388,7 @@ public:
                 old_file->is_dropped = dropped_enum::HAS_BEEN_RENAMED;
                 file_->error_counts = old_file->error_counts;
                 file_->file_error_summary = old_file->file_error_summary;
-                within_pool in_long_lived(long_lived_html_listing_pool());
+                within_pool in_records(*records_pool_);
                 for (module_rec* m : module_seqs::view(d->module_list)) {
                     proc_seqs::make_empty(*m->var_list_of_procs);
                     for (proc_rec* p : proc_seqs::view(m->list_of_procs)) {
@@ -400,8 +400,10 @@ public:
                 module_mapping_ = d->module_mapping;
                 return;
             }
+            // Nothing of a current file's own tables outlives its pages.
+            records_pool_ = caller_pool_;
         }
-        module_mapping_ = make_long_lived<mod_to_mod_info_mapping>();
+        module_mapping_ = make_record<mod_to_mod_info_mapping>();
     }
 
     // The message's module, made when new; null without a module name.
@@ -410,11 +412,11 @@ public:
         if (!utils::spellings::is_proper_spelling(name)) return null_module_ptr;
         if (module_rec* found = module_mappings::lookup(*module_mapping_, name, false))
             return found;
-        module_rec* m = make_long_lived<module_rec>();
+        module_rec* m = make_record<module_rec>();
         m->module_name = name;
-        m->var_list_of_procs = make_long_lived<var_proc_seq>();
-        m->proc_mapping = make_long_lived<proc_to_proc_info_mapping>();
-        within_pool in_long_lived(long_lived_html_listing_pool());
+        m->var_list_of_procs = make_record<var_proc_seq>();
+        m->proc_mapping = make_record<proc_to_proc_info_mapping>();
+        within_pool in_records(*records_pool_);
         module_seqs::append(modules_, m);
         module_mappings::insert(*module_mapping_, name, m);
         return m;
@@ -429,11 +431,11 @@ public:
         if (!utils::spellings::is_proper_spelling(name)) return null_proc_ptr;
         if (proc_rec* found = proc_mappings::lookup(*module->proc_mapping, name, false))
             return found;
-        proc_rec* p = make_long_lived<proc_rec>();
+        proc_rec* p = make_record<proc_rec>();
         p->proc_name = name;
         p->module_name = handle_.message_module(msg);
         p->is_dropped = is_dropped;
-        within_pool in_long_lived(long_lived_html_listing_pool());
+        within_pool in_records(*records_pool_);
         proc_seqs::append(*module->var_list_of_procs, p);
         proc_mappings::insert(*module->proc_mapping, name, p);
         return p;
@@ -545,19 +547,19 @@ public:
                                file_tables& result) {
         line_to_messages_mapping* lines = make_in_current<line_to_messages_mapping>();
         line_with_messages_seqs::var_seq* line_list =
-            make_long_lived<line_with_messages_seqs::var_seq>();
+            make_record<line_with_messages_seqs::var_seq>();
         auto place = [&](const db::message_record* msg, utils::messages::source_position srcpos) {
             const utils::natural line = line_of(srcpos);
-            within_pool in_long_lived(long_lived_html_listing_pool());
+            within_pool in_records(*records_pool_);
             if (line_with_messages_rec** found =
                     line_to_messages_mappings::lookup_optional_ptr(*lines, line)) {
                 db::message_seqs::append(*(*found)->var_messages,
                                          const_cast<db::message_record*>(msg));
                 return;
             }
-            line_with_messages_rec* rec = make_long_lived<line_with_messages_rec>();
+            line_with_messages_rec* rec = make_record<line_with_messages_rec>();
             rec->line = line;
-            rec->var_messages = make_long_lived<db::message_seqs::var_seq>();
+            rec->var_messages = make_record<db::message_seqs::var_seq>();
             db::message_seqs::append(*rec->var_messages, const_cast<db::message_record*>(msg));
             {
                 // The mapping's storage belongs to the caller's per-file pool.
@@ -575,7 +577,7 @@ public:
         for (db::message_record* msg : db::message_seqs::view(errors))
             place(msg, handle_.get_source_position_for_error_message(file_rec_, *msg));
 
-        within_pool in_long_lived(long_lived_html_listing_pool());
+        within_pool in_records(*records_pool_);
         result.line_seq = sort_lines(line_list->freeze());
         for (line_with_messages_rec* rec : line_with_messages_seqs::view(result.line_seq)) {
             rec->messages = rec->var_messages->freeze();
@@ -586,7 +588,7 @@ public:
 
     // Freezes the module list and each module's procedures, sorted.
     module_seq finish_modules() {
-        within_pool in_long_lived(long_lived_html_listing_pool());
+        within_pool in_records(*records_pool_);
         module_seq modules = modules_.freeze();
         for (module_rec* m : module_seqs::view(modules))
             m->list_of_procs = sort_procs(m->var_list_of_procs->freeze());
@@ -594,6 +596,13 @@ public:
     }
 
     mod_to_mod_info_mapping* module_mapping() const { return module_mapping_; }
+
+    // An object in the pool of the file's records.
+    template <class T>
+    T* make_record() {
+        void* where = records_pool_->allocate(sizeof(T), alignof(T));
+        return ::new (where) T();
+    }
 
     // An object in the caller's current pool.
     template <class T>
@@ -617,6 +626,13 @@ private:
     // mappings.
     utils::storage_management::named_pool_ptr caller_pool_ =
         utils::storage_management::varying_pools::debug::get_current_pool();
+    // The pool of the module, procedure and line records.  The long-lived
+    // pool while they may outlive the build: a dropped file's tables stay
+    // for its rename, and a renamed file's records join the dropped file's
+    // mappings.  A current file's own records go to the caller's pool, so
+    // that they go with the file when the caller frees it (the records own
+    // no memory outside that pool but the mappings' entries).
+    utils::storage_management::named_pool_ptr records_pool_ = &long_lived_html_listing_pool();
 };
 
 db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::source_file_id_type id) {

@@ -4,8 +4,11 @@
 // (unchanged, added, dropped against the comparison inspection) and by
 // severity LOW .. HIGH, and for files and procedures also by message kind.
 //
-// Every record, list and mapping object lives in "Long_Lived_Html_Listing_
-// Pool" for the whole run (the entries of the spelling-keyed mappings come
+// The directory and file records, lists and mappings live in "Long_Lived_
+// Html_Listing_Pool" for the whole run, as do the module, procedure and line
+// records of dropped and renamed files; a current file's own module,
+// procedure and line records live in the pool current when its tables are
+// built, and go with it (the entries of the spelling-keyed mappings come
 // from their instances' own pools); records are never freed singly.
 //
 // Also the directory and file lists of a partition: the records made as the
@@ -374,7 +377,9 @@ struct file_tables {
 // IS_DROPPED) as dropped (or added when new), and a current file that takes
 // a dropped file's page path starts from that file's counts, modules and
 // procedures.  A current file's dropped messages come from the run's cache
-// of the comparison inspection.
+// of the comparison inspection.  The tables of a current file that takes no
+// dropped file's page path are made in the caller's current pool and last
+// as long as it; all others in the long-lived pool.
 file_tables build_message_representation_for_file(
     run_context& run, const db::source_history_record& file_rec, file_info_ptr current_file_info,
     dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files);
