@@ -1,6 +1,7 @@
 #include "st/message_status/html.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "db/xml/database.hpp"
@@ -110,14 +111,21 @@ namespace {
 std::string category_text(be_message_subkind chk) { return be::be_messages::readable_subkind(chk); }
 std::string category_id(be_message_subkind chk) { return utils::strings::replace_char(category_text(chk), ' ', '_'); }
 
-struct status_for_kind {
+// The texts of a file that its overview rows are sorted and written by,
+// made once for all its rows.
+struct file_keys {
     const mt::file_info* file;
-    be_message_subkind chk;
-    be::be_messages::severity_array prob_count;
-    std::string nick;       // the file's simple name
+    std::string nick;  // the file's simple name
     std::string lower_nick;
     std::string page_path;  // the file's page path from the html folder
-    std::string category;
+};
+
+// One overview row: a file (its index among the keys) and a category.  The
+// rows of all files are held until they are sorted, so they stay small.
+struct status_for_kind {
+    std::size_t file;
+    be_message_subkind chk;
+    be::be_messages::severity_array prob_count;
 };
 
 struct category_status {
@@ -138,14 +146,29 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool before(const status_for_kind& a, const status_for_kind& b) {
+// The texts of the categories, by kind, in the language current when they
+// were taken, and their ids.
+struct category_texts {
+    std::array<std::string, be::be_messages::subkind_count> text;
+    std::array<std::string, be::be_messages::subkind_count> id;
+
+    const std::string& text_of(be_message_subkind chk) const { return text[static_cast<std::size_t>(chk)]; }
+    const std::string& id_of(be_message_subkind chk) const { return id[static_cast<std::size_t>(chk)]; }
+};
+
+bool before(const status_for_kind& a, const status_for_kind& b, const std::vector<file_keys>& files,
+            const category_texts& categories) {
     if (const int c = compare_counts(a.prob_count, b.prob_count); c != 0) return c < 0;
-    if (a.lower_nick != b.lower_nick) return a.lower_nick < b.lower_nick;
-    if (a.category != b.category) return a.category < b.category;
+    const file_keys& fa = files[a.file];
+    const file_keys& fb = files[b.file];
+    if (fa.lower_nick != fb.lower_nick) return fa.lower_nick < fb.lower_nick;
+    const std::string& ca = categories.text_of(a.chk);
+    const std::string& cb = categories.text_of(b.chk);
+    if (ca != cb) return ca < cb;
     // Files of one nick name in different packages, or differing in
     // letter case only, still come in one order.
-    if (a.nick != b.nick) return a.nick < b.nick;
-    return a.page_path < b.page_path;
+    if (fa.nick != fb.nick) return fa.nick < fb.nick;
+    return fa.page_path < fb.page_path;
 }
 
 bool before(const category_status& a, const category_status& b) {
@@ -282,6 +305,7 @@ public:
         html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
         s_.put(overview_heading);
         gen_save_restore_buttons_with_enable(s_.fragments(), "OV_Update_For_Save_Restore", "./");
+        take_category_texts();
         build_status_overview_table();
         build_category_overview_table();
         s_.put(category_table_start);
@@ -302,19 +326,34 @@ public:
     }
 
 private:
+    void take_category_texts() {
+        for (int pos = 0; pos < be::be_messages::subkind_count; ++pos) {
+            if (!is_warning_or_check(pos)) continue;
+            const be_message_subkind chk = be::be_messages::subkind_from_pos(pos);
+            categories_.text[static_cast<std::size_t>(chk)] = category_text(chk);
+            categories_.id[static_cast<std::size_t>(chk)] = category_id(chk);
+        }
+    }
+
     void build_status_overview_table() {
         for (const mt::file_info* file : mt::file_info_seqs::view(all_files_)) {
             if (!mt::file_has_now_messages(file)) continue;
+            bool keys_made = false;
             for (int pos = 0; pos < be::be_messages::subkind_count; ++pos) {
                 const be_message_subkind chk = be::be_messages::subkind_from_pos(pos);
                 if (!is_warning_or_check(pos) || mt::check_now_count_for_file(chk, file) == 0) continue;
-                const std::string nick = html_output::nick_name(file->file_name);
-                status_for_kind row{file, chk, {}, nick, lower(nick),
-                                    html_listings::nick_name_from_html_root(file->file_rec), category_text(chk)};
+                if (!keys_made) {
+                    std::string nick = html_output::nick_name(file->file_name);
+                    std::string lower_nick = lower(nick);
+                    file_keys_.push_back(file_keys{file, std::move(nick), std::move(lower_nick),
+                                                   html_listings::nick_name_from_html_root(file->file_rec)});
+                    keys_made = true;
+                }
+                status_for_kind row{file_keys_.size() - 1, chk, {}};
                 for (severity sev : column_levels)
                     row.prob_count[sev] = file->file_error_summary[mt::lineage_enum::UNCHANGED][chk][sev] +
                                           file->file_error_summary[mt::lineage_enum::ADDED][chk][sev];
-                file_rows_.push_back(std::move(row));
+                file_rows_.push_back(row);
             }
         }
     }
@@ -340,17 +379,19 @@ private:
     }
 
     void gen_status_overview_table() {
-        std::sort(file_rows_.begin(), file_rows_.end(),
-                  [](const status_for_kind& a, const status_for_kind& b) { return before(a, b); });
+        std::sort(file_rows_.begin(), file_rows_.end(), [this](const status_for_kind& a, const status_for_kind& b) {
+            return before(a, b, file_keys_, categories_);
+        });
         for (const status_for_kind& row : file_rows_) {
+            const file_keys& file = file_keys_[row.file];
             const std::string popup = popup_for_message_status(
-                html_listings::dir_from_html_root(row.file->file_rec), row.nick + "-status.html", true, "#", "opener",
+                html_listings::dir_from_html_root(file.file->file_rec), file.nick + "-status.html", true, "#", "opener",
                 "not_set", "not_set");
-            s_.put(file_cell, ps::attr(row.page_path), ps::text(row.nick),
-                   ps::file_link(html_output::html_status_file_name(row.page_path)),
+            s_.put(file_cell, ps::attr(file.page_path), ps::text(file.nick),
+                   ps::file_link(html_output::html_status_file_name(file.page_path)),
                    ps::attr("message_status_" + html_output::unique_window_id()), ps::attr(popup));
-            s_.put(file_counts, ps::text(row.category), ps::attr(category_id(row.chk)),
-                   ps::attr(html_output::html_frameset_file_name(row.page_path)), row.prob_count[severity::HIGH],
+            s_.put(file_counts, ps::text(categories_.text_of(row.chk)), ps::attr(categories_.id_of(row.chk)),
+                   ps::attr(html_output::html_frameset_file_name(file.page_path)), row.prob_count[severity::HIGH],
                    row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
                    mt::sum_severity_array(row.prob_count));
         }
@@ -359,6 +400,8 @@ private:
     mt::file_info_seq all_files_;
     files::stream file_;
     ps::stream s_{file_};
+    category_texts categories_;
+    std::vector<file_keys> file_keys_;
     std::vector<status_for_kind> file_rows_;
     std::vector<category_status> category_rows_;
 };
