@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "std_output/impure.hpp"
 #include "utils/statistics.hpp"
@@ -40,6 +41,10 @@ struct module_state {
     collect_hook collect_one = no_collection;
     fixed_memory_block* free_list = nullptr;
     fixed_memory_block* free_list_last = nullptr;
+    std::size_t free_list_count = 0;
+    // Emptied blocks whose memory went back to the system: their own bytes
+    // read as zeros, so they are listed here rather than linked.
+    std::vector<fixed_memory_block*> released;
     std::uint32_t last_serial_number = 0;
     doubly_linked_lists::list<subpool, all_pools_tag> all_pools;
 };
@@ -69,6 +74,34 @@ std::string img(std::uint64_t n) { return utils::image(static_cast<unsigned long
 
 // Where a variable block's object starts for an alignment.
 std::size_t var_data_offset(std::size_t alignment) { return round_up(var_block_data_offset, alignment); }
+
+// Gives the memory of the free list's blocks beyond warm_free_blocks back
+// to the system, taking them from its head (the blocks emptied last); the
+// pages of adjacent blocks go in one call.
+void release_surplus_free_blocks() {
+    module_state& s = state();
+    std::uintptr_t run_low = 0;
+    std::size_t run_size = 0;
+    while (s.free_list_count > warm_free_blocks && s.free_list != nullptr) {
+        fixed_memory_block* block = s.free_list;
+        s.free_list = block->next_fixed_block;
+        if (s.free_list == nullptr) s.free_list_last = nullptr;
+        --s.free_list_count;
+        s.released.push_back(block);
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        if (run_size != 0 && at + config::fixed_block_size == run_low) {
+            run_low = at;
+            run_size += config::fixed_block_size;
+        } else if (run_size != 0 && at == run_low + run_size) {
+            run_size += config::fixed_block_size;
+        } else {
+            virtual_memory::release(reinterpret_cast<void*>(run_low), run_size);
+            run_low = at;
+            run_size = config::fixed_block_size;
+        }
+    }
+    virtual_memory::release(reinterpret_cast<void*>(run_low), run_size);
+}
 
 void collect(const char* reason) {
     module_state& s = state();
@@ -153,6 +186,11 @@ void subpool::take_fixed_block() {
         block = s.free_list;
         s.free_list = block->next_fixed_block;
         if (s.free_list == nullptr) s.free_list_last = nullptr;
+        --s.free_list_count;
+    } else if (!s.released.empty()) {
+        memory_limits::note_alloc(config::fixed_block_size);
+        block = s.released.back();
+        s.released.pop_back();
     } else {
         void* memory = virtual_memory::alloc(config::fixed_block_size);
         if (memory == nullptr) exceptions::raise_exception<memory_limit>("utils.storage_management.subpools:330");
@@ -229,10 +267,12 @@ void subpool::clean_pool_method(clean_reason /*reason*/) {
         last_fixed_block->next_fixed_block = s.free_list;
         if (s.free_list == nullptr) s.free_list_last = last_fixed_block;
         s.free_list = fixed_blocks;
+        s.free_list_count += static_cast<std::size_t>(num_fixed_blocks);
     }
     s.block_bytes_in_use -= fixed_bytes;
     s.fixed_block_bytes_in_use -= fixed_bytes;
     if (fixed_bytes != 0) memory_limits::note_dealloc(fixed_bytes);
+    release_surplus_free_blocks();
     log_clean();
     for (var_memory_block* b = var_blocks; b != nullptr;) {
         var_memory_block* next = b->next_var_block;
@@ -302,10 +342,12 @@ void put_limits() {
 }
 
 std::size_t free_list_length() {
-    std::size_t n = 0;
+    std::size_t n = state().released.size();
     for (const fixed_memory_block* b = state().free_list; b != nullptr; b = b->next_fixed_block) ++n;
     return n;
 }
+
+std::size_t released_blocks() { return state().released.size(); }
 
 const fixed_memory_block* free_list_head() { return state().free_list; }
 

@@ -6,6 +6,10 @@
 //
 // Anything that lives in a region must be trivially destructible or own
 // only region memory: a region is freed without running destructors.
+//
+// The free list keeps at most warm_free_blocks blocks with their memory;
+// the memory of further emptied blocks goes back to the system, and the
+// blocks are handed out again, after the kept ones, before any new one.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +44,8 @@ struct reclamation_info_record;
 // Objects of at most this size are never kept for reuse (the freed object
 // itself holds the size and the link).
 inline constexpr std::size_t min_reclaimable_block_size = 2 * sizeof(void*);
+// Emptied fixed blocks kept with their memory on the free list (4 MiB).
+inline constexpr std::size_t warm_free_blocks = 1'024;
 // Heads of the reuse lists of a region.
 inline constexpr std::size_t reclamation_modulus = 101;
 
@@ -158,8 +164,13 @@ void set_gc_allocation_limit(std::uint64_t limit);
 // Above this no fixed block is given any more.
 std::uint64_t allocation_limit();
 void put_limits();
+// Emptied blocks waiting for reuse, those whose memory went back to the
+// system included.
 std::size_t free_list_length();
-// The first block of the shared free list, or null.
+// Of them, the blocks whose memory went back to the system.
+std::size_t released_blocks();
+// The first block of the shared free list (of the blocks that kept their
+// memory), or null.
 const fixed_memory_block* free_list_head();
 
 inline constexpr std::uint64_t default_gc_allocation_limit = 100'000'000;

@@ -1,6 +1,7 @@
 #include "utils/storage_management/virtual_memory.hpp"
 
 #include <chrono>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -102,6 +103,11 @@ void* alloc(std::size_t size) {
     memory_limits::note_alloc(size);
     s.next = new_next;
     return reinterpret_cast<void*>(result);
+}
+
+void release(void* address, std::size_t size) {
+    if (address == nullptr || size == 0) return;
+    (void)::madvise(address, size, MADV_DONTNEED);
 }
 
 std::size_t page_size_in_storage_elements() {

@@ -38,6 +38,11 @@ std::size_t start_up_reservation_size();
 // records status 115 and raises MEMORY_LIMIT.
 void* alloc(std::size_t size);
 
+// Gives the memory of whole pages handed out by alloc back to the system;
+// they stay handed out and usable, and read as zeros when next touched.  A
+// refusal leaves them as they were.
+void release(void* address, std::size_t size);
+
 std::size_t page_size_in_storage_elements();
 std::uintptr_t first_reserved();
 std::uintptr_t next();

@@ -11,6 +11,7 @@
 #include "utils/startup.hpp"
 #include "utils/storage_management.hpp"
 #include "utils/storage_management/config.hpp"
+#include "utils/storage_management/virtual_memory.hpp"
 #include "utils/utils.hpp"
 
 namespace {
@@ -111,6 +112,47 @@ TEST_F(Subpools, ACleanedPoolsBlocksAreReusedNewestFirstByAnyPool) {
     // The cleaned pool stays usable.
     (void)a.allocate(8, 8);
     EXPECT_EQ(a.num_fixed_blocks, 1);
+}
+
+TEST_F(Subpools, BlocksBeyondTheWarmOnesGiveTheirMemoryBackAndAreReusedBeforeNewOnes) {
+    // Objects of the largest fixed size until the pool holds n blocks, each
+    // written at both ends.
+    auto take_blocks = [](sp::subpool& pool, std::size_t n) {
+        while (static_cast<std::size_t>(pool.num_fixed_blocks) < n) {
+            auto* bytes = static_cast<unsigned char*>(pool.allocate(cfg::fixed_limit, 8));
+            bytes[0] = 0xA5;
+            bytes[cfg::fixed_limit - 1] = 0x5A;
+        }
+    };
+    constexpr std::size_t blocks = 40;
+    auto big = std::make_unique<sp::subpool>("Big_Pool");
+    take_blocks(*big, blocks);
+    // Exactly the warm blocks on the free list, whatever earlier tests left:
+    // a pool that takes as many and is emptied.
+    {
+        sp::subpool filler("Filler_Pool");
+        take_blocks(filler, sp::warm_free_blocks);
+    }
+    const std::size_t released_before = sp::released_blocks();
+    ASSERT_EQ(sp::free_list_length() - released_before, sp::warm_free_blocks);
+    big.reset();
+    // Every block is listed for reuse; those beyond the warm ones no longer
+    // hold their memory.
+    EXPECT_EQ(sp::free_list_length(), released_before + sp::warm_free_blocks + blocks);
+    EXPECT_EQ(sp::released_blocks(), released_before + blocks);
+
+    // A new pool takes the warm blocks, then the released ones (usable
+    // again), before any new address space.
+    const std::size_t handed_out = sm::virtual_memory::bytes_handed_out();
+    const std::size_t to_take = sp::free_list_length();
+    sp::subpool reuse("Reuse_Pool");
+    take_blocks(reuse, to_take);
+    EXPECT_EQ(reuse.fixed_blocks->containing_pool, &reuse);
+    EXPECT_EQ(sp::free_list_length(), 0u);
+    EXPECT_EQ(sp::released_blocks(), 0u);
+    EXPECT_EQ(sm::virtual_memory::bytes_handed_out(), handed_out);
+    take_blocks(reuse, to_take + 1);
+    EXPECT_EQ(sm::virtual_memory::bytes_handed_out(), handed_out + cfg::fixed_block_size);
 }
 
 TEST_F(Subpools, DestroyingAPoolEmptiesItAndTakesItOffTheList) {
