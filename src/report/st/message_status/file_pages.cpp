@@ -292,13 +292,6 @@ Restoring %2....
 </HTML>
 )html";
 
-html_text readable_category(be::be_messages::be_message_subkind kind) {
-    return ps::text(be::be_messages::readable_subkind(kind));
-}
-html_text readable_probability(severity level) {
-    return ps::text(be::be_messages::readable_severity(level));
-}
-
 }  // namespace
 
 bool is_shown_message(const db::message_record& msg, severity level) {
@@ -313,11 +306,33 @@ file_status_pages::file_status_pages(std::string_view page_dir, std::string_view
     : nick_(nick),
       frameset_(frameset),
       prefix_back_(prefix_back),
+      frameset_script_(ps::script_attr(frameset_)),
+      frameset_attribute_(ps::attr(frameset_)),
+      frameset_link_(ps::file_link(utils::files::get_file_name(frameset_))),
       status_file_(std::string(page_dir) + "/" + nick_ + "-status.html"),
       map_file_(std::string(page_dir) + "/" + nick_ + "-msgmap.html") {}
 
+const file_status_pages::level_texts& file_status_pages::texts_of(severity level) {
+    std::optional<level_texts>& texts = levels_.at(static_cast<std::size_t>(level));
+    if (!texts) {
+        const std::string readable = be::be_messages::readable_severity(level);
+        texts.emplace(level_texts{ps::text(readable), ps::script_attr(readable), ps::script(readable)});
+    }
+    return *texts;
+}
+
+const file_status_pages::kind_texts& file_status_pages::texts_of(be::be_messages::be_message_subkind kind) {
+    std::optional<kind_texts>& texts = kinds_.at(static_cast<std::size_t>(kind));
+    if (!texts) {
+        const std::string readable = be::be_messages::readable_subkind(kind);
+        texts.emplace(kind_texts{ps::text(readable), ps::script(readable)});
+    }
+    return *texts;
+}
+
 void file_status_pages::start(const status_heading& heading) {
     html_output::gen_unique_window_id();
+    main_frame_.emplace(ps::attr(html_output::main_frame_name()));
     auto& s = status_;
     s.put(ps::page_opening);
     s.put(status_title);
@@ -358,9 +373,8 @@ void file_status_pages::checkbox(html_output::filter_boxes::filter_box box) {
 
 void file_status_pages::status_cell(const status_row& row, bool disabled_controls) {
     auto& s = status_;
-    const script_in_attribute key = ps::script_attr(frameset_);
-    const script_in_attribute level =
-        ps::script_attr(be::be_messages::readable_severity(row.level));
+    const script_in_attribute& key = frameset_script_;
+    const script_in_attribute& level = texts_of(row.level).in_attribute;
     s.put(status_cell_start, row.message_id);
     if (disabled_controls) s.put(disabled);
     s.put(verdict_list, row.message_id, key, level);
@@ -373,12 +387,12 @@ void file_status_pages::message_row(const status_row& row) {
     auto& s = status_;
     status_cell(row, false);
     s.put(row.is_new ? new_message_mark : no_mark);
-    s.put(id_link, ps::file_link(utils::files::get_file_name(frameset_)),
-          ps::attr(html_output::main_frame_name()), row.line, ps::script_attr(row.unique_id),
-          ps::script_attr(frameset_), row.message_id);
-    s.put(method_cell, ps::attr(frameset_), ps::text_with_breaks(row.procedure));
-    s.put(line_and_category, row.line, readable_category(row.kind));
-    s.put(last_three_cells, readable_probability(row.level), ps::text_with_breaks(row.text),
+    if (!main_frame_) main_frame_.emplace(ps::attr(html_output::main_frame_name()));
+    s.put(id_link, frameset_link_, *main_frame_, row.line, ps::script_attr(row.unique_id), frameset_script_,
+          row.message_id);
+    s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
+    s.put(line_and_category, row.line, texts_of(row.kind).text);
+    s.put(last_three_cells, texts_of(row.level).text, ps::text_with_breaks(row.text),
           ps::text(row.first_appearance));
 }
 
@@ -386,16 +400,15 @@ void file_status_pages::dropped_row(const status_row& row, std::string_view line
     auto& s = status_;
     status_cell(row, true);
     s.put(dropped_id, row.message_id);
-    s.put(method_cell, ps::attr(frameset_), ps::text_with_breaks(row.procedure));
-    s.put(dropped_line_and_category, ps::text(line_text), readable_category(row.kind));
-    s.put(last_three_cells, readable_probability(row.level), ps::text_with_breaks(row.text),
+    s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
+    s.put(dropped_line_and_category, ps::text(line_text), texts_of(row.kind).text);
+    s.put(last_three_cells, texts_of(row.level).text, ps::text_with_breaks(row.text),
           ps::text(row.first_appearance));
 }
 
 void file_status_pages::map_entry(const status_row& row) {
-    map_.put(map_entry_line, row.message_id, row.line,
-             ps::script(be::be_messages::readable_subkind(row.kind)),
-             ps::script(be::be_messages::readable_severity(row.level)));
+    map_.put(map_entry_line, row.message_id, row.line, texts_of(row.kind).in_script,
+             texts_of(row.level).in_script);
 }
 
 void file_status_pages::finish() {
@@ -446,11 +459,24 @@ public:
         }
     }
 
-    void map_entries_of_line(int line, db::message_seqs::seq messages) {
+    // The rows of one line's messages (as rows_of_line makes them without
+    // a rename) and their map entries, each message's level found once.
+    void rows_and_map_entries_of_line(int line, db::message_seqs::seq messages, bool is_dropped) {
+        std::string unique_id;
+        bool first = true;
         for (const db::message_record* m : db::message_seqs::view(messages)) {
             const severity level =
                 db_message_leveling_and_suppression::calculate_message_probability_level(*m);
-            if (is_shown_message(*m, level)) pages_.map_entry(row_of(*m, level, line, ""));
+            if (first && !is_dropped && source_exists_)
+                unique_id = image(run_.database().get_message_index(file_rec_, *m));
+            first = false;
+            if (!is_shown_message(*m, level)) continue;
+            const status_row row = row_of(*m, level, line, unique_id);
+            if (is_dropped)
+                pages_.dropped_row(row, image(line));
+            else
+                pages_.message_row(row);
+            pages_.map_entry(row);
         }
     }
 
@@ -533,8 +559,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :
          mt::line_with_messages_seqs::view(file.line_seq)) {
-        driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file, false);
-        driver.map_entries_of_line(static_cast<int>(line->line), line->messages);
+        driver.rows_and_map_entries_of_line(static_cast<int>(line->line), line->messages, is_dropped_file);
     }
     if (!is_dropped_file && run.has_history_database() &&
         db::is_valid_inspection_id(run.comparison_id())) {

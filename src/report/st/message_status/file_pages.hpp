@@ -5,6 +5,7 @@
 // file's shown messages to the report window.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +75,33 @@ private:
     void status_cell(const status_row& row, bool disabled_controls);
     void checkbox(html_output::filter_boxes::filter_box box);
 
+    // The texts every row repeats, escaped once per page: the readable
+    // level and kind for each place they land in, made on first use (in
+    // the language current then, which the page keeps).
+    struct level_texts {
+        html_output::page_stream::html_text text;
+        html_output::page_stream::script_in_attribute in_attribute;
+        html_output::page_stream::script_string in_script;
+    };
+    struct kind_texts {
+        html_output::page_stream::html_text text;
+        html_output::page_stream::script_string in_script;
+    };
+    const level_texts& texts_of(severity level);
+    const kind_texts& texts_of(be::be_messages::be_message_subkind kind);
+
     std::string nick_;
     std::string frameset_;
     std::string prefix_back_;
+    // The frameset path as a script string in an attribute, as an attribute
+    // and as the target of the id links; the main frame's name (known once
+    // the page's window id is made, by start).
+    html_output::page_stream::script_in_attribute frameset_script_;
+    html_output::page_stream::attribute frameset_attribute_;
+    html_output::page_stream::attribute frameset_link_;
+    std::optional<html_output::page_stream::attribute> main_frame_;
+    std::array<std::optional<level_texts>, 6> levels_;
+    std::array<std::optional<kind_texts>, be::be_messages::subkind_count> kinds_;
     utils::output::streams::files::stream status_file_;
     utils::output::streams::files::stream map_file_;
     html_output::page_stream::stream status_{status_file_};
