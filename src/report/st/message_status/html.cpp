@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "db/xml/database.hpp"
@@ -382,16 +383,40 @@ private:
         std::sort(file_rows_.begin(), file_rows_.end(), [this](const status_for_kind& a, const status_for_kind& b) {
             return before(a, b, file_keys_, categories_);
         });
+        // A file's cells and a category's are the same in each of their
+        // rows: escaped once, on first use.
+        struct file_cells {
+            attribute page_path;
+            html_text nick;
+            attribute status_link;
+            attribute popup;
+            attribute frameset;
+        };
+        struct category_cells {
+            html_text text;
+            attribute id;
+        };
+        std::vector<std::optional<file_cells>> files(file_keys_.size());
+        std::array<std::optional<category_cells>, be::be_messages::subkind_count> categories;
+        const attribute window = ps::attr("message_status_" + html_output::unique_window_id());
         for (const status_for_kind& row : file_rows_) {
-            const file_keys& file = file_keys_[row.file];
-            const std::string popup = popup_for_message_status(
-                html_listings::dir_from_html_root(file.file->file_rec), file.nick + "-status.html", true, "#", "opener",
-                "not_set", "not_set");
-            s_.put(file_cell, ps::attr(file.page_path), ps::text(file.nick),
-                   ps::file_link(html_output::html_status_file_name(file.page_path)),
-                   ps::attr("message_status_" + html_output::unique_window_id()), ps::attr(popup));
-            s_.put(file_counts, ps::text(categories_.text_of(row.chk)), ps::attr(categories_.id_of(row.chk)),
-                   ps::attr(html_output::html_frameset_file_name(file.page_path)), row.prob_count[severity::HIGH],
+            std::optional<file_cells>& cells = files[row.file];
+            if (!cells) {
+                const file_keys& file = file_keys_[row.file];
+                const std::string popup = popup_for_message_status(
+                    html_listings::dir_from_html_root(file.file->file_rec), file.nick + "-status.html", true, "#",
+                    "opener", "not_set", "not_set");
+                cells.emplace(file_cells{ps::attr(file.page_path), ps::text(file.nick),
+                                         ps::file_link(html_output::html_status_file_name(file.page_path)),
+                                         ps::attr(popup),
+                                         ps::attr(html_output::html_frameset_file_name(file.page_path))});
+            }
+            std::optional<category_cells>& category = categories.at(static_cast<std::size_t>(row.chk));
+            if (!category)
+                category.emplace(
+                    category_cells{ps::text(categories_.text_of(row.chk)), ps::attr(categories_.id_of(row.chk))});
+            s_.put(file_cell, cells->page_path, cells->nick, cells->status_link, window, cells->popup);
+            s_.put(file_counts, category->text, category->id, cells->frameset, row.prob_count[severity::HIGH],
                    row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
                    mt::sum_severity_array(row.prob_count));
         }
