@@ -1,5 +1,7 @@
 #include "st/source_listings.hpp"
 
+#include <algorithm>
+
 #include "be/be_messages.hpp"
 #include "st/html_listings.hpp"
 #include "st/lister_utils.hpp"
@@ -56,6 +58,59 @@ std::string maybe_srcpos(const utils::messages::message& m, std::string_view nic
             return utils::messages::full_srcpos_image(nick_name, m.srcpos) + ": ";
     }
 }
+
+// Writes what is put onto it to another stream with `prefix` in front of
+// every line and LF at the end of every line: a line ends at LF, CR, CR LF
+// or LF CR (its partner taken even when it comes in a later put), and a
+// last line without a line end gets LF from finish().  Nothing put, nothing
+// written.
+class prefixed_lines final : public utils::output::streams::stream {
+public:
+    prefixed_lines(utils::output::streams::stream& out, std::string_view prefix)
+        : out_(out), prefix_(prefix) {}
+
+    void put(char c) override { put_chars(std::string_view(&c, 1)); }
+    void flush() override {}
+    void put_chars(std::string_view text) override {
+        while (!text.empty()) {
+            if (partner_ != '\0') {
+                if (text.front() == partner_) text.remove_prefix(1);
+                partner_ = '\0';
+                continue;
+            }
+            if (!in_line_) {
+                out_.put_chars(prefix_);
+                in_line_ = true;
+            }
+            // The first LF, then a CR before it: two scans of one character
+            // each, where find_first_of would look every character up in
+            // the set with a call of its own.
+            std::size_t end = std::min(text.find('\n'), text.size());
+            end = std::min(text.substr(0, end).find('\r'), end);
+            if (end == text.size()) {
+                out_.put_chars(text);
+                return;
+            }
+            out_.put_chars(text.substr(0, end));
+            out_.put('\n');
+            in_line_ = false;
+            partner_ = text[end] == '\n' ? '\r' : '\n';
+            text.remove_prefix(end + 1);
+        }
+    }
+    void finish() {
+        if (in_line_) out_.put('\n');
+        in_line_ = false;
+        partner_ = '\0';
+    }
+
+private:
+    utils::output::streams::stream& out_;
+    std::string_view prefix_;
+    bool in_line_ = false;
+    // The character that would complete the last line end, or NUL.
+    char partner_ = '\0';
+};
 
 }  // namespace
 
@@ -144,8 +199,10 @@ void gen_one_text_listing(utils::output::streams::stream& listing, st::languages
             listing.put('\n');
             open_line = false;
         }
-        listing.put_chars(utils::strings::add_prefix(
-            prefix, maybe_srcpos(m, nick_name) + utils::messages::message_text(m, /*ignore_key=*/true)));
+        prefixed_lines commented(listing, prefix);
+        commented.put_chars(maybe_srcpos(m, nick_name));
+        utils::messages::put_message(commented, m, /*ignore_key=*/true);
+        commented.finish();
     }
     while (!reader.exhausted()) copy_line();
 }

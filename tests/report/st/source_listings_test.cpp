@@ -113,6 +113,21 @@ TEST_F(SourceListings, LineEndsMessagesBeyondTheEndAndTextsOfSeveralLines) {
     expect_golden("line_ends");
 }
 
+TEST_F(SourceListings, MessageTextsEndLinesAtEveryLineEnd) {
+    // Each line of a message text gets the marker: lines ended by CR LF,
+    // LF CR, CR alone and LF alone, an empty line, a text ending in a line
+    // end and one starting with one.
+    const std::string src = source("ends.adb", "l1\nl2\nl3\n");
+    message_file_text file;
+    file.begin_group({{"File_Name", src}, {"Nick_Name", "ends.adb"}, {"Language_Name", "ADA_LANGUAGE"}})
+        .message(plain("WARN", 1, "a\r\nb\n\rc\rd\n\ne\n"))
+        .message(plain("ERR", 2, "\r\rf\r\n\r", 2))
+        .message(plain("INFO", 2, "g\n\r\n", 3))
+        .end_group();
+    list(file);
+    expect_golden("message_line_ends");
+}
+
 TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
     test_support::inspection_description d;
     d.directory = dir.path() / "inspection";
