@@ -68,6 +68,15 @@ const db::message_record* source_pages::first_message_of_line(int line) const {
     return msgs.empty() ? nullptr : msgs.front();
 }
 
+db::gen_file_seqs::seq source_pages::generated_files() {
+    if (!generated_files_) {
+        const db::db_handle& h = run_.database();
+        generated_files_ = sort_root_source_files(
+            h.get_generated_files(run_.current_id(), h.source_file_name(*t_.file_rec)));
+    }
+    return *generated_files_;
+}
+
 // ------------------------------------------------------------ page set
 
 void gen_html_listing_for_source(const run_context& run, std::string_view source_text,

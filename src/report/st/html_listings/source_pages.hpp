@@ -117,6 +117,10 @@ private:
     std::string method_name(const message_tables::proc_rec& p, bool include_profile) const;
     // The first message of the line record for `line`, or null.
     const db::message_record* first_message_of_line(int line) const;
+    // The files generated from this file in the current inspection, in
+    // root order: the foot of the listing page and of the summary page.
+    // Looked up once, in the pool current at the first call.
+    db::gen_file_seqs::seq generated_files();
 
     int heading_for_summary_file(out_stream& s);
     void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks,
@@ -138,6 +142,7 @@ private:
     std::string nick_;
     std::string back_to_html_;
     std::vector<message_tables::proc_rec*> procs_;
+    std::optional<db::gen_file_seqs::seq> generated_files_;
 };
 
 // Whether the method gets a summary table: it has messages, does not

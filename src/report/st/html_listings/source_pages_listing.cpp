@@ -631,10 +631,7 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
     }
     ls.put(listing_foot_space);
     put_auditra_version(L);
-    const db::db_handle& h = run_.database();
-    put_all_source_timestamps(L, h, *t_.file_rec,
-                              sort_root_source_files(h.get_generated_files(
-                                  run_.current_id(), h.source_file_name(*t_.file_rec))));
+    put_all_source_timestamps(L, run_.database(), *t_.file_rec, generated_files());
     ls.put(page_end);
     ms.put(messages_space);
     ms.put(page_end);

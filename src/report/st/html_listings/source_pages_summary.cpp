@@ -283,10 +283,7 @@ void source_pages::write_summary_page(out_stream& out) {
     }
     s.put(page_foot_space);
     put_auditra_version(out);
-    const db::db_handle& h = run_.database();
-    put_all_source_timestamps(out, h, *t_.file_rec,
-                              sort_root_source_files(h.get_generated_files(
-                                  run_.current_id(), h.source_file_name(*t_.file_rec))));
+    put_all_source_timestamps(out, run_.database(), *t_.file_rec, generated_files());
     s.put(page_end);
 }
 
