@@ -21,13 +21,16 @@ bool present_in(db::inspection_id_type id, const db::message_record& m) {
     return id != db::no_inspection_id && db::is_in_range(id, m.inspection_range);
 }
 
-}  // namespace
-
-std::string procedure_of(const db::message_record& m) {
+// The text of the message's procedure; empty when its locator is unknown.
+std::string_view procedure_text(const db::message_record& m) {
     const auto* locator = db::xml::database::id_to_message_locator_mappings::lookup_optional_cptr(
         db::xml::database::the_tables().id_to_message_locator_mapping, m.message_key.locator_id);
-    return locator != nullptr ? std::string(db::text((*locator)->proc)) : std::string();
+    return locator != nullptr ? db::text((*locator)->proc) : std::string_view();
 }
+
+}  // namespace
+
+std::string procedure_of(const db::message_record& m) { return std::string(procedure_text(m)); }
 
 message_age_enum message_age(const db::message_record& m, db::inspection_id_type current,
                              db::inspection_id_type comparison) {
@@ -43,10 +46,20 @@ comparison_inspection_function set_comparison_inspection_function(comparison_ins
 }
 
 be::be_messages::message_severity_level pattern_matching_probability(const db::message_record& m) {
+    // The comparison inspection is settled at its first use, whether or not
+    // a rule looks at the message's age.
+    const db::inspection_id_type comparison_id = comparison()();
+    const st::message_patterns::rule_array* rules = st::message_patterns::input_rules();
+    if (rules == nullptr || rules->rules.empty()) {
+        // No rule to match: the level follows from the kind alone, so the
+        // message's other attributes are not decoded.
+        return st::message_patterns::pattern_matching_probability(
+            {}, {}, m.message_key.message_kind, {}, {}, message_age_enum::UNCHANGED);
+    }
     return st::message_patterns::pattern_matching_probability(
         db::text(m.message), st::message_leveling_and_suppression::decode_likelihood(db::text(m.message_likelihood)),
         m.message_key.message_kind, be::be_messages::retrieve_precomputed_attributes_from_database_form(m.message_attributes),
-        procedure_of(m), message_age(m, db::xml::database::current_id(), comparison()()));
+        procedure_text(m), message_age(m, db::xml::database::current_id(), comparison_id));
 }
 
 std::string get_string_attribute_from_message(const db::message_record& m, std::string_view name) {
