@@ -304,7 +304,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
         mt::update_dropped_file_mapping(dropped_files, file_rec, current_file_info,
                                         tables.module_list, tables.module_mapping, tables.line_seq);
     if (!is_last_good_partition()) return;
-    utils::files::make_directory_if_nonexistent(html_file_dir);
+    // gen_html_listing makes html_file_dir before its first page.
     source_file_tables pages;
     pages.file_rec = &file_rec;
     pages.line_seq = tables.line_seq;

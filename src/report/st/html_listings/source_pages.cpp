@@ -82,7 +82,13 @@ db::gen_file_seqs::seq source_pages::generated_files() {
 void gen_html_listing_for_source(const run_context& run, std::string_view source_text,
                                  std::string_view html_file_dir, const source_file_tables& tables) {
     namespace files = utils::output::streams::files;
-    utils::files::make_directory_if_nonexistent(run.paths().html_directory());
+    // A page directory inside the HTML folder is made with its parents, so
+    // the folder itself needs a look of its own only when it is elsewhere.
+    const std::string& html_root = run.paths().html_directory();
+    if (!(html_file_dir == html_root ||
+          (html_file_dir.starts_with(html_root) && html_file_dir.size() > html_root.size() &&
+           html_file_dir[html_root.size()] == '/')))
+        utils::files::make_directory_if_nonexistent(html_root);
     utils::files::make_directory_if_nonexistent(html_file_dir);
     source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
