@@ -14,6 +14,8 @@ be::be_messages::message_severity_level level_by_message_patterns(const utils::m
     using be::be_messages::error_likelihood_enum;
     const be::be_messages::be_message_kind& kind = be::be_messages::be_kind(m);
     const be_message_subkind subkind = kind.subkind();
+    // No rule to match: the message's text and names are not made.
+    if (!st::message_patterns::has_rules()) return st::message_patterns::level_without_rules(subkind);
     error_likelihood_enum likelihood = error_likelihood_enum::CHECK_CANNOT_FAIL;
     st::message_attributes::precomputed_record flags = st::message_attributes::precomputed_attributes_default;
     if (be::be_messages::is_check_kind(subkind)) {

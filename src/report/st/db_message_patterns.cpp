@@ -49,13 +49,9 @@ be::be_messages::message_severity_level pattern_matching_probability(const db::m
     // The comparison inspection is settled at its first use, whether or not
     // a rule looks at the message's age.
     const db::inspection_id_type comparison_id = comparison()();
-    const st::message_patterns::rule_array* rules = st::message_patterns::input_rules();
-    if (rules == nullptr || rules->rules.empty()) {
-        // No rule to match: the level follows from the kind alone, so the
-        // message's other attributes are not decoded.
-        return st::message_patterns::pattern_matching_probability(
-            {}, {}, m.message_key.message_kind, {}, {}, message_age_enum::UNCHANGED);
-    }
+    // No rule to match: the message's other attributes are not decoded.
+    if (!st::message_patterns::has_rules())
+        return st::message_patterns::level_without_rules(m.message_key.message_kind);
     return st::message_patterns::pattern_matching_probability(
         db::text(m.message), st::message_leveling_and_suppression::decode_likelihood(db::text(m.message_likelihood)),
         m.message_key.message_kind, be::be_messages::retrieve_precomputed_attributes_from_database_form(m.message_attributes),

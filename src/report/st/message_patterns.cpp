@@ -230,16 +230,24 @@ message_severity_level pattern_matching_probability(std::string_view text, error
             matched = true;
         }
     }
+    if (!matched) return level_without_rules(subkind);
     if (be::be_messages::is_annotation(subkind))
-        return matched && level == message_severity_level::SUPPRESSED ? message_severity_level::SUPPRESSED
-                                                                       : message_severity_level::NOT_AN_ERROR;
-    if (!matched)
-        return be::be_messages::is_informational(subkind) ? message_severity_level::INFORMATIONAL
-                                                           : message_severity_level::LOW;
+        return level == message_severity_level::SUPPRESSED ? message_severity_level::SUPPRESSED
+                                                           : message_severity_level::NOT_AN_ERROR;
     return level;
 }
 
+message_severity_level level_without_rules(be_message_subkind subkind) {
+    if (be::be_messages::is_annotation(subkind)) return message_severity_level::NOT_AN_ERROR;
+    return be::be_messages::is_informational(subkind) ? message_severity_level::INFORMATIONAL
+                                                       : message_severity_level::LOW;
+}
+
 const rule_array* input_rules() { return the_state().input_rules; }
+bool has_rules() {
+    const rule_array* rules = the_state().input_rules;
+    return rules != nullptr && !rules->rules.empty();
+}
 int pattern_error_count() { return the_state().pattern_error_count; }
 void reset() { the_state() = state(); }
 

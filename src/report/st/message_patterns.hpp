@@ -123,6 +123,11 @@ message_severity_level pattern_matching_probability(std::string_view text, error
 
 // The table in force (null before the first successful read).
 const rule_array* input_rules();
+// Whether a table with at least one rule is in force.  Without one the
+// level of a message follows from its kind alone: level_without_rules.
+bool has_rules();
+// The level of a message of the kind that no rule matches.
+message_severity_level level_without_rules(be_message_subkind subkind);
 // How many "Error in message patterns file: " lines the run has written;
 // after six the errors are silent.
 int pattern_error_count();
