@@ -332,10 +332,12 @@ const message_tables::proc_rec* source_pages::find_proc(const db::message_record
 bool source_pages::has_countable_error(const message_tables::line_with_messages_rec& rec,
                                        bool backwards, int& error_line) const {
     const auto msgs = db::message_seqs::view(rec.messages);
+    // A countable error is a warning or check, which the tables place on
+    // the line of its position: the record's line is the error's line, and
+    // the database need not be asked for the position again.
     auto test = [&](const db::message_record* m) {
         if (!html_messages::message_is_countable_error(*m, level_of(*m))) return false;
-        error_line =
-            line_of(run_.database().get_source_position_for_error_message(*t_.file_rec, *m));
+        error_line = static_cast<int>(rec.line);
         return true;
     };
     if (backwards) return std::any_of(msgs.rbegin(), msgs.rend(), test);
