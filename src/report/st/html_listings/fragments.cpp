@@ -364,8 +364,7 @@ void display_total_error_severity(out_stream& out,
     s.put(row_end);
 }
 
-void display_error_counts(out_stream& out, const message_tables::error_counts_array& error_counts,
-                          bool /*is_valid_baseline*/) {
+void display_error_counts(out_stream& out, const message_tables::error_counts_array& error_counts) {
     using message_tables::lineage_enum;
     ps::stream s(out);
     for (severity sev : column_severities) {

@@ -57,8 +57,7 @@ void display_total_error_severity(out_stream& s,
 // The count cells of one table row; with a history database the base and
 // delta cells are written whether the base inspection is valid or not, and
 // a now count of 0 is "&nbsp;".
-void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts,
-                          bool is_valid_baseline);
+void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts);
 
 // The header cells of the severity columns without a history database.
 void error_header_no_database(out_stream& s);

@@ -701,7 +701,7 @@ private:
         if (display_column_for_added_dropped) output_file_lineage(s, f);
         s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
               ps::script_attr(href));
-        display_error_counts(s.fragments(), f->error_counts, is_valid_baseline_);
+        display_error_counts(s.fragments(), f->error_counts);
         s.put(row_end);
     }
 

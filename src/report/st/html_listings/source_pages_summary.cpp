@@ -372,7 +372,7 @@ void source_pages::heading_for_class_and_method_table(out_stream& out, const htm
 void source_pages::display_proc_error_counts(out_stream& out, const proc_rec& p, int proc_index) {
     ps::stream s(out);
     s.put(hot_spot_row, proc_index, ps::text_with_breaks(method_name(p, false)));
-    display_error_counts(out, p.error_counts, is_valid_baseline_);
+    display_error_counts(out, p.error_counts);
     s.put(row_end);
 }
 

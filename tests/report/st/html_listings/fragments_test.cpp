@@ -105,7 +105,7 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
     const std::string now_only = "<TD class=\"now_High\">1</TD>\n<TD class=\"now_Medium\">0</TD>\n<TD class=\"now_Low\">4</TD>\n";
     EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, false); }),
               "<TR><TD><b>Total</b></TD>\n" + now_only + "</TR>\n");
-    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, true); }), now_only);
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), now_only);
 
     config::inspection().database_path = utils::spellings::intern("/db");
     EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, true); }),
@@ -117,14 +117,13 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
     EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, false, false); }),
               "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" + empty_base +
                   "<TD class=\"now_Medium\" >0</TD>\n" + empty_base + "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
-    // A row shows base and delta cells from its counts even without a valid
-    // base inspection; its empty now cell has the semicolon.
+    // A row shows base and delta cells from its counts, whether the base
+    // inspection is valid or not; its empty now cell has the semicolon.
     const std::string row =
         "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" >3</TD>\n"
         "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" >&nbsp;</TD>\n"
         "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" >4</TD>\n";
-    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, true); }), row);
-    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, false); }), row);
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), row);
 }
 
 TEST_F(FragmentsTest, BaseKeyCell) {
