@@ -262,16 +262,22 @@ void add_one_file_info_to_db(db::db_handle& handle, const mio::file_name_to_mess
         for (utils::spellings::spelling g : f->generated_files) handle.add_generated_files(f->long_file_name, g);
     }
     for (mio::messages_per_file* f : in_order) {
-        utils::storage_management::gc_pools::pinned pin(f->messages);
-        languages::all_source_language language = languages::all_source_language::UNDEFINED_LANGUAGE;
-        if (utils::spellings::is_proper_spelling(f->language_name))
-            languages::value(utils::spellings::string_ref(f->language_name), language);
-        if (language == languages::all_source_language::UNDEFINED_LANGUAGE) {
-            db::add_messages(f->messages);
-        } else {
-            languages::language_scope in_language(language);
-            db::add_messages(f->messages);
+        {
+            utils::storage_management::gc_pools::pinned pin(f->messages);
+            languages::all_source_language language = languages::all_source_language::UNDEFINED_LANGUAGE;
+            if (utils::spellings::is_proper_spelling(f->language_name))
+                languages::value(utils::spellings::string_ref(f->language_name), language);
+            if (language == languages::all_source_language::UNDEFINED_LANGUAGE) {
+                db::add_messages(f->messages);
+            } else {
+                languages::language_scope in_language(language);
+                db::add_messages(f->messages);
+            }
         }
+        // Entered: the file's region goes back now, so the database tables
+        // that grow with the next files reuse its blocks.
+        utils::storage_management::gc_pools::clean(f->messages,
+                                                   utils::storage_management::subpools::clean_reason::OTHER_REASON);
     }
 }
 

@@ -129,7 +129,9 @@ void init_message_patterns();
 // first every source file of the mapping (its name, package and language,
 // then each of its generated files in order), then every source file's
 // messages, with its message pool pinned and its language current; both
-// walks in the mapping's iteration order.
+// walks in the mapping's iteration order.  Each file's message pool is
+// emptied once its messages are entered (the entries and their other
+// fields stay).
 void add_one_file_info_to_db(db::db_handle& handle,
                              const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
 
