@@ -38,32 +38,43 @@ constexpr int earlier_inspections = 10;
 
 // 50 rules: text and procedure globs, flags, kinds and computed conditions.
 std::string patterns_file_text() {
-    static const char* flags[] = {"IS_BIG_INT", "IS_POINTER", "CHECK_IS_SOFT", "MESSAGE_IS_UNCERTAIN",
-                                  "BAD_SET_ONLY_INVALID"};
+    static const char* flags[] = {"IS_BIG_INT", "IS_POINTER", "CHECK_IS_SOFT",
+                                  "MESSAGE_IS_UNCERTAIN", "BAD_SET_ONLY_INVALID"};
     static const char* levels[] = {"LOW", "MEDIUM", "HIGH", "NOT_AN_ERROR", "SUPPRESSED"};
     std::string text = "<?xml version=\"1.0\"?>\n<Message_Patterns>\n";
     for (int i = 0; i < 50; ++i) {
-        text += "<Message_Rule Matching_Probability=\"" + std::string(levels[i % 5]) + "\"><Message_Pattern>";
+        text += "<Message_Rule Matching_Probability=\"" + std::string(levels[i % 5]) +
+                "\"><Message_Pattern>";
         switch (i % 5) {
             case 0:
-                text += "<String_Specifier Name_Of_String_Attribute=\"Text\" String_To_Match=\"*word" +
-                        std::to_string(i) + "*\"/>";
+                text +=
+                    "<String_Specifier Name_Of_String_Attribute=\"Text\" String_To_Match=\"*word" +
+                    std::to_string(i) + "*\"/>";
                 break;
             case 1:
-                text += "<Bool_Specifier Name_Of_Boolean_Attribute=\"" + std::string(flags[i / 5 % 5]) + "\"/>";
-                text += "<String_Specifier Name_Of_String_Attribute=\"Likelihood\" String_To_Match=\"CHECK_WILL_FAIL\"/>";
+                text += "<Bool_Specifier Name_Of_Boolean_Attribute=\"" +
+                        std::string(flags[i / 5 % 5]) + "\"/>";
+                text +=
+                    "<String_Specifier Name_Of_String_Attribute=\"Likelihood\" "
+                    "String_To_Match=\"CHECK_WILL_FAIL\"/>";
                 break;
             case 2:
-                text += "<String_Specifier Name_Of_String_Attribute=\"Method\" String_To_Match=\"proc" +
-                        std::to_string(i) + "*\"/>";
+                text +=
+                    "<String_Specifier Name_Of_String_Attribute=\"Method\" String_To_Match=\"proc" +
+                    std::to_string(i) + "*\"/>";
                 break;
             case 3:
-                text += "<Computed_Specifier Name_Of_Computed_Attribute=\"IS_ASSIGN_STM_CHECK\"/>"
-                        "<Computed_Specifier Name_Of_Computed_Attribute=\"MESSAGE_IS_NEW\" Complemented=\"\"/>";
+                text +=
+                    "<Computed_Specifier Name_Of_Computed_Attribute=\"IS_ASSIGN_STM_CHECK\"/>"
+                    "<Computed_Specifier Name_Of_Computed_Attribute=\"MESSAGE_IS_NEW\" "
+                    "Complemented=\"\"/>";
                 break;
             default:
-                text += "<String_Specifier Name_Of_String_Attribute=\"Check_Kind\" String_To_Match=\"{TAG,RAISE}_CHECK\"/>"
-                        "<Bool_Specifier Name_Of_Boolean_Attribute=\"IS_SIDE_EFFECT\" Complemented=\"\"/>";
+                text +=
+                    "<String_Specifier Name_Of_String_Attribute=\"Check_Kind\" "
+                    "String_To_Match=\"{TAG,RAISE}_CHECK\"/>"
+                    "<Bool_Specifier Name_Of_Boolean_Attribute=\"IS_SIDE_EFFECT\" "
+                    "Complemented=\"\"/>";
                 break;
         }
         text += "</Message_Pattern></Message_Rule>\n";
@@ -81,9 +92,11 @@ struct data_set {
     data_set() {
         utils::startup::initialize_pools();
         working = new utils::messages::message_pool(intern("Working_Pool"));
-        st::inspection_configuration::inspection().library_file_name = intern((root / "lib.lib").string());
+        st::inspection_configuration::inspection().library_file_name =
+            intern((root / "lib.lib").string());
         std::ofstream(root / "patterns.xml") << patterns_file_text();
-        st::message_leveling_and_suppression::read_message_pattern_configuration_files((root / "patterns.xml").string());
+        st::message_leveling_and_suppression::read_message_pattern_configuration_files(
+            (root / "patterns.xml").string());
         st::db_message_leveling_and_suppression::initialize();
 
         test_support::inspection_description d;
@@ -96,7 +109,8 @@ struct data_set {
         const test_support::written_inspection w = test_support::write_message_directory(d);
         files = w.message_files;
         messages = w.message_count;
-        std::cerr << "generated " << files.size() << " message files, " << messages << " messages\n";
+        std::cerr << "generated " << files.size() << " message files, " << messages
+                  << " messages\n";
         for (db::inspection_id_type id = 1; id <= earlier_inspections; ++id) merge(id);
     }
 
@@ -113,9 +127,12 @@ struct data_set {
             }
             std::vector<mio::messages_per_file*> per_file;
             mio::file_name_to_messages_mappings::iterate(
-                *r.all_messages, [&](const utils::spellings::spelling&, mio::messages_per_file* e) { per_file.push_back(e); });
+                *r.all_messages, [&](const utils::spellings::spelling&, mio::messages_per_file* e) {
+                    per_file.push_back(e);
+                });
             for (mio::messages_per_file* e : per_file)
-                dbx::add_file(e->long_file_name, e->package_name, e->language_name, utils::spellings::no_spelling);
+                dbx::add_file(e->long_file_name, e->package_name, e->language_name,
+                              utils::spellings::no_spelling);
             for (mio::messages_per_file* e : per_file) {
                 st::languages::language_scope language(
                     utils::spellings::string_ref(e->long_file_name).ends_with(".java")
@@ -141,7 +158,8 @@ data_set& data() {
 // Seconds per message, shown by the library with a unit (us, ns).
 void report_per_message(benchmark::State& state, const data_set& d) {
     state.counters["per_message"] = benchmark::Counter(
-        static_cast<double>(d.messages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(d.messages),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["messages"] = static_cast<double>(d.messages);
 }
 

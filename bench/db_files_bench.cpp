@@ -37,7 +37,8 @@ constexpr db::inspection_id_type inspections = 10;
 
 const std::string& directory() {
     static const std::string d = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "db_files_bench_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "db_files_bench_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         return pattern;
     }();
@@ -45,8 +46,9 @@ const std::string& directory() {
 }
 
 const std::vector<std::string>& names() {
-    static const std::vector<std::string> n = {"Source_Files.xml", "Source_History.xml", "Message_Locators.xml",
-                                               "Error_Messages.xml", "Message_History.xml"};
+    static const std::vector<std::string> n = {"Source_Files.xml", "Source_History.xml",
+                                               "Message_Locators.xml", "Error_Messages.xml",
+                                               "Message_History.xml"};
     return n;
 }
 std::string path(const std::string& name) { return directory() + "/" + name; }
@@ -61,10 +63,13 @@ void open_window() {
 template <class... Parts>
 std::string cat(const Parts&... parts) {
     std::string s;
-    ((s += [](const auto& p) {
-         if constexpr (std::is_arithmetic_v<std::decay_t<decltype(p)>>) return std::to_string(p);
-         else return std::string(p);
-     }(parts)),
+    ((s +=
+      [](const auto& p) {
+          if constexpr (std::is_arithmetic_v<std::decay_t<decltype(p)>>)
+              return std::to_string(p);
+          else
+              return std::string(p);
+      }(parts)),
      ...);
     return s;
 }
@@ -72,7 +77,8 @@ std::string cat(const Parts&... parts) {
 db::int_set span(int i) {
     // Runs like 1..10, 3..10, 1..4 and 6..10.
     const db::inspection_id_type first = 1 + i % 5;
-    db::int_set s = ns::int_closed_range_set(db::id_to_big_int(first), db::id_to_big_int(inspections));
+    db::int_set s =
+        ns::int_closed_range_set(db::id_to_big_int(first), db::id_to_big_int(inspections));
     if (i % 3 == 0) s = ns::int_remove(s, db::id_to_big_int(5));
     return s;
 }
@@ -114,11 +120,13 @@ void fill() {
             h.message_history_id = i;
             h.message_id = i;
             h.history_id = f;
-            db::message_history_record* sh = dbx::message_history_tables::include(t.message_history, h);
+            db::message_history_record* sh =
+                dbx::message_history_tables::include(t.message_history, h);
             sh->srcpos = utils::messages::source_position(10 + m, 1 + m % 40);
             sh->index = m;
             sh->inspection_range = span(i);
-            auto* set = dbx::msg_id_to_msg_history_mappings::lookup_or_insert_ptr(t.msg_id_to_msg_history_mapping, i);
+            auto* set = dbx::msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
+                t.msg_id_to_msg_history_mapping, i);
             dbx::message_history_sets::include(*set, i);
         }
     }
@@ -140,8 +148,10 @@ void read_database() {
     xml_files::read_source_files_table(path("Source_Files.xml"), db::no_inspection_id);
     xml_files::read_source_history_table(path("Source_History.xml"), db::no_inspection_id);
     xml_files::read_message_locators_table(path("Message_Locators.xml"), t.message_locators);
-    xml_files::read_messages_table(path("Error_Messages.xml"), t.error_messages, db::no_inspection_id);
-    xml_files::read_message_history_table(path("Message_History.xml"), t.message_history, db::no_inspection_id);
+    xml_files::read_messages_table(path("Error_Messages.xml"), t.error_messages,
+                                   db::no_inspection_id);
+    xml_files::read_message_history_table(path("Message_History.xml"), t.message_history,
+                                          db::no_inspection_id);
 }
 
 void prepare() {
@@ -190,7 +200,8 @@ void BM_PlainWrite(benchmark::State& state) {
 void BM_ReadDatabase(benchmark::State& state) {
     prepare();
     for (auto _ : state) read_database();
-    if (dbx::messages_tables::count(dbx::the_tables().error_messages) != file_count * messages_per_file)
+    if (dbx::messages_tables::count(dbx::the_tables().error_messages) !=
+        file_count * messages_per_file)
         state.SkipWithError("messages lost");
     report_peak(state);
 }
@@ -205,7 +216,8 @@ void BM_BareSaxParse(benchmark::State& state) {
     sax.startElementNs = on_start;
     for (auto _ : state)
         for (const std::string& n : names())
-            if (xmlSAXUserParseFile(&sax, nullptr, path(n).c_str()) != 0) state.SkipWithError("parse failed");
+            if (xmlSAXUserParseFile(&sax, nullptr, path(n).c_str()) != 0)
+                state.SkipWithError("parse failed");
     report_peak(state);
 }
 

@@ -36,13 +36,15 @@ void fill_tables() {
         name += ".adb";
         const db::source_file_id_type file = dbx::get_source_file_id(intern(name));
         const db::source_history_id_type version = dbx::the_tables().source_history_count;
-        const db::message_locator_id_type loc = dbx::message_locator_id(intern("Pkg" + std::to_string(f)), intern("P"));
+        const db::message_locator_id_type loc =
+            dbx::message_locator_id(intern("Pkg" + std::to_string(f)), intern("P"));
         for (int m = 0; m < messages_per_file; ++m) {
             std::string key = "x";
             key += std::to_string(m);
             key += " >= 0";
-            const auto added = dbx::add_one_message(intern(key), utils::spellings::no_spelling, file,
-                                                    {loc, be::be_messages::subkind_from_pos(12 + m % 18), intern(key)}, 1);
+            const auto added = dbx::add_one_message(
+                intern(key), utils::spellings::no_spelling, file,
+                {loc, be::be_messages::subkind_from_pos(12 + m % 18), intern(key)}, 1);
             dbx::add_one_message_history(db::message_table_enum::ERROR, added.message_id,
                                          utils::messages::source_position(10 + m, 1), 1, version);
         }
@@ -65,10 +67,10 @@ void BM_MessagesFileByFile(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t found = 0;
         for (db::source_file_id_type file = 1; file <= file_count; ++file)
-            dbx::message_history_tables::iterate(dbx::the_tables().message_history,
-                                                 [&](const db::message_history_record& h) {
-                                                     if (dbx::source_version(h.history_id).source_id == file) ++found;
-                                                 });
+            dbx::message_history_tables::iterate(
+                dbx::the_tables().message_history, [&](const db::message_history_record& h) {
+                    if (dbx::source_version(h.history_id).source_id == file) ++found;
+                });
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * file_count * messages_per_file);
@@ -99,7 +101,8 @@ void BM_WriteBackAndOpenAgain(benchmark::State& state) {
         state.ResumeTiming();
         dbx::life_cycle::write_out_database(config.database_path);
         dbx::reset();
-        dbx::life_cycle::init_historical_database(config.database_path, false, config.library_file_name,
+        dbx::life_cycle::init_historical_database(config.database_path, false,
+                                                  config.library_file_name,
                                                   utils::spellings::no_spelling, false);
         benchmark::DoNotOptimize(dbx::current_id());
     }

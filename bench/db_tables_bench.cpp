@@ -44,8 +44,8 @@ const inputs& the_inputs() {
     static const inputs in = [] {
         inputs r;
         for (int f = 0; f < file_count; ++f) {
-            r.files.push_back(utils::spellings::intern("src/pkg" + std::to_string(f % 40) + "/file" +
-                                                       std::to_string(f) + ".adb"));
+            r.files.push_back(utils::spellings::intern("src/pkg" + std::to_string(f % 40) +
+                                                       "/file" + std::to_string(f) + ".adb"));
             const db::spelling module = utils::spellings::intern("Pkg" + std::to_string(f));
             for (int m = 0; m < messages_per_file; ++m) {
                 message_input mi;
@@ -70,7 +70,8 @@ const inputs& the_inputs() {
 
 void BM_DatabaseTables(benchmark::State& state) {
     const inputs& in = the_inputs();
-    st::inspection_configuration::inspection().library_file_name = utils::spellings::intern("/lib/lib.lib");
+    st::inspection_configuration::inspection().library_file_name =
+        utils::spellings::intern("/lib/lib.lib");
     for (auto _ : state) {
         state.PauseTiming();
         dbx::reset();
@@ -84,13 +85,14 @@ void BM_DatabaseTables(benchmark::State& state) {
         state.ResumeTiming();
         for (const message_input& m : in.messages) {
             const db::message_locator_id_type loc = dbx::message_locator_id(m.module, m.proc);
-            const auto added = dbx::add_one_message(m.key, utils::spellings::no_spelling, file_ids[m.file],
-                                                    {loc, m.kind, m.key}, m.seq);
-            benchmark::DoNotOptimize(dbx::add_one_message_history(db::message_table_enum::ERROR, added.message_id,
-                                                                  m.srcpos, 1, version_ids[m.file]));
+            const auto added = dbx::add_one_message(m.key, utils::spellings::no_spelling,
+                                                    file_ids[m.file], {loc, m.kind, m.key}, m.seq);
+            benchmark::DoNotOptimize(dbx::add_one_message_history(
+                db::message_table_enum::ERROR, added.message_id, m.srcpos, 1, version_ids[m.file]));
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * file_count * messages_per_file);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * file_count *
+                            messages_per_file);
 }
 
 // The same inserts per message into the standard containers: locator,
@@ -102,7 +104,8 @@ struct locator_key {
 };
 struct locator_hash {
     std::size_t operator()(const locator_key& k) const {
-        return std::hash<const void*>()(k.module.rec()) ^ (std::hash<const void*>()(k.proc.rec()) << 1);
+        return std::hash<const void*>()(k.module.rec()) ^
+               (std::hash<const void*>()(k.proc.rec()) << 1);
     }
 };
 struct message_hash {
@@ -115,7 +118,8 @@ struct history_key {
 };
 struct history_hash {
     std::size_t operator()(const history_key& k) const {
-        return static_cast<std::size_t>(k.history) * 1'000'003u + static_cast<std::size_t>(k.message);
+        return static_cast<std::size_t>(k.history) * 1'000'003u +
+               static_cast<std::size_t>(k.message);
     }
 };
 
@@ -127,13 +131,17 @@ void BM_StandardContainers(benchmark::State& state) {
         std::unordered_set<db::message_record, message_hash> messages;
         std::unordered_map<history_key, db::message_history_record, history_hash> histories;
         std::unordered_map<db::message_id_type, const db::message_record*> id_to_message;
-        std::unordered_map<db::message_history_id_type, const db::message_history_record*> id_to_history;
-        std::unordered_map<db::message_id_type, std::unordered_set<db::message_history_id_type>> occurrences;
+        std::unordered_map<db::message_history_id_type, const db::message_history_record*>
+            id_to_history;
+        std::unordered_map<db::message_id_type, std::unordered_set<db::message_history_id_type>>
+            occurrences;
         db::message_id_type message_count = 0;
         db::message_history_id_type history_count = 0;
         for (const message_input& m : in.messages) {
             const auto loc =
-                locators.try_emplace({m.module, m.proc}, static_cast<db::message_locator_id_type>(locators.size()))
+                locators
+                    .try_emplace({m.module, m.proc},
+                                 static_cast<db::message_locator_id_type>(locators.size()))
                     .first->second;
             db::message_record probe;
             probe.message_key = {loc, m.kind, m.key};
@@ -145,7 +153,8 @@ void BM_StandardContainers(benchmark::State& state) {
                 id_to_message.emplace(stored.message_id, &stored);
             }
             stored.message = m.key;
-            stored.inspection_range = utils::arithmetic::number_sets::int_insert(stored.inspection_range, run);
+            stored.inspection_range =
+                utils::arithmetic::number_sets::int_insert(stored.inspection_range, run);
             stored.source_id = m.file;
             auto [h, new_history] = histories.try_emplace({m.file, stored.message_id});
             if (new_history) {
@@ -153,12 +162,14 @@ void BM_StandardContainers(benchmark::State& state) {
                 id_to_history.emplace(h->second.message_history_id, &h->second);
             }
             occurrences[stored.message_id].insert(h->second.message_history_id);
-            h->second.inspection_range = utils::arithmetic::number_sets::int_insert(h->second.inspection_range, run);
+            h->second.inspection_range =
+                utils::arithmetic::number_sets::int_insert(h->second.inspection_range, run);
             h->second.srcpos = m.srcpos;
             benchmark::DoNotOptimize(h->second.message_history_id);
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * file_count * messages_per_file);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * file_count *
+                            messages_per_file);
 }
 
 BENCHMARK(BM_DatabaseTables)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -54,7 +54,8 @@ std::size_t lines_per_pass(std::size_t& bytes) {
 void write_with_stream(const std::string& path, std::size_t n) {
     const auto& lines = sample_lines();
     utils::output::streams::files::stream s(path);
-    for (std::size_t i = 0; i < n; ++i) utils::output::streams::put_line(s, lines[i % lines.size()]);
+    for (std::size_t i = 0; i < n; ++i)
+        utils::output::streams::put_line(s, lines[i % lines.size()]);
     utils::output::streams::files::close(s);
 }
 

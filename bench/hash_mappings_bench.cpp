@@ -25,7 +25,8 @@ struct std_hash {
     std::size_t operator()(std::uint32_t k) const { return mix_hash{}(k); }
 };
 
-using ours = utils::hash_mappings::instance<std::uint32_t, std::uint32_t, mix_hash, key_equal, "Bench_Keys">;
+using ours =
+    utils::hash_mappings::instance<std::uint32_t, std::uint32_t, mix_hash, key_equal, "Bench_Keys">;
 using theirs = std::unordered_map<std::uint32_t, std::uint32_t, std_hash>;
 
 std::vector<std::uint32_t> distinct_keys(std::size_t n) {
@@ -111,12 +112,36 @@ void unordered_map_lookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(mapping_insert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(unordered_map_insert)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(mapping_remove_all)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(unordered_map_clear)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(mapping_lookup)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(unordered_map_lookup)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(mapping_insert)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(unordered_map_insert)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(mapping_remove_all)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(unordered_map_clear)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(mapping_lookup)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(unordered_map_lookup)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

@@ -103,7 +103,8 @@ struct data_set {
         db::reinit_partition_files();
         utils::storage_management::subpools::subpool region("Current_File_Pool");
         utils::storage_management::varying_pools::within_pool in_region(region);
-        mio::inspection_info_record r = mio::read_all_messages(w.message_files.at(0).string(), working);
+        mio::inspection_info_record r =
+            mio::read_all_messages(w.message_files.at(0).string(), working);
         auto& config = st::inspection_configuration::inspection();
         config.library_file_name = intern((root / "lib.lib").string());
         config.database_path = intern((root / "db").string());
@@ -111,9 +112,12 @@ struct data_set {
             st::languages::set_current_language(r.default_lang);
         std::vector<mio::messages_per_file*> per_file;
         mio::file_name_to_messages_mappings::iterate(
-            *r.all_messages, [&](const utils::spellings::spelling&, mio::messages_per_file* e) { per_file.push_back(e); });
+            *r.all_messages, [&](const utils::spellings::spelling&, mio::messages_per_file* e) {
+                per_file.push_back(e);
+            });
         for (mio::messages_per_file* e : per_file)
-            dbx::add_file(e->long_file_name, e->package_name, e->language_name, utils::spellings::no_spelling);
+            dbx::add_file(e->long_file_name, e->package_name, e->language_name,
+                          utils::spellings::no_spelling);
         for (mio::messages_per_file* e : per_file) {
             st::languages::language_scope language(
                 utils::spellings::string_ref(e->long_file_name).ends_with(".java")
@@ -142,7 +146,8 @@ void BM_ListingDriver(benchmark::State& state) {
     int errors = 0;
     for (auto _ : state) {
         st::html_listings::reset_run_state();
-        st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(), &st::output_paths::current());
+        st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(),
+                            &st::output_paths::current());
         errors = st::html_listings::gen_listings_from_database(run, {true, true}, not_last ? 2 : 0);
     }
     config.partition_number = 0;

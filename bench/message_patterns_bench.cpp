@@ -29,16 +29,21 @@ std::string patterns_file_text(int rules) {
         const std::string n = std::to_string(i);
         text += "<Message_Rule Matching_Probability=\"";
         text += levels[i % 5];
-        text += "\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"Text\" String_To_Match=\"*word";
+        text +=
+            "\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"Text\" "
+            "String_To_Match=\"*word";
         text += n;
-        text += "*\"/><Bool_Specifier Name_Of_Boolean_Attribute=\"CHECK_IS_SOFT\"/>"
-                "<Computed_Specifier Name_Of_Computed_Attribute=\"IS_CHECK\"/></Message_Pattern></Message_Rule>\n";
+        text +=
+            "*\"/><Bool_Specifier Name_Of_Boolean_Attribute=\"CHECK_IS_SOFT\"/>"
+            "<Computed_Specifier "
+            "Name_Of_Computed_Attribute=\"IS_CHECK\"/></Message_Pattern></Message_Rule>\n";
     }
     return text + "</Message_Patterns>\n";
 }
 
 const std::string& patterns_file(int rules) {
-    static test_support::scratch_directory* scratch = new test_support::scratch_directory("bench_message_patterns");
+    static test_support::scratch_directory* scratch =
+        new test_support::scratch_directory("bench_message_patterns");
     static std::map<int, std::string>* files = new std::map<int, std::string>();
     auto [it, fresh] = files->try_emplace(rules);
     if (fresh) {
@@ -61,9 +66,9 @@ void BM_ReadPlainRules(benchmark::State& state) {
         st::message_patterns::reset();
     }
     state.SetItemsProcessed(state.iterations() * rules);
-    state.counters["time_per_rule"] = benchmark::Counter(
-        static_cast<double>(rules) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_rule"] =
+        benchmark::Counter(static_cast<double>(rules) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadPlainRules)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -61,8 +61,8 @@ struct data_set {
         files = w.message_files;
         bytes = w.message_file_bytes;
         messages = w.message_count;
-        std::cerr << "generated " << files.size() << " message files, " << bytes / (1024 * 1024) << " MB, " << messages
-                  << " messages in " << d.directory << "\n";
+        std::cerr << "generated " << files.size() << " message files, " << bytes / (1024 * 1024)
+                  << " MB, " << messages << " messages in " << d.directory << "\n";
     }
 };
 
@@ -147,7 +147,8 @@ void BM_read_all_messages(benchmark::State& state) {
 void BM_read_inspection_info(benchmark::State& state) {
     data_set& d = data();
     for (auto _ : state)
-        for (const auto& f : d.files) be::be_messages::message_input_output::read_inspection_info(f.string());
+        for (const auto& f : d.files)
+            be::be_messages::message_input_output::read_inspection_info(f.string());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
 }
 

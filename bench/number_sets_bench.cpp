@@ -28,7 +28,8 @@ std::vector<id_range> typical_records(int max_size, int count) {
     for (int k = 0; k < count; ++k) {
         const int size = 1 + static_cast<int>(rng() % static_cast<unsigned>(max_size));
         const int first = 1 + static_cast<int>(rng() % 200);
-        const int missing = (size > 2 && rng() % 10 == 0) ? first + 1 + static_cast<int>(rng() % (size - 2)) : -1;
+        const int missing =
+            (size > 2 && rng() % 10 == 0) ? first + 1 + static_cast<int>(rng() % (size - 2)) : -1;
         records.push_back({first, first + size - 1, missing});
     }
     return records;
@@ -81,7 +82,8 @@ void BM_AddCurrentId_NumberSet(benchmark::State& state) {
     std::vector<ns::number_set> sets;
     for (const auto& r : records) sets.push_back(build_number_set(r));
     for (auto _ : state) {
-        for (std::size_t k = 0; k < sets.size(); ++k) benchmark::DoNotOptimize(ns::int_insert(sets[k], records[k].last + 1));
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            benchmark::DoNotOptimize(ns::int_insert(sets[k], records[k].last + 1));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sets.size()));
 }
@@ -127,7 +129,8 @@ void BM_Combine_StdSet(benchmark::State& state) {
             const auto& b = sets[k + 1];
             std::set<int> u, i;
             std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(u, u.end()));
-            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(i, i.end()));
+            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(),
+                                  std::inserter(i, i.end()));
             benchmark::DoNotOptimize(u);
             benchmark::DoNotOptimize(i);
             benchmark::DoNotOptimize(b.count(records[k].first + 1));

@@ -128,9 +128,10 @@ struct data_set {
             const db::spelling file = intern(src);
             dbx::add_file(file, intern(numbered("p", file_no % 20)), intern("ADA_LANGUAGE"), file);
             f.page_dir = (root / "out" / "html" / numbered("p", file_no % 20)).string();
-            const db::source_file_id_type id = dbx::get_source_file_id(db::path_relative_to_library(file));
-            f.version = &dbx::source_version(
-                dbx::get_history_file_id(id, utils::files::image(utils::files::get_timestamp(src))));
+            const db::source_file_id_type id =
+                dbx::get_source_file_id(db::path_relative_to_library(file));
+            f.version = &dbx::source_version(dbx::get_history_file_id(
+                id, utils::files::image(utils::files::get_timestamp(src))));
             f.info.file_rec = *f.version;
             f.module.module_name = intern("M");
             std::vector<mt::proc_rec*> procs;
@@ -150,22 +151,26 @@ struct data_set {
                 key.locator_id = dbx::message_locator_id(f.module.module_name, proc.proc_name);
                 key.message_kind = kind;
                 key.key = intern(numbered("k", m));
-                const auto r = dbx::add_one_message(intern(numbered("X", m) + " in 1 .. 4294967295"),
-                                                    utils::spellings::no_spelling, id, key, 1);
+                const auto r =
+                    dbx::add_one_message(intern(numbered("X", m) + " in 1 .. 4294967295"),
+                                         utils::spellings::no_spelling, id, key, 1);
                 db::message_table_enum table;
                 dbx::table_of(kind, table);
-                dbx::add_one_message_history(table, r.message_id, utils::messages::source_position(line, 1), m + 1,
+                dbx::add_one_message_history(table, r.message_id,
+                                             utils::messages::source_position(line, 1), m + 1,
                                              f.version->history_id);
                 mt::line_with_messages_rec& l = f.lines.emplace_back();
                 l.line = static_cast<utils::natural>(line);
                 db::message_record* stored = &dbx::stored_message(r.message_id);
-                l.messages = db::message_seqs::to_seq(std::span<db::message_record* const>(&stored, 1));
+                l.messages =
+                    db::message_seqs::to_seq(std::span<db::message_record* const>(&stored, 1));
                 const L level = be::be_messages::is_informational(kind) ? L::INFORMATIONAL : L::LOW;
                 if (level == L::LOW) {
                     proc.error_counts[mt::lineage_enum::ADDED][level] += 1;
                     proc.proc_error_summary[mt::lineage_enum::ADDED][kind][level] += 1;
                     if (proc.proc_error_line[static_cast<int>(kind)] == 0)
-                        proc.proc_error_line[static_cast<int>(kind)] = static_cast<utils::natural>(line);
+                        proc.proc_error_line[static_cast<int>(kind)] =
+                            static_cast<utils::natural>(line);
                     f.info.error_counts[mt::lineage_enum::ADDED][level] += 1;
                     f.info.file_error_summary[mt::lineage_enum::ADDED][kind][level] += 1;
                 }
@@ -174,8 +179,10 @@ struct data_set {
             for (auto& l : f.lines) ls.push_back(&l);
             mt::module_rec* mod = &f.module;
             f.tables.file_rec = f.version;
-            f.tables.line_seq = mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
-            f.tables.modules_in_file = mt::module_seqs::to_seq(std::span<mt::module_rec* const>(&mod, 1));
+            f.tables.line_seq = mt::line_with_messages_seqs::to_seq(
+                std::span<mt::line_with_messages_rec* const>(ls));
+            f.tables.modules_in_file =
+                mt::module_seqs::to_seq(std::span<mt::module_rec* const>(&mod, 1));
             f.tables.current_file_info = &f.info;
             ++file_no;
         }
@@ -197,7 +204,8 @@ std::uint64_t bytes_under(const fs::path& dir) {
 void BM_SourcePages(benchmark::State& state) {
     data_set& d = data();
     // Inspection 1, compared with none.
-    const st::run_context run(db::the_handle(), 1, db::no_inspection_id, &st::output_paths::current());
+    const st::run_context run(db::the_handle(), 1, db::no_inspection_id,
+                              &st::output_paths::current());
     for (auto _ : state) {
         for (file_pages& f : d.pages) {
             st::languages::language_scope language(f.language);
@@ -206,8 +214,8 @@ void BM_SourcePages(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.source_bytes));
     state.counters["files"] = static_cast<double>(d.pages.size());
-    state.counters["out_per_src"] =
-        static_cast<double>(bytes_under(d.root / "out" / "html")) / static_cast<double>(d.source_bytes);
+    state.counters["out_per_src"] = static_cast<double>(bytes_under(d.root / "out" / "html")) /
+                                    static_cast<double>(d.source_bytes);
 }
 BENCHMARK(BM_SourcePages)->Unit(benchmark::kMillisecond);
 
@@ -228,7 +236,8 @@ void BM_CopySources(benchmark::State& state) {
         for (const std::string& name : d.sources) {
             std::string text = st::lister_utils::read_source_file(name);
             text.pop_back();
-            utils::output::streams::files::stream copy(out + "/" + fs::path(name).filename().string());
+            utils::output::streams::files::stream copy(out + "/" +
+                                                       fs::path(name).filename().string());
             copy.put_chars(text);
             utils::output::streams::files::close(copy);
         }

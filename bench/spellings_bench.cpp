@@ -32,7 +32,8 @@ std::string tag(char letter, int number) {
 // set starts each run holding as many names as the table holds then.
 void fill_like_the_table(std::unordered_set<std::string>& set) {
     const auto held = static_cast<std::size_t>(utils::spellings::get_statistics().count);
-    for (std::size_t i = set.size(); set.size() < held; ++i) set.insert(tag('F', static_cast<int>(i)));
+    for (std::size_t i = set.size(); set.size() < held; ++i)
+        set.insert(tag('F', static_cast<int>(i)));
 }
 
 // Names shaped like those a run keeps: file paths, module and procedure
@@ -44,9 +45,19 @@ std::vector<std::string> make_names(const std::string& generation, int batch) {
         std::string name;
         const std::string number = std::to_string(i);
         switch (i % 3) {
-            case 0: name.append("src/Pkg_").append(generation).append("/Module_").append(number).append(".java"); break;
-            case 1: name.append("Com.Example.").append(generation).append(".Proc_").append(number); break;
-            default: name.append("Inspection_").append(generation).append("_").append(number); break;
+            case 0:
+                name.append("src/Pkg_")
+                    .append(generation)
+                    .append("/Module_")
+                    .append(number)
+                    .append(".java");
+                break;
+            case 1:
+                name.append("Com.Example.").append(generation).append(".Proc_").append(number);
+                break;
+            default:
+                name.append("Inspection_").append(generation).append("_").append(number);
+                break;
         }
         names.push_back(std::move(name));
     }
@@ -108,10 +119,22 @@ BENCHMARK(BM_Intern_Repeated)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedSet_Repeated)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Intern_Repeated)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedSet_Repeated)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Intern_Distinct)->Arg(10'000)->Iterations(distinct_iterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedSet_Distinct)->Arg(10'000)->Iterations(distinct_iterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Intern_Distinct)->Arg(100'000)->Iterations(distinct_iterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedSet_Distinct)->Arg(100'000)->Iterations(distinct_iterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Intern_Distinct)
+    ->Arg(10'000)
+    ->Iterations(distinct_iterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedSet_Distinct)
+    ->Arg(10'000)
+    ->Iterations(distinct_iterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Intern_Distinct)
+    ->Arg(100'000)
+    ->Iterations(distinct_iterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedSet_Distinct)
+    ->Arg(100'000)
+    ->Iterations(distinct_iterations)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

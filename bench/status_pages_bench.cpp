@@ -34,10 +34,12 @@ std::vector<status::status_row> rows() {
         r.message_id = 1000 + i;
         r.unique_id = std::to_string(i / 2);
         r.line = 10 + i;
-        r.procedure = "Pkg.Sub_Package.Route_" + std::to_string(i) + "(x: Integer; y: access T'Class)";
+        r.procedure =
+            "Pkg.Sub_Package.Route_" + std::to_string(i) + "(x: Integer; y: access T'Class)";
         r.kind = kinds[i % 3];
         r.level = levels[i % 3];
-        r.text = "check that Buffer_Index(" + std::to_string(i) + ") <= Buffer'Last and \"name\" & x /= 0";
+        r.text = "check that Buffer_Index(" + std::to_string(i) +
+                 ") <= Buffer'Last and \"name\" & x /= 0";
         r.first_appearance = "2024-05-17 12:34:56";
         r.is_new = i % 4 == 0;
         result.push_back(std::move(r));
@@ -54,13 +56,15 @@ void BM_StatusPages(benchmark::State& state) {
     st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     const test_support::scratch_directory dir("bench_status_pages");
     const std::vector<status::status_row> all = rows();
-    const status::status_heading heading{"2024-05-17 12:34:56", "7", std::make_pair(std::string("2024-05-01 08:00:00"),
-                                                                                    std::string("6"))};
+    const status::status_heading heading{
+        "2024-05-17 12:34:56", "7",
+        std::make_pair(std::string("2024-05-01 08:00:00"), std::string("6"))};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         for (int f = 0; f < files; ++f) {
             const std::string nick = "file_" + std::to_string(f) + ".adb";
-            status::file_status_pages pages(dir.path().string(), nick, "pkg/" + nick + "-frameset.html", "../");
+            status::file_status_pages pages(dir.path().string(), nick,
+                                            "pkg/" + nick + "-frameset.html", "../");
             pages.start(heading);
             for (int i = 0; i < rows_per_file; ++i) {
                 if (i % 2 == 0)

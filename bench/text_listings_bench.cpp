@@ -87,7 +87,8 @@ void BM_CopySources(benchmark::State& state) {
         for (const std::string& name : d.sources) {
             std::string text = st::lister_utils::read_source_file(name);
             text.pop_back();
-            utils::output::streams::files::stream copy(out + "/" + fs::path(name).filename().string());
+            utils::output::streams::files::stream copy(out + "/" +
+                                                       fs::path(name).filename().string());
             copy.put_chars(text);
             utils::output::streams::files::close(copy);
         }

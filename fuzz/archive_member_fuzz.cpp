@@ -26,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         utils::zip_files::get_zip_file(archive).expand_wildcard("*", true, false, false, members);
     });
     // A member that is not there, and then those that are.
-    fuzz_support::refusal_allowed([&] { (void)st::lister_utils::read_source_file(archive + "/absent.java"); });
+    fuzz_support::refusal_allowed(
+        [&] { (void)st::lister_utils::read_source_file(archive + "/absent.java"); });
     for (std::size_t i = 0; i < members.size() && i < members_read; ++i) {
-        fuzz_support::refusal_allowed([&] { (void)st::lister_utils::read_source_file(members[i]); });
+        fuzz_support::refusal_allowed(
+            [&] { (void)st::lister_utils::read_source_file(members[i]); });
     }
     // The next input is a new archive under the same name.
     utils::zip_files::close_all();

@@ -44,20 +44,39 @@ namespace xml_files = db::xml::database::xml_files;
 namespace ns = utils::arithmetic::number_sets;
 
 enum file_kind : std::uint8_t {
-    ID_FILE, INSPECTIONS, SOURCE_FILES, SOURCE_HISTORY, GENERATED_FILES, LOCATORS, ERROR_MESSAGES,
-    ANNOTATION_MESSAGES, SUBPROGRAM_ANNOTATION_MESSAGES, MESSAGE_HISTORY, PRECONDITIONS,
-    SUSPICIOUS_PRECONDITIONS, PRECONDITION_CHECKS, MESSAGE_STATUS, FILE_KIND_COUNT
+    ID_FILE,
+    INSPECTIONS,
+    SOURCE_FILES,
+    SOURCE_HISTORY,
+    GENERATED_FILES,
+    LOCATORS,
+    ERROR_MESSAGES,
+    ANNOTATION_MESSAGES,
+    SUBPROGRAM_ANNOTATION_MESSAGES,
+    MESSAGE_HISTORY,
+    PRECONDITIONS,
+    SUSPICIOUS_PRECONDITIONS,
+    PRECONDITION_CHECKS,
+    MESSAGE_STATUS,
+    FILE_KIND_COUNT
 };
 
 // In the order the database is opened: every file after those it refers to.
 constexpr std::string_view files[FILE_KIND_COUNT] = {
-    db::current_inspection_id_file_name, db::inspections_file_name,
-    db::source_files_file_name,         db::source_history_file_name,
-    db::generated_files_file_name,      db::message_locators_file_name,
-    db::error_messages_file_name,       db::annotation_messages_file_name,
-    db::subprogram_annotation_messages_file_name, db::message_history_file_name,
-    db::preconditions_file_name,        db::suspicious_preconditions_file_name,
-    db::precondition_checks_file_name,  db::message_status_file_name,
+    db::current_inspection_id_file_name,
+    db::inspections_file_name,
+    db::source_files_file_name,
+    db::source_history_file_name,
+    db::generated_files_file_name,
+    db::message_locators_file_name,
+    db::error_messages_file_name,
+    db::annotation_messages_file_name,
+    db::subprogram_annotation_messages_file_name,
+    db::message_history_file_name,
+    db::preconditions_file_name,
+    db::suspicious_preconditions_file_name,
+    db::precondition_checks_file_name,
+    db::message_status_file_name,
 };
 
 dbx::tables& t() { return dbx::the_tables(); }
@@ -68,8 +87,8 @@ void reset_state() {
     st::inspection_configuration::reset();
     st::languages::reset();
     db::reset_partition_files();
-    utils::storage_management::subpools::clean_subpool(db::database_pool(),
-                                                       utils::storage_management::subpools::clean_reason::OTHER_REASON);
+    utils::storage_management::subpools::clean_subpool(
+        db::database_pool(), utils::storage_management::subpools::clean_reason::OTHER_REASON);
     dbx::reset();
 }
 
@@ -93,26 +112,38 @@ void read_set(Path&& path) {
         if (!name.empty()) read(name);
     };
     each(INSPECTIONS, [](const std::string& n) { xml_files::read_inspections_table(n); });
-    each(SOURCE_FILES, [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); });
-    each(SOURCE_HISTORY, [](const std::string& n) { xml_files::read_source_history_table(n, db::no_inspection_id); });
-    each(GENERATED_FILES, [](const std::string& n) { xml_files::read_gen_file_table(n, db::no_inspection_id); });
-    each(LOCATORS, [](const std::string& n) { xml_files::read_message_locators_table(n, t().message_locators); });
-    each(ERROR_MESSAGES,
-         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); });
-    each(ANNOTATION_MESSAGES,
-         [](const std::string& n) { xml_files::read_messages_table(n, t().annotation_messages, db::no_inspection_id); });
+    each(SOURCE_FILES,
+         [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); });
+    each(SOURCE_HISTORY, [](const std::string& n) {
+        xml_files::read_source_history_table(n, db::no_inspection_id);
+    });
+    each(GENERATED_FILES,
+         [](const std::string& n) { xml_files::read_gen_file_table(n, db::no_inspection_id); });
+    each(LOCATORS, [](const std::string& n) {
+        xml_files::read_message_locators_table(n, t().message_locators);
+    });
+    each(ERROR_MESSAGES, [](const std::string& n) {
+        xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+    });
+    each(ANNOTATION_MESSAGES, [](const std::string& n) {
+        xml_files::read_messages_table(n, t().annotation_messages, db::no_inspection_id);
+    });
     each(SUBPROGRAM_ANNOTATION_MESSAGES, [](const std::string& n) {
         xml_files::read_messages_table(n, t().subprogram_annotation_messages, db::no_inspection_id);
     });
     each(MESSAGE_HISTORY, [](const std::string& n) {
         xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
     });
-    each(PRECONDITIONS, [](const std::string& n) { xml_files::read_preconditions_table(n, t().preconditions); });
-    each(SUSPICIOUS_PRECONDITIONS,
-         [](const std::string& n) { xml_files::read_preconditions_table(n, t().suspicious_preconditions); });
-    each(PRECONDITION_CHECKS,
-         [](const std::string& n) { xml_files::read_precondition_checks_table(n, t().precondition_checks); });
-    each(MESSAGE_STATUS, [](const std::string& n) { xml_files::read_message_status_table(n, t().message_status); });
+    each(PRECONDITIONS,
+         [](const std::string& n) { xml_files::read_preconditions_table(n, t().preconditions); });
+    each(SUSPICIOUS_PRECONDITIONS, [](const std::string& n) {
+        xml_files::read_preconditions_table(n, t().suspicious_preconditions);
+    });
+    each(PRECONDITION_CHECKS, [](const std::string& n) {
+        xml_files::read_precondition_checks_table(n, t().precondition_checks);
+    });
+    each(MESSAGE_STATUS,
+         [](const std::string& n) { xml_files::read_message_status_table(n, t().message_status); });
     t().stored_last_id = db::no_inspection_id;
 }
 
@@ -126,14 +157,18 @@ void write_set(const std::string& dir, const std::string& status_file) {
     xml_files::write_message_locators_table(name(LOCATORS), t().message_locators);
     xml_files::write_messages_table(name(ERROR_MESSAGES), t().error_messages);
     xml_files::write_messages_table(name(ANNOTATION_MESSAGES), t().annotation_messages);
-    xml_files::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES), t().subprogram_annotation_messages);
+    xml_files::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES),
+                                    t().subprogram_annotation_messages);
     xml_files::write_message_history_table(name(MESSAGE_HISTORY), t().message_history);
     xml_files::write_preconditions_table(name(PRECONDITIONS), t().preconditions);
-    xml_files::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS), t().suspicious_preconditions);
+    xml_files::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS),
+                                         t().suspicious_preconditions);
     xml_files::write_precondition_checks_table(name(PRECONDITION_CHECKS), t().precondition_checks);
-    if (!status_file.empty()) std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
-                                                         std::filesystem::copy_options::overwrite_existing);
-    else std::filesystem::remove(name(MESSAGE_STATUS));
+    if (!status_file.empty())
+        std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
+                                   std::filesystem::copy_options::overwrite_existing);
+    else
+        std::filesystem::remove(name(MESSAGE_STATUS));
     xml_files::write_inspections_table(name(INSPECTIONS));
     xml_files::write_inspection_id(name(ID_FILE));
 }
@@ -161,7 +196,8 @@ public:
         using utils::arithmetic::saturating_big_ints::big_int_to_integer;
         line_ += '[';
         ns::range_walk(s, [this](auto first, auto last) {
-            line_ += std::to_string(big_int_to_integer(first)) + ".." + std::to_string(big_int_to_integer(last)) + ' ';
+            line_ += std::to_string(big_int_to_integer(first)) + ".." +
+                     std::to_string(big_int_to_integer(last)) + ' ';
         });
         line_ += ']';
         return *this;
@@ -186,20 +222,24 @@ private:
     std::string text_;
 };
 
-void put_message_table(image& out, const dbx::messages_tables::table& table, std::string_view name) {
+void put_message_table(image& out, const dbx::messages_tables::table& table,
+                       std::string_view name) {
     dbx::messages_tables::iterate(table, [&out](const db::message_record& m) {
-        out << m.message_id << " kind " << be::be_messages::image(m.message_key.message_kind) << " locator "
-            << m.message_key.locator_id << " key " << m.message_key.key << " seq " << m.message_key_seq << " src "
-            << m.source_id << " msg " << m.message << " likelihood " << m.message_likelihood << " attributes "
-            << m.message_attributes << " exception " << m.message_exception_id;
+        out << m.message_id << " kind " << be::be_messages::image(m.message_key.message_kind)
+            << " locator " << m.message_key.locator_id << " key " << m.message_key.key << " seq "
+            << m.message_key_seq << " src " << m.source_id << " msg " << m.message << " likelihood "
+            << m.message_likelihood << " attributes " << m.message_attributes << " exception "
+            << m.message_exception_id;
         out.range(m.inspection_range).end_record();
     });
     out.end_table(name);
 }
 
-void put_preconditions(image& out, const dbx::precondition_tables::table& table, std::string_view name) {
+void put_preconditions(image& out, const dbx::precondition_tables::table& table,
+                       std::string_view name) {
     dbx::precondition_tables::iterate(table, [&out](const dbx::precondition_record& p) {
-        (out << p.precondition_id << " history " << p.message_history_id << " index " << p.precondition_index)
+        (out << p.precondition_id << " history " << p.message_history_id << " index "
+             << p.precondition_index)
             .end_record();
     });
     out.end_table(name);
@@ -207,8 +247,11 @@ void put_preconditions(image& out, const dbx::precondition_tables::table& table,
 
 // The id mapping's entries as "id -> id of the record it names".
 template <class Mappings, class Id>
-void put_mapping(image& out, const typename Mappings::mapping& m, std::string_view name, Id&& id_of) {
-    Mappings::iterate(m, [&](std::int32_t id, auto* record) { (out << id << " -> " << id_of(*record)).end_record(); });
+void put_mapping(image& out, const typename Mappings::mapping& m, std::string_view name,
+                 Id&& id_of) {
+    Mappings::iterate(m, [&](std::int32_t id, auto* record) {
+        (out << id << " -> " << id_of(*record)).end_record();
+    });
     out.end_table(name);
 }
 
@@ -216,17 +259,20 @@ void put_mapping(image& out, const typename Mappings::mapping& m, std::string_vi
 std::string tables_image() {
     image out;
     const dbx::id_record& ids = t().current_id_record;
-    (out << "first " << ids.first_id << " last " << ids.last_id << " partial " << ids.partial_inspection).end_record();
+    (out << "first " << ids.first_id << " last " << ids.last_id << " partial "
+         << ids.partial_inspection)
+        .end_record();
     out.end_table("id");
     // The records of the window; the slot after it is the next inspection's.
     for (db::inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
         const dbx::inspection_record& r = dbx::inspection(id);
-        out << id << " id " << r.inspection_id << " start " << r.start_time << " orig " << r.original_library_path
-            << " lib " << r.library_file << " command " << r.command_line << " version " << r.auditra_version
-            << " output " << r.output_directory << " baseline " << r.is_baseline << " elapsed " << r.elapsed_time
-            << " classes " << r.num_class_included << " skips " << r.num_class_skipped << " lines "
-            << r.estimated_number_of_lines << " errors " << r.num_errors << " memory " << r.memory_usage
-            << " frame " << r.frame_identifier;
+        out << id << " id " << r.inspection_id << " start " << r.start_time << " orig "
+            << r.original_library_path << " lib " << r.library_file << " command " << r.command_line
+            << " version " << r.auditra_version << " output " << r.output_directory << " baseline "
+            << r.is_baseline << " elapsed " << r.elapsed_time << " classes " << r.num_class_included
+            << " skips " << r.num_class_skipped << " lines " << r.estimated_number_of_lines
+            << " errors " << r.num_errors << " memory " << r.memory_usage << " frame "
+            << r.frame_identifier;
         out.end_record();
     }
     out.end_table("inspections");
@@ -236,63 +282,76 @@ std::string tables_image() {
         out.range(f.inspection_range).end_record();
     });
     out.end_table("source files");
-    dbx::source_history_tables::iterate(t().source_history, [&out](const db::source_history_record& v) {
-        out << v.history_id << " file " << v.source_id << " stamp " << v.file_timestamp << " revision "
-            << v.revision_number << " lines " << v.number_of_lines << " checks " << v.number_of_checks
-            << " package " << v.package_name;
-        out.range(v.inspection_range).end_record();
-    });
+    dbx::source_history_tables::iterate(
+        t().source_history, [&out](const db::source_history_record& v) {
+            out << v.history_id << " file " << v.source_id << " stamp " << v.file_timestamp
+                << " revision " << v.revision_number << " lines " << v.number_of_lines << " checks "
+                << v.number_of_checks << " package " << v.package_name;
+            out.range(v.inspection_range).end_record();
+        });
     out.end_table("source history");
     dbx::gen_file_tables::iterate(t().generated_files, [&out](const db::gen_file_record& g) {
         out << g.file_name << " stamp " << g.file_timestamp << " file " << g.source_id;
         out.range(g.inspection_range).end_record();
     });
     out.end_table("generated files");
-    dbx::message_locator_tables::iterate(t().message_locators, [&out](const dbx::message_locator_record& l) {
-        (out << l.locator_id << " module " << l.module << " proc " << l.proc).end_record();
-    });
+    dbx::message_locator_tables::iterate(
+        t().message_locators, [&out](const dbx::message_locator_record& l) {
+            (out << l.locator_id << " module " << l.module << " proc " << l.proc).end_record();
+        });
     out.end_table("locators");
     put_message_table(out, t().error_messages, "error messages");
     put_message_table(out, t().annotation_messages, "annotation messages");
     put_message_table(out, t().subprogram_annotation_messages, "subprogram annotation messages");
-    dbx::message_history_tables::iterate(t().message_history, [&out](const db::message_history_record& h) {
-        out << h.message_history_id << " message " << h.message_id << " table "
-            << static_cast<std::int64_t>(h.annotation_or_error) << " version " << h.history_id << " line "
-            << h.srcpos.line() << " column " << h.srcpos.column() << " index " << h.index;
-        out.range(h.inspection_range).end_record();
-    });
+    dbx::message_history_tables::iterate(
+        t().message_history, [&out](const db::message_history_record& h) {
+            out << h.message_history_id << " message " << h.message_id << " table "
+                << static_cast<std::int64_t>(h.annotation_or_error) << " version " << h.history_id
+                << " line " << h.srcpos.line() << " column " << h.srcpos.column() << " index "
+                << h.index;
+            out.range(h.inspection_range).end_record();
+        });
     out.end_table("message history");
     put_preconditions(out, t().preconditions, "preconditions");
     put_preconditions(out, t().suspicious_preconditions, "suspicious preconditions");
-    dbx::precondition_check_tables::iterate(t().precondition_checks, [&out](const dbx::precondition_check_record& c) {
-        (out << c.message_history_id << " index " << c.callee_precondition_index << " version "
-             << c.callee_precondition_history_id << " line " << c.callee_precondition_srcpos.line() << " column "
-             << c.callee_precondition_srcpos.column() << " module " << c.callee_module)
-            .end_record();
-    });
+    dbx::precondition_check_tables::iterate(
+        t().precondition_checks, [&out](const dbx::precondition_check_record& c) {
+            (out << c.message_history_id << " index " << c.callee_precondition_index << " version "
+                 << c.callee_precondition_history_id << " line "
+                 << c.callee_precondition_srcpos.line() << " column "
+                 << c.callee_precondition_srcpos.column() << " module " << c.callee_module)
+                .end_record();
+        });
     out.end_table("precondition checks");
-    dbx::message_status_tables::iterate(t().message_status, [&out](const dbx::message_status_record& s) {
-        (out << s.message_id << " status " << static_cast<std::int64_t>(s.status)).end_record();
-    });
+    dbx::message_status_tables::iterate(
+        t().message_status, [&out](const dbx::message_status_record& s) {
+            (out << s.message_id << " status " << static_cast<std::int64_t>(s.status)).end_record();
+        });
     out.end_table("message status");
-    put_mapping<dbx::id_to_source_file_mappings>(out, t().id_to_source_file_mapping, "source file ids",
-                                                 [](const db::source_file_record& r) { return r.file_id; });
-    put_mapping<dbx::id_to_source_history_mappings>(out, t().id_to_source_history_mapping, "version ids",
-                                                    [](const db::source_history_record& r) { return r.history_id; });
+    put_mapping<dbx::id_to_source_file_mappings>(
+        out, t().id_to_source_file_mapping, "source file ids",
+        [](const db::source_file_record& r) { return r.file_id; });
+    put_mapping<dbx::id_to_source_history_mappings>(
+        out, t().id_to_source_history_mapping, "version ids",
+        [](const db::source_history_record& r) { return r.history_id; });
     put_mapping<dbx::id_to_message_locator_mappings>(
         out, t().id_to_message_locator_mapping, "locator ids",
         [](const dbx::message_locator_record& r) { return r.locator_id; });
-    put_mapping<dbx::id_to_message_mappings>(out, t().id_to_message_mapping, "message ids",
-                                             [](const db::message_record& r) { return r.message_id; });
+    put_mapping<dbx::id_to_message_mappings>(
+        out, t().id_to_message_mapping, "message ids",
+        [](const db::message_record& r) { return r.message_id; });
     put_mapping<dbx::id_to_message_history_mappings>(
         out, t().id_to_message_history_mapping, "history ids",
         [](const db::message_history_record& r) { return r.message_history_id; });
-    put_mapping<dbx::id_to_precondition_mappings>(out, t().id_to_precondition_mapping, "precondition ids",
-                                                  [](const dbx::precondition_record& r) { return r.precondition_id; });
+    put_mapping<dbx::id_to_precondition_mappings>(
+        out, t().id_to_precondition_mapping, "precondition ids",
+        [](const dbx::precondition_record& r) { return r.precondition_id; });
     dbx::msg_id_to_msg_history_mappings::iterate(
-        t().msg_id_to_msg_history_mapping, [&out](std::int32_t message, dbx::message_history_sets::set& set) {
+        t().msg_id_to_msg_history_mapping,
+        [&out](std::int32_t message, dbx::message_history_sets::set& set) {
             std::vector<std::int32_t> members;
-            dbx::message_history_sets::iterate(set, [&members](std::int32_t h) { members.push_back(h); });
+            dbx::message_history_sets::iterate(
+                set, [&members](std::int32_t h) { members.push_back(h); });
             std::sort(members.begin(), members.end());
             out << message << " ->";
             for (std::int32_t h : members) out << " " << h;
@@ -301,8 +360,8 @@ std::string tables_image() {
     out.end_table("occurrences of messages");
     (out << "locators " << t().locator_count << " files " << t().source_file_count << " versions "
          << t().source_history_count << " messages " << t().message_count << " histories "
-         << t().message_history_count << " preconditions " << t().precondition_count << " baselines "
-         << xml_files::baseline_count())
+         << t().message_history_count << " preconditions " << t().precondition_count
+         << " baselines " << xml_files::baseline_count())
         .end_record();
     out.end_table("counters");
     return out.text();
@@ -330,8 +389,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const auto fuzzed = static_cast<file_kind>(static_cast<std::uint8_t>(data[0] - 'a') % FILE_KIND_COUNT);
-    const std::string input = fuzz_support::write_input(std::string(files[fuzzed]).c_str(), data + 1, size - 1);
+    const auto fuzzed =
+        static_cast<file_kind>(static_cast<std::uint8_t>(data[0] - 'a') % FILE_KIND_COUNT);
+    const std::string input =
+        fuzz_support::write_input(std::string(files[fuzzed]).c_str(), data + 1, size - 1);
     const std::string stored = TRINDLE_FUZZ_DATABASE_DIR;
     const auto path = [&](file_kind k) -> std::string {
         if (k == fuzzed) return input;
@@ -358,7 +419,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         write_set(out, path(MESSAGE_STATUS));
     } catch (const utils::exceptions::exception& e) {
-        std::fprintf(stderr, "fuzz: the tables read cannot be written: %s: %s\n", e.name(), e.what());
+        std::fprintf(stderr, "fuzz: the tables read cannot be written: %s: %s\n", e.name(),
+                     e.what());
         std::abort();
     }
     // The set just written must read, and give the same tables.

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz_support::write_input("run.expect", data, size);
     es::measured_stats_map expected{};
-    fuzz_support::refusal_allowed([&] { es::read_expected_stats(utils::spellings::intern(path), expected); });
+    fuzz_support::refusal_allowed(
+        [&] { es::read_expected_stats(utils::spellings::intern(path), expected); });
     return 0;
 }

@@ -31,7 +31,8 @@ inline void start_up() {
 inline const std::string& scratch_directory() {
     static const std::string& dir = *[] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz_XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz_XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("fuzz: cannot make a scratch directory");
             std::abort();
@@ -50,7 +51,8 @@ inline const std::string& scratch_directory() {
 inline std::string write_input(const char* name, const std::uint8_t* data, std::size_t size) {
     const std::string path = scratch_directory() + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) ||
+        std::fclose(f) != 0) {
         std::perror("fuzz: cannot write the input file");
         std::abort();
     }

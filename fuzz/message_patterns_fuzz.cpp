@@ -33,9 +33,10 @@ struct sample {
 const sample samples[] = {
     {"the Index is out of range: class$x", error_likelihood_enum::CHECK_MIGHT_FAIL,
      be_message_subkind::DIVIDE_BY_ZERO_CHECK, "compute", message_age_enum::ADDED},
-    {"xabdyz", error_likelihood_enum::CHECK_CANNOT_FAIL, be_message_subkind::PRECONDITION_ANNOTATION,
-     "abababababab", message_age_enum::UNCHANGED},
-    {"", error_likelihood_enum::CHECK_WILL_FAIL, be_message_subkind::UNKNOWN_CALL_WARNING, "", message_age_enum::DROPPED},
+    {"xabdyz", error_likelihood_enum::CHECK_CANNOT_FAIL,
+     be_message_subkind::PRECONDITION_ANNOTATION, "abababababab", message_age_enum::UNCHANGED},
+    {"", error_likelihood_enum::CHECK_WILL_FAIL, be_message_subkind::UNKNOWN_CALL_WARNING, "",
+     message_age_enum::DROPPED},
 };
 
 }  // namespace
@@ -57,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             mp::init_rules(path);
             for (const sample& s : samples) {
                 st::message_attributes::precomputed_record flags{};
-                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags, s.procedure, s.age);
-                flags.set(st::message_attributes::precomputed_message_attribute_kind::CHECK_IS_SOFT, true);
-                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags, s.procedure, s.age);
+                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags,
+                                                       s.procedure, s.age);
+                flags.set(st::message_attributes::precomputed_message_attribute_kind::CHECK_IS_SOFT,
+                          true);
+                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags,
+                                                       s.procedure, s.age);
             }
         });
         mp::reset();

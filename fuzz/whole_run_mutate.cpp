@@ -41,12 +41,15 @@ struct attribute {
     std::size_t value_end;    // the closing quote
 };
 
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':'; }
+bool is_name_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':';
+}
 
 // Every name="value" of the text, in order.
 std::vector<attribute> attributes_of(const std::string& text) {
     std::vector<attribute> result;
-    for (std::size_t at = text.find("=\""); at != std::string::npos; at = text.find("=\"", at + 2)) {
+    for (std::size_t at = text.find("=\""); at != std::string::npos;
+         at = text.find("=\"", at + 2)) {
         std::size_t begin = at;
         while (begin > 0 && is_name_char(text[begin - 1])) --begin;
         if (begin == at) continue;
@@ -59,14 +62,17 @@ std::vector<attribute> attributes_of(const std::string& text) {
 }
 
 bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Attributes whose values the programs turn into paths.
 bool names_a_path(std::string_view name) {
-    static constexpr std::string_view suffixes[] = {"Name", "File", "Path", "Dir", "Directory", "Lib",
-                                                    "Spelling", "Module", "Pkg", "Orig_File", "Callee"};
-    return std::any_of(std::begin(suffixes), std::end(suffixes), [&](std::string_view s) { return ends_with(name, s); });
+    static constexpr std::string_view suffixes[] = {"Name",      "File",      "Path",     "Dir",
+                                                    "Directory", "Lib",       "Spelling", "Module",
+                                                    "Pkg",       "Orig_File", "Callee"};
+    return std::any_of(std::begin(suffixes), std::end(suffixes),
+                       [&](std::string_view s) { return ends_with(name, s); });
 }
 
 bool is_number(std::string_view v) {
@@ -83,9 +89,13 @@ class mutator {
 public:
     mutator(std::uint64_t seed, std::string text) : random_(seed), text_(std::move(text)) {}
 
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    std::size_t below(std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+    }
     template <class T, std::size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(N)]; }
+    const T& pick(const T (&items)[N]) {
+        return items[below(N)];
+    }
 
     // One change; false when the file offers nothing for the change drawn.
     bool mutate_once() {
@@ -138,20 +148,27 @@ private:
     }
 
     void replace_value(const attribute& a, const std::string& by, std::string_view kind) {
-        note(std::string(kind) + " " + a.name + ": \"" + shown(std::string_view(text_).substr(a.value_begin, a.value_end - a.value_begin)) +
+        note(std::string(kind) + " " + a.name + ": \"" +
+             shown(std::string_view(text_).substr(a.value_begin, a.value_end - a.value_begin)) +
              "\" -> \"" + shown(by) + "\" at byte " + std::to_string(a.value_begin));
         text_.replace(a.value_begin, a.value_end - a.value_begin, by);
     }
 
     bool boundary_number() {
-        static const std::string values[] = {
-            "0", "-1", "1", "2", "255", "65535", "65536", "2097151", "2097152", "268435455", "268435456",
-            "99999999", "2147483646", "2147483647", "2147483648", "-2147483648", "4294967296",
-            "99999999999999999999", "", " 7 "};
+        static const std::string values[] = {"0",          "-1",
+                                             "1",          "2",
+                                             "255",        "65535",
+                                             "65536",      "2097151",
+                                             "2097152",    "268435455",
+                                             "268435456",  "99999999",
+                                             "2147483646", "2147483647",
+                                             "2147483648", "-2147483648",
+                                             "4294967296", "99999999999999999999",
+                                             "",           " 7 "};
         const std::vector<attribute> all = attributes_of(text_);
         const attribute* a = some_attribute(all, [this](const attribute& x) {
-            return !spared(x.name) &&
-                   is_number(std::string_view(text_).substr(x.value_begin, x.value_end - x.value_begin));
+            return !spared(x.name) && is_number(std::string_view(text_).substr(
+                                          x.value_begin, x.value_end - x.value_begin));
         });
         if (a == nullptr) return false;
         replace_value(*a, pick(values), "number");
@@ -160,13 +177,26 @@ private:
 
     bool text_value() {
         // No separator and no dot in any of them: see names_a_path.
-        static const std::string values[] = {
-            "", " ", "&lt;script&gt;&amp;&quot;&apos;", "&#9;&#10;&#13;", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
-            "TRUE", "FALSE", "true", "NONE", "x", std::string(300, 'n'), std::string(70000, 'k'),
-            std::string(20000, '>'), "@@@", "-- (", "%s%n%d"};
+        static const std::string values[] = {"",
+                                             " ",
+                                             "&lt;script&gt;&amp;&quot;&apos;",
+                                             "&#9;&#10;&#13;",
+                                             "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                                             "TRUE",
+                                             "FALSE",
+                                             "true",
+                                             "NONE",
+                                             "x",
+                                             std::string(300, 'n'),
+                                             std::string(70000, 'k'),
+                                             std::string(20000, '>'),
+                                             "@@@",
+                                             "-- (",
+                                             "%s%n%d"};
         const std::vector<attribute> all = attributes_of(text_);
         const attribute* a = some_attribute(all, [this](const attribute& x) {
-            return !is_number(std::string_view(text_).substr(x.value_begin, x.value_end - x.value_begin));
+            return !is_number(
+                std::string_view(text_).substr(x.value_begin, x.value_end - x.value_begin));
         });
         if (a == nullptr) return false;
         const std::string& v = pick(values);
@@ -208,7 +238,8 @@ private:
                 text_.erase(b, e - b);
                 const auto rest = lines();
                 const std::size_t to = rest.empty() ? 0 : rest[below(rest.size())].first;
-                note("line moved from byte " + std::to_string(b) + " to " + std::to_string(to) + ": " + shown(line));
+                note("line moved from byte " + std::to_string(b) + " to " + std::to_string(to) +
+                     ": " + shown(line));
                 text_.insert(to, line);
             }
         }
@@ -237,11 +268,13 @@ private:
         const std::size_t at = below(text_.size());
         const std::size_t length = 1 + below(std::min<std::size_t>(16, text_.size() - at));
         if (touches_path(at, at + length)) return false;
-        static const char bytes[] = {'<', '>', '"', '\'', '&', '=', ' ', '\n', '\0', '\x7f', '\x80', '\xff', 'A', '0', '9', '-'};
+        static const char bytes[] = {'<',  '>',    '"',    '\'',   '&', '=', ' ', '\n',
+                                     '\0', '\x7f', '\x80', '\xff', 'A', '0', '9', '-'};
         switch (below(4)) {
             case 0: {
                 const char c = pick(bytes);
-                note("byte " + std::to_string(at) + " set to " + std::to_string(static_cast<unsigned char>(c)));
+                note("byte " + std::to_string(at) + " set to " +
+                     std::to_string(static_cast<unsigned char>(c)));
                 text_[at] = c;
                 break;
             }
@@ -252,8 +285,8 @@ private:
             case 2: {
                 const std::size_t to = below(text_.size());
                 if (touches_path(to, to + 1)) return false;
-                note("bytes " + std::to_string(at) + " .. " + std::to_string(at + length) + " copied to " +
-                     std::to_string(to));
+                note("bytes " + std::to_string(at) + " .. " + std::to_string(at + length) +
+                     " copied to " + std::to_string(to));
                 text_.insert(to, text_.substr(at, length));
                 break;
             }

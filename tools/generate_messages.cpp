@@ -18,9 +18,12 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: generate_messages --out DIR [--sources DIR] [--source-prefix TEXT] [--files N]\n"
-                 "         [--lines N] [--messages N] [--partitions N] [--languages java,ada] [--seed N]\n"
-                 "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources] [--record NAME=VALUE]...\n";
+    std::cerr
+        << "usage: generate_messages --out DIR [--sources DIR] [--source-prefix TEXT] [--files N]\n"
+           "         [--lines N] [--messages N] [--partitions N] [--languages java,ada] [--seed "
+           "N]\n"
+           "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources] [--record "
+           "NAME=VALUE]...\n";
     return 2;
 }
 
@@ -59,16 +62,20 @@ int main(int argc, char** argv) {
             std::string_view item = v;
             auto eq = item.find('=');
             if (eq == std::string_view::npos || eq == 0) return usage();
-            d.record_overrides.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+            d.record_overrides.emplace_back(std::string(item.substr(0, eq)),
+                                            std::string(item.substr(eq + 1)));
         } else if (arg == "--languages") {
             d.languages.clear();
             std::string_view list = v;
             while (!list.empty()) {
                 std::string_view item = list.substr(0, list.find(','));
                 list.remove_prefix(item.size() == list.size() ? item.size() : item.size() + 1);
-                if (item == "java") d.languages.push_back(st::languages::all_source_language::JAVA_LANGUAGE);
-                else if (item == "ada") d.languages.push_back(st::languages::all_source_language::ADA_LANGUAGE);
-                else return usage();
+                if (item == "java")
+                    d.languages.push_back(st::languages::all_source_language::JAVA_LANGUAGE);
+                else if (item == "ada")
+                    d.languages.push_back(st::languages::all_source_language::ADA_LANGUAGE);
+                else
+                    return usage();
             }
             if (d.languages.empty()) return usage();
         } else if (!number(v, n)) {
@@ -97,8 +104,9 @@ int main(int argc, char** argv) {
     if (!have_sources) d.source_root = d.directory / "src";
     try {
         test_support::written_inspection w = test_support::write_message_directory(d);
-        std::cout << w.message_files.size() << " message files, " << w.source_file_names.size() << " source files, "
-                  << w.message_count << " messages, " << w.message_file_bytes << " bytes\n";
+        std::cout << w.message_files.size() << " message files, " << w.source_file_names.size()
+                  << " source files, " << w.message_count << " messages, " << w.message_file_bytes
+                  << " bytes\n";
     } catch (const std::exception& e) {
         std::cerr << "generate_messages: " << e.what() << "\n";
         return 1;

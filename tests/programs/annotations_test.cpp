@@ -40,7 +40,8 @@ std::string read(const fs::path& p) { return scratch_directory::read_file(p.stri
 std::set<std::string> window_ids(const std::string& page) {
     static const std::regex name(R"((?:annotations_|main_frame_)(...)[\"'])");
     std::set<std::string> ids;
-    for (std::sregex_iterator i(page.begin(), page.end(), name), end; i != end; ++i) ids.insert((*i)[1].str());
+    for (std::sregex_iterator i(page.begin(), page.end(), name), end; i != end; ++i)
+        ids.insert((*i)[1].str());
     return ids;
 }
 
@@ -75,7 +76,8 @@ void store_inspection(const std::vector<fs::path>& message_files, const fs::path
     db::xml::xml_db_handle handle;
     db::inspection_database_handle = &handle;
     handle.init_inspection();
-    std::copy(window_id.begin(), window_id.end(), config::inspection().unique_window_id_buffer.begin());
+    std::copy(window_id.begin(), window_id.end(),
+              config::inspection().unique_window_id_buffer.begin());
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
     for (const fs::path& f : message_files) {
         mio::inspection_info_record r = mio::read_all_messages(f.string(), &working);
@@ -102,7 +104,8 @@ protected:
         set(d, "Database_Path", database().string());
         set(d, "Start_Time", "2026-12-1" + std::to_string(run) + " 07:00:00");
         set(d, "Unique_Window_Id", "");
-        store_inspection(test_support::write_message_directory(d).message_files, messages(), window_id);
+        store_inspection(test_support::write_message_directory(d).message_files, messages(),
+                         window_id);
     }
 };
 
@@ -131,8 +134,9 @@ TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
     const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
     EXPECT_EQ(r.status, 0) << r.err;
     test_support::expect_directory_matches_golden(html(), "programs/annotations/with_database");
-    EXPECT_NE(read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
-              std::string::npos);
+    EXPECT_NE(
+        read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
+        std::string::npos);
 }
 
 // Without a database the report comes from the message files alone: every
@@ -172,7 +176,8 @@ TEST_F(AnnotationsRun, ProgressLinesAndLog) {
 // A message file that cannot be read is reported and gives status 29; the
 // report of the others is written all the same.
 TEST_F(AnnotationsRun, AMalformedMessageFileAmongGoodOnes) {
-    const test_support::written_inspection w = test_support::write_message_directory(description(2));
+    const test_support::written_inspection w =
+        test_support::write_message_directory(description(2));
     ASSERT_EQ(w.message_files.size(), 2u);
     std::string text = read(w.message_files[1]);
     text.resize(text.size() * 2 / 3);
@@ -180,7 +185,8 @@ TEST_F(AnnotationsRun, AMalformedMessageFileAmongGoodOnes) {
 
     const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
     EXPECT_EQ(r.status, 29) << r.err;
-    EXPECT_NE(r.err.find("Error generating annotations for partition 2."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error generating annotations for partition 2."), std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::exists(html() / "annotations-overview.html"));
     // Partition 1 holds the first and third source file, partition 2 the
     // second and fourth.
@@ -197,7 +203,8 @@ TEST_F(AnnotationsRun, AnUnreadablePatternsFileEndsTheRun) {
     test_support::write_message_directory(d);
     const test_support::process_result r = annotations({messages().string()});
     EXPECT_EQ(r.status, 123);
-    EXPECT_EQ(r.err, "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n" + patterns +
+    EXPECT_EQ(r.err, "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n" +
+                         patterns +
                          ":1:32: Premature end of data in tag Message_Patterns line 1\n");
     EXPECT_FALSE(fs::exists(html() / "annotations-overview.html"));
 }
@@ -237,8 +244,9 @@ TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
         std::vector<std::string> options;
         std::string expected_id;  // empty: any drawn id
     };
-    for (const case_row& c : {case_row{"", {"-annotations"}, ""}, case_row{"w7q", {"-annotations"}, "w7q"},
-                              case_row{"w7q", {"-annotations", "-dbg-diff"}, "000"}}) {
+    for (const case_row& c :
+         {case_row{"", {"-annotations"}, ""}, case_row{"w7q", {"-annotations"}, "w7q"},
+          case_row{"w7q", {"-annotations", "-dbg-diff"}, "000"}}) {
         SCOPED_TRACE(c.record_id + (c.options.size() > 1 ? " " + c.options[1] : std::string()));
         fs::remove_all(database());
         for (int run = 1; run <= 2; ++run) {
@@ -253,21 +261,24 @@ TEST_F(AnnotationsWithDatabase, StartedByTrindleWithItsWindowId) {
             test_support::write_message_directory(d);
             std::vector<std::string> arguments = c.options;
             arguments.push_back(messages().string());
-            const test_support::process_result r = test_support::run_program(trindle_program, arguments);
+            const test_support::process_result r =
+                test_support::run_program(trindle_program, arguments);
             ASSERT_EQ(r.status, 0) << r.out << r.err;
         }
         const std::string overview = read(html() / "annotations-overview.html");
         EXPECT_NE(overview.find("opener.annotation_report_onload(window)"), std::string::npos);
         EXPECT_NE(overview.find("router3.adb"), std::string::npos);  // dropped since the first run
 
-        const std::set<std::string> trindle_ids = window_ids(read(html() / "com.acme/Widget0.java-status.html"));
+        const std::set<std::string> trindle_ids =
+            window_ids(read(html() / "com.acme/Widget0.java-status.html"));
         ASSERT_EQ(trindle_ids.size(), 1u);
         if (!c.expected_id.empty()) {
             EXPECT_EQ(trindle_ids, std::set<std::string>{c.expected_id});
         }
         std::set<std::string> ids;
         for (const auto& e : fs::recursive_directory_iterator(html()))
-            if (e.path().filename().string().ends_with("-annots.html") || e.path().filename() == "annotations-overview.html")
+            if (e.path().filename().string().ends_with("-annots.html") ||
+                e.path().filename() == "annotations-overview.html")
                 ids.merge(window_ids(read(e.path())));
         EXPECT_EQ(ids, trindle_ids);
     }
@@ -292,7 +303,8 @@ TEST_F(AnnotationsWithDatabase, EveryPageOfBothProgramsDeclaresUtf8) {
             test_support::run_program(trindle_program, {"-annotations", messages().string()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
-    const std::string head = "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+    const std::string head =
+        "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(html())) {
         const std::string name = e.path().filename().string();
@@ -303,14 +315,29 @@ TEST_F(AnnotationsWithDatabase, EveryPageOfBothProgramsDeclaresUtf8) {
     }
     // Every kind of page was written: a page of that name, or of a name
     // ending so.
-    for (const std::string kind : {"index.html", "titlebar.html", "overview.html", "overview_tabs.html",
-                                   "dirlist.html", "sourcelist.html", "partitions_for_files.html",
-                                   "error_history.html", "status_overview.html", "race_part_summary.html",
-                                   "partitions.html", "annotations-overview.html", ".java.html", ".adb.html",
-                                   "-sum.html", "-msgs.html", "-frameset.html", "-status.html", "-msgmap.html",
+    for (const std::string kind : {"index.html",
+                                   "titlebar.html",
+                                   "overview.html",
+                                   "overview_tabs.html",
+                                   "dirlist.html",
+                                   "sourcelist.html",
+                                   "partitions_for_files.html",
+                                   "error_history.html",
+                                   "status_overview.html",
+                                   "race_part_summary.html",
+                                   "partitions.html",
+                                   "annotations-overview.html",
+                                   ".java.html",
+                                   ".adb.html",
+                                   "-sum.html",
+                                   "-msgs.html",
+                                   "-frameset.html",
+                                   "-status.html",
+                                   "-msgmap.html",
                                    "-annots.html"})
-        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(kind); }))
-            << kind;
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return n.ends_with(kind);
+        })) << kind;
 }
 
 }  // namespace

@@ -35,9 +35,11 @@ std::string read(const fs::path& p) { return scratch_directory::read_file(p.stri
 
 // Every entry under `root` (its path relative to root, "/" after a
 // folder's) with the contents of each file, leaving out the folders named.
-std::map<std::string, std::string> tree(const fs::path& root, const std::vector<std::string>& left_out) {
+std::map<std::string, std::string> tree(const fs::path& root,
+                                        const std::vector<std::string>& left_out) {
     std::map<std::string, std::string> entries;
-    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator(); ++i) {
+    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator();
+         ++i) {
         const std::string name = fs::relative(i->path(), root).string();
         if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
             i.disable_recursion_pending();
@@ -49,12 +51,15 @@ std::map<std::string, std::string> tree(const fs::path& root, const std::vector<
 }
 
 // The entries that differ between two trees, one per line.
-std::string changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
     std::string text;
     for (const auto& [name, contents] : after) {
         const auto b = before.find(name);
-        if (b == before.end()) text += "new: " + name + "\n";
-        else if (b->second != contents) text += "changed: " + name + "\n";
+        if (b == before.end())
+            text += "new: " + name + "\n";
+        else if (b->second != contents)
+            text += "changed: " + name + "\n";
     }
     for (const auto& [name, contents] : before)
         if (!after.contains(name)) text += "gone: " + name + "\n";
@@ -63,13 +68,15 @@ std::string changes(const std::map<std::string, std::string>& before, const std:
 
 // Runs a program to its end, or kills it after a generous time, so a run
 // that would count on without end fails the test instead of holding it.
-test_support::process_result run_at_most(const std::string& program, const std::vector<std::string>& arguments,
+test_support::process_result run_at_most(const std::string& program,
+                                         const std::vector<std::string>& arguments,
                                          std::chrono::seconds limit = std::chrono::seconds(60)) {
     test_support::running_program run(program, arguments);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
             info.si_pid != 0)
             break;
         if (std::chrono::steady_clock::now() > deadline) {
@@ -84,7 +91,8 @@ test_support::process_result run_at_most(const std::string& program, const std::
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', start)) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -109,12 +117,16 @@ protected:
 
     // Adds a source group with these attributes (and a Java language) to
     // the end of a message file.
-    static void add_group(const fs::path& message_file, const test_support::attribute_list& attributes) {
+    static void add_group(const fs::path& message_file,
+                          const test_support::attribute_list& attributes) {
         std::string group = "<BE_Messages";
-        for (const auto& [name, value] : attributes) group += " " + name + "=\"" + test_support::xml_escape(value) + "\"";
+        for (const auto& [name, value] : attributes)
+            group += " " + name + "=\"" + test_support::xml_escape(value) + "\"";
         group +=
-            " Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"1\" Column=\"1\" "
-            "Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" Module_Name=\"com/acme/Victim\" Message_Key=\"\"/>"
+            " Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" "
+            "Line=\"1\" Column=\"1\" "
+            "Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" Module_Name=\"com/acme/Victim\" "
+            "Message_Key=\"\"/>"
             "</BE_Messages>\n";
         std::string text = read(message_file);
         text.insert(text.rfind("</All_Messages>"), group);
@@ -142,8 +154,10 @@ TEST_F(OutputContainment, AnOutputDirectoryNamedInTheRecordsIsNeverWritten) {
         fs::remove_all(database());
         if (r.exists) {
             fs::create_directories(fs::path(r.output_directory) / "html");
-            std::ofstream(fs::path(r.output_directory) / "Inspection.log") << "the other run's log\n";
-            std::ofstream(fs::path(r.output_directory) / "html" / "index.html") << "the other report\n";
+            std::ofstream(fs::path(r.output_directory) / "Inspection.log")
+                << "the other run's log\n";
+            std::ofstream(fs::path(r.output_directory) / "html" / "index.html")
+                << "the other report\n";
         }
         test_support::inspection_description d = description(2);
         set(d, "Output_Directory", r.output_directory);
@@ -151,27 +165,34 @@ TEST_F(OutputContainment, AnOutputDirectoryNamedInTheRecordsIsNeverWritten) {
         const test_support::written_inspection w = write_message_directory(d);
         const auto before = outside();
         // A first run stores the inspection that annotations reports on.
-        const test_support::process_result first = run_at_most(trindle_program, {messages().string()});
+        const test_support::process_result first =
+            run_at_most(trindle_program, {messages().string()});
         EXPECT_EQ(first.status, 0) << r.what << "\n" << first.err;
         // In the next, the last file's record reads; a message after it
         // does not.
-        add_group(w.message_files.back(), {{"File_Name", dir.file("src/Bad.java")}, {"Nick_Name", "Bad.java"}});
+        add_group(w.message_files.back(),
+                  {{"File_Name", dir.file("src/Bad.java")}, {"Nick_Name", "Bad.java"}});
         std::string text = read(w.message_files.back());
-        text.insert(text.rfind("</BE_Messages>"), "<One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"0\"/>");
+        text.insert(text.rfind("</BE_Messages>"),
+                    "<One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"0\"/>");
         std::ofstream(w.message_files.back(), std::ios::binary) << text;
 
         const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
         EXPECT_EQ(t.status, 29) << r.what << "\n" << t.err;
-        const test_support::process_result a = run_at_most(annotations_program, {messages().string()});
+        const test_support::process_result a =
+            run_at_most(annotations_program, {messages().string()});
         EXPECT_EQ(a.status, 0) << r.what << "\n" << a.err << read(messages() / "Inspection.log");
 
         EXPECT_EQ(changes(before, outside()), "") << r.what;
         const std::string log = read(messages() / "Inspection.log");
         EXPECT_EQ(log.rfind("Lister arguments : \n", 0), 0u) << r.what << "\n" << log;
-        EXPECT_NE(log.find("\nProblem in partition 2 : CONSTRAINT_ERROR: " + w.message_files.back().string()),
+        EXPECT_NE(log.find("\nProblem in partition 2 : CONSTRAINT_ERROR: " +
+                           w.message_files.back().string()),
                   std::string::npos)
-            << r.what << "\n" << log;
-        EXPECT_NE(log.find("\nannotations arguments : \n"), std::string::npos) << r.what << "\n" << log;
+            << r.what << "\n"
+            << log;
+        EXPECT_NE(log.find("\nannotations arguments : \n"), std::string::npos) << r.what << "\n"
+                                                                               << log;
         EXPECT_TRUE(fs::exists(messages() / "html" / "Part1_dirlist.html")) << r.what;
         EXPECT_TRUE(fs::exists(messages() / "html" / "annotations-overview.html")) << r.what;
         fs::remove_all(dir.path() / "foreign");
@@ -196,7 +217,8 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         {"Package_Name", "../../x", "a part of a path that leads out of its folder"},
         {"Package_Name", "com/../../../x", "a part of a path that leads out of its folder"},
         {"Package_Name", "com\\..\\..\\..\\x", "a part of a path that leads out of its folder"},
-        {"Package_Name", outside_dir.string(), "an absolute path; a package is a folder path relative to the output"},
+        {"Package_Name", outside_dir.string(),
+         "an absolute path; a package is a folder path relative to the output"},
         {"File_Name", dir.file("src/.."), "does not end in a file name"},
     };
     for (const row& r : rows) {
@@ -216,13 +238,15 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         const auto before = outside();
 
         const std::string reason = "CONSTRAINT_ERROR: " + w.message_files[0].string() + ": ";
-        const std::string value = std::string(r.attribute) + "=\"" + r.value + "\": " + r.why + "\n";
+        const std::string value =
+            std::string(r.attribute) + "=\"" + r.value + "\": " + r.why + "\n";
         const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
         EXPECT_EQ(t.status, 29) << r.attribute << "=" << r.value;
         EXPECT_EQ(t.err.rfind("Error generating output.\n" + reason, 0), 0u) << t.err;
         EXPECT_NE(t.err.find(value), std::string::npos) << t.err;
 
-        const test_support::process_result a = run_at_most(annotations_program, {messages().string()});
+        const test_support::process_result a =
+            run_at_most(annotations_program, {messages().string()});
         EXPECT_EQ(a.status, 29) << r.attribute << "=" << r.value;
         EXPECT_EQ(a.err.rfind("Error generating annotations.\n" + reason, 0), 0u) << a.err;
         EXPECT_NE(a.err.find(value), std::string::npos) << a.err;
@@ -246,11 +270,15 @@ TEST_F(OutputContainment, PartitionsNoInspectionHasAreRefused) {
     };
     const std::string too_many = "\": out of range: an inspection has at most 9999 partitions";
     const std::vector<row> rows = {
-        {"the largest count", 0, "Partition_Count", "2147483647", "PARTITION_COUNT=\"2147483647" + too_many, false},
-        {"one partition too many", 0, "Partition_Count", "10000", "PARTITION_COUNT=\"10000" + too_many, false},
-        {"the largest number", 2, "Partition_Number", "2147483647", "PARTITION_NUMBER=\"2147483647" + too_many, true},
+        {"the largest count", 0, "Partition_Count", "2147483647",
+         "PARTITION_COUNT=\"2147483647" + too_many, false},
+        {"one partition too many", 0, "Partition_Count", "10000",
+         "PARTITION_COUNT=\"10000" + too_many, false},
+        {"the largest number", 2, "Partition_Number", "2147483647",
+         "PARTITION_NUMBER=\"2147483647" + too_many, true},
         {"a number past the count", 2, "Partition_Number", "9999",
-         "Inspection_Record: PARTITION_NUMBER=\"9999\" is greater than PARTITION_COUNT=\"2\"", true},
+         "Inspection_Record: PARTITION_NUMBER=\"9999\" is greater than PARTITION_COUNT=\"2\"",
+         true},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());
@@ -265,14 +293,19 @@ TEST_F(OutputContainment, PartitionsNoInspectionHasAreRefused) {
         // Pass 1 says it on standard output, pass 2 on standard error; each
         // fixed line is followed by its reason.
         const std::vector<std::string> out = lines_of(p.out);
-        EXPECT_EQ(out.size(), 2 * w.message_files.size()) << r.what << "\n" << p.out.substr(0, 2000);
+        EXPECT_EQ(out.size(), 2 * w.message_files.size()) << r.what << "\n"
+                                                          << p.out.substr(0, 2000);
         for (std::size_t i = 0; i < w.message_files.size() && 2 * i + 1 < out.size(); ++i) {
-            EXPECT_EQ(out[2 * i], r.partitioned ? "Error reading xml for partition " + std::to_string(i + 1) + "."
+            EXPECT_EQ(out[2 * i], r.partitioned ? "Error reading xml for partition " +
+                                                      std::to_string(i + 1) + "."
                                                 : std::string("Error reading xml file."))
                 << r.what;
-            EXPECT_EQ(out[2 * i + 1], "CONSTRAINT_ERROR: " + w.message_files[i].string() + ": " + refusal) << r.what;
+            EXPECT_EQ(out[2 * i + 1],
+                      "CONSTRAINT_ERROR: " + w.message_files[i].string() + ": " + refusal)
+                << r.what;
         }
-        EXPECT_NE(p.err.find("Error generating output"), std::string::npos) << r.what << "\n" << p.err;
+        EXPECT_NE(p.err.find("Error generating output"), std::string::npos) << r.what << "\n"
+                                                                            << p.err;
         EXPECT_NE(p.err.find(refusal), std::string::npos) << r.what << "\n" << p.err;
         EXPECT_LE(lines_of(p.err).size(), 12u) << r.what << "\n" << p.err.substr(0, 2000);
         EXPECT_EQ(p.err.find("stopped"), std::string::npos) << r.what << "\n" << p.err;
@@ -292,7 +325,9 @@ TEST_F(OutputContainment, WithLoggingOffTheReasonFollowsTheFixedLine) {
     ASSERT_EQ(err.size(), 5u) << p.err;
     EXPECT_EQ(err[0], "Error generating output.");
     EXPECT_NE(err[1].find((messages() / "list").string()), std::string::npos) << p.err;
-    EXPECT_EQ(err[2], "A problem was encountered generating html output. The output may be malformed or incomplete.");
+    EXPECT_EQ(err[2],
+              "A problem was encountered generating html output. The output may be malformed or "
+              "incomplete.");
     EXPECT_NE(err[3].find((messages() / "html").string()), std::string::npos) << p.err;
     EXPECT_EQ(err[4], "Last partition failed. Database not updated");
 }

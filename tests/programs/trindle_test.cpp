@@ -41,7 +41,9 @@ std::string read(const fs::path& p) { return scratch_directory::read_file(p.stri
 
 int count_of(const std::string& text, const std::string& part) {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
     return n;
 }
 
@@ -51,11 +53,12 @@ int count_of(const std::string& text, const std::string& part) {
 void add_unreadable_archive_group(const fs::path& message_file, const fs::path& sources) {
     std::ofstream(sources / "broken.jar") << "not an archive\n";
     std::string text = read(message_file);
-    const std::string group = "<BE_Messages File_Name=\"" + (sources / "broken.jar").string() +
-                              "/com/acme/Broken.java\" Nick_Name=\"Broken.java\" Package_Name=\"com.acme\" "
-                              "Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"1\" "
-                              "Column=\"1\" Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" "
-                              "Module_Name=\"com/acme/Broken\" Message_Key=\"\"/></BE_Messages>\n";
+    const std::string group =
+        "<BE_Messages File_Name=\"" + (sources / "broken.jar").string() +
+        "/com/acme/Broken.java\" Nick_Name=\"Broken.java\" Package_Name=\"com.acme\" "
+        "Language_Name=\"JAVA_LANGUAGE\"><One_Message Subkind=\"MODULE_ANNOTATION\" Line=\"1\" "
+        "Column=\"1\" Primary_Key=\"1\" Secondary_Key=\"1\" Text=\"\" "
+        "Module_Name=\"com/acme/Broken\" Message_Key=\"\"/></BE_Messages>\n";
     text.insert(text.rfind("</All_Messages>"), group);
     std::ofstream(message_file, std::ios::binary) << text;
 }
@@ -93,7 +96,8 @@ protected:
     // The listing of the f-th generated source file (Java for even f, Ada
     // for odd f) in the message directory.
     fs::path listing(std::int32_t f, const std::string& name = "msgs") const {
-        static const char* stems[] = {"Widget", "Parser", "Buffer", "Router", "Ledger", "Sensor", "Queue", "Codec"};
+        static const char* stems[] = {"Widget", "Parser", "Buffer", "Router",
+                                      "Ledger", "Sensor", "Queue",  "Codec"};
         const std::string unit = stems[f % 8] + std::to_string(f);
         if (f % 2 == 0) return messages(name) / "list" / "com.acme" / (unit + ".java.txt");
         std::string lower = unit;
@@ -101,7 +105,8 @@ protected:
         return messages(name) / "list" / unit / (lower + ".adb.txt");
     }
     // Whether every listing of partition p of `count` exists.
-    bool partition_listed(std::int32_t p, std::int32_t count, const std::string& name = "msgs") const {
+    bool partition_listed(std::int32_t p, std::int32_t count,
+                          const std::string& name = "msgs") const {
         bool all = true;
         for (std::int32_t f = p - 1; f < 6; f += count) all = all && fs::exists(listing(f, name));
         return all;
@@ -119,10 +124,23 @@ TEST_F(TrindleRun, RunsThatStopBeforeAnyOutput) {
     };
     const std::string patterns = dir.file("missing-patterns.xml");
     const std::vector<row> rows = {
-        {"no class file included", 0, {{"Num_Class_Files_Included", "0"}}, 0, "No output generated.\n", ""},
-        {"more message files than partitions", 3, {{"Partition_Count", "2"}}, 123, "",
+        {"no class file included",
+         0,
+         {{"Num_Class_Files_Included", "0"}},
+         0,
+         "No output generated.\n",
+         ""},
+        {"more message files than partitions",
+         3,
+         {{"Partition_Count", "2"}},
+         123,
+         "",
          "More auditra msgs files than partitions. Cleanup old files.\n"},
-        {"an unreadable patterns file", 0, {{"Message_Patterns_File", patterns}}, 123, "",
+        {"an unreadable patterns file",
+         0,
+         {{"Message_Patterns_File", patterns}},
+         123,
+         "",
          "Cannot open Message Patterns file: " + patterns + " or malformed XML.\n" + patterns +
              ": cannot open: No such file or directory\n"},
     };
@@ -152,23 +170,38 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
     };
     const fs::path sources = dir.path() / "src";
     // With logging off the reason of a failed partition follows its line.
-    const std::string reason = "UTILS.ZIP_FILES.ZIP_FILE_ERROR: " + (sources / "broken.jar").string() +
-                               ": cannot open archive: Not a zip archive\n";
+    const std::string reason =
+        "UTILS.ZIP_FILES.ZIP_FILE_ERROR: " + (sources / "broken.jar").string() +
+        ": cannot open archive: Not a zip archive\n";
     const std::vector<row> rows = {
-        {"every partition good", [](const auto&) {}, 0, "Processed a total of 36 classes; Ignored 3 methods.\n",
-         {true, true, true}, true},
+        {"every partition good",
+         [](const auto&) {},
+         0,
+         "Processed a total of 36 classes; Ignored 3 methods.\n",
+         {true, true, true},
+         true},
         {"partition 2 of 3 fails",
-         [&](const auto& w) { add_unreadable_archive_group(w.message_files[1], sources); }, 29,
-         "Error generating output for partition 2.\n" + reason + "Processed a total of 24 classes; Ignored 2 methods.\n",
-         {true, false, true}, true},
+         [&](const auto& w) { add_unreadable_archive_group(w.message_files[1], sources); },
+         29,
+         "Error generating output for partition 2.\n" + reason +
+             "Processed a total of 24 classes; Ignored 2 methods.\n",
+         {true, false, true},
+         true},
         {"the last partition fails",
-         [&](const auto& w) { add_unreadable_archive_group(w.message_files[2], sources); }, 29,
-         "Error generating output for partition 3.\n" + reason + "Last partition failed. Database not updated\n"
-         "Processed a total of 24 classes; Ignored 2 methods.\n",
-         {true, true, false}, false},
+         [&](const auto& w) { add_unreadable_archive_group(w.message_files[2], sources); },
+         29,
+         "Error generating output for partition 3.\n" + reason +
+             "Last partition failed. Database not updated\n"
+             "Processed a total of 24 classes; Ignored 2 methods.\n",
+         {true, true, false},
+         false},
         {"an empty message file in a middle partition",
-         [](const auto& w) { keep_only_the_record(w.message_files[1]); }, 0,
-         "Processed a total of 36 classes; Ignored 3 methods.\n", {true, false, true}, true, 2},
+         [](const auto& w) { keep_only_the_record(w.message_files[1]); },
+         0,
+         "Processed a total of 36 classes; Ignored 3 methods.\n",
+         {true, false, true},
+         true,
+         2},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());
@@ -185,13 +218,16 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
                 EXPECT_TRUE(partition_listed(part, 3)) << r.what << ": partition " << part;
             }
             // Only a good partition gets its HTML.
-            const fs::path html = messages() / "html" / ("Part" + std::to_string(part) + "_dirlist.html");
-            EXPECT_EQ(fs::exists(html), good || r.html_without_listing == part) << r.what << ": " << html;
+            const fs::path html =
+                messages() / "html" / ("Part" + std::to_string(part) + "_dirlist.html");
+            EXPECT_EQ(fs::exists(html), good || r.html_without_listing == part)
+                << r.what << ": " << html;
         }
         EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
         // The race summaries follow the database, not a failed last partition.
         for (const char* page : {"partitions.html", "race_part_summary.html"})
-            EXPECT_EQ(fs::exists(messages() / "html" / page), r.database_written) << r.what << ": " << page;
+            EXPECT_EQ(fs::exists(messages() / "html" / page), r.database_written)
+                << r.what << ": " << page;
     }
 }
 
@@ -205,8 +241,10 @@ TEST_F(TrindleRun, AnUnpartitionedRunWhoseFileFailsKeepsTheDatabaseAsItWas) {
     add_unreadable_archive_group(w.message_files[0], dir.path() / "src");
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
-    EXPECT_EQ(p.err, "Error generating output.\nUTILS.ZIP_FILES.ZIP_FILE_ERROR: " + (dir.path() / "src" / "broken.jar").string() +
-                         ": cannot open archive: Not a zip archive\nLast partition failed. Database not updated\n");
+    EXPECT_EQ(p.err, "Error generating output.\nUTILS.ZIP_FILES.ZIP_FILE_ERROR: " +
+                         (dir.path() / "src" / "broken.jar").string() +
+                         ": cannot open archive: Not a zip archive\nLast partition failed. "
+                         "Database not updated\n");
     EXPECT_EQ(read(inspections_file()), before);
 }
 
@@ -250,7 +288,9 @@ TEST_F(TrindleRun, OptionsOverTheRecords) {
     p = trindle({messages().string()});
     EXPECT_EQ(p.status, 0);
     const std::string text = read(log);
-    EXPECT_EQ(text.rfind("earlier line\nLister arguments : \n" + messages().string() + " \n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("earlier line\nLister arguments : \n" + messages().string() + " \n", 0),
+              0u)
+        << text;
     EXPECT_EQ(count_of(text, "Generating Output and Updating Database at "), 1) << text;
     EXPECT_NE(text.find("\nInspected approximately 240 lines\n"), std::string::npos) << text;
 }
@@ -268,10 +308,12 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
         bool database_written;
     };
     const std::vector<row> rows = {
-        {"partition 2 of 3", 3, 1, 0, "Processed a total of 24 classes; Ignored 2 methods.\n", true},
+        {"partition 2 of 3", 3, 1, 0, "Processed a total of 24 classes; Ignored 2 methods.\n",
+         true},
         // Nothing was read, so no language is known for the report either.
         {"the one file of an unpartitioned run", 0, 0, 29,
-         "A problem was encountered generating html output. The output may be malformed or incomplete.\n"
+         "A problem was encountered generating html output. The output may be malformed or "
+         "incomplete.\n"
          "Last partition failed. Database not updated\n",
          false},
     };
@@ -286,7 +328,8 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
         test_support::running_program run(trindle_program, {messages().string()});
         // trindle waits for a reader of its log; the file goes meanwhile.
         const fs::path waiting_in = fs::path("/proc") / std::to_string(run.pid()) / "wchan";
-        for (int tries = 0; tries < 3000 && read(waiting_in) != "wait_for_partner"; ++tries) ::usleep(10'000);
+        for (int tries = 0; tries < 3000 && read(waiting_in) != "wait_for_partner"; ++tries)
+            ::usleep(10'000);
         ASSERT_EQ(read(waiting_in), "wait_for_partner") << r.what;
         fs::remove(w.message_files[r.vanishing]);
         const int reader = ::open(log.c_str(), O_RDONLY);
@@ -297,7 +340,8 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
         std::string text;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(reader, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
         ::close(reader);
         EXPECT_EQ(p.status, r.status) << r.what;
         EXPECT_EQ(p.err, r.err) << r.what;
@@ -324,7 +368,8 @@ TEST_F(TrindleRun, AMalformedMessageFileAmongGoodOnes) {
     set(d, "Start_Time", "2026-12-13 07:00:00");
     w = write(d);
     const std::string good = read(w.message_files[1]);
-    std::ofstream(w.message_files[1], std::ios::binary) << good.substr(0, good.size() / 2) << "<<\n";
+    std::ofstream(w.message_files[1], std::ios::binary)
+        << good.substr(0, good.size() / 2) << "<<\n";
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
     EXPECT_EQ(p.err, "Processed a total of 24 classes; Ignored 2 methods.\n");
@@ -353,7 +398,8 @@ TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
     EXPECT_EQ(p.err,
-              "A problem was encountered generating html output. The output may be malformed or incomplete.\n"
+              "A problem was encountered generating html output. The output may be malformed or "
+              "incomplete.\n"
               "Last partition failed. Database not updated\n");
     const std::string log = read(messages() / "Inspection.log");
     EXPECT_NE(log.find("Problem generating output: "), std::string::npos) << log;
@@ -401,12 +447,14 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
         test_support::inspection_description d = description();
         set(d, "Logging_Output", "TRUE");
         const test_support::written_inspection w = write(d);
-        const test_support::process_result p = trindle_with_file_size_limit({messages().string()}, r.limit);
+        const test_support::process_result p =
+            trindle_with_file_size_limit({messages().string()}, r.limit);
         EXPECT_EQ(p.status, 29) << p.err;
         const std::string log = read(messages() / "Inspection.log");
         // Every file named as failing is gone.
         int failures = 0;
-        for (std::size_t at = log.find(failed_write); at != std::string::npos; at = log.find(failed_write, at + 1)) {
+        for (std::size_t at = log.find(failed_write); at != std::string::npos;
+             at = log.find(failed_write, at + 1)) {
             const std::size_t from = at + failed_write.size();
             const std::size_t to = log.find(": cannot write: File too large", from);
             ASSERT_NE(to, std::string::npos) << log;
@@ -425,7 +473,8 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
                 if (!entry.is_regular_file() || entry.path().filename() == "Inspection.log" ||
                     entry.path().filename() == "DB_Lock")
                     continue;
-                if (std::find(w.message_files.begin(), w.message_files.end(), entry.path()) != w.message_files.end())
+                if (std::find(w.message_files.begin(), w.message_files.end(), entry.path()) !=
+                    w.message_files.end())
                     continue;
                 ++written;
                 EXPECT_LT(entry.file_size(), r.limit) << entry.path();
@@ -454,8 +503,10 @@ protected:
     // The stand-in ends with `ending`: "exit N" or "kill -KILL $$".
     void child(const std::string& ending) const {
         const fs::path script = bin() / "annotations";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > "
-                              << recorded().string() << "\n" << ending << "\n";
+        std::ofstream(script)
+            << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > "
+            << recorded().string() << "\n"
+            << ending << "\n";
         fs::permissions(script, fs::perms::owner_all);
     }
     test_support::process_result run(std::vector<std::string> arguments) const {
@@ -485,7 +536,8 @@ TEST_F(TrindleChild, TheChildGetsTheQuotedArgumentsOfTrindlesOwnCommandLine) {
         {{"-annotations", "-message_patterns_file", patterns},
          path + "-message_patterns_file\n\"" + patterns + "\"\n" + directory},
         // Under -dbg-diff trindle's frames end in "000": the child is told.
-        {{"-annotations", "-dbg-diff", "-cutoff", "1"}, path + "-cutoff\n 1\n-dbg-diff\n" + directory},
+        {{"-annotations", "-dbg-diff", "-cutoff", "1"},
+         path + "-cutoff\n 1\n-dbg-diff\n" + directory},
     };
     for (const row& r : rows) {
         fs::remove(recorded());
@@ -507,7 +559,7 @@ TEST_F(TrindleChild, TheChildsStatusFoldsIntoTrindles) {
         std::string err;
     };
     const std::vector<row> rows = {
-        {"exit 0", 0, ""},      {"exit 25", 25, ""},       {"exit 29", 29, ""},
+        {"exit 0", 0, ""},       {"exit 25", 25, ""},   {"exit 29", 29, ""},
         {"exit 123", 29, fatal}, {"exit 1", 29, fatal}, {"kill -KILL $$", 29, fatal},
     };
     for (const row& r : rows) {
@@ -527,11 +579,13 @@ TEST_F(TrindleChild, AChildThatCannotBeStartedEndsTheRun) {
     write(d);
     const test_support::process_result p = run({"-annotations"});
     EXPECT_EQ(p.status, 29);
-    EXPECT_EQ(p.err,
-              "The annotations process could not be started.  No report was generated.\n"
-              "This could be due to system instability.  Try later using the \"-output_only\" option.\n");
+    EXPECT_EQ(
+        p.err,
+        "The annotations process could not be started.  No report was generated.\n"
+        "This could be due to system instability.  Try later using the \"-output_only\" option.\n");
     const std::string log = read(messages() / "Inspection.log");
-    EXPECT_NE(log.find("\nThe annotations process could not be started UTILS.COMMAND_FAILED:"), std::string::npos)
+    EXPECT_NE(log.find("\nThe annotations process could not be started UTILS.COMMAND_FAILED:"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Done at"), std::string::npos) << log;
 }
@@ -542,7 +596,8 @@ TEST_F(TrindleChild, AChildThatCannotBeStartedEndsTheRun) {
 // files of the later runs against the first.
 TEST_F(TrindleRun, TheBundledExampleKeepsAHistoryAcrossThreeRuns) {
     const fs::path top = dir.path();
-    fs::copy(fs::path(TRINDLE_SOURCE_DIR) / "examples", top / "examples", fs::copy_options::recursive);
+    fs::copy(fs::path(TRINDLE_SOURCE_DIR) / "examples", top / "examples",
+             fs::copy_options::recursive);
     const std::vector<std::string> runs = {"msgs", "msgs2", "msgs3"};
     for (const std::string& run : runs) {
         const fs::path file = top / "examples" / run / "msgs.xml";
@@ -556,27 +611,35 @@ TEST_F(TrindleRun, TheBundledExampleKeepsAHistoryAcrossThreeRuns) {
         replace("Library_File_Name", (top / "project.lib").string());
         replace("Original_Library_File", (top / "project.lib").string());
         replace("Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
-        text.insert(text.find("<Inspection_Record") + 18, " Database_Path=\"" + database().string() + "\"");
+        text.insert(text.find("<Inspection_Record") + 18,
+                    " Database_Path=\"" + database().string() + "\"");
         replace("Annotations", "FALSE");
         replace("Minimize_Screen_Output", "TRUE");
         std::ofstream(file, std::ios::binary) << text;
     }
     for (const std::string& run : runs) {
-        const test_support::process_result p =
-            test_support::run_program(trindle_program, {(top / "examples" / run).string()}, top.string());
+        const test_support::process_result p = test_support::run_program(
+            trindle_program, {(top / "examples" / run).string()}, top.string());
         ASSERT_EQ(p.status, 0) << run << "\n" << p.err;
         EXPECT_EQ(p.out + p.err, "") << run;
     }
     EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 3);
     const std::string second = read(top / "examples" / "msgs2" / "list" / "overview.txt");
-    EXPECT_NE(second.find("\nbase, 1, 2026-12-12 07:00:00\ncurrent, 2, 2026-12-13 07:00:00\n"), std::string::npos)
+    EXPECT_NE(second.find("\nbase, 1, 2026-12-12 07:00:00\ncurrent, 2, 2026-12-13 07:00:00\n"),
+              std::string::npos)
         << second;
     // The dropped file's messages leave, the new ones come, the others stay.
-    EXPECT_NE(second.find("\nRouter3/router3.adb, 0,-0,0,0,   0,-0,0,0,   28,-28,0,0 \n"), std::string::npos) << second;
-    EXPECT_NE(second.find("\n__Total__, 0,-0,0,0,   0,-0,0,0,   112,-28,18,102 \n"), std::string::npos) << second;
+    EXPECT_NE(second.find("\nRouter3/router3.adb, 0,-0,0,0,   0,-0,0,0,   28,-28,0,0 \n"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("\n__Total__, 0,-0,0,0,   0,-0,0,0,   112,-28,18,102 \n"),
+              std::string::npos)
+        << second;
     // The moved file keeps the counts of its earlier place as its base.
     const std::string third = read(top / "examples" / "msgs3" / "list" / "overview.txt");
-    EXPECT_NE(third.find("\nexamples/src/moved, 0,-0,0,0,   0,-0,0,0,   28,-0,20,48 \n"), std::string::npos) << third;
+    EXPECT_NE(third.find("\nexamples/src/moved, 0,-0,0,0,   0,-0,0,0,   28,-0,20,48 \n"),
+              std::string::npos)
+        << third;
     EXPECT_TRUE(fs::exists(top / "examples" / "msgs3" / "html" / "error_history.html"));
 }
 
@@ -622,7 +685,8 @@ TEST_F(TrindleRun, AKilledDatabaseWriteLosesNoEarlierInspection) {
                 break;
             }
             siginfo_t info{};
-            if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
                 info.si_pid != 0)
                 break;  // it ended before the point
         }
@@ -632,10 +696,12 @@ TEST_F(TrindleRun, AKilledDatabaseWriteLosesNoEarlierInspection) {
         fs::remove_all(messages());
         write(inspection_of(day++));
         const test_support::process_result next = trindle({messages().string()});
-        EXPECT_EQ(next.status, 0) << at.what << (killed ? " (killed)" : " (not reached)") << "\n" << next.err;
+        EXPECT_EQ(next.status, 0) << at.what << (killed ? " (killed)" : " (not reached)") << "\n"
+                                  << next.err;
         const std::string stored = read(inspections_file());
         EXPECT_NE(stored.find("Start_Time=\"2026-12-01 07:00:00\""), std::string::npos) << at.what;
-        EXPECT_NE(stored.find("Start_Time=\"2026-12-0" + std::to_string(day - 1) + " 07:00:00\""), std::string::npos)
+        EXPECT_NE(stored.find("Start_Time=\"2026-12-0" + std::to_string(day - 1) + " 07:00:00\""),
+                  std::string::npos)
             << at.what;
     }
 }
@@ -646,9 +712,11 @@ TEST_F(TrindleRun, AKilledDatabaseWriteLosesNoEarlierInspection) {
 TEST_F(TrindleRun, TheAnnotationProgramParsesTheArgumentsItIsGiven) {
     write(description());
     ASSERT_EQ(trindle({messages().string()}).status, 0);  // an inspection to cut off at
-    const std::string patterns = dir.write_file("patterns.xml", "<Message_Patterns></Message_Patterns>\n");
+    const std::string patterns =
+        dir.write_file("patterns.xml", "<Message_Patterns></Message_Patterns>\n");
     const test_support::process_result p =
-        trindle({"-annotations", "-cutoff", "1", "-picky", "-message_patterns_file", patterns, messages().string()});
+        trindle({"-annotations", "-cutoff", "1", "-picky", "-message_patterns_file", patterns,
+                 messages().string()});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "");
     EXPECT_TRUE(fs::exists(messages() / "html" / "annotations-overview.html"));
@@ -710,7 +778,8 @@ TEST_F(TrindleRun, ALongTextStoredInTheDatabaseReadsBackInTheNextRuns) {
     }
     EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 3);
     std::uintmax_t largest = 0;
-    for (const auto& e : fs::directory_iterator(database() / "DB")) largest = std::max(largest, e.file_size());
+    for (const auto& e : fs::directory_iterator(database() / "DB"))
+        largest = std::max(largest, e.file_size());
     EXPECT_GT(largest, 12'000'000u);
 }
 
@@ -727,7 +796,8 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         ASSERT_EQ(trindle({messages().string()}).status, 0) << day;
     }
     const fs::path D = database() / "DB";
-    const auto replace = [&D](const std::string& name, const std::string& old_text, const std::string& new_text) {
+    const auto replace = [&D](const std::string& name, const std::string& old_text,
+                              const std::string& new_text) {
         std::string text = read(D / name);
         const std::size_t at = text.find(old_text);
         ASSERT_NE(at, std::string::npos) << name << ": " << old_text;
@@ -741,10 +811,11 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         std::string fault;
     };
     std::vector<row> rows;
-    for (const char* name : {"Current_Inspection_Id.xml", "Inspections.xml", "Source_Files.xml", "Source_History.xml",
-                             "Generated_Files.xml", "Message_Locators.xml", "Error_Messages.xml",
-                             "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml", "Message_History.xml",
-                             "Suspicious_Preconditions.xml", "Precondition_Checks.xml"}) {
+    for (const char* name :
+         {"Current_Inspection_Id.xml", "Inspections.xml", "Source_Files.xml", "Source_History.xml",
+          "Generated_Files.xml", "Message_Locators.xml", "Error_Messages.xml",
+          "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml", "Message_History.xml",
+          "Suspicious_Preconditions.xml", "Precondition_Checks.xml"}) {
         rows.push_back({std::string(name) + " missing", [&D, name] { fs::remove(D / name); }, name,
                         "missing from the database"});
         rows.push_back({std::string(name) + " cut short",
@@ -755,12 +826,16 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
                         },
                         name, ""});
     }
-    rows.push_back({"Last_Id lowered to 2", [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"2\""); },
-                    "Inspections.xml", "inspection 3 is outside the inspections 1 .. 2 of Current_Inspection_Id.xml"});
-    rows.push_back({"Last_Id 99999999",
-                    [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
+    rows.push_back({"Last_Id lowered to 2",
+                    [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"2\""); },
                     "Inspections.xml",
-                    "inspection 5 of the inspections 1 .. 99999999 of Current_Inspection_Id.xml is not described"});
+                    "inspection 3 is outside the inspections 1 .. 2 of Current_Inspection_Id.xml"});
+    rows.push_back(
+        {"Last_Id 99999999",
+         [&] { replace("Current_Inspection_Id.xml", "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
+         "Inspections.xml",
+         "inspection 5 of the inspections 1 .. 99999999 of Current_Inspection_Id.xml is not "
+         "described"});
     const fs::path backup = dir.path() / "backup";
     fs::copy(database(), backup, fs::copy_options::recursive);
     for (const row& r : rows) {
@@ -776,13 +851,16 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(p.status, 110) << r.what << "\n" << p.err;
         const std::string first = "Historical database " + database().string() +
                                   " is damaged and was not used: " + (D / r.file).string() + ":";
-        EXPECT_EQ(p.err.rfind(first + (r.fault.empty() ? "" : " " + r.fault + "\n"), 0), 0u) << r.what << "\n"
-                                                                                              << p.err;
+        EXPECT_EQ(p.err.rfind(first + (r.fault.empty() ? "" : " " + r.fault + "\n"), 0), 0u)
+            << r.what << "\n"
+            << p.err;
         EXPECT_NE(p.err.find("\nNothing was written. " + database().string() +
-                             "/save holds the database as it was before its last write: to go back to it, replace " +
+                             "/save holds the database as it was before its last write: to go back "
+                             "to it, replace " +
                              D.string() + " by " + database().string() + "/save.\n"),
                   std::string::npos)
-            << r.what << "\n" << p.err;
+            << r.what << "\n"
+            << p.err;
         EXPECT_EQ(count_of(p.err, "\n"), 2) << r.what << "\n" << p.err;
         EXPECT_EQ(tree_of(database()), before) << r.what;
         EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
@@ -823,16 +901,21 @@ TEST_F(TrindleRun, RunsStartedAtOnceOnOneDatabaseEachStoreTheirInspection) {
                 // At most the one line that it waited.
                 if (!p.err.empty()) {
                     EXPECT_EQ(count_of(p.err, "\n"), 1) << p.err;
-                    EXPECT_EQ(p.err.rfind("Historical database " + database().string() + " is in use by ", 0), 0u)
+                    EXPECT_EQ(
+                        p.err.rfind("Historical database " + database().string() + " is in use by ",
+                                    0),
+                        0u)
                         << p.err;
                     EXPECT_NE(p.err.find("; waiting for it\n"), std::string::npos) << p.err;
                 }
                 stored.push_back(start_time(trial, r));
             }
             const std::string inspections = read(inspections_file());
-            EXPECT_EQ(count_of(inspections, "<Inspection_Record "), static_cast<int>(stored.size())) << trial;
+            EXPECT_EQ(count_of(inspections, "<Inspection_Record "), static_cast<int>(stored.size()))
+                << trial;
             for (const std::string& s : stored)
-                EXPECT_EQ(count_of(inspections, "Start_Time=\"" + s + "\""), 1) << trial << " " << s;
+                EXPECT_EQ(count_of(inspections, "Start_Time=\"" + s + "\""), 1)
+                    << trial << " " << s;
             EXPECT_NE(read(database() / "DB" / "Current_Inspection_Id.xml")
                           .find("Last_Id=\"" + std::to_string(stored.size()) + "\""),
                       std::string::npos)
@@ -846,7 +929,8 @@ TEST_F(TrindleRun, RunsStartedAtOnceOnOneDatabaseEachStoreTheirInspection) {
     write(d);
     const test_support::process_result last = trindle({messages().string()});
     EXPECT_EQ(last.status, 0) << last.err;
-    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), static_cast<int>(stored.size()) + 1);
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "),
+              static_cast<int>(stored.size()) + 1);
 }
 
 // A database held by another process: trindle says once that it waits and
@@ -857,7 +941,8 @@ TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
     write(description());
     ASSERT_EQ(trindle({messages().string()}).status, 0);
     const std::string lock_name = (database() / "DB_Lock").string();
-    const std::string waiting_line = "Historical database " + database().string() + " is in use by ";
+    const std::string waiting_line =
+        "Historical database " + database().string() + " is in use by ";
     const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
     const auto before = tree_of(database());
     struct row {
@@ -882,12 +967,15 @@ TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
         held.lock_file(lock_name, "", false, r.held);
         const lock_wait wait("1");
         fs::remove_all(messages() / "list");
-        const test_support::process_result p = test_support::run_program(r.program, {messages().string()});
+        const test_support::process_result p =
+            test_support::run_program(r.program, {messages().string()});
         EXPECT_EQ(p.status, r.status) << r.what << "\n" << p.err;
         if (r.waits) {
             const std::string who = r.held == lock_kind::EXCLUSIVE ? holder : "another run";
-            EXPECT_EQ(p.err, waiting_line + who + "; waiting for it\nHistorical database " + database().string() +
-                                 " is still in use after 1 second; nothing was read or written. Run again when the "
+            EXPECT_EQ(p.err, waiting_line + who + "; waiting for it\nHistorical database " +
+                                 database().string() +
+                                 " is still in use after 1 second; nothing was read or written. "
+                                 "Run again when the "
                                  "other run has ended.\n")
                 << r.what;
             EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;

@@ -65,10 +65,13 @@ TEST_P(UsageAndVersion, CommandLinesThatEndTheRunBeforeAnyMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPrograms, UsageAndVersion,
-    ::testing::Values(
-        program_case{"trindle",
-                     "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] msg_dir"},
-        program_case{"annotations", "Usage: annotations.exe [-output-only] [-version] msg_dir"}),
-    [](const ::testing::TestParamInfo<program_case>& info) { return std::string(info.param.name); });
+    ::testing::Values(program_case{"trindle",
+                                   "Usage: trindle.exe [-output-only] [-version] "
+                                   "[-message_patterns_file file] [-cutoff nn] msg_dir"},
+                      program_case{"annotations",
+                                   "Usage: annotations.exe [-output-only] [-version] msg_dir"}),
+    [](const ::testing::TestParamInfo<program_case>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

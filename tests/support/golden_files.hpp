@@ -18,32 +18,38 @@
 namespace test_support {
 
 inline void expect_matches_golden(const std::string& relative_name, const std::string& text) {
-    const std::filesystem::path golden = std::filesystem::path(TRINDLE_TEST_DATA_DIR) / relative_name;
+    const std::filesystem::path golden =
+        std::filesystem::path(TRINDLE_TEST_DATA_DIR) / relative_name;
     if (std::getenv("TRINDLE_UPDATE_GOLDEN") != nullptr) {
         std::filesystem::create_directories(golden.parent_path());
         std::ofstream(golden, std::ios::binary) << text;
     }
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-    EXPECT_EQ(text, scratch_directory::read_file(golden.string())) << "golden file " << relative_name;
+    EXPECT_EQ(text, scratch_directory::read_file(golden.string()))
+        << "golden file " << relative_name;
 }
 
 // The relative names of the regular files under `root`, sorted.
 inline std::vector<std::string> files_under(const std::filesystem::path& root) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), root).string());
+        if (e.is_regular_file())
+            names.push_back(std::filesystem::relative(e.path(), root).string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // Every file under `produced` against the golden file of its relative name
 // under the folder `relative_folder` of tests/data, which holds no others.
-inline void expect_directory_matches_golden(const std::filesystem::path& produced, const std::string& relative_folder) {
-    const std::filesystem::path golden = std::filesystem::path(TRINDLE_TEST_DATA_DIR) / relative_folder;
+inline void expect_directory_matches_golden(const std::filesystem::path& produced,
+                                            const std::string& relative_folder) {
+    const std::filesystem::path golden =
+        std::filesystem::path(TRINDLE_TEST_DATA_DIR) / relative_folder;
     const std::vector<std::string> names = files_under(produced);
     if (std::getenv("TRINDLE_UPDATE_GOLDEN") != nullptr) std::filesystem::remove_all(golden);
     for (const std::string& n : names)
-        expect_matches_golden(relative_folder + "/" + n, scratch_directory::read_file((produced / n).string()));
+        expect_matches_golden(relative_folder + "/" + n,
+                              scratch_directory::read_file((produced / n).string()));
     EXPECT_EQ(names, files_under(golden)) << golden;
 }
 

@@ -44,7 +44,9 @@ protected:
         db::reset_partition_files();
         utils::program_exit::reset_status();
     }
-    static st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
+    static st::inspection_configuration::config_record& config() {
+        return st::inspection_configuration::inspection();
+    }
     static db::xml::database::tables& tables() { return db::xml::database::the_tables(); }
 
     // Tables that hold inspections first .. current, the current one new.
@@ -58,16 +60,18 @@ protected:
     // its full name.
     db::spelling source(const std::string& name, int age = 0) {
         const std::string path = dir.write_file("src/" + name, "x\n");
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
-                                                   std::chrono::hours(age));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
         return utils::spellings::intern(path);
     }
     // The stored version of the source file as it is dated now.
     static db::source_history_record& version_of(db::spelling file) {
         namespace dbx = db::xml::database;
-        const db::source_file_id_type id = dbx::get_source_file_id(db::path_relative_to_library(file));
+        const db::source_file_id_type id =
+            dbx::get_source_file_id(db::path_relative_to_library(file));
         return dbx::source_version(dbx::get_history_file_id(
-            id, utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file)))));
+            id,
+            utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file)))));
     }
 
     scratch_directory dir{"histdb"};

@@ -40,8 +40,9 @@ public:
     // The value of the attribute on every element of that name that has it,
     // in document order (names in lower case); with `where`, only on the
     // elements whose attribute where.first has the value where.second.
-    std::vector<std::string> attributes(const std::string& element, const std::string& attribute,
-                                        const std::pair<std::string, std::string>& where = {}) const {
+    std::vector<std::string> attributes(
+        const std::string& element, const std::string& attribute,
+        const std::pair<std::string, std::string>& where = {}) const {
         std::vector<std::string> result;
         visit(xmlDocGetRootElement(doc_), [&](xmlNode* n) {
             if (element != reinterpret_cast<const char*>(n->name)) return;

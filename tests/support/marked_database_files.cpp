@@ -33,7 +33,8 @@ std::istringstream read(std::string_view name) {
     std::stringstream whole;
     whole << in.rdbuf();
     std::string text = whole.str();
-    if (text.size() < 4 || text.compare(text.size() - 4, 4, "end\n") != 0 || text.compare(0, 4, "run ") != 0)
+    if (text.size() < 4 || text.compare(text.size() - 4, 4, "end\n") != 0 ||
+        text.compare(0, 4, "run ") != 0)
         throw std::runtime_error(std::string(name) + ": half-written");
     std::istringstream lines(text.substr(0, text.size() - 4));
     std::string word;
@@ -74,8 +75,9 @@ void install() {
         std::string records;
         for (db::inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
             const dbx::inspection_record& r = dbx::inspection(id);
-            records += "insp " + std::to_string(r.inspection_id) + " " + (r.is_baseline ? "1" : "0") + " " +
-                       std::to_string(r.frame_identifier) + " " + std::string(db::text(r.start_time)) + "\n";
+            records += "insp " + std::to_string(r.inspection_id) + " " +
+                       (r.is_baseline ? "1" : "0") + " " + std::to_string(r.frame_identifier) +
+                       " " + std::string(db::text(r.start_time)) + "\n";
         }
         write(name, records);
     };

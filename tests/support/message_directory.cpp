@@ -24,14 +24,29 @@ std::string xml_escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -39,8 +54,8 @@ std::string xml_escape(std::string_view text) {
 
 namespace {
 
-void put_element(std::string& out, std::string_view indent, std::string_view name, const attribute_list& attributes,
-                 bool empty) {
+void put_element(std::string& out, std::string_view indent, std::string_view name,
+                 const attribute_list& attributes, bool empty) {
     out += indent;
     out += '<';
     out += name;
@@ -74,12 +89,15 @@ std::string mixed_case(std::string_view upper_name) {
 // A small deterministic generator, the same on every platform.
 struct generator {
     std::uint64_t state;
-    explicit generator(std::uint64_t seed) : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+    explicit generator(std::uint64_t seed)
+        : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
     std::uint32_t next() {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<std::uint32_t>(state >> 33);
     }
-    std::int32_t below(std::int32_t n) { return n <= 0 ? 0 : static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n)); }
+    std::int32_t below(std::int32_t n) {
+        return n <= 0 ? 0 : static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
+    }
 };
 
 std::string flags_text(std::uint32_t bits) {
@@ -137,24 +155,38 @@ std::string message_text(const message_spec& spec) {
     const std::string v = std::to_string(spec.variant);
     using enum be_message_subkind;
     switch (spec.subkind) {
-        case INPUT_ANNOTATION: return "input_" + v;
-        case OUTPUT_ANNOTATION: return "output_" + v;
-        case NEW_OBJ_ANNOTATION: return "new Node";
-        case PRECONDITION_ANNOTATION: case PRESUMPTION_ANNOTATION: return "index_" + v + " in 0..99";
-        case POSTCONDITION_ANNOTATION: return "result_" + v + " >= 0";
-        case LOCALLY_UNUSED_STORE_ANNOTATION: return "tmp_" + v;
-        case PROCEDURE_DOES_NOT_RETURN_ERROR: return "loops forever";
-        case CHECK_FAILS_ON_EVERY_CALL_ERROR: return "division by zero on every call";
+        case INPUT_ANNOTATION:
+            return "input_" + v;
+        case OUTPUT_ANNOTATION:
+            return "output_" + v;
+        case NEW_OBJ_ANNOTATION:
+            return "new Node";
+        case PRECONDITION_ANNOTATION:
+        case PRESUMPTION_ANNOTATION:
+            return "index_" + v + " in 0..99";
+        case POSTCONDITION_ANNOTATION:
+            return "result_" + v + " >= 0";
+        case LOCALLY_UNUSED_STORE_ANNOTATION:
+            return "tmp_" + v;
+        case PROCEDURE_DOES_NOT_RETURN_ERROR:
+            return "loops forever";
+        case CHECK_FAILS_ON_EVERY_CALL_ERROR:
+            return "division by zero on every call";
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
-        case MISMATCHED_LOCKED_UPDATE_ERROR: return "object " + v;
+        case MISMATCHED_LOCKED_UPDATE_ERROR:
+            return "object " + v;
         case DEAD_STORE_WARNING:
         case DEAD_OUTPARAM_STORE_WARNING:
-        case POTENTIALLY_DEAD_STORE_WARNING: return "local_" + v + "@" + std::to_string(spec.line);
+        case POTENTIALLY_DEAD_STORE_WARNING:
+            return "local_" + v + "@" + std::to_string(spec.line);
         case DEAD_BLOCK_WARNING:
-        case DEAD_BLOCK_CONTINUATION_WARNING: return spec.variant % 2 ? "" : "cond_" + v + " is always false";
-        case DEAD_EDGE_WARNING: return "flag_" + v + " is always true";
-        default: return "";
+        case DEAD_BLOCK_CONTINUATION_WARNING:
+            return spec.variant % 2 ? "" : "cond_" + v + " is always false";
+        case DEAD_EDGE_WARNING:
+            return "flag_" + v + " is always true";
+        default:
+            return "";
     }
 }
 
@@ -171,15 +203,16 @@ message_file_text& message_file_text::begin_group(const attribute_list& attribut
     return *this;
 }
 message_file_text& message_file_text::generated_file(std::string_view name) {
-    put_element(text_, "    ", fmt::generated_file_element, {{"Gen_File_Name", std::string(name)}}, true);
+    put_element(text_, "    ", fmt::generated_file_element, {{"Gen_File_Name", std::string(name)}},
+                true);
     return *this;
 }
 message_file_text& message_file_text::message(const attribute_list& attributes, int il_lines) {
     put_element(text_, "    ", fmt::one_message_element, attributes, il_lines == 0);
     if (il_lines > 0) {
         for (int i = 0; i < il_lines; ++i)
-            put_element(text_, "      ", fmt::il_line_element, {{"Contents", "t" + std::to_string(i) + " := x + 1"}},
-                        true);
+            put_element(text_, "      ", fmt::il_line_element,
+                        {{"Contents", "t" + std::to_string(i) + " := x + 1"}}, true);
         text_ += "    </One_Message>\n";
     }
     return *this;
@@ -293,7 +326,8 @@ attribute_list message_attributes(const message_spec& spec) {
 namespace {
 
 std::string class_name(std::int32_t i) {
-    static const char* stems[] = {"Widget", "Parser", "Buffer", "Router", "Ledger", "Sensor", "Queue", "Codec"};
+    static const char* stems[] = {"Widget", "Parser", "Buffer", "Router",
+                                  "Ledger", "Sensor", "Queue",  "Codec"};
     return std::string(stems[i % 8]) + std::to_string(i);
 }
 
@@ -301,31 +335,40 @@ std::string source_text(all_source_language lang, const std::string& unit, std::
     std::string out;
     for (std::int32_t l = 1; l <= lines; ++l) {
         if (lang == all_source_language::JAVA_LANGUAGE) {
-            if (l == 1) out += "package com.acme;";
-            else if (l == 3) out += "public class " + unit + " {";
-            else if (l == lines) out += "}";
-            else out += "    int f" + std::to_string(l) + "(int x) { return x + " + std::to_string(l) + "; }";
+            if (l == 1)
+                out += "package com.acme;";
+            else if (l == 3)
+                out += "public class " + unit + " {";
+            else if (l == lines)
+                out += "}";
+            else
+                out += "    int f" + std::to_string(l) + "(int x) { return x + " +
+                       std::to_string(l) + "; }";
         } else {
-            if (l == 1) out += "package body " + unit + " is";
-            else if (l == lines) out += "end " + unit + ";";
-            else out += "   X" + std::to_string(l) + " : Integer := " + std::to_string(l) + ";";
+            if (l == 1)
+                out += "package body " + unit + " is";
+            else if (l == lines)
+                out += "end " + unit + ";";
+            else
+                out += "   X" + std::to_string(l) + " : Integer := " + std::to_string(l) + ";";
         }
         out += '\n';
     }
     return out;
 }
 
-
 }  // namespace
 
-void add_to_jar(const std::filesystem::path& jar, const std::string& member, const std::string& contents) {
+void add_to_jar(const std::filesystem::path& jar, const std::string& member,
+                const std::string& contents) {
     int error = 0;
     zip_t* z = zip_open(jar.c_str(), ZIP_CREATE, &error);
     if (z == nullptr) throw std::runtime_error("cannot open " + jar.string());
     void* copy = std::malloc(contents.size() == 0 ? 1 : contents.size());
     std::memcpy(copy, contents.data(), contents.size());
     zip_source_t* src = zip_source_buffer(z, copy, contents.size(), 1);
-    if (src == nullptr || zip_file_add(z, member.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    if (src == nullptr ||
+        zip_file_add(z, member.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(src);
         zip_discard(z);
         throw std::runtime_error("cannot add " + member + " to " + jar.string());
@@ -344,7 +387,8 @@ written_inspection write_message_directory(const inspection_description& d) {
 
     for (std::int32_t part = 1; part <= partitions; ++part) {
         message_file_text file;
-        attribute_list record = inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions);
+        attribute_list record =
+            inspection_record_attributes(d.partitions > 0 ? part : 0, d.partitions);
         for (const auto& override_ : d.record_overrides) {
             const std::string& name = override_.first;
             const std::string& value = override_.second;
@@ -356,7 +400,8 @@ written_inspection write_message_directory(const inspection_description& d) {
         }
         file.inspection_record(record);
         for (std::int32_t f = part - 1; f < d.files; f += partitions) {
-            const all_source_language lang = d.languages[static_cast<std::size_t>(f) % d.languages.size()];
+            const all_source_language lang =
+                d.languages[static_cast<std::size_t>(f) % d.languages.size()];
             const bool java = lang == all_source_language::JAVA_LANGUAGE;
             const std::string unit = class_name(f);
             std::string file_name;
@@ -376,7 +421,8 @@ written_inspection write_message_directory(const inspection_description& d) {
                     file_name = prefix + "/" + member;
                     if (d.write_sources) {
                         fs::create_directories(d.source_root / "com" / "acme");
-                        std::ofstream(d.source_root / member) << source_text(lang, unit, d.lines_per_file);
+                        std::ofstream(d.source_root / member)
+                            << source_text(lang, unit, d.lines_per_file);
                     }
                 }
             } else {
@@ -386,7 +432,8 @@ written_inspection write_message_directory(const inspection_description& d) {
                 package_name = unit;
                 if (d.write_sources) {
                     fs::create_directories(d.source_root / "ada");
-                    std::ofstream(d.source_root / "ada" / (lower + ".adb")) << source_text(lang, unit, d.lines_per_file);
+                    std::ofstream(d.source_root / "ada" / (lower + ".adb"))
+                        << source_text(lang, unit, d.lines_per_file);
                 }
             }
             result.source_file_names.push_back(file_name);
@@ -402,27 +449,32 @@ written_inspection write_message_directory(const inspection_description& d) {
             const std::string module = java ? "com/acme/" + unit : unit;
             for (std::int32_t i = 0; i < d.messages_per_file; ++i) {
                 message_spec spec;
-                spec.subkind = be::be_messages::subkind_from_pos((i + f) % be::be_messages::subkind_count);
+                spec.subkind =
+                    be::be_messages::subkind_from_pos((i + f) % be::be_messages::subkind_count);
                 std::int32_t lines = d.lines_per_file > 0 ? d.lines_per_file : 1;
                 spec.line = 1 + (i * 7 + rng.below(3)) % lines + d.line_shift;
                 if (spec.line > 2097150) spec.line = 2097150;
                 spec.column = 1 + rng.below(60);
                 // A module starts on the first line and ends on the last.
-                if (spec.subkind == be_message_subkind::MODULE_ANNOTATION) spec.line = 1 + d.line_shift;
-                if (spec.subkind == be_message_subkind::END_MODULE_ANNOTATION) spec.line = lines + d.line_shift;
+                if (spec.subkind == be_message_subkind::MODULE_ANNOTATION)
+                    spec.line = 1 + d.line_shift;
+                if (spec.subkind == be_message_subkind::END_MODULE_ANNOTATION)
+                    spec.line = lines + d.line_shift;
                 spec.module = module;
                 std::int32_t proc = i / 8;
                 spec.procedure = java ? "method" + std::to_string(proc) + "(ILjava/lang/String;)V"
                                       : unit + "__Proc_" + std::to_string(proc);
                 spec.variant = i;
                 spec.primary_key = i + 1;
-                file.message(message_attributes(spec), be::be_messages::is_check_kind(spec.subkind) ? d.il_lines : 0);
+                file.message(message_attributes(spec),
+                             be::be_messages::is_check_kind(spec.subkind) ? d.il_lines : 0);
                 ++result.message_count;
             }
             file.end_group();
         }
-        fs::path path = d.directory / (d.partitions > 0 ? fmt::partition_file_name(part)
-                                                        : std::string(fmt::unpartitioned_file_name));
+        fs::path path =
+            d.directory / (d.partitions > 0 ? fmt::partition_file_name(part)
+                                            : std::string(fmt::unpartitioned_file_name));
         result.message_file_bytes += file.write(path);
         result.message_files.push_back(path);
     }

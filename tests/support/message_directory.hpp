@@ -52,11 +52,12 @@ attribute_list inspection_record_attributes(std::int32_t number, std::int32_t co
 
 // One message of a generated source file.
 struct message_spec {
-    be::be_messages::be_message_subkind subkind = be::be_messages::be_message_subkind::MODULE_ANNOTATION;
+    be::be_messages::be_message_subkind subkind =
+        be::be_messages::be_message_subkind::MODULE_ANNOTATION;
     std::int32_t line = 1;
     std::int32_t column = 1;
-    std::string module;     // internal notation, '/' between parts
-    std::string procedure;  // internal identifier
+    std::string module;        // internal notation, '/' between parts
+    std::string procedure;     // internal identifier
     std::int32_t variant = 0;  // varies the texts and values
     std::int32_t primary_key = 1;
 };
@@ -70,20 +71,21 @@ attribute_list message_attributes(const message_spec& spec);
 std::string message_key_of(const attribute_list& attributes);
 
 struct inspection_description {
-    std::filesystem::path directory;     // the message directory
-    std::filesystem::path source_root;   // where the sources are written
-    std::string source_prefix;           // how FILE_NAME names source_root ("" = its full path)
+    std::filesystem::path directory;    // the message directory
+    std::filesystem::path source_root;  // where the sources are written
+    std::string source_prefix;          // how FILE_NAME names source_root ("" = its full path)
     std::int32_t files = 4;
     std::int32_t lines_per_file = 60;
     std::int32_t messages_per_file = 44;  // cycles through all 44 subkinds
     std::int32_t partitions = 0;          // 0: one "msgs.xml"
     std::vector<st::languages::all_source_language> languages = {
-        st::languages::all_source_language::JAVA_LANGUAGE, st::languages::all_source_language::ADA_LANGUAGE};
+        st::languages::all_source_language::JAVA_LANGUAGE,
+        st::languages::all_source_language::ADA_LANGUAGE};
     std::uint32_t seed = 1;
     std::int32_t line_shift = 0;  // moves every message down by this many lines
     std::int32_t jar_every = 0;   // every n-th Java file lies in lib/classes.jar (0: none)
     bool write_sources = true;
-    std::int32_t il_lines = 1;    // Il_Line children per check
+    std::int32_t il_lines = 1;  // Il_Line children per check
     // Inspection-record attributes replaced (or, with an empty value, left
     // out), by name, letter case ignored.
     attribute_list record_overrides;
@@ -100,6 +102,7 @@ written_inspection write_message_directory(const inspection_description& descrip
 
 // Adds (or replaces) the member of the archive, creating the archive when
 // it is missing.
-void add_to_jar(const std::filesystem::path& jar, const std::string& member, const std::string& contents);
+void add_to_jar(const std::filesystem::path& jar, const std::string& member,
+                const std::string& contents);
 
 }  // namespace test_support

@@ -44,8 +44,10 @@ inline std::set<std::string> page_names_used(const std::string& page) {
     collect(std::regex(R"(\bopener\.([A-Za-z_][A-Za-z0-9_]*)\s*\()"), "opener", false);
     collect(std::regex(R"(\b[cC][lL][aA][sS][sS]\s*=\s*"([^"]*)\")"), "class", true);
     collect(std::regex(R"(\b(?:ID|id|Id)\s*=\s*"([^"]*)\")"), "id", false);
-    collect(std::regex(R"(<FORM[^>]*\b(?:NAME|name)\s*=\s*"([^"]*)\")", std::regex::icase), "form", false);
-    collect(std::regex(R"(<INPUT[^>]*TYPE\s*=\s*"checkbox"[^>]*\b(?:NAME|name)\s*=\s*"([^"]*)\")", std::regex::icase),
+    collect(std::regex(R"(<FORM[^>]*\b(?:NAME|name)\s*=\s*"([^"]*)\")", std::regex::icase), "form",
+            false);
+    collect(std::regex(R"(<INPUT[^>]*TYPE\s*=\s*"checkbox"[^>]*\b(?:NAME|name)\s*=\s*"([^"]*)\")",
+                       std::regex::icase),
             "checkbox", false);
     return used;
 }
@@ -62,7 +64,8 @@ inline bool is_listed(const std::set<std::string>& listed, const std::string& na
             if (entry[i] == '{') {
                 i = entry.find('}', i);
                 pattern += ".+";
-            } else if (std::isalnum(static_cast<unsigned char>(entry[i])) || entry[i] == '_' || entry[i] == ' ') {
+            } else if (std::isalnum(static_cast<unsigned char>(entry[i])) || entry[i] == '_' ||
+                       entry[i] == ' ') {
                 pattern += entry[i];
             } else {
                 pattern += std::string("\\") + entry[i];

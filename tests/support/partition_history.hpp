@@ -43,7 +43,8 @@ struct run_file {
 // Adds the group of the Ada source at `path`, stored as the file f, with
 // its messages to the message file; their primary keys count on from
 // `primary`.
-inline void add_run_file(message_file_text& text, const std::string& path, const run_file& f, int& primary) {
+inline void add_run_file(message_file_text& text, const std::string& path, const run_file& f,
+                         int& primary) {
     text.begin_group({{"File_Name", path},
                       {"Nick_Name", path.substr(path.find_last_of('/') + 1)},
                       {"Package_Name", f.package},
@@ -67,13 +68,14 @@ inline void add_run_file(message_file_text& text, const std::string& path, const
 inline void merge_in_name_order(be::be_messages::message_input_output::inspection_info_record& r) {
     namespace mio = be::be_messages::message_input_output;
     std::vector<mio::messages_per_file*> entries;
-    mio::file_name_to_messages_mappings::iterate(*r.all_messages,
-                                                 [&](const db::spelling&, auto* f) { entries.push_back(f); });
+    mio::file_name_to_messages_mappings::iterate(
+        *r.all_messages, [&](const db::spelling&, auto* f) { entries.push_back(f); });
     std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
         return db::text(a->long_file_name) < db::text(b->long_file_name);
     });
     for (auto* f : entries)
-        db::xml::database::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
+        db::xml::database::add_file(f->long_file_name, f->package_name, f->language_name,
+                                    db::spelling());
     for (auto* f : entries) db::add_messages(f->messages);
     mio::free_all_messages(r.all_messages);
 }
@@ -123,7 +125,8 @@ protected:
     partition_tables build(db::inspection_id_type current, db::inspection_id_type base) {
         namespace mt = st::message_tables;
         handle.comparison_inspection() = base;
-        context.emplace(handle, current, base, st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
+        context.emplace(handle, current, base,
+                        st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
         partition_tables p;
         p.dropped = mt::new_empty_dropped_file_mapping();
         mt::var_file_info_seq all_files;
@@ -138,14 +141,18 @@ protected:
             const mt::file_messages lists{&errors, &subp, &by_proc};
             for (const db::source_history_record& rec :
                  db::source_history_seqs::view(handle.source_files_in_inspection(id))) {
-                if (dropped && db::is_in_range(current, handle.source_file_inspection_range(rec))) continue;
-                mt::dir_ptr dir_info = mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
+                if (dropped && db::is_in_range(current, handle.source_file_inspection_range(rec)))
+                    continue;
+                mt::dir_ptr dir_info =
+                    mt::get_dir_info(handle.source_file_name(rec), all_dirs, dirs);
                 mt::file_info_ptr f = mt::create_new_file_info(
-                    *context, rec, dir_info, all_files, dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
-                mt::file_tables t =
-                    mt::build_message_representation_for_file(*context, rec, f, dir_info, lists, p.dropped);
+                    *context, rec, dir_info, all_files,
+                    dropped ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
+                mt::file_tables t = mt::build_message_representation_for_file(
+                    *context, rec, f, dir_info, lists, p.dropped);
                 if (dropped) {
-                    mt::update_dropped_file_mapping(p.dropped, rec, f, t.module_list, t.module_mapping, t.line_seq);
+                    mt::update_dropped_file_mapping(p.dropped, rec, f, t.module_list,
+                                                    t.module_mapping, t.line_seq);
                     p.dropped_files.push_back(f);
                 } else {
                     p.current_files.push_back(f);
@@ -153,7 +160,8 @@ protected:
                 p.tables[f] = t;
             }
         };
-        if (utils::spellings::is_proper_spelling(config().database_path) && db::is_valid_inspection_id(base))
+        if (utils::spellings::is_proper_spelling(config().database_path) &&
+            db::is_valid_inspection_id(base))
             build_files(base, true);
         build_files(current, false);
         p.lists = mt::finish_overview_preparation(all_files, all_dirs);
@@ -161,15 +169,16 @@ protected:
     }
 
     // The file of the list stored under src/ & name.
-    static st::message_tables::file_info_ptr named(const std::vector<st::message_tables::file_info_ptr>& files,
-                                                   const std::string& name) {
+    static st::message_tables::file_info_ptr named(
+        const std::vector<st::message_tables::file_info_ptr>& files, const std::string& name) {
         for (st::message_tables::file_info_ptr f : files)
             if (db::text(f->file_name) == "src/" + name) return f;
         ADD_FAILURE() << "no file " << name;
         return nullptr;
     }
 
-    utils::storage_management::subpools::subpool per_file{"Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
+    utils::storage_management::subpools::subpool per_file{
+        "Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
     utils::storage_management::varying_pools::within_pool in_per_file{per_file};
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
     // The run of the last build: its ids and its cache of the comparison

@@ -45,7 +45,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err_, 2);
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
         std::fflush(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     running_program(const running_program&) = delete;
@@ -69,7 +70,8 @@ public:
             while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
             }
             pid_ = -1;
-            r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+            r.status =
+                WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
         }
         r.out = contents(out_);
         r.err = contents(err_);
@@ -101,7 +103,8 @@ private:
 };
 
 // Runs the program to its end.
-inline process_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+inline process_result run_program(const std::string& program,
+                                  const std::vector<std::string>& arguments,
                                   const std::string& directory = {}) {
     running_program p(program, arguments, directory);
     return p.wait();

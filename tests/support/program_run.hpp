@@ -30,8 +30,9 @@ protected:
     // output directory, log, progress lines or cutoff, and the database
     // given ("" for none).  With an installation directory the pages take
     // their installation files from it and the annotation report is off.
-    inspection_description small_inspection(const std::filesystem::path& directory, inspection_size size,
-                                            std::int32_t partitions, const std::string& database,
+    inspection_description small_inspection(const std::filesystem::path& directory,
+                                            inspection_size size, std::int32_t partitions,
+                                            const std::string& database,
                                             const std::string& installation = "") const {
         inspection_description d;
         d.directory = directory;
@@ -46,7 +47,8 @@ protected:
             {"Library_File_Name", dir.file("project.lib")},
             {"Original_Library_File", dir.file("project.lib")},
         };
-        if (!installation.empty()) d.record_overrides.emplace_back("Auditra_Env_Var_Spelling", installation);
+        if (!installation.empty())
+            d.record_overrides.emplace_back("Auditra_Env_Var_Spelling", installation);
         d.record_overrides.emplace_back("Logging_Output", "FALSE");
         d.record_overrides.emplace_back("Minimize_Screen_Output", "TRUE");
         if (!installation.empty()) d.record_overrides.emplace_back("Annotations", "FALSE");

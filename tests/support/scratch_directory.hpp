@@ -15,7 +15,8 @@ class scratch_directory {
 public:
     explicit scratch_directory(const std::string& prefix = "test") {
         std::string pattern = "/tmp/" + prefix + "_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make " + pattern);
         path_ = pattern;
     }
     scratch_directory(const scratch_directory&) = delete;

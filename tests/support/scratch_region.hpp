@@ -14,7 +14,8 @@ namespace test_support {
 
 class scratch_region {
 public:
-    explicit scratch_region(std::string_view name = "Test_Region") : region_(name), in_region_(region_) {}
+    explicit scratch_region(std::string_view name = "Test_Region")
+        : region_(name), in_region_(region_) {}
     scratch_region(const scratch_region&) = delete;
     scratch_region& operator=(const scratch_region&) = delete;
 

@@ -29,11 +29,14 @@ bool is_check_or_error(be_message_subkind s) {
 }
 
 // The messages stored in the ERROR table, numbered by their lines.
-bool in_error_table(be_message_subkind s) { return is_check_or_error(s) || be::be_messages::is_warning(s); }
+bool in_error_table(be_message_subkind s) {
+    return is_check_or_error(s) || be::be_messages::is_warning(s);
+}
 
 // The time-stamp image that tells the stored versions of the file apart.
 std::string timestamp_image(spelling file) {
-    return utils::files::image(utils::files::get_timestamp(name_for_timestamp(utils::spellings::string_ref(file))));
+    return utils::files::image(
+        utils::files::get_timestamp(name_for_timestamp(utils::spellings::string_ref(file))));
 }
 
 // The stored version of the file as it is on disk now; no_id when the file
@@ -46,7 +49,8 @@ source_history_id_type current_version(spelling file, bool must_exist) {
     key.source_id = src_id;
     key.file_timestamp = utils::spellings::lookup(stamp, false);
     if (!is_proper_spelling(key.file_timestamp)) return no_source_history_id;
-    const source_history_record* v = dbx::source_history_tables::lookup(dbx::the_tables().source_history, key);
+    const source_history_record* v =
+        dbx::source_history_tables::lookup(dbx::the_tables().source_history, key);
     return v != nullptr ? v->history_id : no_source_history_id;
 }
 
@@ -57,10 +61,11 @@ source_position position_in_version(source_history_id_type version, const messag
     message_record probe;
     probe.message_key = key;
     probe.message_key_seq = seq;
-    const message_record* stored = dbx::messages_tables::lookup(dbx::the_tables().error_messages, probe);
+    const message_record* stored =
+        dbx::messages_tables::lookup(dbx::the_tables().error_messages, probe);
     if (stored == nullptr)
-        utils::exceptions::raise_exception<utils::constraint_error>("message " + std::string(text(key.key)) +
-                                                                    " not stored");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "message " + std::string(text(key.key)) + " not stored");
     message_history_record occurrence;
     occurrence.message_id = stored->message_id;
     occurrence.annotation_or_error = message_table_enum::ERROR;
@@ -71,7 +76,8 @@ source_position position_in_version(source_history_id_type version, const messag
 }
 
 // KEY_SEQ of a message of the ERROR table.
-utils::natural error_key_seq(const message_key_record& key, source_position srcpos, source_history_id_type version,
+utils::natural error_key_seq(const message_key_record& key, source_position srcpos,
+                             source_history_id_type version,
                              message_key_to_seq_mappings::mapping& key_mapping) {
     utils::natural* count = message_key_to_seq_mappings::lookup_optional_ptr(key_mapping, key);
     if (count == nullptr) {
@@ -112,8 +118,8 @@ void add_messages(utils::messages::message_pool& file_messages) {
     file_ids file;
     const std::int32_t n = utils::messages::message_seqs::length(file_messages.messages);
     for (std::int32_t i = 1; i <= n; ++i)
-        merge_message(utils::messages::message_seqs::nth(file_messages.messages, i), static_cast<utils::natural>(i),
-                      key_mapping, file);
+        merge_message(utils::messages::message_seqs::nth(file_messages.messages, i),
+                      static_cast<utils::natural>(i), key_mapping, file);
 }
 
 void add_message(const utils::messages::message& m, utils::natural msg_index,
@@ -138,16 +144,20 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
     const source_file_id_type src_id = file.src_id;
     const source_history_id_type hist_id = file.hist_id;
 
-    const bool with_procedure = in_error_table(subkind) || be::be_messages::is_stored_in_db_method_annotation(subkind);
+    const bool with_procedure =
+        in_error_table(subkind) || be::be_messages::is_stored_in_db_method_annotation(subkind);
     const message_locator_id_type loc = dbx::message_locator_id(
         kind->module_name, with_procedure ? kind->procedure_name() : utils::spellings::no_spelling);
 
     spelling attrs = utils::spellings::no_spelling;
     if (be::be_messages::is_check_kind(subkind)) {
-        attrs = be::be_messages::convert_precomputed_attributes_to_database_form(kind->precomputed_attributes());
+        attrs = be::be_messages::convert_precomputed_attributes_to_database_form(
+            kind->precomputed_attributes());
     } else if (subkind == be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING &&
-               kind->precond_precomputed_attributes() != st::message_attributes::precomputed_attributes_default) {
-        attrs = be::be_messages::convert_precomputed_attributes_to_database_form(kind->precond_precomputed_attributes());
+               kind->precond_precomputed_attributes() !=
+                   st::message_attributes::precomputed_attributes_default) {
+        attrs = be::be_messages::convert_precomputed_attributes_to_database_form(
+            kind->precond_precomputed_attributes());
     }
 
     const message_key_record key{loc, subkind, m.message_key};
@@ -161,7 +171,8 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
     if (!dbx::table_of(subkind, table)) return;
 
     const spelling msg_text = intern(be::be_messages::readable_text(m));
-    const dbx::add_message_result added = dbx::add_one_message(msg_text, attrs, src_id, key, key_seq);
+    const dbx::add_message_result added =
+        dbx::add_one_message(msg_text, attrs, src_id, key, key_seq);
 
     if (be::be_messages::is_check_kind(subkind) && is_proper_spelling(added.old_attributes)) {
         message_record comparison;
@@ -181,7 +192,9 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
             dbx::update_error_message(added.message_id, attrs, msg_text, likelihood, exception_id);
             break;
         }
-        case message_table_enum::ANNOTATION: dbx::update_annotation(added.message_id, msg_text); break;
+        case message_table_enum::ANNOTATION:
+            dbx::update_annotation(added.message_id, msg_text);
+            break;
         case message_table_enum::SUBPROGRAM_ANNOTATION:
             dbx::update_subprogram_annotation(added.message_id, msg_text);
             break;
@@ -192,11 +205,13 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
 
     switch (subkind) {
         case be_message_subkind::PRECONDITION_ANNOTATION:
-            dbx::add_one_precondition(msg_hist, static_cast<utils::natural>(kind->index()), preconditions_file_name);
+            dbx::add_one_precondition(msg_hist, static_cast<utils::natural>(kind->index()),
+                                      preconditions_file_name);
             break;
         case be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING:
-            dbx::add_one_precondition(msg_hist, static_cast<utils::natural>(kind->suspicious_precondition_index()),
-                                      suspicious_preconditions_file_name);
+            dbx::add_one_precondition(
+                msg_hist, static_cast<utils::natural>(kind->suspicious_precondition_index()),
+                suspicious_preconditions_file_name);
             break;
         case be_message_subkind::PRECONDITION_CHECK: {
             // A callee file that is stored but changed since, and is added
@@ -205,14 +220,16 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
             // than failing the partition.
             const source_history_id_type callee = current_version(kind->callee_file_name(), false);
             if (callee != no_source_history_id)
-                dbx::add_one_precondition_check(msg_hist, static_cast<utils::natural>(kind->callee_precondition_index()),
-                                                kind->callee_srcpos(), kind->callee_module(), callee);
+                dbx::add_one_precondition_check(
+                    msg_hist, static_cast<utils::natural>(kind->callee_precondition_index()),
+                    kind->callee_srcpos(), kind->callee_module(), callee);
             break;
         }
         case be_message_subkind::END_MODULE_ANNOTATION:
             dbx::update_file_check_count(hist_id, kind->check_counts());
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

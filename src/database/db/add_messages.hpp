@@ -20,7 +20,8 @@ namespace db {
 // Whether the message of the current run levels strictly higher than the
 // stored record; the report layer installs the patterns' comparison.  Until
 // then no message levels higher, so a stored check keeps its attributes.
-using higher_probability_function = bool (*)(const utils::messages::message& bem, const message_record& dbm);
+using higher_probability_function = bool (*)(const utils::messages::message& bem,
+                                             const message_record& dbm);
 higher_probability_function set_higher_probability_function(higher_probability_function f);
 
 // Merges every message of the pool, in pool order, inside the database

@@ -24,9 +24,10 @@ state_rec& state() {
 const lister_args::requirements& defaults() {
     static const auto& r = *[] {
         auto* d = new lister_args::requirements();
-        for (auto o : {lister_boolean_options::OUTPUT_ONLY_OPTION, lister_boolean_options::LOG_OPTION,
-                       lister_boolean_options::DBG_DIFF_OPTION, lister_boolean_options::VERSION_OPTION,
-                       lister_boolean_options::ANNOTATIONS_OPTION})
+        for (auto o :
+             {lister_boolean_options::OUTPUT_ONLY_OPTION, lister_boolean_options::LOG_OPTION,
+              lister_boolean_options::DBG_DIFF_OPTION, lister_boolean_options::VERSION_OPTION,
+              lister_boolean_options::ANNOTATIONS_OPTION})
             d->boolean_defaults[static_cast<std::size_t>(o)] = false;
         return d;
     }();
@@ -35,7 +36,9 @@ const lister_args::requirements& defaults() {
 
 }  // namespace
 
-arguments parse(std::string_view string_args) { return lister_args::process_args(string_args, defaults()); }
+arguments parse(std::string_view string_args) {
+    return lister_args::process_args(string_args, defaults());
+}
 
 void process_command_line() {
     arguments parsed = parse(utils::command_line::command_line_as_lines());

@@ -36,7 +36,8 @@ enum class lister_boolean_options : std::uint8_t {
 
 template <>
 struct utils::command_line::option_literals<db::command_arguments::lister_string_options> {
-    static constexpr std::array<std::string_view, 2> images = {"MESSAGE_PATTERNS_FILE_OPTION", "MESSAGES_OPTION"};
+    static constexpr std::array<std::string_view, 2> images = {"MESSAGE_PATTERNS_FILE_OPTION",
+                                                               "MESSAGES_OPTION"};
 };
 template <>
 struct utils::command_line::option_literals<db::command_arguments::lister_string_list_options> {
@@ -49,13 +50,15 @@ struct utils::command_line::option_literals<db::command_arguments::lister_natura
 template <>
 struct utils::command_line::option_literals<db::command_arguments::lister_boolean_options> {
     static constexpr std::array<std::string_view, 6> images = {
-        "OUTPUT_ONLY_OPTION", "LOG_OPTION", "DBG_DIFF_OPTION", "VERSION_OPTION", "PICKY_OPTION", "ANNOTATIONS_OPTION"};
+        "OUTPUT_ONLY_OPTION", "LOG_OPTION",   "DBG_DIFF_OPTION",
+        "VERSION_OPTION",     "PICKY_OPTION", "ANNOTATIONS_OPTION"};
 };
 
 namespace db::command_arguments {
 
-using lister_args = utils::command_line::option_reader<lister_string_options, lister_string_list_options,
-                                                       lister_natural_options, lister_boolean_options>;
+using lister_args =
+    utils::command_line::option_reader<lister_string_options, lister_string_list_options,
+                                       lister_natural_options, lister_boolean_options>;
 using arguments = lister_args::arguments;
 
 // string_args (one argument per line) read with the options' defaults: no

@@ -18,7 +18,8 @@ std::optional<inspection_id_type> valid_cutoff(const db_handle& h) {
     if (config.cutoff_id == st::inspection_configuration::no_cutoff_specified) return std::nullopt;
     std::string_view message;
     if (utils::spellings::is_proper_spelling(config.database_path)) {
-        if (h.first_stored_id() <= config.cutoff_id && config.cutoff_id < h.current_id()) return config.cutoff_id;
+        if (h.first_stored_id() <= config.cutoff_id && config.cutoff_id < h.current_id())
+            return config.cutoff_id;
         message = "Ignoring -cutoff; the value specified is not valid";
     } else {
         message = "Ignoring -cutoff; requires a Database_Dir to be specified in the library file.";
@@ -35,7 +36,9 @@ inspection_id_type determine_inspection_id_for_old() {
     std::optional<inspection_id_type>& cached = h.comparison_inspection();
     if (cached) return *cached;
     std::optional<inspection_id_type> old = valid_cutoff(h);
-    if (!old) old = h.get_baseline_inspection(st::inspection_configuration::inspection().baseline ? 1 : 2);
+    if (!old)
+        old =
+            h.get_baseline_inspection(st::inspection_configuration::inspection().baseline ? 1 : 2);
     cached = old;
     return *old;
 }
@@ -54,7 +57,8 @@ std::string date_of_first_appearance(const message_record& msg) {
         utils::arithmetic::number_sets::min_element(msg.inspection_range);
     const std::int32_t id = utils::arithmetic::saturating_big_ints::big_int_to_signed(lowest);
     if (id < 1)
-        utils::exceptions::raise_exception<utils::constraint_error>("first inspection " + utils::image(id));
+        utils::exceptions::raise_exception<utils::constraint_error>("first inspection " +
+                                                                    utils::image(id));
     return the_handle().date_and_time_of_inspection(id, false);
 }
 

@@ -82,7 +82,8 @@ inline constexpr std::string_view default_date = "0000-00-00";
 // The identity of a message without its repetition number.
 struct message_key_record {
     message_locator_id_type locator_id = no_message_locator_id;
-    be::be_messages::be_message_subkind message_kind = be::be_messages::be_message_subkind::MODULE_ANNOTATION;
+    be::be_messages::be_message_subkind message_kind =
+        be::be_messages::be_message_subkind::MODULE_ANNOTATION;
     spelling key;
 };
 
@@ -170,11 +171,13 @@ inline constexpr std::string_view generated_files_file_name = "Generated_Files.x
 inline constexpr std::string_view message_locators_file_name = "Message_Locators.xml";
 inline constexpr std::string_view error_messages_file_name = "Error_Messages.xml";
 inline constexpr std::string_view annotation_messages_file_name = "Annotation_Messages.xml";
-inline constexpr std::string_view subprogram_annotation_messages_file_name = "Subprogram_Annotation_Messages.xml";
+inline constexpr std::string_view subprogram_annotation_messages_file_name =
+    "Subprogram_Annotation_Messages.xml";
 inline constexpr std::string_view message_history_file_name = "Message_History.xml";
 inline constexpr std::string_view message_status_file_name = "Message_Status.xml";
 inline constexpr std::string_view preconditions_file_name = "Preconditions.xml";
-inline constexpr std::string_view suspicious_preconditions_file_name = "Suspicious_Preconditions.xml";
+inline constexpr std::string_view suspicious_preconditions_file_name =
+    "Suspicious_Preconditions.xml";
 inline constexpr std::string_view precondition_checks_file_name = "Precondition_Checks.xml";
 
 // ------------------------------------------------------------ containers
@@ -190,27 +193,35 @@ struct key_hash {
     utils::hash_value operator()(const message_key_record& k) const { return computed_hash(k); }
 };
 struct key_equal {
-    bool operator()(const message_key_record& a, const message_key_record& b) const { return key_equals(a, b); }
+    bool operator()(const message_key_record& a, const message_key_record& b) const {
+        return key_equals(a, b);
+    }
 };
 
 // Element size the statistics heading of message_seqs reports (one
 // reference; a fixed text of the report, not this platform's sizeof).
 inline constexpr std::size_t message_element_size = 4;
-using message_seqs = utils::sequences::instance<message_record*, message_element_size, 16, "Message_Seqs">;
+using message_seqs =
+    utils::sequences::instance<message_record*, message_element_size, 16, "Message_Seqs">;
 using source_history_seqs =
-    utils::sequences::instance<source_history_record, sizeof(source_history_record), 8, "Source_History_Seqs">;
-using gen_file_seqs = utils::sequences::instance<gen_file_record, sizeof(gen_file_record), 8, "Gen_File_Seqs">;
+    utils::sequences::instance<source_history_record, sizeof(source_history_record), 8,
+                               "Source_History_Seqs">;
+using gen_file_seqs =
+    utils::sequences::instance<gen_file_record, sizeof(gen_file_record), 8, "Gen_File_Seqs">;
 
-using files_to_messages =
-    utils::hash_mappings::instance<source_file_id_type, message_seqs::seq, hash, id_equal, "Files_To_Messages">;
-using modules_to_messages = utils::spellings::mappings::instance<message_seqs::seq, "Modules_To_Messages">;
+using files_to_messages = utils::hash_mappings::instance<source_file_id_type, message_seqs::seq,
+                                                         hash, id_equal, "Files_To_Messages">;
+using modules_to_messages =
+    utils::spellings::mappings::instance<message_seqs::seq, "Modules_To_Messages">;
 using locator_to_messages =
-    utils::hash_mappings::instance<message_locator_id_type, message_seqs::seq, hash, id_equal, "Locator_To_Messages">;
+    utils::hash_mappings::instance<message_locator_id_type, message_seqs::seq, hash, id_equal,
+                                   "Locator_To_Messages">;
 using file_sets = utils::hash_sets::instance<source_history_id_type, hash, id_equal, "File_Sets">;
-using partition_to_files =
-    utils::hash_mappings::instance<std::int32_t, file_sets::set*, hash, id_equal, "Partition_To_Files">;
+using partition_to_files = utils::hash_mappings::instance<std::int32_t, file_sets::set*, hash,
+                                                          id_equal, "Partition_To_Files">;
 using message_key_to_seq_mappings =
-    utils::hash_mappings::instance<message_key_record, utils::natural, key_hash, key_equal, "Message_Key_To_Seq_Mappings">;
+    utils::hash_mappings::instance<message_key_record, utils::natural, key_hash, key_equal,
+                                   "Message_Key_To_Seq_Mappings">;
 
 // "Database_Pool": where the database's records and partition sets live,
 // until the program ends.

@@ -22,7 +22,8 @@ public:
     // write (nothing is written output-only); then two carriage returns.
     void finish_inspection(utils::natural num_class_included, utils::natural num_class_skipped,
                            utils::natural mem_use, utils::natural num_errors,
-                           utils::natural estimated_source_lines, utils::natural elapsed_time) override;
+                           utils::natural estimated_source_lines,
+                           utils::natural elapsed_time) override;
     inspection_id_type current_id() const override;
     inspection_id_type first_stored_id() const override;
     std::string date_and_time_of_inspection(inspection_id_type id, bool diffable) const override;
@@ -41,47 +42,58 @@ public:
     message_locator_id_type message_locator_id(spelling module, spelling proc) override;
     void update_file_check_count(source_history_id_type file_history_id,
                                  const be::be_messages::check_count_array& check_counts) override;
-    add_message_result add_one_message(spelling msg_text, spelling msg_attributes, source_file_id_type source_id,
-                                       const message_key_record& key, utils::natural msg_seq) override;
+    add_message_result add_one_message(spelling msg_text, spelling msg_attributes,
+                                       source_file_id_type source_id, const message_key_record& key,
+                                       utils::natural msg_seq) override;
     void update_annotation(message_id_type msg_id, spelling msg_text) override;
     void update_subprogram_annotation(message_id_type msg_id, spelling msg_text) override;
-    void update_error_message(message_id_type msg_id, spelling message_attributes, spelling msg_text,
-                              spelling msg_likelihood, spelling exception_id) override;
-    message_history_id_type add_one_message_history(message_table_enum table, message_id_type msg_id,
-                                                    source_position srcpos, utils::natural msg_index,
+    void update_error_message(message_id_type msg_id, spelling message_attributes,
+                              spelling msg_text, spelling msg_likelihood,
+                              spelling exception_id) override;
+    message_history_id_type add_one_message_history(message_table_enum table,
+                                                    message_id_type msg_id, source_position srcpos,
+                                                    utils::natural msg_index,
                                                     source_history_id_type source_hist_id) override;
     void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,
                               std::string_view table) override;
-    void add_one_precondition_check(message_history_id_type msg_hist_id, utils::natural callee_pred_index,
-                                    source_position callee_srcpos, spelling callee_module,
+    void add_one_precondition_check(message_history_id_type msg_hist_id,
+                                    utils::natural callee_pred_index, source_position callee_srcpos,
+                                    spelling callee_module,
                                     source_history_id_type callee_src_id) override;
 
     spelling message_source_file(const message_record& msg) const override;
     spelling message_module(const message_record& msg) const override;
     spelling message_procedure(const message_record& msg) const override;
-    utils::natural get_total_number_of_checks_for_file(const source_history_record& version) const override;
-    gen_file_seqs::seq get_generated_files(inspection_id_type id, spelling source_file) const override;
+    utils::natural get_total_number_of_checks_for_file(
+        const source_history_record& version) const override;
+    gen_file_seqs::seq get_generated_files(inspection_id_type id,
+                                           spelling source_file) const override;
     source_position get_source_position_for_error_message(const source_history_record& version,
                                                           const message_record& msg) const override;
-    source_position get_source_position_for_subp_annotation(const source_history_record& version,
-                                                            const message_record& msg) const override;
-    utils::natural get_message_index(const source_history_record& version, const message_record& msg) const override;
-    utils::natural precondition_index(const source_history_record& version, const message_record& msg) const override;
-    utils::natural precond_check_callee_precondition_index(const source_history_record& version,
-                                                           const message_record& msg) const override;
+    source_position get_source_position_for_subp_annotation(
+        const source_history_record& version, const message_record& msg) const override;
+    utils::natural get_message_index(const source_history_record& version,
+                                     const message_record& msg) const override;
+    utils::natural precondition_index(const source_history_record& version,
+                                      const message_record& msg) const override;
+    utils::natural precond_check_callee_precondition_index(
+        const source_history_record& version, const message_record& msg) const override;
     spelling precond_check_callee_file_name(const source_history_record& version,
                                             const message_record& msg) const override;
     spelling precond_check_callee_package_name(const source_history_record& version,
                                                const message_record& msg) const override;
-    source_position precond_check_callee_precondition_srcpos(const source_history_record& version,
-                                                             const message_record& msg) const override;
+    source_position precond_check_callee_precondition_srcpos(
+        const source_history_record& version, const message_record& msg) const override;
     utils::natural baseline_inspection_count() const override;
     inspection_id_type get_baseline_inspection(utils::natural prev_baseline_count) const override;
-    void error_messages_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) const override;
+    void error_messages_for_files(inspection_id_type id,
+                                  files_to_messages::mapping& file_mapping) const override;
     void annotation_messages_for_files(inspection_id_type id,
                                        files_to_messages::mapping& file_mapping) const override;
-    void subp_annotations_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) const override;
-    void annotations_for_procedures(inspection_id_type id, locator_to_messages::mapping& proc_mapping) const override;
+    void subp_annotations_for_files(inspection_id_type id,
+                                    files_to_messages::mapping& file_mapping) const override;
+    void annotations_for_procedures(inspection_id_type id,
+                                    locator_to_messages::mapping& proc_mapping) const override;
     std::pair<spelling, spelling> library_paths(inspection_id_type id) const override;
     std::unique_ptr<message_iterator> new_message_iterator(message_table_enum table) const override;
 
@@ -94,7 +106,8 @@ private:
 // The stored error messages, last in the table's walk order first.
 class xml_message_iterator final : public message_iterator {
 public:
-    explicit xml_message_iterator(std::vector<message_record*> messages) : messages_(std::move(messages)) {}
+    explicit xml_message_iterator(std::vector<message_record*> messages)
+        : messages_(std::move(messages)) {}
     bool more() const override { return !messages_.empty(); }
     void get_next(message_record& msg) override;
 

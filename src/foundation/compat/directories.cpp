@@ -122,7 +122,8 @@ void delete_directory(std::string_view name) {
     if (!exists(text) || kind(text) != file_kind::DIRECTORY) {
         throw name_error(text + ": no such directory");
     }
-    if (directory_removal()(text.c_str()) != 0) throw directory_error(text + ": cannot remove directory");
+    if (directory_removal()(text.c_str()) != 0)
+        throw directory_error(text + ": cannot remove directory");
     if (exists(text)) throw use_error(text + ": directory still exists");
 }
 
@@ -140,7 +141,8 @@ std::string normalized_dir_name(std::string_view name) {
     return text;
 }
 
-removal_calls_for_tests::removal_calls_for_tests(removal_call remove_file, removal_call remove_directory)
+removal_calls_for_tests::removal_calls_for_tests(removal_call remove_file,
+                                                 removal_call remove_directory)
     : previous_file_(file_removal()), previous_directory_(directory_removal()) {
     file_removal() = remove_file;
     directory_removal() = remove_directory;

@@ -22,7 +22,9 @@ namespace in = utils::input::streams;
 
 namespace {
 
-bool at_end(stream_input& input) { return input.pending.empty() && in::end_of_stream(*input.stream); }
+bool at_end(stream_input& input) {
+    return input.pending.empty() && in::end_of_stream(*input.stream);
+}
 
 unsigned char next_byte(stream_input& input) {
     if (!input.pending.empty()) {
@@ -145,7 +147,8 @@ int next_bytes(parse_state* st, char* buffer, int len) {
         auto want = static_cast<std::size_t>(len);
         std::size_t n = 0;
         if (st->transcode) {
-            while (st->transcoded.size() < want && !at_end(input)) put_utf8(st->transcoded, next_char(input));
+            while (st->transcoded.size() < want && !at_end(input))
+                put_utf8(st->transcoded, next_char(input));
             n = std::min(want, st->transcoded.size());
             std::memcpy(buffer, st->transcoded.data(), n);
             st->transcoded.erase(0, n);
@@ -200,12 +203,15 @@ private:
     static constexpr std::size_t max_attributes = 256;
 
     static bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool is_name_start(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool is_name_start(int c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    }
     static constexpr std::array<bool, 256> name_bytes = [] {
         std::array<bool, 256> name{};
         for (int c = 0; c < 128; ++c)
-            name[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-                                                (c >= '0' && c <= '9') || c == '.' || c == '-';
+            name[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                                c == '_' || (c >= '0' && c <= '9') || c == '.' ||
+                                                c == '-';
         return name;
     }();
     static bool is_name_char(int c) { return c >= 0 && name_bytes[static_cast<std::size_t>(c)]; }
@@ -266,7 +272,8 @@ private:
         for (;;) {
             // The name's bytes at hand in one go, then the next block.
             const std::size_t from = at_;
-            while (at_ < buffer_.size() && is_name_char(static_cast<unsigned char>(buffer_[at_]))) ++at_;
+            while (at_ < buffer_.size() && is_name_char(static_cast<unsigned char>(buffer_[at_])))
+                ++at_;
             out.append(buffer_, from, at_ - from);
             if (out.size() - start > max_name) return false;
             if (at_ < buffer_.size() || !is_name_char(peek())) return true;
@@ -292,7 +299,8 @@ private:
         }
         if (c >= 0xE1 && c <= 0xEE) return next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
         if (c == 0xF0) return next_in(0x90, 0xBF) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
-        if (c >= 0xF1 && c <= 0xF3) return next_in(0x80, 0xBF) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
+        if (c >= 0xF1 && c <= 0xF3)
+            return next_in(0x80, 0xBF) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
         if (c == 0xF4) return next_in(0x80, 0x8F) && next_in(0x80, 0xBF) && next_in(0x80, 0xBF);
         return false;
     }
@@ -307,20 +315,26 @@ private:
             int digits = 0;
             for (int c = get(); c != ';'; c = get()) {
                 int d;
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                else return false;
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = c - 'A' + 10;
+                else
+                    return false;
                 if (++digits > 7) return false;
                 value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
             }
             if (digits == 0) return false;
-            return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
-                   (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+            return value == 0x9 || value == 0xA || value == 0xD ||
+                   (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
+                   (value >= 0x10000 && value <= 0x10FFFF);
         }
         std::string entity;
         if (!name(entity) || get() != ';') return false;
-        return entity == "lt" || entity == "gt" || entity == "amp" || entity == "quot" || entity == "apos";
+        return entity == "lt" || entity == "gt" || entity == "amp" || entity == "quot" ||
+               entity == "apos";
     }
 
     // One character of an attribute value or of text, `c` taken already;
@@ -359,13 +373,16 @@ private:
             const std::string_view attribute = std::string_view(names).substr(start);
             // Namespace declarations and other reserved names are left to
             // the parser.
-            if (attribute.size() >= 3 && utils::strings::equal_ignoring_case(attribute.substr(0, 3), "xml"))
+            if (attribute.size() >= 3 &&
+                utils::strings::equal_ignoring_case(attribute.substr(0, 3), "xml"))
                 return false;
             // Names are compared only when their sketches (length, first
             // and last byte) may be alike.
-            const std::uint64_t sketch =
-                std::uint64_t{1} << ((attribute.size() * 7 + static_cast<unsigned char>(attribute.front()) +
-                                      static_cast<unsigned char>(attribute.back()) * 3) % 64);
+            const std::uint64_t sketch = std::uint64_t{1}
+                                         << ((attribute.size() * 7 +
+                                              static_cast<unsigned char>(attribute.front()) +
+                                              static_cast<unsigned char>(attribute.back()) * 3) %
+                                             64);
             if ((sketches & sketch) != 0) {
                 std::size_t from = 0;
                 for (std::size_t to : ends) {
@@ -459,21 +476,25 @@ void stop_at_head(parse_state& st, std::string_view name) {
     st.rest.clear();
     st.open_elements.clear();
     xmlParserInputPtr in = ctxt->input;
-    const bool plain_bytes = !st.transcode && in != nullptr && in->buf != nullptr && in->buf->encoder == nullptr &&
-                             in->cur != nullptr && in->end != nullptr && in->cur <= in->end;
+    const bool plain_bytes = !st.transcode && in != nullptr && in->buf != nullptr &&
+                             in->buf->encoder == nullptr && in->cur != nullptr &&
+                             in->end != nullptr && in->cur <= in->end;
     const bool version_1_0 = ctxt->version == nullptr || as_view(ctxt->version) == "1.0";
     if (plain_bytes && version_1_0 && ctxt->wellFormed != 0 && !st.has_error && !name.empty()) {
-        st.rest.assign(reinterpret_cast<const char*>(in->cur), static_cast<std::size_t>(in->end - in->cur));
+        st.rest.assign(reinterpret_cast<const char*>(in->cur),
+                       static_cast<std::size_t>(in->end - in->cur));
         if (st.block_ends_in_cr) st.rest += '\r';
         for (int i = 0; i < ctxt->nameNr; ++i)
-            st.open_elements.emplace_back(ctxt->nameTab[i] != nullptr ? as_view(ctxt->nameTab[i]) : "");
+            st.open_elements.emplace_back(ctxt->nameTab[i] != nullptr ? as_view(ctxt->nameTab[i])
+                                                                      : "");
         st.open_elements.emplace_back(name);
     }
     xmlStopParser(ctxt);
 }
 
-void on_start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
-                      const xmlChar**, int nb_attributes, int, const xmlChar** atts) {
+void on_start_element(void* context, const xmlChar* localname, const xmlChar* prefix,
+                      const xmlChar*, int, const xmlChar**, int nb_attributes, int,
+                      const xmlChar** atts) {
     guarded(context, [&](sax_reader& r) {
         auto* st = static_cast<parse_state*>(context);
         attributes& a = st->attrs;
@@ -482,31 +503,39 @@ void on_start_element(void* context, const xmlChar* localname, const xmlChar* pr
         // and value end.
         for (int i = 0; i < nb_attributes; ++i) {
             const xmlChar* const* at = atts + 5 * i;
-            std::string_view value(reinterpret_cast<const char*>(at[3]), static_cast<std::size_t>(at[4] - at[3]));
-            if (at[1] == nullptr) a.add(as_view(at[0]), value);
-            else a.add(qualified(at[1], at[0], a.name_storage()), value);
+            std::string_view value(reinterpret_cast<const char*>(at[3]),
+                                   static_cast<std::size_t>(at[4] - at[3]));
+            if (at[1] == nullptr)
+                a.add(as_view(at[0]), value);
+            else
+                a.add(qualified(at[1], at[0], a.name_storage()), value);
         }
         const std::string_view name = qualified(prefix, localname, st->element_name);
         r.start_element(name, a);
-        if (st->head_only && r.has_what_it_needs()) stop_at_head(*st, prefix == nullptr ? name : std::string_view());
+        if (st->head_only && r.has_what_it_needs())
+            stop_at_head(*st, prefix == nullptr ? name : std::string_view());
     });
 }
 
-void on_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*) {
+void on_end_element(void* context, const xmlChar* localname, const xmlChar* prefix,
+                    const xmlChar*) {
     guarded(context, [&](sax_reader& r) {
-        r.end_element(qualified(prefix, localname, static_cast<parse_state*>(context)->element_name));
+        r.end_element(
+            qualified(prefix, localname, static_cast<parse_state*>(context)->element_name));
     });
 }
 
 void on_characters(void* context, const xmlChar* ch, int len) {
     guarded(context, [&](sax_reader& r) {
-        r.characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+        r.characters(
+            std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
     });
 }
 
 void on_ignorable_whitespace(void* context, const xmlChar* ch, int len) {
     guarded(context, [&](sax_reader& r) {
-        r.ignorable_whitespace(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+        r.ignorable_whitespace(
+            std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
     });
 }
 
@@ -516,13 +545,15 @@ void on_error(void* context, xmlErrorPtr error) {
     if (st->has_error || error == nullptr || error->level < XML_ERR_FATAL) return;
     st->has_error = true;
     st->first_error = error->message != nullptr ? error->message : "not well-formed";
-    while (!st->first_error.empty() && (st->first_error.back() == '\n' || st->first_error.back() == ' '))
+    while (!st->first_error.empty() &&
+           (st->first_error.back() == '\n' || st->first_error.back() == ' '))
         st->first_error.pop_back();
     st->error_line = error->line;
     st->error_column = error->int2;
     // The parser says "Extra content at the end of the document" whenever
     // the input ends before the root element has been closed.
-    if (error->code == XML_ERR_DOCUMENT_END && st->ctxt != nullptr && st->ctxt->instate != XML_PARSER_EPILOG)
+    if (error->code == XML_ERR_DOCUMENT_END && st->ctxt != nullptr &&
+        st->ctxt->instate != XML_PARSER_EPILOG)
         st->first_error = st->content_seen ? "premature end of document" : "empty file";
 }
 
@@ -533,9 +564,11 @@ std::string document_name(stream_input& input) {
 }
 
 // " name:line:column: what", the text of every PARSE_ERROR.
-[[noreturn]] void raise_parse_error(stream_input& input, int line, int column, std::string_view what) {
-    utils::exceptions::raise_exception<parse_error>(document_name(input) + ":" + std::to_string(line) + ":" +
-                                                    std::to_string(column) + ": " + std::string(what));
+[[noreturn]] void raise_parse_error(stream_input& input, int line, int column,
+                                    std::string_view what) {
+    utils::exceptions::raise_exception<parse_error>(
+        document_name(input) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+        std::string(what));
 }
 
 // A document type declaration is refused as soon as the parser has read
@@ -550,13 +583,16 @@ void on_document_type(void* context, const xmlChar*, const xmlChar*, const xmlCh
         xmlParserInputPtr in = st->ctxt->input;
         int line = in->line;
         int column = in->col;
-        std::string_view read(reinterpret_cast<const char*>(in->base), static_cast<std::size_t>(in->cur - in->base));
+        std::string_view read(reinterpret_cast<const char*>(in->base),
+                              static_cast<std::size_t>(in->cur - in->base));
         std::size_t start = read.rfind("<!DOCTYPE");
         if (start != std::string_view::npos) {
             std::string_view after = read.substr(start);
             line -= static_cast<int>(std::count(after.begin(), after.end(), '\n'));
             std::size_t line_start = read.rfind('\n', start);
-            column = static_cast<int>(start - (line_start == std::string_view::npos ? 0 : line_start + 1)) + 1;
+            column = static_cast<int>(start -
+                                      (line_start == std::string_view::npos ? 0 : line_start + 1)) +
+                     1;
         }
         raise_parse_error(*st->input, line, column, "document type declarations are not allowed");
     } catch (...) {
@@ -578,7 +614,8 @@ void on_document_type(void* context, const xmlChar*, const xmlChar*, const xmlCh
 
 bool all_white_space(const char* bytes, int length) {
     for (int i = 0; i < length; ++i)
-        if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') return false;
+        if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r')
+            return false;
     return true;
 }
 
@@ -603,8 +640,9 @@ char32_t next_char(stream_input& input) {
         case bom_kind::UTF32_BE: {
             char32_t bytes[4];
             for (char32_t& b : bytes) b = next_byte(input);
-            return input.bom == bom_kind::UTF32_BE ? (bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
-                                                   : (bytes[3] << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
+            return input.bom == bom_kind::UTF32_BE
+                       ? (bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
+                       : (bytes[3] << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
         }
         default:
             refuse_encoding(input.stream->name(), input.bom);
@@ -649,7 +687,8 @@ namespace {
 
 // The parse of `parse`; with `head_only`, the parse of `parse_file_head`,
 // whose result it returns (always true otherwise).
-bool parse_document(stream_input& input, sax_reader& reader, bool head_only, std::string_view watched) {
+bool parse_document(stream_input& input, sax_reader& reader, bool head_only,
+                    std::string_view watched) {
     if (input.stream == nullptr) throw utils::constraint_error();
     input.bom = detect(input);
     switch (input.bom) {
@@ -743,8 +782,9 @@ bool parse_document(stream_input& input, sax_reader& reader, bool head_only, std
     // said after it is not a finding about the document.
     if (st.stopped) return well_formed && !st.has_error && rest_check(st, watched).well_formed();
     if (!well_formed)
-        raise_parse_error(input, st.error_line, st.error_column,
-                          st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
+        raise_parse_error(
+            input, st.error_line, st.error_column,
+            st.first_error.empty() ? std::string_view("not well-formed") : st.first_error);
     return true;
 }
 
@@ -764,7 +804,8 @@ void parse_file(const std::string& file_name, sax_reader& reader, text_limits li
     close(input);
 }
 
-bool parse_file_head(const std::string& file_name, sax_reader& reader, std::string_view watched, text_limits limits) {
+bool parse_file_head(const std::string& file_name, sax_reader& reader, std::string_view watched,
+                     text_limits limits) {
     utils::files::check_file_exists(file_name);
     in::files::stream file(file_name);
     stream_input input;

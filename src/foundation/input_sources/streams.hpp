@@ -140,7 +140,8 @@ enum class text_limits { DEFAULT, LIFTED };
 // Parses the document in the file `file_name` as `parse` does, the file
 // named as the document in failures.  A missing file is UTILS.FILE_NOT_FOUND
 // ("file_name: file not found") before anything is read.
-void parse_file(const std::string& file_name, sax_reader& reader, text_limits limits = text_limits::DEFAULT);
+void parse_file(const std::string& file_name, sax_reader& reader,
+                text_limits limits = text_limits::DEFAULT);
 
 // For a reader that, once it has what it needs, acts on no later event but
 // the start of an element named `watched`: parses the file as `parse_file`

@@ -29,11 +29,12 @@ void write(int handle, std::string_view s) {
             // The console that refuses the text cannot show the failure;
             // whoever reports it elsewhere says which stream and why.
             const int error = n < 0 ? errno : EIO;
-            const std::string stream = handle == 1   ? "<standard output>"
-                                       : handle == 2 ? "<standard error>"
-                                                     : "<descriptor " + std::to_string(handle) + ">";
-            utils::exceptions::raise_exception<standard_output_error>(stream + ": cannot write" +
-                                                                      utils::exceptions::system_reason(error));
+            const std::string stream = handle == 1 ? "<standard output>"
+                                       : handle == 2
+                                           ? "<standard error>"
+                                           : "<descriptor " + std::to_string(handle) + ">";
+            utils::exceptions::raise_exception<standard_output_error>(
+                stream + ": cannot write" + utils::exceptions::system_reason(error));
         }
         s.remove_prefix(static_cast<size_t>(n) < s.size() ? static_cast<size_t>(n) : s.size());
     }

@@ -19,8 +19,7 @@ namespace std_output::impure {
 UTILS_DECLARE_EXCEPTION(standard_output_error, utils::exceptions::exception,
                         "STD_OUTPUT.IMPURE.STANDARD_OUTPUT_ERROR");
 // Raised only on request by raise_test_error.
-UTILS_DECLARE_EXCEPTION(test_error, utils::exceptions::exception,
-                        "STD_OUTPUT.IMPURE.TEST_ERROR");
+UTILS_DECLARE_EXCEPTION(test_error, utils::exceptions::exception, "STD_OUTPUT.IMPURE.TEST_ERROR");
 
 // Writes all of s to the descriptor: a write interrupted by a signal is
 // repeated, a partial write continues with the rest; any other failure raises

@@ -8,12 +8,18 @@
 
 namespace utils::arithmetic {
 
-UTILS_DECLARE_EXCEPTION(illegal_operation, exceptions::exception, "UTILS.ARITHMETIC.ILLEGAL_OPERATION");
-UTILS_DECLARE_EXCEPTION(illegal_infinities, exceptions::exception, "UTILS.ARITHMETIC.ILLEGAL_INFINITIES");
-UTILS_DECLARE_EXCEPTION(positive_overflow, exceptions::exception, "UTILS.ARITHMETIC.POSITIVE_OVERFLOW");
-UTILS_DECLARE_EXCEPTION(negative_overflow, exceptions::exception, "UTILS.ARITHMETIC.NEGATIVE_OVERFLOW");
-UTILS_DECLARE_EXCEPTION(positive_underflow, exceptions::exception, "UTILS.ARITHMETIC.POSITIVE_UNDERFLOW");
-UTILS_DECLARE_EXCEPTION(negative_underflow, exceptions::exception, "UTILS.ARITHMETIC.NEGATIVE_UNDERFLOW");
+UTILS_DECLARE_EXCEPTION(illegal_operation, exceptions::exception,
+                        "UTILS.ARITHMETIC.ILLEGAL_OPERATION");
+UTILS_DECLARE_EXCEPTION(illegal_infinities, exceptions::exception,
+                        "UTILS.ARITHMETIC.ILLEGAL_INFINITIES");
+UTILS_DECLARE_EXCEPTION(positive_overflow, exceptions::exception,
+                        "UTILS.ARITHMETIC.POSITIVE_OVERFLOW");
+UTILS_DECLARE_EXCEPTION(negative_overflow, exceptions::exception,
+                        "UTILS.ARITHMETIC.NEGATIVE_OVERFLOW");
+UTILS_DECLARE_EXCEPTION(positive_underflow, exceptions::exception,
+                        "UTILS.ARITHMETIC.POSITIVE_UNDERFLOW");
+UTILS_DECLARE_EXCEPTION(negative_underflow, exceptions::exception,
+                        "UTILS.ARITHMETIC.NEGATIVE_UNDERFLOW");
 
 // A byte stream ended inside a value that was being read back.
 UTILS_DECLARE_EXCEPTION(end_error, exceptions::exception, "END_ERROR");

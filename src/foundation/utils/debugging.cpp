@@ -32,7 +32,8 @@ std::string symbolic_traceback(int max_frames) {
             text += symbols[i];
         } else {
             text += "0x";
-            text += hex_image(static_cast<longest_modular>(reinterpret_cast<std::uintptr_t>(frames[i])));
+            text += hex_image(
+                static_cast<longest_modular>(reinterpret_cast<std::uintptr_t>(frames[i])));
         }
         text += ' ';
     }
@@ -61,7 +62,8 @@ void put_call_traceback_addresses() {
     std::string text;
     for (int i = 2; i < n; ++i) {
         text += "0x";
-        text += hex_image(static_cast<longest_modular>(reinterpret_cast<std::uintptr_t>(frames[i])));
+        text +=
+            hex_image(static_cast<longest_modular>(reinterpret_cast<std::uintptr_t>(frames[i])));
         text += ' ';
     }
     impure::put_line(text);

@@ -14,8 +14,10 @@ std::string system_reason(int error_number) {
     char buffer[256];
     const char* text = ::strerror_r(error_number, buffer, sizeof buffer);
     std::string reason = ": ";
-    if (text != nullptr && *text != '\0') reason += text;
-    else reason += "error " + std::to_string(error_number);
+    if (text != nullptr && *text != '\0')
+        reason += text;
+    else
+        reason += "error " + std::to_string(error_number);
     return reason;
 }
 

@@ -55,11 +55,11 @@ std::string exc_message(std::exception_ptr occurrence);
 
 // Declares a named failure class `cls` derived from `base` whose name() is
 // `text`.  Use at namespace scope.
-#define UTILS_DECLARE_EXCEPTION(cls, base, text)                           \
-    class cls : public base {                                              \
-    public:                                                                \
+#define UTILS_DECLARE_EXCEPTION(cls, base, text)                             \
+    class cls : public base {                                                \
+    public:                                                                  \
         explicit cls(std::string message = {}) : base(std::move(message)) {} \
-        const char* name() const noexcept override { return text; }        \
+        const char* name() const noexcept override { return text; }          \
     }
 
 namespace utils {
@@ -74,7 +74,8 @@ UTILS_DECLARE_EXCEPTION(storage_error, exceptions::exception, "STORAGE_ERROR");
 UTILS_DECLARE_EXCEPTION(file_not_found, exceptions::exception, "UTILS.FILE_NOT_FOUND");
 UTILS_DECLARE_EXCEPTION(cannot_create_file, exceptions::exception, "UTILS.CANNOT_CREATE_FILE");
 UTILS_DECLARE_EXCEPTION(file_already_exists, exceptions::exception, "UTILS.FILE_ALREADY_EXISTS");
-UTILS_DECLARE_EXCEPTION(directory_already_exists, exceptions::exception, "UTILS.DIRECTORY_ALREADY_EXISTS");
+UTILS_DECLARE_EXCEPTION(directory_already_exists, exceptions::exception,
+                        "UTILS.DIRECTORY_ALREADY_EXISTS");
 UTILS_DECLARE_EXCEPTION(read_past_eof, exceptions::exception, "UTILS.READ_PAST_EOF");
 UTILS_DECLARE_EXCEPTION(file_too_big, exceptions::exception, "UTILS.FILE_TOO_BIG");
 UTILS_DECLARE_EXCEPTION(command_failed, exceptions::exception, "UTILS.COMMAND_FAILED");

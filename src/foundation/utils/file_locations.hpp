@@ -28,8 +28,8 @@ struct file_location_equal {
     bool operator()(const file_location& a, const file_location& b) const { return a == b; }
 };
 
-using file_location_sets =
-    hash_sets::instance<file_location, file_location_hash, file_location_equal, "File_Location_Sets">;
+using file_location_sets = hash_sets::instance<file_location, file_location_hash,
+                                               file_location_equal, "File_Location_Sets">;
 using file_location_set = file_location_sets::set;
 
 // "a.adb:12:5": the file name, ':' and the position's image.

@@ -49,7 +49,8 @@ outcome set_lock(int fd, short type) {
         if (errno == EAGAIN || errno == EACCES) return outcome::BUSY;
         // A file system without record locks (some network file systems).
         // EBADF: a write lock asked of a lock file open for reading only.
-        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) return outcome::UNSUPPORTED;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+            return outcome::UNSUPPORTED;
         raise_system_failure();
     }
 }
@@ -62,13 +63,15 @@ file_lock::~file_lock() {
 
 bool file_lock::try_lock(lock_kind kind) {
     switch (set_lock(fd_, kind == lock_kind::EXCLUSIVE ? F_WRLCK : F_RDLCK)) {
-        case outcome::BUSY: return false;
+        case outcome::BUSY:
+            return false;
         case outcome::UNSUPPORTED:
             // Runs go on as without a lock; nothing can keep them apart.
             state_ = state::UNLOCKABLE;
             unlockable_exclusive_ = kind == lock_kind::EXCLUSIVE;
             return true;
-        case outcome::TAKEN: break;
+        case outcome::TAKEN:
+            break;
     }
     state_ = kind == lock_kind::EXCLUSIVE ? state::EXCLUSIVE : state::SHARED;
     return true;
@@ -109,7 +112,8 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
             struct stat st;
             if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
                 (void)::fchmod(fd_, 0666);
-        } else if (errno == EACCES || errno == EROFS || (errno == ENOENT && kind == lock_kind::SHARED)) {
+        } else if (errno == EACCES || errno == EROFS ||
+                   (errno == ENOENT && kind == lock_kind::SHARED)) {
             // A lock file this process may not write (or, for a reader, a
             // directory without one): a reader locks the file read-only
             // when it exists; otherwise the run goes on unlocked, as on a
@@ -123,8 +127,8 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
             }
         }
         if (fd_ < 0)
-            exceptions::raise_exception<cannot_create_file>(name + ": cannot open the lock file: " +
-                                                            std::strerror(errno));
+            exceptions::raise_exception<cannot_create_file>(
+                name + ": cannot open the lock file: " + std::strerror(errno));
         lock_file_name_ = name;
     }
     if ((kind == lock_kind::EXCLUSIVE && state_ == state::EXCLUSIVE) ||
@@ -149,10 +153,10 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
 
 void file_lock::check_lock_file(std::string_view message) {
     if (state_ != state::NONE) return;
-    exceptions::raise_exception<program_error>(std::string(message) + ": the lock " +
-                                               (lock_file_name_.empty() ? std::string("of the database")
-                                                                        : lock_file_name_) +
-                                               " is not held");
+    exceptions::raise_exception<program_error>(
+        std::string(message) + ": the lock " +
+        (lock_file_name_.empty() ? std::string("of the database") : lock_file_name_) +
+        " is not held");
 }
 
 void file_lock::unlock_file() {

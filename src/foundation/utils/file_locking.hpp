@@ -45,8 +45,8 @@ public:
     // file releases the one held first.  On a file system without record
     // locks the run goes on unlocked.  `force` is accepted and has no
     // effect: an advisory lock dies with its process.
-    virtual void lock_file(std::string_view lock_file_name, std::string_view failure_message, bool force,
-                           lock_kind kind = lock_kind::EXCLUSIVE);
+    virtual void lock_file(std::string_view lock_file_name, std::string_view failure_message,
+                           bool force, lock_kind kind = lock_kind::EXCLUSIVE);
     // PROGRAM_ERROR "<message>: the lock <name> is not held" unless lock_file
     // took the lock (or found it could not be taken on read-only media).
     virtual void check_lock_file(std::string_view message);

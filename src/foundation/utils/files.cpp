@@ -39,7 +39,8 @@ dev_dir_file split_pathname(std::string_view path) {
     parts.dev = {0, after_dev - 1};
     std::string_view rest = path.substr(static_cast<std::size_t>(after_dev));
     std::size_t sep = rest.find_last_of("/\\");
-    std::int32_t dir_last = sep == std::string_view::npos ? after_dev - 1 : after_dev + static_cast<std::int32_t>(sep);
+    std::int32_t dir_last =
+        sep == std::string_view::npos ? after_dev - 1 : after_dev + static_cast<std::int32_t>(sep);
     parts.dir = {after_dev, dir_last};
     parts.file = {dir_last + 1, size_of(path) - 1};
     return parts;
@@ -52,7 +53,8 @@ dev_dir_and_file split_pathname_dev_dir(std::string_view path) {
 
 dev_dir_root_ext split_pathname_ext(std::string_view path) {
     dev_dir_file parts = split_pathname(path);
-    dev_dir_root_ext result{parts.dev, parts.dir, parts.file, {parts.file.last + 1, parts.file.last}};
+    dev_dir_root_ext result{
+        parts.dev, parts.dir, parts.file, {parts.file.last + 1, parts.file.last}};
     for (std::int32_t i = parts.file.last; i >= parts.file.first; --i) {
         if (path[static_cast<std::size_t>(i)] == '.') {
             result.file_root = {parts.file.first, i - 1};
@@ -63,12 +65,20 @@ dev_dir_root_ext split_pathname_ext(std::string_view path) {
     return result;
 }
 
-std::string get_dev_dir(std::string_view path) { return text_of(path, split_pathname_dev_dir(path).dev_dir); }
+std::string get_dev_dir(std::string_view path) {
+    return text_of(path, split_pathname_dev_dir(path).dev_dir);
+}
 std::string get_dev(std::string_view path) { return text_of(path, split_pathname(path).dev); }
 std::string get_dir(std::string_view path) { return text_of(path, split_pathname(path).dir); }
-std::string get_file_name(std::string_view path) { return text_of(path, split_pathname(path).file); }
-std::string get_file_root(std::string_view path) { return text_of(path, split_pathname_ext(path).file_root); }
-std::string get_file_ext(std::string_view path) { return text_of(path, split_pathname_ext(path).file_ext); }
+std::string get_file_name(std::string_view path) {
+    return text_of(path, split_pathname(path).file);
+}
+std::string get_file_root(std::string_view path) {
+    return text_of(path, split_pathname_ext(path).file_root);
+}
+std::string get_file_ext(std::string_view path) {
+    return text_of(path, split_pathname_ext(path).file_ext);
+}
 
 bool is_absolute(std::string_view s) {
     std::string name = strings::to_unix(s);
@@ -82,7 +92,8 @@ bool is_absolute(std::string_view s) {
 
 std::string current_directory() {
     std::unique_ptr<char, decltype(&std::free)> dir(::getcwd(nullptr, 0), &std::free);
-    if (!dir) utils::exceptions::raise_exception<utils::failed>("cannot read the current directory");
+    if (!dir)
+        utils::exceptions::raise_exception<utils::failed>("cannot read the current directory");
     return std::string(dir.get());
 }
 
@@ -124,7 +135,8 @@ std::string absolute_pathname(std::string_view s) {
 }
 
 std::string normalized_dir_name(std::string_view dir_name) {
-    if (dir_name.empty() || dir_name.back() == '/' || dir_name.back() == '\\') return std::string(dir_name);
+    if (dir_name.empty() || dir_name.back() == '/' || dir_name.back() == '\\')
+        return std::string(dir_name);
     return std::string(dir_name) + "/";
 }
 

@@ -40,8 +40,8 @@ void write_graph(int width, int height, std::string_view output, chart_type type
     if (number_of_points < 0 || number_of_data < 0 ||
         colors.size() < static_cast<std::size_t>(number_of_data) ||
         labels.size() < static_cast<std::size_t>(number_of_points) ||
-        data.size() < static_cast<std::size_t>(number_of_points) *
-                          static_cast<std::size_t>(number_of_data))
+        data.size() <
+            static_cast<std::size_t>(number_of_points) * static_cast<std::size_t>(number_of_data))
         exceptions::raise_exception<constraint_error>(file_name + ": chart arrays too short");
     GDC_SetColor = colors.data();
     // The library takes the size as 16-bit values.
@@ -71,8 +71,8 @@ void write_graph(int width, int height, std::string_view output, chart_type type
         if (regular && ::lstat(file_name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
             now.st_ino == made.st_ino)
             ::unlink(file_name.c_str());
-        exceptions::raise_exception<cannot_create_file>(file_name + ": cannot write" +
-                                                        (error != 0 ? exceptions::system_reason(error) : ""));
+        exceptions::raise_exception<cannot_create_file>(
+            file_name + ": cannot write" + (error != 0 ? exceptions::system_reason(error) : ""));
     }
 }
 

@@ -148,12 +148,15 @@ expansion_size size_of(const brace_tree& tree) {
             if (part.group >= 0) {
                 p = {0, 0};
                 for (int alternative : tree.groups[static_cast<size_type>(part.group)]) {
-                    p.alternatives = sum(p.alternatives, of[static_cast<size_type>(alternative)].alternatives);
-                    p.characters = sum(p.characters, of[static_cast<size_type>(alternative)].characters);
+                    p.alternatives =
+                        sum(p.alternatives, of[static_cast<size_type>(alternative)].alternatives);
+                    p.characters =
+                        sum(p.characters, of[static_cast<size_type>(alternative)].characters);
                 }
             }
             // Each of e's texts is followed by each of p's, and the other way round.
-            e.characters = sum(product(e.characters, p.alternatives), product(p.characters, e.alternatives));
+            e.characters =
+                sum(product(e.characters, p.alternatives), product(p.characters, e.alternatives));
             e.alternatives = product(e.alternatives, p.alternatives);
         }
     }
@@ -233,12 +236,13 @@ void expand_braces(std::string_view whole, std::pmr::vector<std::pmr::string>& o
     const brace_tree tree(p);
     const expansion_size size = size_of(tree);
     if (size.alternatives > max_alternatives)
-        exceptions::raise_exception<too_many_alternatives>(std::string(whole) + ": braces stand for more than " +
-                                                           std::to_string(max_alternatives) + " alternatives");
+        exceptions::raise_exception<too_many_alternatives>(
+            std::string(whole) + ": braces stand for more than " +
+            std::to_string(max_alternatives) + " alternatives");
     if (size.alternatives > 1 && size.characters > max_expansion_characters)
-        exceptions::raise_exception<too_many_alternatives>(std::string(whole) + ": braces stand for more than " +
-                                                           std::to_string(max_expansion_characters) +
-                                                           " characters");
+        exceptions::raise_exception<too_many_alternatives>(
+            std::string(whole) + ": braces stand for more than " +
+            std::to_string(max_expansion_characters) + " characters");
     out.reserve(static_cast<size_type>(size.alternatives));
     expander(p, tree, out).run();
 }
@@ -314,7 +318,8 @@ bool match_one(std::string_view p, std::string_view name) {
 
 }  // namespace
 
-pattern::pattern(std::string_view text, allocator_type allocator) : text_(text, allocator), alternatives_(allocator) {
+pattern::pattern(std::string_view text, allocator_type allocator)
+    : text_(text, allocator), alternatives_(allocator) {
     expand_braces(text, alternatives_);
 }
 

@@ -66,8 +66,8 @@ public:
 
     // "<Name>-Hash_Mappings_Pool": allocates in the current pool.
     static pool& get_mapping_pool() {
-        static pool& p = detail::container_storage::new_instance_pool(
-            std::string(name) + "-Hash_Mappings_Pool");
+        static pool& p =
+            detail::container_storage::new_instance_pool(std::string(name) + "-Hash_Mappings_Pool");
         return p;
     }
     static void initialize() { (void)get_mapping_pool(); }
@@ -124,7 +124,8 @@ public:
     static table_element* lookup_table_element(const mapping& m, const Key& key) {
         if (m.data == nullptr) return nullptr;
         Equal eq;
-        for (table_element* e = m.data->mapping()[hash(key, m.data)]; e != nullptr; e = e->same_hash)
+        for (table_element* e = m.data->mapping()[hash(key, m.data)]; e != nullptr;
+             e = e->same_hash)
             if (eq(e->key, key)) return e;
         return nullptr;
     }
@@ -177,7 +178,9 @@ public:
     }
 
     // Returns every node and the bucket array to their pools.
-    static void remove_all(mapping& m) { chains::remove_all(m, [](table_element* e) { free_element(e); }); }
+    static void remove_all(mapping& m) {
+        chains::remove_all(m, [](table_element* e) { free_element(e); });
+    }
     // Returns the bucket array (not the nodes, which go with their region).
     static void free_mapping(mapping& m) { chains::free_mapping(m); }
     // Forgets everything without releasing (the storage goes with its region).
@@ -213,8 +216,8 @@ public:
 
 private:
     static table_element* new_element(const Key& key, const Value& value) {
-        void* where = detail::container_storage::allocate(&get_mapping_pool(), sizeof(table_element),
-                                                          alignof(table_element));
+        void* where = detail::container_storage::allocate(
+            &get_mapping_pool(), sizeof(table_element), alignof(table_element));
         return ::new (where) table_element{key, value, nullptr};
     }
     static void free_element(table_element* e) {
@@ -228,7 +231,8 @@ private:
         try {
             if (m.data == nullptr) {
                 m.data = chains::new_data(get_mapping_pool(), initial_mapping_last);
-                if (m.my_pool == nullptr) m.my_pool = detail::container_storage::current_pool_handle();
+                if (m.my_pool == nullptr)
+                    m.my_pool = detail::container_storage::current_pool_handle();
             } else if (should_grow(m.data->mapping_last, m.data->number_of_elements)) {
                 chains::grow(m.data, get_mapping_pool(),
                              std::uint64_t{m.data->mapping_last} * growth_factor,

@@ -79,8 +79,8 @@ public:
     // Adds a node with a default value without looking for the key (a
     // duplicate becomes the one lookups find); returns the value.
     static Value* insert_ptr(mapping& m, const Key& key) {
-        void* where = detail::container_storage::allocate(&get_mapping_pool(), sizeof(table_element),
-                                                          alignof(table_element));
+        void* where = detail::container_storage::allocate(
+            &get_mapping_pool(), sizeof(table_element), alignof(table_element));
         table_element* e;
         try {
             e = ::new (where) table_element(key, nullptr);
@@ -108,7 +108,8 @@ public:
     static table_element* lookup_table_element(const mapping& m, const Key& key) {
         if (m.data == nullptr) return nullptr;
         Equal eq;
-        for (table_element* e = m.data->mapping()[hash(key, m.data)]; e != nullptr; e = e->same_hash)
+        for (table_element* e = m.data->mapping()[hash(key, m.data)]; e != nullptr;
+             e = e->same_hash)
             if (eq(e->key, key)) return e;
         return nullptr;
     }
@@ -143,7 +144,9 @@ public:
     static void remove(mapping& m, const Key& key) { exclude(m, key); }
 
     // Destroys every value and returns every node and the bucket array.
-    static void remove_all(mapping& m) { chains::remove_all(m, [](table_element* e) { free_element(e); }); }
+    static void remove_all(mapping& m) {
+        chains::remove_all(m, [](table_element* e) { free_element(e); });
+    }
     static void free_mapping(mapping& m) { chains::free_mapping(m); }
     static void reinit(mapping& m) { m.data = nullptr; }
     static void move(mapping& from, mapping& to) { chains::move(from, to); }

@@ -93,7 +93,9 @@ public:
     }
 
     // Not provided.
-    [[noreturn]] static void set_symmetric_difference(set& /*s1*/, const set& /*s2*/) { utils::tbd(); }
+    [[noreturn]] static void set_symmetric_difference(set& /*s1*/, const set& /*s2*/) {
+        utils::tbd();
+    }
 
     // Every element of s1 is in s2 (all elements are visited).
     static bool is_subset(const set& s1, const set& s2) {

@@ -69,7 +69,8 @@ public:
             t.data = chains::new_data(get_table_pool(), initial_mapping_last);
             if (t.my_pool == nullptr) t.my_pool = detail::container_storage::current_pool_handle();
         } else if (should_grow(t.data->mapping_last, t.data->number_of_elements)) {
-            chains::grow(t.data, get_table_pool(), std::uint64_t{t.data->mapping_last} * growth_factor,
+            chains::grow(t.data, get_table_pool(),
+                         std::uint64_t{t.data->mapping_last} * growth_factor,
                          [](const Element& n) { return Traits::hash(Traits::get_key(n)); });
         }
         ++t.data->number_of_elements;
@@ -96,7 +97,9 @@ public:
         walk(t, key, [&n](Element&) { ++n; });
         return n;
     }
-    static bool is_present(const table& t, const key_type& key) { return count_matches(t, key) != 0; }
+    static bool is_present(const table& t, const key_type& key) {
+        return count_matches(t, key) != 0;
+    }
 
     // Unlinks the element itself; PROGRAM_ERROR when it is not in the table.
     static void remove(table& t, Element& e) {
@@ -152,7 +155,8 @@ public:
     // Writes the count and each element's key image on a line of its own.
     static void dump(const table& t) {
         std_output::impure::put_line("Number_Of_Elements = " + std::to_string(count(t)));
-        iterate(t, [](Element& e) { std_output::impure::put_line(Traits::image(Traits::get_key(e))); });
+        iterate(
+            t, [](Element& e) { std_output::impure::put_line(Traits::image(Traits::get_key(e))); });
     }
 
 private:

@@ -60,8 +60,8 @@ public:
 
     // "<Name>-Keyless_Hash_Tables_Pool": allocates in the current pool.
     static pool& get_table_pool() {
-        static pool& p = detail::container_storage::new_instance_pool(
-            std::string(name) + "-Keyless_Hash_Tables_Pool");
+        static pool& p = detail::container_storage::new_instance_pool(std::string(name) +
+                                                                      "-Keyless_Hash_Tables_Pool");
         return p;
     }
     static void initialize() { (void)get_table_pool(); }
@@ -96,8 +96,8 @@ public:
                          (std::uint64_t{t.data->mapping_last} + 1) * growth_factor - 1,
                          [](const Element& n) { return Traits::hash(n); });
         }
-        void* where =
-            detail::container_storage::allocate(&get_table_pool(), sizeof(Element), alignof(Element));
+        void* where = detail::container_storage::allocate(&get_table_pool(), sizeof(Element),
+                                                          alignof(Element));
         Element* copy = ::new (where) Element(e);
         Traits::same_hash_chain(*copy) = nullptr;
         Traits::initialize(*copy, t.ctx);
@@ -114,7 +114,8 @@ public:
         if (found == nullptr) return;
         chains::unlink(t.data, hash_mod(*found, t.data), found);
         --t.data->number_of_elements;
-        detail::container_storage::release(&get_table_pool(), found, sizeof(Element), alignof(Element));
+        detail::container_storage::release(&get_table_pool(), found, sizeof(Element),
+                                           alignof(Element));
     }
 
     // Returns the bucket array; the stored elements go with their region.

@@ -163,8 +163,7 @@ std::string full_srcpos_image(const message& m) {
 
 // ----------------------------------------------------------- message pools
 
-message_pool::message_pool(spelling name)
-    : gc_pool(spellings::string_ref(name)), file_name(name) {}
+message_pool::message_pool(spelling name) : gc_pool(spellings::string_ref(name)), file_name(name) {}
 
 message_pool::~message_pool() { finalize_subpool(); }
 
@@ -222,8 +221,8 @@ void message_pool::append_message_seen_by(const message& m, message_pool& seen) 
 
 void message_pool::give_message(const message_kind& kind, source_position srcpos,
                                 std::string_view template_string, std::string_view arg1,
-                                std::string_view arg2, std::string_view arg3,
-                                std::string_view arg4, std::string_view arg5) {
+                                std::string_view arg2, std::string_view arg3, std::string_view arg4,
+                                std::string_view arg5) {
     within_pool in_pool(*this);
     message m;
     m.file_name = file_name;
@@ -301,7 +300,8 @@ void message_pool::take_file_messages(message_pool& from, bool seen_here) {
         // This pool's set holds the distinct messages of `from` and nothing
         // else, and nothing has been counted here yet.
         if (message_count != 0 || message_seqs::length(messages) != 0) {
-            exceptions::raise_exception<program_error>("take_file_messages: the pool was not empty");
+            exceptions::raise_exception<program_error>(
+                "take_file_messages: the pool was not empty");
         }
         bool all_this_file = true;
         for (std::int32_t i = 0; i < n && all_this_file; ++i) {
@@ -309,7 +309,8 @@ void message_pool::take_file_messages(message_pool& from, bool seen_here) {
         }
         // Offered one by one, every message would be kept: none was dropped
         // or replaced in `from`, and all of them fit under the caps here.
-        if (all_this_file && from.passed_no_cap() && n <= message_limit - 1 && from.error_count <= error_limit) {
+        if (all_this_file && from.passed_no_cap() && n <= message_limit - 1 &&
+            from.error_count <= error_limit) {
             messages.init_buffer(n);
             for (std::int32_t i = 0; i < n; ++i) {
                 message kept = elements[i];

@@ -73,8 +73,8 @@ public:
 protected:
     template <class Kind>
     static const Kind* copy_in_current_pool(const Kind& kind) {
-        void* where = storage_management::varying_pools::the_varying_pool().allocate(
-            sizeof(Kind), alignof(Kind));
+        void* where = storage_management::varying_pools::the_varying_pool().allocate(sizeof(Kind),
+                                                                                     alignof(Kind));
         return ::new (where) Kind(kind);
     }
 };
@@ -123,7 +123,8 @@ struct message_equal {
 // The element size the statistics heading reports (a fixed text of the
 // report, not this platform's sizeof).
 inline constexpr std::size_t message_element_size = 28;
-using message_seqs = sequences::instance<message, message_element_size, 8, "Message_Seqs", message_equal>;
+using message_seqs =
+    sequences::instance<message, message_element_size, 8, "Message_Seqs", message_equal>;
 using message_sets = hash_sets::instance<message, message_hash, message_equal, "Message_Sets">;
 
 // Sorts elements 1 .. length in place under less_or_equal (not stable).

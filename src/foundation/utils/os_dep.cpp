@@ -133,7 +133,8 @@ void os_await_process_termination(pid_t process, std::string_view message) {
     }
     const int status = child_status(wait_status);
     if (status != 0) {
-        exceptions::raise_exception<failed>("process failed; result code = " + result_image(status));
+        exceptions::raise_exception<failed>("process failed; result code = " +
+                                            result_image(status));
     }
 }
 
@@ -314,7 +315,8 @@ void free_virtual_memory(void* address, std::size_t /*size*/) {
         }
     }
     if (whole == 0 || ::munmap(address, whole) != 0) {
-        exceptions::raise_exception<program_error>("free_virtual_memory: no reservation starts here");
+        exceptions::raise_exception<program_error>(
+            "free_virtual_memory: no reservation starts here");
     }
 }
 
@@ -326,8 +328,9 @@ longest_modular& prev_total_commit() {
 }
 
 constexpr const char* protection_names[] = {
-    "EXECUTE", "EXECUTE_READ", "EXECUTE_READ_WRITE", "EXECUTE_WRITE_COPY", "NO_ACCESS",
-    "READ_ONLY", "READ_WRITE", "WRITE_COPY", "UNKNOWN"};
+    "EXECUTE",   "EXECUTE_READ", "EXECUTE_READ_WRITE", "EXECUTE_WRITE_COPY",
+    "NO_ACCESS", "READ_ONLY",    "READ_WRITE",         "WRITE_COPY",
+    "UNKNOWN"};
 constexpr const char* type_names[] = {"MEM_IMAGE", "MEM_MAPPED", "MEM_PRIVATE", "UNKNOWN"};
 constexpr int protection_count = 9;
 constexpr int type_count = 4;
@@ -336,10 +339,11 @@ memory_protection protection_of(std::string_view perms) {
     const bool r = perms.size() > 0 && perms[0] == 'r';
     const bool w = perms.size() > 1 && perms[1] == 'w';
     const bool x = perms.size() > 2 && perms[2] == 'x';
-    if (x) return r && w ? memory_protection::EXECUTE_READ_WRITE
-                  : r    ? memory_protection::EXECUTE_READ
-                  : w    ? memory_protection::UNKNOWN
-                         : memory_protection::EXECUTE;
+    if (x)
+        return r && w ? memory_protection::EXECUTE_READ_WRITE
+               : r    ? memory_protection::EXECUTE_READ
+               : w    ? memory_protection::UNKNOWN
+                      : memory_protection::EXECUTE;
     if (w) return r ? memory_protection::READ_WRITE : memory_protection::UNKNOWN;
     return r ? memory_protection::READ_ONLY : memory_protection::NO_ACCESS;
 }
@@ -363,7 +367,8 @@ void dump_mem_info() {
     longest_modular by_pair[protection_count][type_count] = {};
     char exe_buffer[4096];
     const ssize_t exe_length = ::readlink("/proc/self/exe", exe_buffer, sizeof exe_buffer - 1);
-    const std::string exe = exe_length > 0 ? std::string(exe_buffer, static_cast<size_t>(exe_length)) : "";
+    const std::string exe =
+        exe_length > 0 ? std::string(exe_buffer, static_cast<size_t>(exe_length)) : "";
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
@@ -371,7 +376,8 @@ void dump_mem_info() {
         unsigned long long start = 0, end = 0;
         char perms[8] = {};
         int path_at = 0;
-        if (std::sscanf(line.c_str(), "%llx-%llx %7s %*s %*s %*s %n", &start, &end, perms, &path_at) < 3) {
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %*s %*s %*s %n", &start, &end, perms,
+                        &path_at) < 3) {
             continue;
         }
         if (start >= user_space_end) continue;

@@ -33,8 +33,15 @@ using os_dep_spec::this_os;
 using os_dep_spec::this_os_flavor;
 
 enum class memory_protection {
-    EXECUTE, EXECUTE_READ, EXECUTE_READ_WRITE, EXECUTE_WRITE_COPY,
-    NO_ACCESS, READ_ONLY, READ_WRITE, WRITE_COPY, UNKNOWN
+    EXECUTE,
+    EXECUTE_READ,
+    EXECUTE_READ_WRITE,
+    EXECUTE_WRITE_COPY,
+    NO_ACCESS,
+    READ_ONLY,
+    READ_WRITE,
+    WRITE_COPY,
+    UNKNOWN
 };
 enum class memory_type { MEM_IMAGE, MEM_MAPPED, MEM_PRIVATE, UNKNOWN };
 

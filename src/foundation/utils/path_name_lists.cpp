@@ -32,13 +32,14 @@ void validate(const string_lists::string_list& path_names) {
 }
 
 bool file_or_executable_exists(std::string_view name) {
-    const std::string with_extension = std::string(name) + std::string(os_dep::executable_extension);
+    const std::string with_extension =
+        std::string(name) + std::string(os_dep::executable_extension);
     return files::file_exists(name) || files::file_exists(with_extension);
 }
 
-std::string find_on_path(const string_lists::string_list& path_names,
-                         std::string_view search_for) {
-    if (search_for.empty()) exceptions::raise_exception<constraint_error>("find_on_path: empty name");
+std::string find_on_path(const string_lists::string_list& path_names, std::string_view search_for) {
+    if (search_for.empty())
+        exceptions::raise_exception<constraint_error>("find_on_path: empty name");
     validate(path_names);
     if (files::is_absolute(search_for) || search_for.front() == '.') {
         if (!file_or_executable_exists(search_for))
@@ -59,9 +60,9 @@ std::string find_on_path(const string_lists::string_list& path_names,
         try_directory(string_lists::string_at(path_names, i));
     if (!found) try_directory(files::initial_directory());
     if (!found)
-        exceptions::raise_exception<file_not_found>(
-            std::string(search_for) + ": file not found in path \"" +
-            string_lists::unparse(path_names, ';') + "\"");
+        exceptions::raise_exception<file_not_found>(std::string(search_for) +
+                                                    ": file not found in path \"" +
+                                                    string_lists::unparse(path_names, ';') + "\"");
     if (found->size() > found_name_limit)
         exceptions::raise_exception<constraint_error>(*found + ": name too long");
     return files::absolute_pathname(*found);

@@ -38,13 +38,15 @@ state& ready() {
 
 void check_error_status(status s) {
     if (s < 1 || s > last_status) {
-        exceptions::raise_exception<constraint_error>("exit status out of range: " + utils::image(s));
+        exceptions::raise_exception<constraint_error>("exit status out of range: " +
+                                                      utils::image(s));
     }
 }
 
 void check_status(status s) {
     if (s < 0 || s > last_status) {
-        exceptions::raise_exception<constraint_error>("exit status out of range: " + utils::image(s));
+        exceptions::raise_exception<constraint_error>("exit status out of range: " +
+                                                      utils::image(s));
     }
 }
 
@@ -60,15 +62,24 @@ void set_meaning(status_rec& rec, std::string_view text) {
 
 std::string_view image(badness_enum b) {
     switch (b) {
-        case badness_enum::NO_ERROR: return "NO_ERROR";
-        case badness_enum::RECOVERABLE_USER_ERROR: return "RECOVERABLE_USER_ERROR";
-        case badness_enum::RECOVERABLE_INTERNAL_ERROR: return "RECOVERABLE_INTERNAL_ERROR";
-        case badness_enum::FATAL_USER_ERROR: return "FATAL_USER_ERROR";
-        case badness_enum::INTERRUPT_ERROR: return "INTERRUPT_ERROR";
-        case badness_enum::FATAL_VIRTUAL_MEMORY_ERROR: return "FATAL_VIRTUAL_MEMORY_ERROR";
-        case badness_enum::FATAL_MEMORY_ERROR: return "FATAL_MEMORY_ERROR";
-        case badness_enum::DATABASE_FATAL_INTERNAL_ERROR: return "DATABASE_FATAL_INTERNAL_ERROR";
-        case badness_enum::FATAL_INTERNAL_ERROR: return "FATAL_INTERNAL_ERROR";
+        case badness_enum::NO_ERROR:
+            return "NO_ERROR";
+        case badness_enum::RECOVERABLE_USER_ERROR:
+            return "RECOVERABLE_USER_ERROR";
+        case badness_enum::RECOVERABLE_INTERNAL_ERROR:
+            return "RECOVERABLE_INTERNAL_ERROR";
+        case badness_enum::FATAL_USER_ERROR:
+            return "FATAL_USER_ERROR";
+        case badness_enum::INTERRUPT_ERROR:
+            return "INTERRUPT_ERROR";
+        case badness_enum::FATAL_VIRTUAL_MEMORY_ERROR:
+            return "FATAL_VIRTUAL_MEMORY_ERROR";
+        case badness_enum::FATAL_MEMORY_ERROR:
+            return "FATAL_MEMORY_ERROR";
+        case badness_enum::DATABASE_FATAL_INTERNAL_ERROR:
+            return "DATABASE_FATAL_INTERNAL_ERROR";
+        case badness_enum::FATAL_INTERNAL_ERROR:
+            return "FATAL_INTERNAL_ERROR";
     }
     return "FATAL_INTERNAL_ERROR";
 }
@@ -105,7 +116,8 @@ void update_error_status(status_id st) {
 void update_error_status(error_status st) {
     check_error_status(st);
     auto& s = ready();
-    if (s.table[static_cast<size_t>(st)].badness > s.table[static_cast<size_t>(s.current)].badness) {
+    if (s.table[static_cast<size_t>(st)].badness >
+        s.table[static_cast<size_t>(s.current)].badness) {
         s.current = st;
     }
 }

@@ -809,4 +809,3 @@ void sort_seq_proc(typename Seqs::seq s, LessEqual le = LessEqual()) {
 }
 
 }  // namespace utils::sequences
-

@@ -24,8 +24,8 @@ public:
     sequences_statistics() : statistics::statistics_object(3) {}
     void print_stats_method(int /*verbosity*/) override {
         const counters& c = global_counters();
-        print_stats("Total statistics for all sequences", c.in_use, c.allocated, c.realloc_wasted, c.tail_wasted,
-                    c.seq_in_use);
+        print_stats("Total statistics for all sequences", c.in_use, c.allocated, c.realloc_wasted,
+                    c.tail_wasted, c.seq_in_use);
     }
 };
 
@@ -57,9 +57,10 @@ counter& var_seq_elts_tail_wasted() { return global_counters().tail_wasted; }
 counter& seq_elts_in_use() { return global_counters().seq_in_use; }
 
 void print_stats(std::string_view title, const counter& in_use, const counter& allocated,
-                 const counter& realloc_wasted, const counter& tail_wasted, const counter& seq_in_use) {
-    if (in_use.count == 0 && allocated.count == 0 && realloc_wasted.count == 0 && tail_wasted.count == 0 &&
-        seq_in_use.count == 0) {
+                 const counter& realloc_wasted, const counter& tail_wasted,
+                 const counter& seq_in_use) {
+    if (in_use.count == 0 && allocated.count == 0 && realloc_wasted.count == 0 &&
+        tail_wasted.count == 0 && seq_in_use.count == 0) {
         return;
     }
     std_output::impure::put_line(title);
@@ -67,7 +68,8 @@ void print_stats(std::string_view title, const counter& in_use, const counter& a
     line("  Var_Seq_Elts_Allocated = ", allocated.count, allocated.bytes);
     line("  Var_Seq_Elts_Realloc_Wasted = ", realloc_wasted.count, realloc_wasted.bytes);
     line("  Var_Seq_Elts_Tail_Wasted = ", tail_wasted.count, tail_wasted.bytes);
-    line("  Var_Seq_Elts_Wasted = ", realloc_wasted.count + tail_wasted.count, realloc_wasted.bytes + tail_wasted.bytes);
+    line("  Var_Seq_Elts_Wasted = ", realloc_wasted.count + tail_wasted.count,
+         realloc_wasted.bytes + tail_wasted.bytes);
     line("  Seq_Elts_In_Use = ", seq_in_use.count, seq_in_use.bytes);
     line("  In_Use = ", in_use.count + seq_in_use.count, in_use.bytes + seq_in_use.bytes);
 }

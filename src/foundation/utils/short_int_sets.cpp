@@ -14,7 +14,9 @@ using private_part::frozen_piece;
 
 namespace private_part {
 
-frozen_piece intern_chunks(std::span<const chunk> chunks) { return unique_chunk_seqs::intern_to_seq(chunks); }
+frozen_piece intern_chunks(std::span<const chunk> chunks) {
+    return unique_chunk_seqs::intern_to_seq(chunks);
+}
 
 std::span<const chunk> chunks_of_piece(frozen_piece f) {
     if (f == no_frozen_piece) return {};
@@ -29,7 +31,8 @@ using byte_table = std::array<std::uint8_t, 256>;
 template <class F>
 const byte_table& make_table(F f) {
     auto* t = new byte_table();
-    for (int b = 0; b < 256; ++b) (*t)[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(f(b));
+    for (int b = 0; b < 256; ++b)
+        (*t)[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(f(b));
     return *t;
 }
 }  // namespace
@@ -37,7 +40,8 @@ const byte_table& make_table(F f) {
 const std::array<std::uint16_t, 16>& singleton_mask() {
     static const auto& t = *[] {
         auto* m = new std::array<std::uint16_t, 16>();
-        for (int i = 0; i < 16; ++i) (*m)[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(1u << i);
+        for (int i = 0; i < 16; ++i)
+            (*m)[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(1u << i);
         return m;
     }();
     return t;
@@ -91,7 +95,8 @@ int highest_one(std::uint16_t m) {
 
 void check_value(short_int n) {
     if (n < 0 || n > short_int_last)
-        exceptions::raise_exception<constraint_error>("short_int_sets: value out of range " + std::to_string(n));
+        exceptions::raise_exception<constraint_error>("short_int_sets: value out of range " +
+                                                      std::to_string(n));
 }
 
 // The chunks of s in increasing number, with non-zero masks.
@@ -125,7 +130,8 @@ short_int_set from_melted(std::span<const chunk> r) {
 
 std::uint16_t frozen_mask(frozen_piece f, std::uint32_t num) {
     const auto cs = private_part::chunks_of_piece(f);
-    auto it = std::lower_bound(cs.begin(), cs.end(), num, [](const chunk& c, std::uint32_t n) { return c.num < n; });
+    auto it = std::lower_bound(cs.begin(), cs.end(), num,
+                               [](const chunk& c, std::uint32_t n) { return c.num < n; });
     return (it != cs.end() && it->num == num) ? it->mask : 0;
 }
 
@@ -135,7 +141,8 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
     bump(c.num_set_ops);
     if (s1.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_left_fully_melted);
     if (s2.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_right_fully_melted);
-    if (s1.frozen == private_part::no_frozen_piece && s2.frozen == private_part::no_frozen_piece) bump(c.num_set_ops_both_fully_melted);
+    if (s1.frozen == private_part::no_frozen_piece && s2.frozen == private_part::no_frozen_piece)
+        bump(c.num_set_ops_both_fully_melted);
     const std::vector<chunk> a = chunks_of(s1), b = chunks_of(s2);
     // Every chunk number on either side, and those of s1's frozen piece: a
     // frozen chunk that s1's melted slots removed must stay removed if the
@@ -160,7 +167,8 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
         if (j < b.size() && b[j].num == num) m2 = b[j++].mask;
         const auto m = static_cast<std::uint16_t>(op(m1, m2));
         if (m != 0) result.push_back({num, m});
-        const bool changed = s1.frozen == private_part::no_frozen_piece ? m != 0 : m != frozen_mask(s1.frozen, num);
+        const bool changed =
+            s1.frozen == private_part::no_frozen_piece ? m != 0 : m != frozen_mask(s1.frozen, num);
         if (changed) {
             if (num_changes < 3)
                 changes[num_changes++] = {num, m};
@@ -183,11 +191,12 @@ short_int_set merge(const short_int_set& s1, const short_int_set& s2, Op op) {
     std::vector<chunk> slots(changes, changes + num_changes);
     for (const chunk& r : result) {
         if (slots.size() >= 3) break;
-        const bool is_change =
-            std::any_of(changes, changes + num_changes, [&](const chunk& ch) { return ch.num == r.num; });
+        const bool is_change = std::any_of(changes, changes + num_changes,
+                                           [&](const chunk& ch) { return ch.num == r.num; });
         if (!is_change) slots.push_back(r);
     }
-    std::sort(slots.begin(), slots.end(), [](const chunk& x, const chunk& y) { return x.num < y.num; });
+    std::sort(slots.begin(), slots.end(),
+              [](const chunk& x, const chunk& y) { return x.num < y.num; });
     short_int_set s;
     s.frozen = s1.frozen;
     for (std::size_t k = 0; k < 3; ++k) s.melted[k] = slots[k];
@@ -225,7 +234,8 @@ counters& stats() {
 short_int_set singleton_set(short_int n) {
     check_value(n);
     short_int_set s;
-    s.melted[0] = {static_cast<std::uint32_t>(n / 16), private_part::singleton_mask()[static_cast<std::size_t>(n % 16)]};
+    s.melted[0] = {static_cast<std::uint32_t>(n / 16),
+                   private_part::singleton_mask()[static_cast<std::size_t>(n % 16)]};
     return s;
 }
 
@@ -249,9 +259,12 @@ short_int_set make_short_int_set(std::span<const short_int> values) {
     return s;
 }
 
-bool is_empty_set(const short_int_set& s) { return s.frozen == private_part::no_frozen_piece && s.melted[0].mask == 0; }
+bool is_empty_set(const short_int_set& s) {
+    return s.frozen == private_part::no_frozen_piece && s.melted[0].mask == 0;
+}
 bool is_singleton_set(const short_int_set& s) {
-    return s.frozen == private_part::no_frozen_piece && s.melted[1].mask == 0 && count_ones(s.melted[0].mask) == 1;
+    return s.frozen == private_part::no_frozen_piece && s.melted[1].mask == 0 &&
+           count_ones(s.melted[0].mask) == 1;
 }
 short_int the_only_element(const short_int_set& s) { return min_element(s); }
 
@@ -276,13 +289,15 @@ std::int32_t num_elements(const short_int_set& s) {
 short_int min_element(const short_int_set& s) {
     const auto cs = chunks_of(s);
     if (cs.empty()) return 0;
-    return static_cast<short_int>(cs.front().num * 16 + static_cast<std::uint32_t>(lowest_one(cs.front().mask)));
+    return static_cast<short_int>(cs.front().num * 16 +
+                                  static_cast<std::uint32_t>(lowest_one(cs.front().mask)));
 }
 
 short_int max_element(const short_int_set& s) {
     const auto cs = chunks_of(s);
     if (cs.empty()) return 0;
-    return static_cast<short_int>(cs.back().num * 16 + static_cast<std::uint32_t>(highest_one(cs.back().mask)));
+    return static_cast<short_int>(cs.back().num * 16 +
+                                  static_cast<std::uint32_t>(highest_one(cs.back().mask)));
 }
 
 short_int next_element(const short_int_set& s, short_int after) {
@@ -293,7 +308,8 @@ short_int next_element(const short_int_set& s, short_int after) {
         if (c.num < from) continue;
         std::uint16_t m = c.mask;
         if (c.num == from) m = static_cast<std::uint16_t>(m & (0xFFFFu << (a % 16)));
-        if (m != 0) return static_cast<short_int>(c.num * 16 + static_cast<std::uint32_t>(lowest_one(m)));
+        if (m != 0)
+            return static_cast<short_int>(c.num * 16 + static_cast<std::uint32_t>(lowest_one(m)));
     }
     return 0;
 }
@@ -311,8 +327,10 @@ std::uint32_t hash(const short_int_set& s) {
 }
 
 bool operator==(const short_int_set& a, const short_int_set& b) {
-    const bool melted_equal = std::equal(std::begin(a.melted), std::end(a.melted), std::begin(b.melted));
-    if (a.frozen == private_part::no_frozen_piece && b.frozen == private_part::no_frozen_piece) return melted_equal;
+    const bool melted_equal =
+        std::equal(std::begin(a.melted), std::end(a.melted), std::begin(b.melted));
+    if (a.frozen == private_part::no_frozen_piece && b.frozen == private_part::no_frozen_piece)
+        return melted_equal;
     if (a.frozen == b.frozen && melted_equal) return true;
     return chunks_of(a) == chunks_of(b);
 }
@@ -354,14 +372,18 @@ short_int_set insert(const short_int_set& s, short_int n) {
     }
     return set_union(s, singleton_set(n));
 }
-short_int_set remove(const short_int_set& s, short_int n) { return set_difference(s, singleton_set(n)); }
+short_int_set remove(const short_int_set& s, short_int n) {
+    return set_difference(s, singleton_set(n));
+}
 void insert_update(short_int_set& s, short_int n) { s = insert(s, n); }
 void remove_update(short_int_set& s, short_int n) { s = remove(s, n); }
 
 bool is_subset(const short_int_set& a, const short_int_set& b) {
     return test_chunks(a, b, [](std::uint16_t m1, std::uint16_t m2) { return (m1 & m2) == m1; });
 }
-bool is_proper_subset(const short_int_set& a, const short_int_set& b) { return is_subset(a, b) && !(a == b); }
+bool is_proper_subset(const short_int_set& a, const short_int_set& b) {
+    return is_subset(a, b) && !(a == b);
+}
 bool disjoint(const short_int_set& a, const short_int_set& b) {
     return test_chunks(a, b, [](std::uint16_t m1, std::uint16_t m2) { return (m1 & m2) == 0; });
 }
@@ -407,16 +429,18 @@ std::string image(const short_int_set& s) {
 void put_elements(output::streams::stream& stream, const short_int_set& s) {
     output::streams::put(stream, image_of_elements(s));
 }
-void put(output::streams::stream& stream, const short_int_set& s) { output::streams::put(stream, image(s)); }
-void dump_short_int_set(const short_int_set& s) {
-    std_output::impure::put_line(image(s));
+void put(output::streams::stream& stream, const short_int_set& s) {
+    output::streams::put(stream, image(s));
 }
+void dump_short_int_set(const short_int_set& s) { std_output::impure::put_line(image(s)); }
 
 std::string statistics_text() {
     const counters& c = stats();
-    std::string out = "Short_Int_Sets Statistics (" + utils::image(private_part::num_frozen_pieces(), ',') +
-                      " unique sets):\n";
-    auto line = [&](const char* label, std::int32_t v) { out += label + utils::image(v, ',') + "\n"; };
+    std::string out = "Short_Int_Sets Statistics (" +
+                      utils::image(private_part::num_frozen_pieces(), ',') + " unique sets):\n";
+    auto line = [&](const char* label, std::int32_t v) {
+        out += label + utils::image(v, ',') + "\n";
+    };
     line("  # Test_Ops : ", c.num_test_ops);
     line("  # Set_Ops  : ", c.num_set_ops);
     line("    # Left Fully Melted   : ", c.num_set_ops_left_fully_melted);

@@ -46,8 +46,8 @@ inline constexpr std::size_t chunk_element_size = 8;
 using chunk_seqs = sequences::instance<chunk, chunk_element_size, 0, "Short_Int_Set_Chunk_Seqs">;
 // Frozen pieces: interned chunk sequences with strictly increasing chunk
 // numbers and non-zero masks, shared by every set that holds them.
-using unique_chunk_seqs =
-    unique_sequences::instance<chunk_seqs, chunk_hasher, 131'072, 0, "Short_Int_Sets.Unique_Sequences">;
+using unique_chunk_seqs = unique_sequences::instance<chunk_seqs, chunk_hasher, 131'072, 0,
+                                                     "Short_Int_Sets.Unique_Sequences">;
 using frozen_piece = chunk_seqs::seq;
 inline constexpr frozen_piece no_frozen_piece{};
 

@@ -32,21 +32,21 @@ void sort_three(Array& a, index_type low, index_type mid, index_type high, LessE
         if (le(x, z)) {      // x, z, y
             a[mid] = std::move(z);
             a[high] = std::move(y);
-        } else {             // z, x, y
+        } else {  // z, x, y
             a[low] = std::move(z);
             a[mid] = std::move(x);
             a[high] = std::move(y);
         }
     } else if (y_le_z) {
-        if (le(x, z)) {      // y, x, z
+        if (le(x, z)) {  // y, x, z
             a[low] = std::move(y);
             a[mid] = std::move(x);
-        } else {             // y, z, x
+        } else {  // y, z, x
             a[low] = std::move(y);
             a[mid] = std::move(z);
             a[high] = std::move(x);
         }
-    } else {                 // z, y, x
+    } else {  // z, y, x
         a[low] = std::move(z);
         a[high] = std::move(x);
     }

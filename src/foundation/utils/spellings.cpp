@@ -20,7 +20,7 @@ namespace {
 inline std::uint64_t fold8(std::uint64_t w) {
     constexpr std::uint64_t ones = 0x0101'0101'0101'0101ull;
     const std::uint64_t low7 = w & (0x7F * ones);
-    const std::uint64_t at_least_a = low7 + (0x80 - 'A') * ones;  // high bit: byte >= 'A'
+    const std::uint64_t at_least_a = low7 + (0x80 - 'A') * ones;   // high bit: byte >= 'A'
     const std::uint64_t above_z = low7 + (0x80 - 'Z' - 1) * ones;  // high bit: byte > 'Z'
     const std::uint64_t capitals = at_least_a & ~above_z & ~w & (0x80 * ones);
     return w | (capitals >> 2);
@@ -111,7 +111,8 @@ struct chain_match {
 };
 
 // Walks the chain from `from` up to, not including, `to`.
-chain_match walk(const spelling_rec* from, const spelling_rec* to, std::string_view s, hash_value h) {
+chain_match walk(const spelling_rec* from, const spelling_rec* to, std::string_view s,
+                 hash_value h) {
     chain_match m;
     for (const spelling_rec* r = from; r != to; r = r->same_hash_link) {
         if (r->folded_hash != h || static_cast<std::size_t>(r->length) != s.size()) continue;
@@ -119,7 +120,8 @@ chain_match walk(const spelling_rec* from, const spelling_rec* to, std::string_v
             m.exact = r;
             return m;
         }
-        if (m.variant == nullptr && same_ignoring_case(r->chars(), s.data(), s.size())) m.variant = r;
+        if (m.variant == nullptr && same_ignoring_case(r->chars(), s.data(), s.size()))
+            m.variant = r;
     }
     return m;
 }
@@ -132,8 +134,8 @@ const spelling_rec& proper(spelling s) {
 // Inserts `s` under the lock.  `seen` is the chain head the lock-free walk
 // started from and `variant` what it found; chains only grow at the head,
 // so only records pushed since then need a look.
-const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s, const spelling_rec* seen,
-                                     const spelling_rec* variant) {
+const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s,
+                                     const spelling_rec* seen, const spelling_rec* variant) {
     const std::size_t bucket = h & 0xFFFF;
     std::lock_guard<std::mutex> lock(t.protector);
     const spelling_rec* head = t.heads[bucket].load(std::memory_order_acquire);
@@ -143,11 +145,13 @@ const spelling_rec* protected_intern(table& t, hash_value h, std::string_view s,
         if (newer.variant != nullptr) variant = newer.variant;
     }
     // A case variant's class is joined; a new class takes the next number.
-    const hash_value number = variant != nullptr ? variant->same_ignoring_case : t.next_hash_value++;
+    const hash_value number =
+        variant != nullptr ? variant->same_ignoring_case : t.next_hash_value++;
     if (s.size() > static_cast<std::size_t>(natural_last)) {
         exceptions::raise_exception<constraint_error>("spelling too long");
     }
-    void* memory = t.spellings_pool.allocate(sizeof(spelling_rec) + s.size(), alignof(spelling_rec));
+    void* memory =
+        t.spellings_pool.allocate(sizeof(spelling_rec) + s.size(), alignof(spelling_rec));
     auto* rec = new (memory) spelling_rec{static_cast<std::int32_t>(s.size()), h, head, number};
     if (!s.empty()) std::memcpy(const_cast<char*>(rec->chars()), s.data(), s.size());
     // Published only when complete: readers walk the chain without the lock.

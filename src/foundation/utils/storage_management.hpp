@@ -28,7 +28,8 @@ inline constexpr std::size_t min_alignment = alignof(std::max_align_t);
 
 // Memory ran out: the heap limit, the heap itself, or the reserved address
 // space.
-UTILS_DECLARE_EXCEPTION(memory_limit, exceptions::exception, "UTILS.STORAGE_MANAGEMENT.MEMORY_LIMIT");
+UTILS_DECLARE_EXCEPTION(memory_limit, exceptions::exception,
+                        "UTILS.STORAGE_MANAGEMENT.MEMORY_LIMIT");
 
 // When false, heap pools and regions keep memory instead of freeing it.
 // Nothing changes it.

@@ -8,7 +8,8 @@ string_list::string_list() : chars_(1, '\0'), nuls_{0} {}
 
 natural string_list::nuls(natural k) const {
     if (k < 0 || k > length()) {
-        exceptions::raise_exception<constraint_error>("string list index out of range: " + image(k));
+        exceptions::raise_exception<constraint_error>("string list index out of range: " +
+                                                      image(k));
     }
     return nuls_[static_cast<size_t>(k)];
 }
@@ -65,12 +66,13 @@ string_list singleton(std::string_view text) {
 
 std::string string_at(const string_list& list, natural index) {
     if (index < 1 || index > list.length()) {
-        exceptions::raise_exception<constraint_error>("string list index out of range: " + image(index));
+        exceptions::raise_exception<constraint_error>("string list index out of range: " +
+                                                      image(index));
     }
     const natural first = list.nuls(index - 1);  // 0-based start of the item
     const natural last = list.nuls(index) - 1;   // 0-based position of its NUL
-    return std::string(list.chars().substr(static_cast<size_t>(first),
-                                           static_cast<size_t>(last - first)));
+    return std::string(
+        list.chars().substr(static_cast<size_t>(first), static_cast<size_t>(last - first)));
 }
 
 std::string unparse(const string_list& list, std::string_view separator) {
@@ -175,7 +177,8 @@ bool is_prefix(std::string_view prefix, std::string_view text) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string replace_string(std::string_view source, std::string_view old, std::string_view becomes) {
+std::string replace_string(std::string_view source, std::string_view old,
+                           std::string_view becomes) {
     std::string result;
     if (old.empty()) return std::string(source);
     while (source.size() >= old.size()) {

@@ -32,7 +32,9 @@ bool is_word_char(char c) {
 
 hash_value hash_ignoring_case(std::string_view s) {
     // The arithmetic of hash_string, byte for byte.
-    const auto rotate_left = [](modular x, int n) { return static_cast<modular>((x << n) | (x >> (32 - n))); };
+    const auto rotate_left = [](modular x, int n) {
+        return static_cast<modular>((x << n) | (x >> (32 - n)));
+    };
     modular h = static_cast<modular>(s.size());
     for (char c : s) h = rotate_left(h, 7) + static_cast<unsigned char>(to_lower(c));
     return h ^ rotate_left(h, 16);
@@ -42,7 +44,8 @@ string_ptr new_string(std::int32_t length) {
     if (length < 0) throw utils::constraint_error();
     namespace cs = detail::container_storage;
     cs::pool* owner = cs::current_pool();
-    void* where = cs::allocate(owner, sizeof(heap_string) + static_cast<std::size_t>(length), alignof(heap_string));
+    void* where = cs::allocate(owner, sizeof(heap_string) + static_cast<std::size_t>(length),
+                               alignof(heap_string));
     return ::new (where) heap_string(owner, length);
 }
 
@@ -56,7 +59,8 @@ access_constant_string to_heap_constant(std::string_view s) { return to_heap(s);
 
 void dispose(string_ptr& s) {
     if (s == nullptr) return;
-    detail::container_storage::release(s->owner_, s, sizeof(heap_string) + static_cast<std::size_t>(s->length_),
+    detail::container_storage::release(s->owner_, s,
+                                       sizeof(heap_string) + static_cast<std::size_t>(s->length_),
                                        alignof(heap_string));
     s = nullptr;
 }
@@ -76,16 +80,16 @@ std::string nth(string_seq s, std::int32_t n) {
     return std::string(p->view());
 }
 
-void append(string_seqs::growable_seq& v, std::string_view e) { string_seqs::append(v, to_heap(e)); }
+void append(string_seqs::growable_seq& v, std::string_view e) {
+    string_seqs::append(v, to_heap(e));
+}
 
 void initialize() {
     character_seqs::initialize();
     string_seqs::initialize();
 }
 
-bool is_whitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
+bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 bool contains(std::string_view s, std::string_view substring) {
     return s.find(substring) != std::string_view::npos;
@@ -151,7 +155,8 @@ std::string replace_char(std::string_view source, char old, char becomes) {
     return out;
 }
 
-std::string replace_string(std::string_view source, std::string_view old, std::string_view becomes) {
+std::string replace_string(std::string_view source, std::string_view old,
+                           std::string_view becomes) {
     if (old.empty()) throw utils::constraint_error();
     std::string out;
     out.reserve(source.size());

@@ -31,7 +31,8 @@ public:
 private:
     friend heap_string* new_string(std::int32_t length);
     friend void dispose(heap_string*& s);
-    heap_string(detail::container_storage::pool* owner, std::int32_t length) : owner_(owner), length_(length) {}
+    heap_string(detail::container_storage::pool* owner, std::int32_t length)
+        : owner_(owner), length_(length) {}
     detail::container_storage::pool* owner_;
     std::int32_t length_;
 };
@@ -48,7 +49,9 @@ access_constant_string to_heap_constant(std::string_view s);
 // Returns the string to the pool it came from; null is ignored.
 void dispose(string_ptr& s);
 // The text of a heap string (empty for null).
-inline std::string_view text(access_constant_string s) { return s != nullptr ? s->view() : std::string_view(); }
+inline std::string_view text(access_constant_string s) {
+    return s != nullptr ? s->view() : std::string_view();
+}
 
 // Element sizes the statistics headings of the two instances below report
 // (fixed texts of the report, not this platform's sizeof).
@@ -79,8 +82,12 @@ void initialize();
 // Only the ASCII letters have a case: every other byte, UTF-8 included, is
 // left as it is and matches only itself.
 
-constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char to_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char to_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Same length, and the same bytes once the ASCII letters are folded.
 constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -77,7 +77,9 @@ public:
     public:
         // `id_limit` is the number of sequences the container may hold.
         explicit unique_container(pool& p, std::int32_t id_limit = max_seqs)
-            : pool_(&p), id_limit_(std::min(id_limit, max_seqs)), hash_table_(hash_table_size, null_id) {}
+            : pool_(&p),
+              id_limit_(std::min(id_limit, max_seqs)),
+              hash_table_(hash_table_size, null_id) {}
         unique_container(const unique_container&) = delete;
         unique_container& operator=(const unique_container&) = delete;
 
@@ -116,8 +118,8 @@ public:
 
         // The record and the sequence after it, in one never-freed block.
         const std::size_t alignment = std::max(alignof(unique_seq_rec), Seqs::frozen_alignment);
-        void* where = detail::container_storage::allocate(c.pool_, seq_offset + Seqs::frozen_size(n),
-                                                          alignment);
+        void* where = detail::container_storage::allocate(
+            c.pool_, seq_offset + Seqs::frozen_size(n), alignment);
         auto* r = ::new (where) unique_seq_rec{c.hash_table_[chain], seq()};
         r->the_seq = Seqs::place_frozen(static_cast<char*>(where) + seq_offset, elements);
         seq_seqs::append(c.id_table_, r->the_seq);
@@ -135,7 +137,8 @@ public:
     }
     // Interns elements 1 .. length of a builder, then releases its buffer
     // (never an inline buffer) and leaves it empty.
-    static seq_id intern_seq(typename Seqs::growable_seq& v, unique_container& c = global_container()) {
+    static seq_id intern_seq(typename Seqs::growable_seq& v,
+                             unique_container& c = global_container()) {
         const seq_id id = intern_seq(Seqs::view(v), c);
         Seqs::free_seq(v);
         return id;
@@ -153,7 +156,8 @@ public:
                              unique_container& c = global_container()) {
         return id_to_seq(intern_seq(e1, e2, c), c);
     }
-    static seq intern_to_seq(typename Seqs::growable_seq& v, unique_container& c = global_container()) {
+    static seq intern_to_seq(typename Seqs::growable_seq& v,
+                             unique_container& c = global_container()) {
         return id_to_seq(intern_seq(v, c), c);
     }
 
@@ -161,7 +165,8 @@ public:
     static seq id_to_seq(seq_id id, const unique_container& c = global_container()) {
         return seq_seqs::nth(c.id_table_, index_of(id, c));
     }
-    static unique_seq_rec* id_to_unique_seq_ptr(seq_id id, const unique_container& c = global_container()) {
+    static unique_seq_rec* id_to_unique_seq_ptr(seq_id id,
+                                                const unique_container& c = global_container()) {
         return record_of(id_to_seq(id, c));
     }
     static seq_id last_seq_id(const unique_container& c = global_container()) {
@@ -172,11 +177,13 @@ public:
     static seq copy_seq(seq s) { return s; }
     static bool seq_equal(seq s1, seq s2) { return same_elements(Seqs::view(s1), Seqs::view(s2)); }
     // Occurrences are not counted.
-    static std::int32_t num_occurrences(seq_id /*id*/, const unique_container& /*c*/ = global_container()) {
+    static std::int32_t num_occurrences(seq_id /*id*/,
+                                        const unique_container& /*c*/ = global_container()) {
         return 0;
     }
     // Not provided.
-    [[noreturn]] static seq_id seq_to_id(seq /*s*/, const unique_container& /*c*/ = global_container()) {
+    [[noreturn]] static seq_id seq_to_id(seq /*s*/,
+                                         const unique_container& /*c*/ = global_container()) {
         utils::tbd();
     }
 
@@ -210,7 +217,8 @@ public:
 
 private:
     // Where the sequence starts inside its record's block.
-    static constexpr std::size_t seq_offset = round_up(sizeof(unique_seq_rec), Seqs::frozen_alignment);
+    static constexpr std::size_t seq_offset =
+        round_up(sizeof(unique_seq_rec), Seqs::frozen_alignment);
 
     static unique_seq_rec* record_of(seq s) {
         return reinterpret_cast<unique_seq_rec*>(reinterpret_cast<char*>(s.rec()) - seq_offset);

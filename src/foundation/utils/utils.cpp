@@ -23,10 +23,14 @@ positive to_positive(long long x) {
 
 std::string_view image(host_operating_system_flavor f) {
     switch (f) {
-        case host_operating_system_flavor::WINDOWS_NT: return "WINDOWS_NT";
-        case host_operating_system_flavor::UNIX: return "UNIX";
-        case host_operating_system_flavor::LINUX: return "LINUX";
-        case host_operating_system_flavor::SOLARIS_X64: return "SOLARIS_X64";
+        case host_operating_system_flavor::WINDOWS_NT:
+            return "WINDOWS_NT";
+        case host_operating_system_flavor::UNIX:
+            return "UNIX";
+        case host_operating_system_flavor::LINUX:
+            return "LINUX";
+        case host_operating_system_flavor::SOLARIS_X64:
+            return "SOLARIS_X64";
     }
     return "UNKNOWN";
 }
@@ -97,7 +101,7 @@ std::string image(unsigned long long x, positive width) { return zero_pad(image(
 
 std::string image(char c) {
     static constexpr const char* mnemonics[32] = {
-        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
         "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
         "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     const auto code = static_cast<unsigned char>(c);
@@ -141,8 +145,8 @@ std::string percent(natural numerator, natural denominator) {
         exceptions::raise_exception<constraint_error>("percent of a negative count");
     }
     if (denominator == 0) return "?";
-    const double rounded = std::round(static_cast<double>(numerator) * 100.0 /
-                                      static_cast<double>(denominator));
+    const double rounded =
+        std::round(static_cast<double>(numerator) * 100.0 / static_cast<double>(denominator));
     if (rounded > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
         exceptions::raise_exception<constraint_error>("percentage out of range");
     }

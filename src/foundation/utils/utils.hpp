@@ -45,9 +45,8 @@ inline constexpr std::string_view the_null_string{};
 
 // '0'..'9' then 'A'..'Z', indexed 0..35.
 inline constexpr std::array<char, 36> digit_table = {
-    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
-    'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N',
-    'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
+    'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
 
 // One entry per character code: '0'..'9' give 0..9, 'A'..'Z' give 10..35,
 // everything else (lower-case letters included) -1.
@@ -156,7 +155,6 @@ void assert_that(bool condition, std::string_view message = {});
 
 // Layout report of container and pool code; has no effect.
 inline void report_type_size(std::string_view /*type_name*/, natural /*size_in_bits*/,
-                             natural /*max_size_in_storage_elements*/,
-                             natural /*alignment*/) {}
+                             natural /*max_size_in_storage_elements*/, natural /*alignment*/) {}
 
 }  // namespace utils

@@ -52,9 +52,7 @@ file_facts facts_of(const std::string& name) {
     return {static_cast<timestamp>(st.st_mtime), static_cast<std::uint64_t>(st.st_size)};
 }
 
-std::string count_image(std::uint64_t n) {
-    return image(static_cast<unsigned long long>(n), ',');
-}
+std::string count_image(std::uint64_t n) { return image(static_cast<unsigned long long>(n), ','); }
 
 // Refuses, through damaged, a recorded size that the member's compressed
 // data cannot produce: compressed data longer than the archive, a stored
@@ -79,11 +77,17 @@ std::string member_image(const std::string& archive, std::string_view member) {
 
 const char* method_name(zip_int32_t method) {
     switch (method) {
-        case ZIP_CM_SHRINK: return "shrunk";
-        case ZIP_CM_REDUCE_1: case ZIP_CM_REDUCE_2: case ZIP_CM_REDUCE_3: case ZIP_CM_REDUCE_4:
+        case ZIP_CM_SHRINK:
+            return "shrunk";
+        case ZIP_CM_REDUCE_1:
+        case ZIP_CM_REDUCE_2:
+        case ZIP_CM_REDUCE_3:
+        case ZIP_CM_REDUCE_4:
             return "reduced";
-        case ZIP_CM_IMPLODE: return "imploded";
-        default: return nullptr;
+        case ZIP_CM_IMPLODE:
+            return "imploded";
+        default:
+            return nullptr;
     }
 }
 
@@ -132,8 +136,7 @@ std::string zip_file::extract_file(std::string_view sub_file_name, bool add_nul)
     return extract_file(sub_file_name, add_nul, ignored);
 }
 
-std::string zip_file::extract_file(std::string_view sub_file_name, bool add_nul,
-                                   timestamp& time) {
+std::string zip_file::extract_file(std::string_view sub_file_name, bool add_nul, timestamp& time) {
     time = time_;
     const std::string member(sub_file_name);
     const zip_int64_t index = zip_name_locate(info_, member.c_str(), 0);
@@ -182,8 +185,7 @@ std::string zip_file::extract_file(std::string_view sub_file_name, bool add_nul,
     std::size_t done = 0;
     while (done < size) {
         if (done == contents.size()) grow_to(std::min(size, 2 * contents.size()));
-        const zip_int64_t n =
-            zip_fread(file.get(), contents.data() + done, contents.size() - done);
+        const zip_int64_t n = zip_fread(file.get(), contents.data() + done, contents.size() - done);
         if (n < 0) damaged(zip_file_strerror(file.get()));
         if (n == 0) damaged("member shorter than its recorded size");
         done += static_cast<std::size_t>(n);

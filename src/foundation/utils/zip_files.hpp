@@ -51,8 +51,7 @@ public:
     virtual std::string extract_file(std::string_view sub_file_name, bool add_nul);
     // The same; time receives the archive's time stamp (also when the
     // extraction fails).
-    virtual std::string extract_file(std::string_view sub_file_name, bool add_nul,
-                                     timestamp& time);
+    virtual std::string extract_file(std::string_view sub_file_name, bool add_nul, timestamp& time);
     // Appends name & "/" & member for every member matching pattern, in the
     // archive's order.  An archive without members raises
     // UTILS.FILE_NOT_FOUND (" <pattern>: file not found").  The three flags

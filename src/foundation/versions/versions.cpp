@@ -23,9 +23,7 @@ const char* date_keyword() { return VERSIONS_DATE_KEYWORD; }
 
 std::string rcs_revision() { return slice(revision_keyword(), 12, 17); }
 
-std::string rcs_revision(bool diffable) {
-    return diffable ? diffable_placeholder : rcs_revision();
-}
+std::string rcs_revision(bool diffable) { return diffable ? diffable_placeholder : rcs_revision(); }
 
 std::string rcs_timestamp() { return slice(date_keyword(), 8, 26); }
 

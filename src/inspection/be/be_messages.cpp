@@ -64,8 +64,8 @@ constexpr std::array<std::string_view, subkind_count> subkind_names = {
     "LOCAL_LOCK_OF_GLOBAL_OBJECT",
 };
 
-constexpr std::array<std::string_view, 6> severity_names = {"NOT_AN_ERROR", "INFORMATIONAL", "LOW",
-                                                            "MEDIUM",       "HIGH",          "SUPPRESSED"};
+constexpr std::array<std::string_view, 6> severity_names = {
+    "NOT_AN_ERROR", "INFORMATIONAL", "LOW", "MEDIUM", "HIGH", "SUPPRESSED"};
 constexpr std::array<std::string_view, 3> likelihood_names = {"CHECK_WILL_FAIL", "CHECK_MIGHT_FAIL",
                                                               "CHECK_CANNOT_FAIL"};
 
@@ -121,12 +121,26 @@ constexpr std::array<phrase, subkind_count> phrases = {{
     {"local lock of global object", {}},
 }};
 
-constexpr std::array<std::string_view, st::message_attributes::precomputed_attribute_count> flag_labels = {
-    "  Int",           "  Rat",           "  Side-effect",       "  Ptr",
-    "  null in Bad",   "  Exp in +/-1000", "  Exp singleton",    "  Bad singleton",
-    "  Bad overlaps +/-1000", "  Pre has holes", "  Pre has hole at 0", "  Pre expr is holey",
-    "  Soft",          "  Loop bnd",      "  Bad < Exp",         "  Bad > Exp",
-    "  Bad only invalid", "  Uncertain",
+constexpr std::array<std::string_view, st::message_attributes::precomputed_attribute_count>
+    flag_labels = {
+        "  Int",
+        "  Rat",
+        "  Side-effect",
+        "  Ptr",
+        "  null in Bad",
+        "  Exp in +/-1000",
+        "  Exp singleton",
+        "  Bad singleton",
+        "  Bad overlaps +/-1000",
+        "  Pre has holes",
+        "  Pre has hole at 0",
+        "  Pre expr is holey",
+        "  Soft",
+        "  Loop bnd",
+        "  Bad < Exp",
+        "  Bad > Exp",
+        "  Bad only invalid",
+        "  Uncertain",
 };
 
 template <class E, std::size_t N>
@@ -142,7 +156,9 @@ bool find_literal(const std::array<std::string_view, N>& names, std::string_view
 
 template <std::size_t N>
 std::string_view literal_image(const std::array<std::string_view, N>& names, std::size_t i) {
-    if (i >= N) utils::exceptions::raise_exception<utils::constraint_error>("enumeration value out of range");
+    if (i >= N)
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "enumeration value out of range");
     return names[i];
 }
 
@@ -159,7 +175,8 @@ module_state& state() {
 }
 
 [[noreturn]] void null_spelling(const char* what) {
-    utils::exceptions::raise_exception<utils::constraint_error>(std::string(what) + ": null spelling");
+    utils::exceptions::raise_exception<utils::constraint_error>(std::string(what) +
+                                                                ": null spelling");
 }
 
 std::string text(spelling s, const char* what = "field") {
@@ -167,7 +184,9 @@ std::string text(spelling s, const char* what = "field") {
     return utils::spellings::to_string(s);
 }
 
-bool null_or_empty(spelling s) { return !utils::spellings::is_proper_spelling(s) || text(s).empty(); }
+bool null_or_empty(spelling s) {
+    return !utils::spellings::is_proper_spelling(s) || text(s).empty();
+}
 
 std::string dotted(std::string_view s) {
     std::string result(s);
@@ -188,17 +207,29 @@ std::string_view phrase_for(be_message_subkind s, st::languages::source_language
 template <class V>
 V payload_for(be_message_subkind s) {
     switch (s) {
-        case END_MODULE_ANNOTATION: return payloads::end_module{};
-        case PRECONDITION_ANNOTATION: case PRESUMPTION_ANNOTATION: return payloads::pre_annotation{};
-        case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING: return payloads::unknown_call{};
-        case SUSPICIOUS_PRECONDITION_WARNING: return payloads::suspicious_precondition{};
+        case END_MODULE_ANNOTATION:
+            return payloads::end_module{};
+        case PRECONDITION_ANNOTATION:
+        case PRESUMPTION_ANNOTATION:
+            return payloads::pre_annotation{};
+        case NON_ANALYZED_CALL_WARNING:
+        case UNKNOWN_CALL_WARNING:
+            return payloads::unknown_call{};
+        case SUSPICIOUS_PRECONDITION_WARNING:
+            return payloads::suspicious_precondition{};
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
-        case MISMATCHED_LOCKED_UPDATE_ERROR: return payloads::race{};
-        case POTENTIALLY_DEAD_STORE_WARNING: return payloads::potential_dead_store{};
-        case DEAD_BLOCK_WARNING: case DEAD_BLOCK_CONTINUATION_WARNING: return payloads::dead_block{};
-        case DEAD_EDGE_WARNING: return payloads::dead_edge{};
-        case LOCAL_LOCK_OF_GLOBAL_OBJECT: return payloads::local_lock{};
+        case MISMATCHED_LOCKED_UPDATE_ERROR:
+            return payloads::race{};
+        case POTENTIALLY_DEAD_STORE_WARNING:
+            return payloads::potential_dead_store{};
+        case DEAD_BLOCK_WARNING:
+        case DEAD_BLOCK_CONTINUATION_WARNING:
+            return payloads::dead_block{};
+        case DEAD_EDGE_WARNING:
+            return payloads::dead_edge{};
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT:
+            return payloads::local_lock{};
         default:
             if (is_check_kind(s)) return payloads::check{};
             return payloads::none{};
@@ -209,12 +240,24 @@ V payload_for(be_message_subkind s) {
 
 // ---------------------------------------------------------------- literals
 
-std::string_view image(be_message_subkind s) { return literal_image(subkind_names, static_cast<std::size_t>(s)); }
-std::string_view image(message_severity_level l) { return literal_image(severity_names, static_cast<std::size_t>(l)); }
-std::string_view image(error_likelihood_enum l) { return literal_image(likelihood_names, static_cast<std::size_t>(l)); }
-bool value(std::string_view name, be_message_subkind& result) { return find_literal(subkind_names, name, result); }
-bool value(std::string_view name, message_severity_level& result) { return find_literal(severity_names, name, result); }
-bool value(std::string_view name, error_likelihood_enum& result) { return find_literal(likelihood_names, name, result); }
+std::string_view image(be_message_subkind s) {
+    return literal_image(subkind_names, static_cast<std::size_t>(s));
+}
+std::string_view image(message_severity_level l) {
+    return literal_image(severity_names, static_cast<std::size_t>(l));
+}
+std::string_view image(error_likelihood_enum l) {
+    return literal_image(likelihood_names, static_cast<std::size_t>(l));
+}
+bool value(std::string_view name, be_message_subkind& result) {
+    return find_literal(subkind_names, name, result);
+}
+bool value(std::string_view name, message_severity_level& result) {
+    return find_literal(severity_names, name, result);
+}
+bool value(std::string_view name, error_likelihood_enum& result) {
+    return find_literal(likelihood_names, name, result);
+}
 
 be_message_subkind subkind_from_pos(int n) {
     if (n < 0 || n >= subkind_count)
@@ -223,11 +266,13 @@ be_message_subkind subkind_from_pos(int n) {
 }
 
 std::int32_t& check_count_array::operator[](be_message_subkind s) {
-    if (!is_check_kind(s)) utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
+    if (!is_check_kind(s))
+        utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
     return counts[static_cast<std::size_t>(pos(s) - pos(PRECONDITION_CHECK))];
 }
 std::int32_t check_count_array::operator[](be_message_subkind s) const {
-    if (!is_check_kind(s)) utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
+    if (!is_check_kind(s))
+        utils::exceptions::raise_exception<utils::constraint_error>("not a check subkind");
     return counts[static_cast<std::size_t>(pos(s) - pos(PRECONDITION_CHECK))];
 }
 
@@ -238,8 +283,12 @@ std::size_t severity_slot(message_severity_level l) {
     return static_cast<std::size_t>(l) - static_cast<std::size_t>(message_severity_level::LOW);
 }
 }  // namespace
-std::int32_t& severity_array::operator[](message_severity_level l) { return counts[severity_slot(l)]; }
-std::int32_t severity_array::operator[](message_severity_level l) const { return counts[severity_slot(l)]; }
+std::int32_t& severity_array::operator[](message_severity_level l) {
+    return counts[severity_slot(l)];
+}
+std::int32_t severity_array::operator[](message_severity_level l) const {
+    return counts[severity_slot(l)];
+}
 
 // ---------------------------------------------------------------- the kind
 
@@ -247,22 +296,24 @@ be_message_kind::be_message_kind(be_message_subkind subkind)
     : subkind_(subkind_from_pos(pos(subkind))), payload_(payload_for<payload_type>(subkind)) {}
 
 spelling& be_message_kind::procedure_name() {
-    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION) no_such_field("procedure_name");
+    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION)
+        no_such_field("procedure_name");
     return procedure_name_;
 }
 const spelling& be_message_kind::procedure_name() const {
-    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION) no_such_field("procedure_name");
+    if (subkind_ == MODULE_ANNOTATION || subkind_ == END_MODULE_ANNOTATION)
+        no_such_field("procedure_name");
     return procedure_name_;
 }
 
 void be_message_kind::no_such_field(const char* field) const {
-    utils::exceptions::raise_exception<utils::constraint_error>(std::string(image(subkind_)) + " has no field " +
-                                                                field);
+    utils::exceptions::raise_exception<utils::constraint_error>(std::string(image(subkind_)) +
+                                                                " has no field " + field);
 }
 
 bool operator==(const be_message_kind& a, const be_message_kind& b) {
-    return a.subkind_ == b.subkind_ && a.module_name == b.module_name && a.procedure_name_ == b.procedure_name_ &&
-           a.payload_ == b.payload_;
+    return a.subkind_ == b.subkind_ && a.module_name == b.module_name &&
+           a.procedure_name_ == b.procedure_name_ && a.payload_ == b.payload_;
 }
 
 bool be_message_kind::same_kind_as(const utils::messages::message_kind& other) const {
@@ -273,13 +324,15 @@ bool be_message_kind::same_kind_as(const utils::messages::message_kind& other) c
 bool be_message_kind::is_error() const { return is_error_subkind(subkind_); }
 
 const be_message_kind* as_be_kind(const utils::messages::message& m) {
-    if (m.kind == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("message without kind");
+    if (m.kind == nullptr)
+        utils::exceptions::raise_exception<utils::constraint_error>("message without kind");
     return dynamic_cast<const be_message_kind*>(m.kind);
 }
 
 const be_message_kind& be_kind(const utils::messages::message& m) {
     const be_message_kind* k = as_be_kind(m);
-    if (k == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("not an analyzer message");
+    if (k == nullptr)
+        utils::exceptions::raise_exception<utils::constraint_error>("not an analyzer message");
     return *k;
 }
 
@@ -299,20 +352,25 @@ bool is_stored_in_db_method_annotation(be_message_subkind s) {
         case PRECONDITION_ANNOTATION:
         case PRESUMPTION_ANNOTATION:
         case POSTCONDITION_ANNOTATION:
-        case LOCALLY_UNUSED_STORE_ANNOTATION: return true;
-        default: return false;
+        case LOCALLY_UNUSED_STORE_ANNOTATION:
+            return true;
+        default:
+            return false;
     }
 }
 bool is_warning(be_message_subkind s) {
     return s == NON_ANALYZED_CALL_WARNING || s == SUSPICIOUS_PRECONDITION_WARNING ||
-           in(s, UNLOCKED_REENTRANT_UPDATE_ERROR, DEAD_EDGE_WARNING) || s == DEAD_BLOCK_CONTINUATION_WARNING ||
-           s == LOCAL_LOCK_OF_GLOBAL_OBJECT;
+           in(s, UNLOCKED_REENTRANT_UPDATE_ERROR, DEAD_EDGE_WARNING) ||
+           s == DEAD_BLOCK_CONTINUATION_WARNING || s == LOCAL_LOCK_OF_GLOBAL_OBJECT;
 }
 bool is_warning_or_check(be_message_subkind s) { return is_check_kind(s) || is_warning(s); }
 bool is_informational(be_message_subkind s) {
-    return s == NON_ANALYZED_CALL_WARNING || s == UNKNOWN_CALL_WARNING || s == DEAD_BLOCK_CONTINUATION_WARNING;
+    return s == NON_ANALYZED_CALL_WARNING || s == UNKNOWN_CALL_WARNING ||
+           s == DEAD_BLOCK_CONTINUATION_WARNING;
 }
-be_message_subkind canonicalize(be_message_subkind s) { return is_assign_stm_check(s) ? NUMERIC_OVERFLOW_CHECK : s; }
+be_message_subkind canonicalize(be_message_subkind s) {
+    return is_assign_stm_check(s) ? NUMERIC_OVERFLOW_CHECK : s;
+}
 std::int64_t total_count_of_checks(const check_count_array& checks) {
     std::int64_t sum = 0;
     for (std::int32_t c : checks.counts) sum += c;
@@ -321,10 +379,14 @@ std::int64_t total_count_of_checks(const check_count_array& checks) {
 
 std::string readable_severity(message_severity_level level) {
     switch (level) {
-        case message_severity_level::LOW: return "Low";
-        case message_severity_level::MEDIUM: return "Medium";
-        case message_severity_level::HIGH: return "High";
-        default: utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
+        case message_severity_level::LOW:
+            return "Low";
+        case message_severity_level::MEDIUM:
+            return "Medium";
+        case message_severity_level::HIGH:
+            return "High";
+        default:
+            utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
     }
 }
 std::string readable_likelihood(error_likelihood_enum l) { return std::string(image(l)); }
@@ -335,7 +397,9 @@ void put_readable_likelihood(utils::output::streams::stream& s, error_likelihood
 spelling convert_precomputed_attributes_to_database_form(const precomputed_record& attributes) {
     std::string form(st::message_attributes::precomputed_attribute_count, 'F');
     for (int k = 0; k < st::message_attributes::precomputed_attribute_count; ++k)
-        if (attributes.get(static_cast<st::message_attributes::precomputed_message_attribute_kind>(k))) form[k] = 'T';
+        if (attributes.get(
+                static_cast<st::message_attributes::precomputed_message_attribute_kind>(k)))
+            form[k] = 'T';
     return utils::spellings::intern(form);
 }
 precomputed_record retrieve_precomputed_attributes_from_database_form(spelling form) {
@@ -344,11 +408,14 @@ precomputed_record retrieve_precomputed_attributes_from_database_form(spelling f
 }
 precomputed_record retrieve_precomputed_attributes_from_string(std::string_view s) {
     precomputed_record r;
-    std::size_t n = std::min<std::size_t>(s.size(), st::message_attributes::precomputed_attribute_count);
+    std::size_t n =
+        std::min<std::size_t>(s.size(), st::message_attributes::precomputed_attribute_count);
     for (std::size_t k = 0; k < n; ++k) {
         auto flag = static_cast<st::message_attributes::precomputed_message_attribute_kind>(k);
-        if (s[k] == 'T') r.set(flag, true);
-        else if (s[k] == 'F') r.set(flag, false);
+        if (s[k] == 'T')
+            r.set(flag, true);
+        else if (s[k] == 'F')
+            r.set(flag, false);
     }
     return r;
 }
@@ -374,7 +441,8 @@ void set_dbg_diff(bool value) { state().diffable_output = value; }
 bool diffable_output() { return state().diffable_output; }
 bool dbg_msgs() { return state().generate_msg_file; }
 spelling empty_spelling() {
-    if (!utils::spellings::is_proper_spelling(state().empty)) state().empty = utils::spellings::intern("");
+    if (!utils::spellings::is_proper_spelling(state().empty))
+        state().empty = utils::spellings::intern("");
     return state().empty;
 }
 
@@ -421,26 +489,43 @@ spelling be_message_kind::create_message_key(const utils::messages::message& m) 
         case CHECK_FAILS_ON_EVERY_CALL_ERROR:
         case POTENTIALLY_DEAD_STORE_WARNING:
             return empty_spelling();
-        case NON_ANALYZED_CALL_WARNING: key = text(unknown_callee(), "unknown_callee") + "--call too_complex"; break;
-        case UNKNOWN_CALL_WARNING: key = text(unknown_callee(), "unknown_callee") + "--call unknown"; break;
+        case NON_ANALYZED_CALL_WARNING:
+            key = text(unknown_callee(), "unknown_callee") + "--call too_complex";
+            break;
+        case UNKNOWN_CALL_WARNING:
+            key = text(unknown_callee(), "unknown_callee") + "--call unknown";
+            break;
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
         case MISMATCHED_LOCKED_UPDATE_ERROR:
-            key = text(obj_in_trouble_name(), "obj_in_trouble_name") + text(updater_name(), "updater_name");
+            key = text(obj_in_trouble_name(), "obj_in_trouble_name") +
+                  text(updater_name(), "updater_name");
             break;
         case DEAD_STORE_WARNING:
-        case DEAD_OUTPARAM_STORE_WARNING: key = strip_line_number_from_key(text(m.text, "text")); break;
-        case DEAD_BLOCK_WARNING:
-        case DEAD_BLOCK_CONTINUATION_WARNING: key = " bb:" + text(dead_bb(), "dead_bb"); break;
-        case DEAD_EDGE_WARNING:
-            key = " bb:" + text(from_bb(), "from_bb") + " => " + text(only_live_edge(), "only_live_edge");
+        case DEAD_OUTPARAM_STORE_WARNING:
+            key = strip_line_number_from_key(text(m.text, "text"));
             break;
-        case LOCAL_LOCK_OF_GLOBAL_OBJECT: key = text(updated_obj(), "updated_obj"); break;
+        case DEAD_BLOCK_WARNING:
+        case DEAD_BLOCK_CONTINUATION_WARNING:
+            key = " bb:" + text(dead_bb(), "dead_bb");
+            break;
+        case DEAD_EDGE_WARNING:
+            key = " bb:" + text(from_bb(), "from_bb") + " => " +
+                  text(only_live_edge(), "only_live_edge");
+            break;
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT:
+            key = text(updated_obj(), "updated_obj");
+            break;
         default: {  // the checks
-            spelling source = st::inspection_configuration::inspection().old_style_keys ? vn_image() : assertion_image();
-            key = strip_line_number_from_key(text(source, "assertion_image")) + " could be in " + text(bad(), "bad");
+            spelling source = st::inspection_configuration::inspection().old_style_keys
+                                  ? vn_image()
+                                  : assertion_image();
+            key = strip_line_number_from_key(text(source, "assertion_image")) + " could be in " +
+                  text(bad(), "bad");
             if (subkind_ == PRECONDITION_CHECK) {
-                key += "-" + be_messages::procedure_name(callee(), text(callee_module(), "callee_module"), {.include_module = true});
+                key += "-" + be_messages::procedure_name(callee(),
+                                                         text(callee_module(), "callee_module"),
+                                                         {.include_module = true});
                 if (soft_check()) key += "S";
             }
         }
@@ -452,7 +537,8 @@ spelling be_message_kind::create_message_key(const utils::messages::message& m) 
 
 std::string readable_subkind(be_message_subkind s) {
     if (s == be_message_subkind::UNKNOWN_CALL_WARNING)
-        return readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + " not available - call not analyzed";
+        return readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) +
+               " not available - call not analyzed";
     const phrase& p = phrases[static_cast<std::size_t>(subkind_from_pos(pos(s)))];
     if (p.ada.empty()) return std::string(p.java);
     return std::string(phrase_for(s, st::languages::current_language()));
@@ -460,10 +546,13 @@ std::string readable_subkind(be_message_subkind s) {
 
 std::string readable_message_kind(const be_message_kind& kind, bool include_precond_index) {
     be_message_subkind s = kind.subkind();
-    if (is_check_kind(s) && s != be_message_subkind::RAISE_CHECK && s != be_message_subkind::ARRAY_INDEXING_CHECK &&
+    if (is_check_kind(s) && s != be_message_subkind::RAISE_CHECK &&
+        s != be_message_subkind::ARRAY_INDEXING_CHECK &&
         utils::spellings::is_proper_spelling(kind.exception_id())) {
-        if (s == be_message_subkind::CONDITIONAL_RAISE_CHECK) return text(kind.exception_id()) + " check";
-        bool java = st::languages::current_language() == st::languages::all_source_language::JAVA_LANGUAGE;
+        if (s == be_message_subkind::CONDITIONAL_RAISE_CHECK)
+            return text(kind.exception_id()) + " check";
+        bool java =
+            st::languages::current_language() == st::languages::all_source_language::JAVA_LANGUAGE;
         return (java ? "throw " : "raise ") + text(kind.exception_id());
     }
     std::string result = readable_subkind(s);
@@ -491,9 +580,11 @@ public:
         auto found = names_.find(key_view{ident.rec(), options, module});
         return found == names_.end() ? nullptr : &found->second;
     }
-    const std::string& add(spelling ident, unsigned options, std::string_view module, std::string name) {
+    const std::string& add(spelling ident, unsigned options, std::string_view module,
+                           std::string name) {
         if (names_.size() >= max_entries) names_.clear();
-        return names_.try_emplace(key{ident.rec(), options, std::string(module)}, std::move(name)).first->second;
+        return names_.try_emplace(key{ident.rec(), options, std::string(module)}, std::move(name))
+            .first->second;
     }
 
 private:
@@ -531,37 +622,43 @@ procedure_name_cache& procedure_names() {
     return cache;
 }
 
-std::string make_procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
+std::string make_procedure_name(spelling ident, std::string_view module_name,
+                                procedure_name_options options) {
     std::string s = dotted(text(ident, "procedure name"));
     if (s.starts_with("_tmp") && s.ends_with(')')) {
         std::size_t open = s.find('(');
         if (open != std::string::npos) return s.substr(open + 1, s.size() - 1 - (open + 1));
     }
     if (s.starts_with(lit_prefix)) return s.substr(lit_prefix.size());
-    return java2il::jutils::method_identifier_to_java(strip_internal_names(s), options.include_profile,
-                                                      options.for_html_display, module_name);
+    return java2il::jutils::method_identifier_to_java(
+        strip_internal_names(s), options.include_profile, options.for_html_display, module_name);
 }
 
 }  // namespace
 
-std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options) {
+std::string procedure_name(spelling ident, std::string_view module_name,
+                           procedure_name_options options) {
     if (!utils::spellings::is_proper_spelling(ident)) null_spelling("procedure name");
     // Without the module, the name does not depend on the module's text.
     if (!options.include_module) module_name = {};
-    const unsigned option_bits = (options.include_module ? 1u : 0u) | (options.include_profile ? 2u : 0u) |
+    const unsigned option_bits = (options.include_module ? 1u : 0u) |
+                                 (options.include_profile ? 2u : 0u) |
                                  (options.for_html_display ? 4u : 0u) |
                                  static_cast<unsigned>(st::languages::get_cur_lang()) << 3;
     procedure_name_cache& cache = procedure_names();
     if (const std::string* known = cache.find(ident, option_bits, module_name)) return *known;
-    return cache.add(ident, option_bits, module_name, make_procedure_name(ident, module_name, options));
+    return cache.add(ident, option_bits, module_name,
+                     make_procedure_name(ident, module_name, options));
 }
 
 std::string procedure_name(const be_message_kind& kind, st::languages::source_language /*language*/,
                            procedure_name_options options) {
     be_message_subkind s = kind.subkind();
-    if (s == be_message_subkind::MODULE_ANNOTATION || s == be_message_subkind::END_MODULE_ANNOTATION)
+    if (s == be_message_subkind::MODULE_ANNOTATION ||
+        s == be_message_subkind::END_MODULE_ANNOTATION)
         return options.include_module ? module_text(kind.module_name) : std::string();
-    const std::string module = options.include_module ? module_text(kind.module_name) : std::string();
+    const std::string module =
+        options.include_module ? module_text(kind.module_name) : std::string();
     return procedure_name(kind.procedure_name(), module, options);
 }
 
@@ -590,8 +687,10 @@ std::string strip_temporaries(std::string_view t);
 std::size_t matching_paren(std::string_view t, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < t.size(); ++i) {
-        if (t[i] == '(') ++depth;
-        else if (t[i] == ')' && --depth == 0) return i;
+        if (t[i] == '(')
+            ++depth;
+        else if (t[i] == ')' && --depth == 0)
+            return i;
     }
     return t.size() - 1;
 }
@@ -599,9 +698,12 @@ std::size_t matching_paren(std::string_view t, std::size_t open) {
 bool blank_outside_nested(std::string_view group) {
     int depth = 0;
     for (char c : group) {
-        if (c == '(') ++depth;
-        else if (c == ')') --depth;
-        else if (c == ' ' && depth == 0) return true;
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == ' ' && depth == 0)
+            return true;
     }
     return false;
 }
@@ -626,8 +728,10 @@ std::string strip_temporaries(std::string_view t) {
                 std::string kept = strip_temporaries(group);
                 if (blank_outside_nested(group)) kept = "(" + kept + ")";
                 if (close != t.size() - 1) {
-                    if (!kept.empty() && kept[0] == '&') kept.erase(0, 1);
-                    else if (kept.size() > 1 && kept[0] == '(' && kept[1] == '&') kept.erase(1, 1);
+                    if (!kept.empty() && kept[0] == '&')
+                        kept.erase(0, 1);
+                    else if (kept.size() > 1 && kept[0] == '(' && kept[1] == '&')
+                        kept.erase(1, 1);
                 }
                 out += kept;
                 i = close + 1;
@@ -671,42 +775,58 @@ std::string readable_text(const utils::messages::message& m) {
     const be_message_kind& kind = *k;
     if (is_method_annotation(kind.subkind())) return text(m.text, "text");
     switch (kind.subkind()) {
-        case MODULE_ANNOTATION: case END_MODULE_ANNOTATION: return ": " + module_text(kind.module_name);
-        case PROCEDURE_ANNOTATION: case END_PROCEDURE_ANNOTATION:
-            return " " + procedure_name(kind, st::languages::current_language(), {.include_profile = true});
+        case MODULE_ANNOTATION:
+        case END_MODULE_ANNOTATION:
+            return ": " + module_text(kind.module_name);
+        case PROCEDURE_ANNOTATION:
+        case END_PROCEDURE_ANNOTATION:
+            return " " + procedure_name(kind, st::languages::current_language(),
+                                        {.include_profile = true});
         case PROCEDURE_DOES_NOT_RETURN_ERROR:
         case CHECK_FAILS_ON_EVERY_CALL_ERROR:
             return text(m.text, "text");
-        case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING:
-            return "call on " + procedure_name(kind.unknown_callee(), text(kind.unknown_callee_module(), "unknown_callee_module"),
-                                               {.include_module = true, .include_profile = true});
+        case NON_ANALYZED_CALL_WARNING:
+        case UNKNOWN_CALL_WARNING:
+            return "call on " +
+                   procedure_name(kind.unknown_callee(),
+                                  text(kind.unknown_callee_module(), "unknown_callee_module"),
+                                  {.include_module = true, .include_profile = true});
         case SUSPICIOUS_PRECONDITION_WARNING:
-            return "The precondition for " + text(kind.suspicious_vn_image(), "suspicious_vn_image") +
+            return "The precondition for " +
+                   text(kind.suspicious_vn_image(), "suspicious_vn_image") +
                    " is not a contiguous range of values";
         case PRECONDITION_CHECK:
-            return procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"), {.include_module = true}) + ": " +
-                   text(kind.callee_assertion(), "callee_assertion");
+            return procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
+                                  {.include_module = true}) +
+                   ": " + text(kind.callee_assertion(), "callee_assertion");
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
             return "Usage of " + text(kind.obj_in_trouble_name()) + " via reentrant " +
-                   readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + " " + text(kind.updater_name()) +
-                   "; unlocked usages found";
+                   readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + " " +
+                   text(kind.updater_name()) + "; unlocked usages found";
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
             return "Usage of shared object " + text(kind.obj_in_trouble_name()) + " via " +
                    text(kind.updater_name()) + "; unlocked usages found";
         case MISMATCHED_LOCKED_UPDATE_ERROR:
             return "Usage of shared object " + text(kind.obj_in_trouble_name()) + " via " +
                    text(kind.updater_name()) + "; mismatched locking found";
-        case DEAD_STORE_WARNING: return "Unused assignment into " + text(m.text, "text");
-        case DEAD_OUTPARAM_STORE_WARNING: return "Unused assignment to out-parameter " + text(m.text, "text");
-        case POTENTIALLY_DEAD_STORE_WARNING: return "Unused assignment to " + text(m.text, "text");
+        case DEAD_STORE_WARNING:
+            return "Unused assignment into " + text(m.text, "text");
+        case DEAD_OUTPARAM_STORE_WARNING:
+            return "Unused assignment to out-parameter " + text(m.text, "text");
+        case POTENTIALLY_DEAD_STORE_WARNING:
+            return "Unused assignment to " + text(m.text, "text");
         case DEAD_BLOCK_WARNING:
-            return null_or_empty(m.text) ? std::string("Dead code begins here") : "Dead code here because " + text(m.text);
-        case DEAD_EDGE_WARNING: return "Test predetermined because " + text(m.text, "text");
+            return null_or_empty(m.text) ? std::string("Dead code begins here")
+                                         : "Dead code here because " + text(m.text);
+        case DEAD_EDGE_WARNING:
+            return "Test predetermined because " + text(m.text, "text");
         case DEAD_BLOCK_CONTINUATION_WARNING:
             return null_or_empty(m.text) ? std::string("Dead code continues")
                                          : "Dead code continues because " + text(m.text);
-        case LOCAL_LOCK_OF_GLOBAL_OBJECT: return "global " + text(kind.updated_obj(), "updated_obj") + " has a local lock";
-        default: return text(kind.assertion_image(), "assertion_image");  // the other checks
+        case LOCAL_LOCK_OF_GLOBAL_OBJECT:
+            return "global " + text(kind.updated_obj(), "updated_obj") + " has a local lock";
+        default:
+            return text(kind.assertion_image(), "assertion_image");  // the other checks
     }
 }
 
@@ -718,7 +838,8 @@ void put_readable_text(utils::output::streams::stream& s, const utils::messages:
     utils::output::streams::put(s, readable_text(m));
 }
 
-std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m, bool ignore_key) {
+std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m,
+                         bool ignore_key) {
     using st::languages::current_language;
     const be_message_subkind s = kind.subkind();
     const std::string kind_phrase = readable_message_kind(kind, false);
@@ -726,7 +847,8 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
         return "\n    severity: " + std::string(image(current_run_message_level(m)));
     };
     auto mod = [&] {
-        return "\n    " + readable_subkind(be_message_subkind::MODULE_ANNOTATION) + ": " + module_text(kind.module_name);
+        return "\n    " + readable_subkind(be_message_subkind::MODULE_ANNOTATION) + ": " +
+               module_text(kind.module_name);
     };
     auto proc = [&] {
         return "\n    " + readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + ": " +
@@ -738,9 +860,15 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
 
     std::string out;
     switch (s) {
-        case MODULE_ANNOTATION: case END_MODULE_ANNOTATION: out = kind_phrase + ": " + module_text(kind.module_name); break;
-        case PROCEDURE_ANNOTATION: case END_PROCEDURE_ANNOTATION:
-            out = kind_phrase + ": " + procedure_name(kind, current_language(), {.include_module = true, .include_profile = true});
+        case MODULE_ANNOTATION:
+        case END_MODULE_ANNOTATION:
+            out = kind_phrase + ": " + module_text(kind.module_name);
+            break;
+        case PROCEDURE_ANNOTATION:
+        case END_PROCEDURE_ANNOTATION:
+            out = kind_phrase + ": " +
+                  procedure_name(kind, current_language(),
+                                 {.include_module = true, .include_profile = true});
             break;
         case INPUT_ANNOTATION:
         case OUTPUT_ANNOTATION:
@@ -749,27 +877,39 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
         case POSTCONDITION_ANNOTATION:
         case LOCALLY_UNUSED_STORE_ANNOTATION:
         case PRECONDITION_ANNOTATION: {
-            std::string proc_name = procedure_name(kind, current_language(), {.include_profile = true});
+            std::string proc_name =
+                procedure_name(kind, current_language(), {.include_profile = true});
             out = kind_phrase;
-            if (s == PRECONDITION_ANNOTATION) out += "[" + std::to_string(diffable_output() ? 9 : kind.index()) + "] ";
+            if (s == PRECONDITION_ANNOTATION)
+                out += "[" + std::to_string(diffable_output() ? 9 : kind.index()) + "] ";
             out += "(" + proc_name + "): " + text(m.text, "text");
             break;
         }
-        case PROCEDURE_DOES_NOT_RETURN_ERROR: case CHECK_FAILS_ON_EVERY_CALL_ERROR: out = "?" + kind_phrase + ": " + text(m.text, "text"); break;
+        case PROCEDURE_DOES_NOT_RETURN_ERROR:
+        case CHECK_FAILS_ON_EVERY_CALL_ERROR:
+            out = "?" + kind_phrase + ": " + text(m.text, "text");
+            break;
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
         case MISMATCHED_LOCKED_UPDATE_ERROR:
             out = "?" + kind_phrase + ": " + text(m.text, "text") + sev() + mod() + proc();
             break;
         case LOCAL_LOCK_OF_GLOBAL_OBJECT:
-            out = "?" + kind_phrase + "\n    Object_Being_Updated: " + text(kind.updated_obj(), "updated_obj") + sev();
+            out = "?" + kind_phrase +
+                  "\n    Object_Being_Updated: " + text(kind.updated_obj(), "updated_obj") + sev();
             break;
         default:
             if (is_check_kind(s)) {
                 switch (kind.likelihood()) {
-                    case error_likelihood_enum::CHECK_WILL_FAIL: out = "?!"; break;
-                    case error_likelihood_enum::CHECK_MIGHT_FAIL: out = "?"; break;
-                    case error_likelihood_enum::CHECK_CANNOT_FAIL: out = "OK: "; break;
+                    case error_likelihood_enum::CHECK_WILL_FAIL:
+                        out = "?!";
+                        break;
+                    case error_likelihood_enum::CHECK_MIGHT_FAIL:
+                        out = "?";
+                        break;
+                    case error_likelihood_enum::CHECK_CANNOT_FAIL:
+                        out = "OK: ";
+                        break;
                 }
                 out += kind_phrase + "\n    " + readable_text(m) + sev() + mod() + proc();
                 out += line("basic block", text(kind.basic_block_id(), "basic_block_id"));
@@ -780,47 +920,63 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                 out += "\n    Attribs:";
                 for (int k = 0; k < st::message_attributes::precomputed_attribute_count; ++k)
                     if (kind.precomputed_attributes().get(
-                            static_cast<st::message_attributes::precomputed_message_attribute_kind>(k)))
+                            static_cast<st::message_attributes::precomputed_message_attribute_kind>(
+                                k)))
                         out += flag_labels[static_cast<std::size_t>(k)];
                 if (s == PRECONDITION_CHECK) {
-                    out += line("callee", procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
-                                                         {.include_module = true, .include_profile = true}));
-                    out += line("callee assertion", text(kind.callee_assertion(), "callee_assertion"));
-                    out += line("callee file", utils::files::get_file_name(text(kind.callee_file_name(), "callee_file_name")));
-                    out += "\n    callee precondition index: [" + std::to_string(kind.callee_precondition_index()) + "]";
-                    out += line("callee srcpos", utils::messages::srcpos_image(kind.callee_srcpos()));
+                    out += line(
+                        "callee",
+                        procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
+                                       {.include_module = true, .include_profile = true}));
+                    out +=
+                        line("callee assertion", text(kind.callee_assertion(), "callee_assertion"));
+                    out += line("callee file", utils::files::get_file_name(text(
+                                                   kind.callee_file_name(), "callee_file_name")));
+                    out += "\n    callee precondition index: [" +
+                           std::to_string(kind.callee_precondition_index()) + "]";
+                    out +=
+                        line("callee srcpos", utils::messages::srcpos_image(kind.callee_srcpos()));
                 }
             } else {  // the warnings
-                out = "Warning: " + kind_phrase + "\n    " + readable_text(m) + sev() + mod() + proc();
+                out = "Warning: " + kind_phrase + "\n    " + readable_text(m) + sev() + mod() +
+                      proc();
                 switch (s) {
-                    case NON_ANALYZED_CALL_WARNING: case UNKNOWN_CALL_WARNING:
+                    case NON_ANALYZED_CALL_WARNING:
+                    case UNKNOWN_CALL_WARNING:
                         out += line("unanalyzed callee",
-                                    procedure_name(kind.unknown_callee(), text(kind.unknown_callee_module(), "unknown_callee_module"),
-                                                   {.include_module = true, .include_profile = true}));
+                                    procedure_name(
+                                        kind.unknown_callee(),
+                                        text(kind.unknown_callee_module(), "unknown_callee_module"),
+                                        {.include_module = true, .include_profile = true}));
                         break;
                     case SUSPICIOUS_PRECONDITION_WARNING:
                         out += "\n    suspicious precondition index: [" +
                                std::to_string(kind.suspicious_precondition_index()) + "]";
                         break;
-                    case DEAD_BLOCK_WARNING: case DEAD_BLOCK_CONTINUATION_WARNING:
-                        out += line("dead bb", text(kind.dead_bb(), "dead_bb")); break;
+                    case DEAD_BLOCK_WARNING:
+                    case DEAD_BLOCK_CONTINUATION_WARNING:
+                        out += line("dead bb", text(kind.dead_bb(), "dead_bb"));
+                        break;
                     case DEAD_EDGE_WARNING:
                         out += line("from bb", text(kind.from_bb(), "from_bb"));
                         out += line("live edge", text(kind.only_live_edge(), "only_live_edge"));
                         out += line("tested vn", text(kind.tested_vn(), "tested_vn"));
-                        out += line("tested vn values", text(kind.tested_vn_values(), "tested_vn_values"));
+                        out += line("tested vn values",
+                                    text(kind.tested_vn_values(), "tested_vn_values"));
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
     }
-    if (is_warning_or_error_subkind(s) && !ignore_key && utils::spellings::is_proper_spelling(m.message_key))
+    if (is_warning_or_error_subkind(s) && !ignore_key &&
+        utils::spellings::is_proper_spelling(m.message_key))
         out += "\nkey: " + text(m.message_key);
     return out;
 }
 
-void be_message_kind::put_message_method(utils::output::streams::stream& s, const utils::messages::message& m,
-                                         bool ignore_key) const {
+void be_message_kind::put_message_method(utils::output::streams::stream& s,
+                                         const utils::messages::message& m, bool ignore_key) const {
     utils::output::streams::put(s, verbose_text(*this, m, ignore_key));
 }
 

@@ -71,8 +71,19 @@ enum class be_message_subkind : std::uint8_t {
 };
 inline constexpr int subkind_count = 44;
 
-enum class message_severity_level : std::uint8_t { NOT_AN_ERROR, INFORMATIONAL, LOW, MEDIUM, HIGH, SUPPRESSED };
-enum class error_likelihood_enum : std::uint8_t { CHECK_WILL_FAIL, CHECK_MIGHT_FAIL, CHECK_CANNOT_FAIL };
+enum class message_severity_level : std::uint8_t {
+    NOT_AN_ERROR,
+    INFORMATIONAL,
+    LOW,
+    MEDIUM,
+    HIGH,
+    SUPPRESSED
+};
+enum class error_likelihood_enum : std::uint8_t {
+    CHECK_WILL_FAIL,
+    CHECK_MIGHT_FAIL,
+    CHECK_CANNOT_FAIL
+};
 
 // Numbers of the subkinds and the named ranges of them.
 constexpr int pos(be_message_subkind s) { return static_cast<int>(s); }
@@ -157,7 +168,9 @@ struct severity_array {
 struct summary_array {
     std::array<severity_array, subkind_count> counts{};
     severity_array& operator[](be_message_subkind s) { return counts[static_cast<std::size_t>(s)]; }
-    const severity_array& operator[](be_message_subkind s) const { return counts[static_cast<std::size_t>(s)]; }
+    const severity_array& operator[](be_message_subkind s) const {
+        return counts[static_cast<std::size_t>(s)];
+    }
 };
 
 using st::message_attributes::precomputed_record;
@@ -179,8 +192,7 @@ struct pre_annotation {  // PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION
     utils::short_int_sets::short_int_set related_lines{};
     bool soft = false;
     friend bool operator==(const pre_annotation& a, const pre_annotation& b) {
-        return a.index == b.index && a.soft == b.soft &&
-               a.related_lines == b.related_lines;
+        return a.index == b.index && a.soft == b.soft && a.related_lines == b.related_lines;
     }
 };
 struct unknown_call {  // NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING
@@ -192,7 +204,8 @@ struct suspicious_precondition {  // SUSPICIOUS_PRECONDITION_WARNING
     std::int32_t suspicious_precondition_index = 1;
     spelling suspicious_vn_image = no_spelling;
     precomputed_record precond_precomputed_attributes{};
-    friend bool operator==(const suspicious_precondition&, const suspicious_precondition&) = default;
+    friend bool operator==(const suspicious_precondition&,
+                           const suspicious_precondition&) = default;
 };
 struct check {  // the checks; the callee fields belong to PRECONDITION_CHECK only
     spelling basic_block_id = no_spelling;
@@ -245,8 +258,8 @@ struct local_lock {  // LOCAL_LOCK_OF_GLOBAL_OBJECT
 
 // Field access is checked against the subkind: a field the subkind does not
 // have raises CONSTRAINT_ERROR, also where the payload would hold it.
-#define BE_MESSAGES_FIELD(type, field, group, allowed)                               \
-    type& field() { return checked<payloads::group>(allowed, #field).field; }         \
+#define BE_MESSAGES_FIELD(type, field, group, allowed)                        \
+    type& field() { return checked<payloads::group>(allowed, #field).field; } \
     const type& field() const { return checked<payloads::group>(allowed, #field).field; }
 
 class be_message_kind final : public utils::messages::message_kind {
@@ -262,15 +275,23 @@ public:
     spelling& procedure_name();
     const spelling& procedure_name() const;
 
-    BE_MESSAGES_FIELD(check_count_array, check_counts, end_module, subkind_ == END_MODULE_ANNOTATION)
-    BE_MESSAGES_FIELD(std::int32_t, index, pre_annotation, in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
-    BE_MESSAGES_FIELD(utils::short_int_sets::short_int_set, related_lines, pre_annotation, in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
+    BE_MESSAGES_FIELD(check_count_array, check_counts, end_module,
+                      subkind_ == END_MODULE_ANNOTATION)
+    BE_MESSAGES_FIELD(std::int32_t, index, pre_annotation,
+                      in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
+    BE_MESSAGES_FIELD(utils::short_int_sets::short_int_set, related_lines, pre_annotation,
+                      in(subkind_, PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION))
     BE_MESSAGES_FIELD(bool, soft, pre_annotation, subkind_ == PRECONDITION_ANNOTATION)
-    BE_MESSAGES_FIELD(spelling, unknown_callee_module, unknown_call, subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
-    BE_MESSAGES_FIELD(spelling, unknown_callee, unknown_call, subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
-    BE_MESSAGES_FIELD(std::int32_t, suspicious_precondition_index, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
-    BE_MESSAGES_FIELD(spelling, suspicious_vn_image, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
-    BE_MESSAGES_FIELD(precomputed_record, precond_precomputed_attributes, suspicious_precondition, subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
+    BE_MESSAGES_FIELD(spelling, unknown_callee_module, unknown_call,
+                      subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
+    BE_MESSAGES_FIELD(spelling, unknown_callee, unknown_call,
+                      subkind_ == NON_ANALYZED_CALL_WARNING || subkind_ == UNKNOWN_CALL_WARNING)
+    BE_MESSAGES_FIELD(std::int32_t, suspicious_precondition_index, suspicious_precondition,
+                      subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
+    BE_MESSAGES_FIELD(spelling, suspicious_vn_image, suspicious_precondition,
+                      subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
+    BE_MESSAGES_FIELD(precomputed_record, precond_precomputed_attributes, suspicious_precondition,
+                      subkind_ == SUSPICIOUS_PRECONDITION_WARNING)
     BE_MESSAGES_FIELD(spelling, basic_block_id, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(error_likelihood_enum, likelihood, check, is_check_kind(subkind_))
     BE_MESSAGES_FIELD(spelling, assertion_image, check, is_check_kind(subkind_))
@@ -285,15 +306,21 @@ public:
     BE_MESSAGES_FIELD(spelling, callee_file_name, check, subkind_ == PRECONDITION_CHECK)
     BE_MESSAGES_FIELD(source_position, callee_srcpos, check, subkind_ == PRECONDITION_CHECK)
     BE_MESSAGES_FIELD(spelling, callee_assertion, check, subkind_ == PRECONDITION_CHECK)
-    BE_MESSAGES_FIELD(std::int32_t, callee_precondition_index, check, subkind_ == PRECONDITION_CHECK)
+    BE_MESSAGES_FIELD(std::int32_t, callee_precondition_index, check,
+                      subkind_ == PRECONDITION_CHECK)
     BE_MESSAGES_FIELD(bool, soft_check, check, subkind_ == PRECONDITION_CHECK)
     BE_MESSAGES_FIELD(spelling, obj_in_trouble_name, race, is_race_condition_subkind(subkind_))
     BE_MESSAGES_FIELD(spelling, updater_name, race, is_race_condition_subkind(subkind_))
-    BE_MESSAGES_FIELD(spelling, store_module, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
-    BE_MESSAGES_FIELD(spelling, store_callee, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
-    BE_MESSAGES_FIELD(spelling, store_file_name, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
-    BE_MESSAGES_FIELD(source_position, store_srcpos, potential_dead_store, subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
-    BE_MESSAGES_FIELD(spelling, dead_bb, dead_block, subkind_ == DEAD_BLOCK_WARNING || subkind_ == DEAD_BLOCK_CONTINUATION_WARNING)
+    BE_MESSAGES_FIELD(spelling, store_module, potential_dead_store,
+                      subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, store_callee, potential_dead_store,
+                      subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, store_file_name, potential_dead_store,
+                      subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(source_position, store_srcpos, potential_dead_store,
+                      subkind_ == POTENTIALLY_DEAD_STORE_WARNING)
+    BE_MESSAGES_FIELD(spelling, dead_bb, dead_block,
+                      subkind_ == DEAD_BLOCK_WARNING || subkind_ == DEAD_BLOCK_CONTINUATION_WARNING)
     BE_MESSAGES_FIELD(spelling, from_bb, dead_edge, subkind_ == DEAD_EDGE_WARNING)
     BE_MESSAGES_FIELD(spelling, only_live_edge, dead_edge, subkind_ == DEAD_EDGE_WARNING)
     BE_MESSAGES_FIELD(spelling, tested_vn, dead_edge, subkind_ == DEAD_EDGE_WARNING)
@@ -308,17 +335,19 @@ public:
                             bool ignore_key) const override;
 
     // A copy in the current pool; same class and member-wise equal data.
-    const utils::messages::message_kind* copy() const override { return copy_in_current_pool(*this); }
+    const utils::messages::message_kind* copy() const override {
+        return copy_in_current_pool(*this);
+    }
     bool same_kind_as(const utils::messages::message_kind& other) const override;
 
     friend bool operator==(const be_message_kind& a, const be_message_kind& b);
 
 private:
     using payload_type =
-        std::variant<payloads::none, payloads::end_module, payloads::pre_annotation, payloads::unknown_call,
-                     payloads::suspicious_precondition, payloads::check, payloads::race,
-                     payloads::potential_dead_store, payloads::dead_block, payloads::dead_edge,
-                     payloads::local_lock>;
+        std::variant<payloads::none, payloads::end_module, payloads::pre_annotation,
+                     payloads::unknown_call, payloads::suspicious_precondition, payloads::check,
+                     payloads::race, payloads::potential_dead_store, payloads::dead_block,
+                     payloads::dead_edge, payloads::local_lock>;
 
     template <class P>
     P& checked(bool allowed, const char* field) {
@@ -406,11 +435,13 @@ struct procedure_name_options {
     bool include_profile = false;
     bool for_html_display = false;
 };
-std::string procedure_name(spelling ident, std::string_view module_name, procedure_name_options options = {});
+std::string procedure_name(spelling ident, std::string_view module_name,
+                           procedure_name_options options = {});
 std::string procedure_name(const be_message_kind& kind, st::languages::source_language language,
                            procedure_name_options options = {});
 std::string strip_internal_names(std::string_view s);
 // What the verbose writer prints for a message of this kind.
-std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m, bool ignore_key);
+std::string verbose_text(const be_message_kind& kind, const utils::messages::message& m,
+                         bool ignore_key);
 
 }  // namespace be::be_messages

@@ -32,16 +32,26 @@ std::string module_prefix(std::string_view module_name, bool for_html_display) {
 // Name of a one-letter code that depends on the language, empty for others.
 const char* basic_type_name(char code, bool is_java) {
     switch (code) {
-        case 'B': return is_java ? "byte" : "Character";
-        case 'C': return is_java ? "char" : "uns_short";
-        case 'D': return is_java ? "double" : "Long_Float";
-        case 'F': return is_java ? "float" : "Float";
-        case 'I': return is_java ? "int" : "Integer";
-        case 'J': return is_java ? "long" : "Long_Integer";
-        case 'S': return is_java ? "short" : "Short_Integer";
-        case 'Z': return is_java ? "bool" : "Boolean";
-        case 'V': return is_java ? "void" : "";
-        default: return nullptr;
+        case 'B':
+            return is_java ? "byte" : "Character";
+        case 'C':
+            return is_java ? "char" : "uns_short";
+        case 'D':
+            return is_java ? "double" : "Long_Float";
+        case 'F':
+            return is_java ? "float" : "Float";
+        case 'I':
+            return is_java ? "int" : "Integer";
+        case 'J':
+            return is_java ? "long" : "Long_Integer";
+        case 'S':
+            return is_java ? "short" : "Short_Integer";
+        case 'Z':
+            return is_java ? "bool" : "Boolean";
+        case 'V':
+            return is_java ? "void" : "";
+        default:
+            return nullptr;
     }
 }
 
@@ -57,10 +67,20 @@ std::string user_sig_name(std::string_view sig) {
     if (sig.empty()) return {};
     char first = sig[0];
     switch (first) {
-        case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z': case 'V':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'F':
+        case 'I':
+        case 'J':
+        case 'S':
+        case 'Z':
+        case 'V':
             return basic_type_name(first, java());
-        case 'P': return "proc_ptr";
-        case 'U': return "univ_int";
+        case 'P':
+            return "proc_ptr";
+        case 'U':
+            return "univ_int";
         case 'L': {
             // Between the last separator (or the 'L') and the closing ';'.
             std::size_t end = sig.size() - 1;
@@ -69,8 +89,10 @@ std::string user_sig_name(std::string_view sig) {
             if (start >= end) return {};
             return std::string(sig.substr(start, end - start));
         }
-        case 'N': return "non-null " + user_sig_name(sig.substr(1));
-        case 'T': return user_sig_name(sig.substr(1));
+        case 'N':
+            return "non-null " + user_sig_name(sig.substr(1));
+        case 'T':
+            return user_sig_name(sig.substr(1));
         case '[': {
             std::size_t n = 0;
             while (n < sig.size() && sig[n] == '[') ++n;
@@ -78,7 +100,8 @@ std::string user_sig_name(std::string_view sig) {
             if (n <= 10) return user_sig_name(sig.substr(n)) + "_" + std::to_string(n) + "D_array_";
             return std::string(sig);
         }
-        default: return std::string(sig);
+        default:
+            return std::string(sig);
     }
 }
 
@@ -86,7 +109,16 @@ std::string parse_field_descriptor(std::string_view sig, std::size_t& position) 
     if (position >= sig.size()) return {};
     char c = sig[position];
     switch (c) {
-        case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'U': case 'V': case 'Z':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'F':
+        case 'I':
+        case 'J':
+        case 'S':
+        case 'U':
+        case 'V':
+        case 'Z':
             ++position;
             return user_sig_name(std::string_view(&c, 1));
         case 'L': {
@@ -96,9 +128,15 @@ std::string parse_field_descriptor(std::string_view sig, std::size_t& position) 
             position = semi == std::string_view::npos ? sig.size() : semi + 1;
             return name;
         }
-        case 'N': ++position; return "non-null " + parse_field_descriptor(sig, position);
-        case 'P': ++position; return "proc_ptr " + parse_field_descriptor(sig, position);
-        case 'T': ++position; return parse_field_descriptor(sig, position);
+        case 'N':
+            ++position;
+            return "non-null " + parse_field_descriptor(sig, position);
+        case 'P':
+            ++position;
+            return "proc_ptr " + parse_field_descriptor(sig, position);
+        case 'T':
+            ++position;
+            return parse_field_descriptor(sig, position);
         case '[': {
             std::size_t n = 0;
             while (position < sig.size() && sig[position] == '[') {
@@ -139,7 +177,8 @@ std::string parse_descriptor(std::string_view sig, std::size_t& position, std::s
     return std::string(name) + "(" + parameters + ")";
 }
 
-std::string parse_descriptor_seq(std::string_view sig, std::size_t& position, bool for_html_display) {
+std::string parse_descriptor_seq(std::string_view sig, std::size_t& position,
+                                 bool for_html_display) {
     std::string result;
     bool first = true;
     while (position < sig.size()) {
@@ -169,13 +208,16 @@ std::string heap_array_identifier(std::string_view identifier) {
     std::size_t colon = identifier.find(':', after_new);
     if (colon != std::string_view::npos) {
         method = std::string(identifier.substr(after_new, colon - after_new));
-        if (method == "<clinit>") method = "static_init";
-        else if (method == "<init>") method = "init";
+        if (method == "<clinit>")
+            method = "static_init";
+        else if (method == "<init>")
+            method = "init";
         type_start = colon + 1;
     }
 
     std::size_t k_start = identifier.size();
-    while (k_start > 0 && (is_digit(identifier[k_start - 1]) || identifier[k_start - 1] == '*')) --k_start;
+    while (k_start > 0 && (is_digit(identifier[k_start - 1]) || identifier[k_start - 1] == '*'))
+        --k_start;
     if (k_start == 0) return std::string(identifier);
     std::string_view k = identifier.substr(k_start);
     std::string_view head = identifier.substr(0, k_start);
@@ -189,19 +231,23 @@ std::string heap_array_identifier(std::string_view identifier) {
         if (before > type_start && identifier[before - 1] == 'D') {
             digits_end = before - 1;
             digits_start = digits_end;
-            while (digits_start > type_start && is_digit(identifier[digits_start - 1])) --digits_start;
+            while (digits_start > type_start && is_digit(identifier[digits_start - 1]))
+                --digits_start;
         }
         if (digits_start < digits_end) {
             std::size_t width = digits_end - digits_start;
-            int d = width <= 2 ? std::stoi(std::string(identifier.substr(digits_start, width))) : 11;
+            int d =
+                width <= 2 ? std::stoi(std::string(identifier.substr(digits_start, width))) : 11;
             if (d >= 1 && d <= 10) {
-                std::string result = "new " + std::string(identifier.substr(type_start, digits_start - type_start));
+                std::string result =
+                    "new " + std::string(identifier.substr(type_start, digits_start - type_start));
                 for (int i = 0; i < d; ++i) result += "[]";
                 return result + tail;
             }
             // More dimensions than the analyzer ever writes: shown as a plain allocation below.
         } else if (before >= type_start) {
-            return "new " + std::string(identifier.substr(type_start, before - type_start)) + "[]" + tail;
+            return "new " + std::string(identifier.substr(type_start, before - type_start)) + "[]" +
+                   tail;
         }
     }
     std::size_t type_end = k_start >= type_start + 2 ? k_start - 2 : type_start;
@@ -213,11 +259,13 @@ std::string method_identifier_to_java(std::string_view identifier, bool include_
     if (!identifier.empty() && identifier[0] == '"') return std::string(identifier);
     std::string prefix = module_prefix(module_name, for_html_display);
     constexpr std::string_view elided = "(...)";
-    if (identifier.size() >= elided.size() && identifier.substr(identifier.size() - elided.size()) == elided)
+    if (identifier.size() >= elided.size() &&
+        identifier.substr(identifier.size() - elided.size()) == elided)
         return prefix + std::string(identifier);
     std::size_t paren = identifier.find('(');
     std::string_view name = identifier.substr(0, paren);
-    std::string_view descriptor = paren == std::string_view::npos ? std::string_view{} : identifier.substr(paren);
+    std::string_view descriptor =
+        paren == std::string_view::npos ? std::string_view{} : identifier.substr(paren);
     if (!include_profile) {
         if (identifier.substr(0, 5) == "new__") return prefix + heap_array_identifier(identifier);
         return prefix + std::string(name);

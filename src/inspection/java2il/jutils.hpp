@@ -26,7 +26,8 @@ std::string parse_field_descriptor(std::string_view sig, std::size_t& position);
 std::string parse_descriptor(std::string_view sig, std::size_t& position, std::string_view name,
                              bool for_html_display);
 // Consecutive field descriptors from `position` to the end of `sig`.
-std::string parse_descriptor_seq(std::string_view sig, std::size_t& position, bool for_html_display);
+std::string parse_descriptor_seq(std::string_view sig, std::size_t& position,
+                                 bool for_html_display);
 std::string descriptor_to_java(std::string_view sig, std::string_view name, bool for_html_display);
 std::string descriptor_seq_to_java(std::string_view sig, bool for_html_display);
 

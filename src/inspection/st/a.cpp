@@ -9,7 +9,9 @@ utils::spellings::spelling ada_language_name() {
     return name;
 }
 
-bool ada_names_equal(std::string_view x, std::string_view y) { return utils::strings::equal_ignoring_case(x, y); }
+bool ada_names_equal(std::string_view x, std::string_view y) {
+    return utils::strings::equal_ignoring_case(x, y);
+}
 
 void initialize() { (void)ada_language_name(); }
 

@@ -8,7 +8,8 @@ void initialize() {
     static const bool done = [] {
         entity_seqs::initialize();
         type_seqs::initialize();
-        (void)utils::detail::container_storage::new_instance_pool("Entities.Mappings-Hash_Mappings_Pool");
+        (void)utils::detail::container_storage::new_instance_pool(
+            "Entities.Mappings-Hash_Mappings_Pool");
         return true;
     }();
     (void)done;

@@ -27,14 +27,21 @@ namespace lex = st::a::lexical_analysis;
 namespace impure = std_output::impure;
 using M = measured_stats_enum;
 
-constexpr std::array<std::string_view, number_of_measured_stats> names = {
-    "seconds",  "kbytes",     "errors",             "file_skips",            "proc_skips",
-    "includes", "partitions", "partitions_skipped", "estimated_source_lines"};
+constexpr std::array<std::string_view, number_of_measured_stats> names = {"seconds",
+                                                                          "kbytes",
+                                                                          "errors",
+                                                                          "file_skips",
+                                                                          "proc_skips",
+                                                                          "includes",
+                                                                          "partitions",
+                                                                          "partitions_skipped",
+                                                                          "estimated_source_lines"};
 
 // Names the place of a raise in the exception's message: the defaults are
 // taken where the call is written, so they give the caller's file and line.
 template <class E>
-[[noreturn]] void raise_here(const char* where_file = __builtin_FILE(), int where_line = __builtin_LINE()) {
+[[noreturn]] void raise_here(const char* where_file = __builtin_FILE(),
+                             int where_line = __builtin_LINE()) {
     std::string_view file = where_file;
     const auto slash = file.find_last_of('/');
     if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
@@ -45,7 +52,8 @@ template <class E>
 // that is none of them.
 measured_stats_enum stat_named(std::string_view text) {
     for (int s = 0; s < number_of_measured_stats; ++s)
-        if (utils::strings::equal_ignoring_case(names[s], text)) return static_cast<measured_stats_enum>(s);
+        if (utils::strings::equal_ignoring_case(names[s], text))
+            return static_cast<measured_stats_enum>(s);
     throw utils::constraint_error();
 }
 
@@ -98,8 +106,9 @@ void compare(const measured_stats_map& a, const measured_stats_map& e,
     if (a_seconds > e_seconds && a_seconds > 99) {
         const double inc = increase(a_seconds, e_seconds);
         if (inc > tolerable_time_increase) {
-            report("Got_Worse: ", "Auditra got " + percent_image(inc) + "% slower: " +
-                                      count_image(e_seconds) + " seconds ==> " + count_image(a_seconds));
+            report("Got_Worse: ", "Auditra got " + percent_image(inc) +
+                                      "% slower: " + count_image(e_seconds) + " seconds ==> " +
+                                      count_image(a_seconds));
             got_worse = true;
         }
     }
@@ -108,8 +117,8 @@ void compare(const measured_stats_map& a, const measured_stats_map& e,
     if (a_kbytes > e_kbytes && a_kbytes > 1999) {
         const double inc = increase(a_kbytes, e_kbytes);
         if (inc > tolerable_size_increase) {
-            report("Got_Worse: ", "Auditra got " + percent_image(inc) + "% bigger: " +
-                                      count_image(e_kbytes) + "K" + " bytes ==> " +
+            report("Got_Worse: ", "Auditra got " + percent_image(inc) +
+                                      "% bigger: " + count_image(e_kbytes) + "K" + " bytes ==> " +
                                       count_image(a_kbytes) + "K");
             got_worse = true;
         }
@@ -128,8 +137,9 @@ void compare(const measured_stats_map& a, const measured_stats_map& e,
     more_is_worse(M::ERRORS, "errors");
 
     if (at(a, M::PARTITIONS) != at(e, M::PARTITIONS)) {
-        impure::put_line("Number of Partitions has changed. Was: " + count_image(at(e, M::PARTITIONS)) +
-                         " now: " + count_image(at(a, M::PARTITIONS)));
+        impure::put_line(
+            "Number of Partitions has changed. Was: " + count_image(at(e, M::PARTITIONS)) +
+            " now: " + count_image(at(a, M::PARTITIONS)));
     }
 
     more_is_worse(M::FILE_SKIPS, "file skips");

@@ -37,7 +37,8 @@ bool is_java() { return current_language() == all_source_language::JAVA_LANGUAGE
 void initialize() {
     language_state& s = state();
     if (s.initialized) return;
-    for (std::size_t i = 0; i < names.size(); ++i) s.language_spellings[i] = utils::spellings::intern(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s.language_spellings[i] = utils::spellings::intern(names[i]);
     s.initialized = true;
 }
 
@@ -48,7 +49,8 @@ void reset() {
 
 std::string_view image(all_source_language l) {
     auto i = static_cast<std::size_t>(l);
-    if (i >= names.size()) utils::exceptions::raise_exception<utils::constraint_error>("language out of range");
+    if (i >= names.size())
+        utils::exceptions::raise_exception<utils::constraint_error>("language out of range");
     return names[i];
 }
 
@@ -70,7 +72,8 @@ utils::spellings::spelling language_spelling(all_source_language l) {
 void set_current_language(source_language l) {
     checked(l);
     state().cur_lang = l;
-    if (state().first_language_seen == all_source_language::UNDEFINED_LANGUAGE) state().first_language_seen = l;
+    if (state().first_language_seen == all_source_language::UNDEFINED_LANGUAGE)
+        state().first_language_seen = l;
 }
 
 void set_current_language(std::string_view file_suffix) {
@@ -80,7 +83,9 @@ void set_current_language(std::string_view file_suffix) {
 
 void unset_current_language() { state().cur_lang = all_source_language::UNDEFINED_LANGUAGE; }
 
-language_scope::language_scope(source_language l) : saved_(state().cur_lang) { set_current_language(l); }
+language_scope::language_scope(source_language l) : saved_(state().cur_lang) {
+    set_current_language(l);
+}
 language_scope::~language_scope() { state().cur_lang = saved_; }
 
 source_language current_language() { return checked(state().cur_lang); }
@@ -95,9 +100,12 @@ std::string comment_prefix(comment_type ctype, comment_location_type comment_loc
     if (!is_java()) return "-- ";
     if (ctype == comment_type::LINE_COMMENT) return "// ";
     switch (comment_location) {
-        case comment_location_type::START: return "/* ";
-        case comment_location_type::MIDDLE: return " * ";
-        case comment_location_type::ENDING: return " */";
+        case comment_location_type::START:
+            return "/* ";
+        case comment_location_type::MIDDLE:
+            return " * ";
+        case comment_location_type::ENDING:
+            return " */";
     }
     return "// ";
 }

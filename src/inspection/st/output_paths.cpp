@@ -67,7 +67,8 @@ std::string run_paths::page_directory(std::string_view package_name) const {
     return html_directory_ + "/" + std::string(package_name);
 }
 
-std::string run_paths::listing_path(std::string_view package_name, std::string_view nick_name) const {
+std::string run_paths::listing_path(std::string_view package_name,
+                                    std::string_view nick_name) const {
     check_nick_name(nick_name);
     return listing_directory(package_name) + "/" + std::string(nick_name) + ".txt";
 }
@@ -80,7 +81,8 @@ bool is_set() { return the_paths() != nullptr; }
 
 const run_paths& current() {
     if (!is_set())
-        utils::exceptions::raise_exception<utils::program_error>("the output paths of the run are not set yet");
+        utils::exceptions::raise_exception<utils::program_error>(
+            "the output paths of the run are not set yet");
     return *the_paths();
 }
 
@@ -89,11 +91,14 @@ void reset() { the_paths().reset(); }
 void check_package_name(std::string_view package_name) {
     constexpr std::string_view attribute = "Package_Name";
     if (package_name.empty()) return;  // no package
-    if (package_name.find('\0') != std::string_view::npos) refuse(attribute, package_name, "holds a NUL character");
+    if (package_name.find('\0') != std::string_view::npos)
+        refuse(attribute, package_name, "holds a NUL character");
     if (is_separator(package_name.front()) ||
         (package_name.size() >= 2 && package_name[1] == ':' &&
-         ((package_name[0] >= 'A' && package_name[0] <= 'Z') || (package_name[0] >= 'a' && package_name[0] <= 'z'))))
-        refuse(attribute, package_name, "an absolute path; a package is a folder path relative to the output");
+         ((package_name[0] >= 'A' && package_name[0] <= 'Z') ||
+          (package_name[0] >= 'a' && package_name[0] <= 'z'))))
+        refuse(attribute, package_name,
+               "an absolute path; a package is a folder path relative to the output");
     std::size_t start = 0;
     for (;;) {
         std::size_t end = start;
@@ -107,7 +112,8 @@ void check_package_name(std::string_view package_name) {
 
 void check_nick_name(std::string_view nick_name) {
     constexpr std::string_view attribute = "Nick_Name";
-    if (nick_name.find('\0') != std::string_view::npos) refuse(attribute, nick_name, "holds a NUL character");
+    if (nick_name.find('\0') != std::string_view::npos)
+        refuse(attribute, nick_name, "holds a NUL character");
     for (char c : nick_name)
         if (is_separator(c)) refuse(attribute, nick_name, "a file name holds no path separator");
     if (nick_name.empty()) refuse(attribute, nick_name, "an empty file name");
@@ -116,9 +122,11 @@ void check_nick_name(std::string_view nick_name) {
 
 void check_file_name(std::string_view file_name) {
     constexpr std::string_view attribute = "File_Name";
-    if (file_name.find('\0') != std::string_view::npos) refuse(attribute, file_name, "holds a NUL character");
+    if (file_name.find('\0') != std::string_view::npos)
+        refuse(attribute, file_name, "holds a NUL character");
     const std::string last = utils::files::get_file_name(file_name);
-    if (last.empty() || fault_of_part(last) != nullptr) refuse(attribute, file_name, "does not end in a file name");
+    if (last.empty() || fault_of_part(last) != nullptr)
+        refuse(attribute, file_name, "does not end in a file name");
 }
 
 std::string relative_page_path(std::string_view package_name, std::string_view file_name) {

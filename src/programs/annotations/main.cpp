@@ -52,7 +52,9 @@ using utils::spellings::intern;
 
 std::string now_image() { return utils::timing::image(utils::timing::clock()); }
 
-bool has_database_path() { return utils::spellings::is_proper_spelling(config::inspection().database_path); }
+bool has_database_path() {
+    return utils::spellings::is_proper_spelling(config::inspection().database_path);
+}
 
 // Without a database the messages come from the message files: each read
 // into its own pool and entered into the handle's tables.  Reading a file
@@ -61,8 +63,9 @@ bool has_database_path() { return utils::spellings::is_proper_spelling(config::i
 // log that -log started stays on.
 void read_messages(db::db_handle& handle, const std::string& message_directory,
                    const std::vector<std::string>& message_files) {
-    const bool log_option = args::lister_args::get_opt(args::result(), args::lister_boolean_options::LOG_OPTION)
-                                .value_or(false);
+    const bool log_option =
+        args::lister_args::get_opt(args::result(), args::lister_boolean_options::LOG_OPTION)
+            .value_or(false);
     const auto keep_run_settings = [&] {
         startup::set_output_directory(message_directory);
         if (log_option) config::inspection().logging_output = true;
@@ -83,20 +86,23 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
                 const mio::inspection_info_record& r = read.record;
                 if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(r.default_lang);
-                if (r.all_messages != nullptr) startup::add_one_file_info_to_db(handle, *r.all_messages);
+                if (r.all_messages != nullptr)
+                    startup::add_one_file_info_to_db(handle, *r.all_messages);
             },
             [&](const std::string& information) {
                 keep_run_settings();
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
                 const bool partitioned = config::is_partitioned_inspection();
                 if (config::inspection().logging_output) {
-                    st::logging::add_to_log_file(partitioned ? "Problem in partition " + std::to_string(i) + " : " +
-                                                                   information
-                                                             : "Problem generating output: " + information);
+                    st::logging::add_to_log_file(partitioned
+                                                     ? "Problem in partition " + std::to_string(i) +
+                                                           " : " + information
+                                                     : "Problem generating output: " + information);
                 } else {
-                    impure::put_line_err(partitioned ? "Error generating annotations for partition " +
-                                                           std::to_string(i) + "."
-                                                     : std::string("Error generating annotations."));
+                    impure::put_line_err(partitioned
+                                             ? "Error generating annotations for partition " +
+                                                   std::to_string(i) + "."
+                                             : std::string("Error generating annotations."));
                     impure::put_line_err(information);
                 }
             });
@@ -113,7 +119,8 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
 // stands in for one the records give.
 void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
     auto& c = config::inspection();
-    if (!c.diffable_output && has_database_path() && c.unique_window_id_buffer == config::no_window_id) {
+    if (!c.diffable_output && has_database_path() &&
+        c.unique_window_id_buffer == config::no_window_id) {
         const utils::natural stored = handle.frame_identifier(current_id);
         if (stored >= 0 && stored <= 999) {
             char digits[4];
@@ -135,7 +142,8 @@ void annotations() {
     utils::timing::timing_enabled = false;
     st::annotations::initialize();
 
-    const std::string message_directory = startup::check_plain_arguments(startup::annotations_program);
+    const std::string message_directory =
+        startup::check_plain_arguments(startup::annotations_program);
     // Everything the run writes lies under the message directory, from the
     // first log line on, whatever the records name.
     st::output_paths::set_message_directory(message_directory);
@@ -151,7 +159,8 @@ void annotations() {
         st::logging::add_to_log_file("Generating Annotation_Report " + now_image() + ".");
         st::logging::close_log_file();
     }
-    if (!c.minimize_screen_output && has_database_path()) impure::put_string("Reading Historical Database\r");
+    if (!c.minimize_screen_output && has_database_path())
+        impure::put_string("Reading Historical Database\r");
 
     c.output_only = true;
     // Only reads: other readers may share the database, no writer.
@@ -162,10 +171,12 @@ void annotations() {
     if (!has_database_path()) read_messages(db::the_handle(), message_directory, message_files);
 
     const args::arguments& options = args::result();
-    if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION))
+    if (const auto cutoff =
+            args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION))
         c.cutoff_id = *cutoff;
     startup::apply_message_quantity_options();
-    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
+    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION)
+            .value_or(false))
         c.diffable_output = true;
     if (!c.minimize_screen_output) impure::put_string("Generating annotation overview\r");
 
@@ -180,14 +191,16 @@ void annotations() {
 
     st::annotations::rename_to_original_file_mappings::mapping renames;
     st::annotations::file_to_counts::mapping counts;
-    const st::message_tables::overview_lists lists = st::annotations::prepare_annotations_report(run, renames, counts);
+    const st::message_tables::overview_lists lists =
+        st::annotations::prepare_annotations_report(run, renames, counts);
     st::annotations::html::gen_html_annotations_overview(run, lists.all_files, renames, counts);
 
     if (c.logging_output) {
         st::logging::add_to_log_file("Annotation report done at " + now_image());
         st::logging::close_log_file();
     }
-    if (!c.minimize_screen_output) impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') + "\r");
+    if (!c.minimize_screen_output)
+        impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') + "\r");
     utils::program_exit::exit_program();
 }
 

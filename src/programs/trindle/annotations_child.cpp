@@ -40,19 +40,22 @@ utils::string_lists::string_list construct_annotations_command_line() {
         lines += '\n';
         lines += text;
     };
-    if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION)) {
+    if (const auto cutoff =
+            args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION)) {
         line("-cutoff");
         std::string signed_image(1, ' ');  // a non-negative value's sign place
         signed_image += std::to_string(*cutoff);
         line(signed_image);
     }
-    if (const auto& patterns =
-            args::lister_args::get_opt(options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION)) {
+    if (const auto& patterns = args::lister_args::get_opt(
+            options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION)) {
         line("-message_patterns_file");
         line(quoted(*patterns));
     }
-    const auto& messages = args::lister_args::get_opt(options, args::lister_string_options::MESSAGES_OPTION);
-    const auto picky = args::lister_args::get_opt(options, args::lister_boolean_options::PICKY_OPTION);
+    const auto& messages =
+        args::lister_args::get_opt(options, args::lister_string_options::MESSAGES_OPTION);
+    const auto picky =
+        args::lister_args::get_opt(options, args::lister_boolean_options::PICKY_OPTION);
     if (messages || picky) {
         line("-messages");
         line(quoted(messages ? std::string_view(*messages) : *picky ? "MAX" : "NORMAL"));
@@ -60,7 +63,8 @@ utils::string_lists::string_list construct_annotations_command_line() {
     // Under -dbg-diff trindle's pages name their frames with "000" whatever
     // the records say; the child, which otherwise takes the records' window
     // id, is told so that its pages name the same frames.
-    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION).value_or(false))
+    if (args::lister_args::get_opt(options, args::lister_boolean_options::DBG_DIFF_OPTION)
+            .value_or(false))
         line("-dbg-diff");
     line(quoted(st::output_paths::current().message_directory()));
     return utils::string_lists::parse(lines, '\n');
@@ -75,15 +79,22 @@ void run_annotations_subprocess() {
             utils::exceptions::raise_exception<utils::command_failed>(
                 utils::string_lists::string_at(command, 1) + ": cannot be started");
     } catch (const utils::command_failed&) {
-        const std::string information = st::program_startup::exception_information(std::current_exception());
+        const std::string information =
+            st::program_startup::exception_information(std::current_exception());
         if (st::inspection_configuration::inspection().logging_output)
-            st::logging::add_to_log_file("The annotations process could not be started " + information);
-        impure::put_line_err("The annotations process could not be started.  No report was generated.");
-        impure::put_line_err("This could be due to system instability.  Try later using the \"-output_only\" option.");
-        utils::program_exit::update_error_status_and_exit_program(errors::recoverable_internal_error);
+            st::logging::add_to_log_file("The annotations process could not be started " +
+                                         information);
+        impure::put_line_err(
+            "The annotations process could not be started.  No report was generated.");
+        impure::put_line_err(
+            "This could be due to system instability.  Try later using the \"-output_only\" "
+            "option.");
+        utils::program_exit::update_error_status_and_exit_program(
+            errors::recoverable_internal_error);
     }
     if (status == 0) return;
-    if (status == errors::recoverable_user_error_status || status == errors::recoverable_internal_error_status) {
+    if (status == errors::recoverable_user_error_status ||
+        status == errors::recoverable_internal_error_status) {
         utils::program_exit::update_error_status(status);
         return;
     }

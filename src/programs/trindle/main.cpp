@@ -5,5 +5,6 @@
 #include "st/program_startup.hpp"
 
 int main(int argc, char** argv) {
-    return st::program_startup::run_program(st::program_startup::trindle_program, argc, argv, &trindle::run);
+    return st::program_startup::run_program(st::program_startup::trindle_program, argc, argv,
+                                            &trindle::run);
 }

@@ -115,8 +115,8 @@ private:
 
 std::vector<bool>::reference run_state::success_of(std::int32_t p) {
     if (p < 1 || p > static_cast<std::int32_t>(partition_success_.size()))
-        utils::exceptions::raise_exception<utils::constraint_error>("partition " + image(p) + " not in 1 .. " +
-                                                                    image(partition_success_.size()));
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "partition " + image(p) + " not in 1 .. " + image(partition_success_.size()));
     return partition_success_[static_cast<std::size_t>(p - 1)];
 }
 
@@ -153,7 +153,8 @@ void run_state::open_database() {
     const bool show = !c.minimize_screen_output && is_proper_spelling(c.database_path);
     if (show) impure::put_string("Reading/Initializing Historical Database\r");
     db::the_handle().init_inspection();
-    if (!c.minimize_screen_output && is_proper_spelling(inspection().database_path)) impure::put_string("\r\r");
+    if (!c.minimize_screen_output && is_proper_spelling(inspection().database_path))
+        impure::put_string("\r\r");
 }
 
 // A record read (in full or in part) names its own output directory and
@@ -161,7 +162,8 @@ void run_state::open_database() {
 // a log that -log started stays on.
 void run_state::keep_run_settings() {
     startup::set_output_directory(message_directory_);
-    if (boolean_option(args::lister_boolean_options::LOG_OPTION)) inspection().logging_output = true;
+    if (boolean_option(args::lister_boolean_options::LOG_OPTION))
+        inspection().logging_output = true;
 }
 
 void run_state::apply_options_over_record() {
@@ -170,12 +172,14 @@ void run_state::apply_options_over_record() {
     keep_run_settings();
     if (c.partial_inspection) {
         c.database_path = utils::spellings::no_spelling;
-    } else if (const auto cutoff = args::lister_args::get_opt(options, args::lister_natural_options::CUTOFF_OPTION)) {
+    } else if (const auto cutoff = args::lister_args::get_opt(
+                   options, args::lister_natural_options::CUTOFF_OPTION)) {
         c.cutoff_id = *cutoff;
     }
-    if (boolean_option(args::lister_boolean_options::ANNOTATIONS_OPTION)) c.annotation_report = true;
-    if (const auto& patterns =
-            args::lister_args::get_opt(options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION))
+    if (boolean_option(args::lister_boolean_options::ANNOTATIONS_OPTION))
+        c.annotation_report = true;
+    if (const auto& patterns = args::lister_args::get_opt(
+            options, args::lister_string_options::MESSAGE_PATTERNS_FILE_OPTION))
         c.message_patterns_path = intern(*patterns);
     startup::apply_message_quantity_options();
     if (boolean_option(args::lister_boolean_options::DBG_DIFF_OPTION)) c.diffable_output = true;
@@ -220,11 +224,14 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                     st::race_post_html::initialize_error_tally(c.partition_count);
                 using be::be_messages::be_message_subkind;
                 st::race_post_html::rc_summary_array races;
-                races[be_message_subkind::UNLOCKED_REENTRANT_UPDATE_ERROR] = c.num_unlocked_reentrant_update_error;
+                races[be_message_subkind::UNLOCKED_REENTRANT_UPDATE_ERROR] =
+                    c.num_unlocked_reentrant_update_error;
                 races[be_message_subkind::UNLOCKED_SHARED_DAEMON_UPDATE_ERROR] =
                     c.num_unlocked_shared_daemon_update_error;
-                races[be_message_subkind::MISMATCHED_LOCKED_UPDATE_ERROR] = c.num_mismatched_locked_update_error;
-                st::race_post_html::save_error_tally(c.partition_number, races, c.num_reentrant_entry_points,
+                races[be_message_subkind::MISMATCHED_LOCKED_UPDATE_ERROR] =
+                    c.num_mismatched_locked_update_error;
+                st::race_post_html::save_error_tally(c.partition_number, races,
+                                                     c.num_reentrant_entry_points,
                                                      c.num_daemon_entry_points);
             }
             totals_.class_included += c.num_class_files_included;
@@ -240,11 +247,12 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             utils::program_exit::update_error_status(errors::recoverable_internal_error);
             const bool partitioned = is_partitioned_inspection();
             if (inspection().logging_output) {
-                st::logging::add_to_log_file(partitioned
-                                                 ? "Problem in partition " + image(file_number) + " : " + information
-                                                 : "Problem generating output: " + information);
+                st::logging::add_to_log_file(
+                    partitioned ? "Problem in partition " + image(file_number) + " : " + information
+                                : "Problem generating output: " + information);
             } else {
-                impure::put_line_err(partitioned ? "Error generating output for partition " + image(file_number) + "."
+                impure::put_line_err(partitioned ? "Error generating output for partition " +
+                                                       image(file_number) + "."
                                                  : std::string("Error generating output."));
                 impure::put_line_err(information);
             }
@@ -286,17 +294,21 @@ void run_state::html() {
                         // step, when the whole inspection is in the database.
                         if (!run_context_) {
                             db::db_handle& handle = db::the_handle();
-                            run_context_.emplace(handle, handle.current_id(), db::determine_inspection_id_for_old(),
+                            run_context_.emplace(handle, handle.current_id(),
+                                                 db::determine_inspection_id_for_old(),
                                                  &st::output_paths::current());
                         }
                         totals_.num_errors = st::html_listings::gen_listings_from_database(
                             *run_context_, partition_success_, last_good_partition_);
                     },
                     [&](const std::string& information) {
-                        utils::program_exit::update_error_status(errors::recoverable_internal_error);
-                        log_line("Error generating output for partition " + image(p) + " : " + information);
+                        utils::program_exit::update_error_status(
+                            errors::recoverable_internal_error);
+                        log_line("Error generating output for partition " + image(p) + " : " +
+                                 information);
                         impure::put_line_err(
-                            "A problem was encountered generating html output. The output may be malformed or "
+                            "A problem was encountered generating html output. The output may be "
+                            "malformed or "
                             "incomplete.");
                         if (!inspection().logging_output) impure::put_line_err(information);
                     });
@@ -305,10 +317,12 @@ void run_state::html() {
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
                 const bool partitioned = is_partitioned_inspection();
                 if (inspection().logging_output) {
-                    st::logging::add_to_log_file(partitioned ? "Problem in partition " + image(p) + " : " + information
-                                                             : "Problem generating output: " + information);
+                    st::logging::add_to_log_file(
+                        partitioned ? "Problem in partition " + image(p) + " : " + information
+                                    : "Problem generating output: " + information);
                 } else {
-                    impure::put_line_err(partitioned ? "Error generating output for partition " + image(p) + "."
+                    impure::put_line_err(partitioned ? "Error generating output for partition " +
+                                                           image(p) + "."
                                                      : std::string("Error generating output."));
                     impure::put_line_err(information);
                 }
@@ -331,10 +345,10 @@ void run_state::finish_database() {
     }
     startup::guarded(
         [&] {
-            db::the_handle().finish_inspection(natural_of(totals_.class_included), natural_of(totals_.file_skips),
-                                               natural_of(totals_.mem_use),
-                                               natural_of(totals_.num_errors), natural_of(totals_.source_lines),
-                                               natural_of(totals_.elapsed_time));
+            db::the_handle().finish_inspection(
+                natural_of(totals_.class_included), natural_of(totals_.file_skips),
+                natural_of(totals_.mem_use), natural_of(totals_.num_errors),
+                natural_of(totals_.source_lines), natural_of(totals_.elapsed_time));
             database_successfully_updated_ = true;
         },
         [&](const std::string& information) {
@@ -357,7 +371,8 @@ void run_state::check_expected_statistics() {
             ++failing_partitions;
     es::measured_stats_map measured{};
     auto set = [&measured](es::measured_stats_enum s, std::int64_t v) {
-        es::at(measured, s) = static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, UINT32_MAX));
+        es::at(measured, s) =
+            static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, UINT32_MAX));
     };
     set(es::measured_stats_enum::SECONDS, totals_.elapsed_time);
     set(es::measured_stats_enum::KBYTES, totals_.mem_use);
@@ -380,11 +395,15 @@ void run_state::closing_lines() {
     const auto& c = inspection();
     if (c.logging_output) {
         st::logging::add_to_log_file("Done at " + utils::timing::image(utils::timing::clock()));
-        st::logging::add_to_log_file("Inspected approximately " + image(totals_.source_lines) + " lines");
+        st::logging::add_to_log_file("Inspected approximately " + image(totals_.source_lines) +
+                                     " lines");
         if (is_partitioned_inspection())
-            st::logging::add_to_log_file("Processed a total of " + image(totals_.class_included) + " classes.");
-        if (totals_.proc_skips > 0) st::logging::add_to_log_file("Skipped " + image(totals_.proc_skips) + " methods.");
-        if (totals_.file_skips > 0) st::logging::add_to_log_file("Skipped " + image(totals_.file_skips) + " classes.");
+            st::logging::add_to_log_file("Processed a total of " + image(totals_.class_included) +
+                                         " classes.");
+        if (totals_.proc_skips > 0)
+            st::logging::add_to_log_file("Skipped " + image(totals_.proc_skips) + " methods.");
+        if (totals_.file_skips > 0)
+            st::logging::add_to_log_file("Skipped " + image(totals_.file_skips) + " classes.");
         st::logging::close_log_file();
     }
     startup::clear_progress_line();
@@ -415,7 +434,8 @@ void run_state::run() {
     be::be_messages::set_dbg_diff(inspection().diffable_output);
     startup::set_output_directory(message_directory_);
     startup::start_log_when_requested();
-    partition_success_.assign(static_cast<std::size_t>(std::max<std::int32_t>(partition_count_, 0)), false);
+    partition_success_.assign(static_cast<std::size_t>(std::max<std::int32_t>(partition_count_, 0)),
+                              false);
     startup::install_database_handle(handle_, use_odbc_);
     open_database();
 
@@ -437,7 +457,8 @@ void run_state::run() {
 void run() {
     // The run's pool and state live on the heap and are never destroyed: the
     // program ends by an exit request, and globals may still point into them.
-    static auto* const lister_pool = new utils::storage_management::subpools::subpool("Lister_Pool");
+    static auto* const lister_pool =
+        new utils::storage_management::subpools::subpool("Lister_Pool");
     utils::storage_management::varying_pools::within_pool in_lister(*lister_pool);
     static auto* const state = new run_state();
     state->run();

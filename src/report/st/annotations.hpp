@@ -28,7 +28,8 @@ using lineage_enum = message_tables::lineage_enum;
 using subkind = be::be_messages::be_message_subkind;
 
 // The kinds the counts and the overview's columns hold, in column order.
-inline constexpr subkind counted_kinds[] = {subkind::PRECONDITION_ANNOTATION, subkind::PRESUMPTION_ANNOTATION,
+inline constexpr subkind counted_kinds[] = {subkind::PRECONDITION_ANNOTATION,
+                                            subkind::PRESUMPTION_ANNOTATION,
                                             subkind::POSTCONDITION_ANNOTATION};
 
 // Counts by lineage and counted kind.
@@ -43,23 +44,27 @@ struct annotation_count_array {
 };
 
 // Source file id -> the file's counts.
-using file_to_counts = utils::hash_mappings::instance<db::source_file_id_type, annotation_count_array, db::hash,
-                                                      db::id_equal, "File_To_Counts">;
+using file_to_counts =
+    utils::hash_mappings::instance<db::source_file_id_type, annotation_count_array, db::hash,
+                                   db::id_equal, "File_To_Counts">;
 // Message id -> the message's lineage.
 using message_to_age_mappings =
-    utils::hash_mappings::instance<db::message_id_type, lineage_enum, db::hash, db::id_equal, "Message_To_Age_Mappings">;
+    utils::hash_mappings::instance<db::message_id_type, lineage_enum, db::hash, db::id_equal,
+                                   "Message_To_Age_Mappings">;
 // Message id of a procedure's PROCEDURE_ANNOTATION -> the procedure's
 // annotations shown on its file's page.
-using proc_to_annotations = utils::hash_mappings::instance<db::message_id_type, db::message_seqs::seq, db::hash,
-                                                           db::id_equal, "Proc_To_Annotations">;
+using proc_to_annotations =
+    utils::hash_mappings::instance<db::message_id_type, db::message_seqs::seq, db::hash,
+                                   db::id_equal, "Proc_To_Annotations">;
 // Source file id of a current file -> that of the base-inspection file
 // whose page path it took over.
 using rename_to_original_file_mappings =
-    utils::hash_mappings::instance<db::source_file_id_type, db::source_file_id_type, db::hash, db::id_equal,
-                                   "Rename_To_Original_File_Mappings">;
+    utils::hash_mappings::instance<db::source_file_id_type, db::source_file_id_type, db::hash,
+                                   db::id_equal, "Rename_To_Original_File_Mappings">;
 // Page path of a dropped file (from the html folder, without suffix) -> its
 // record.
-using html_root_to_files = utils::spellings::mappings::instance<message_tables::file_info*, "Html_Root_To_Files">;
+using html_root_to_files =
+    utils::spellings::mappings::instance<message_tables::file_info*, "Html_Root_To_Files">;
 
 // Builds the tables for the files of the run's current inspection (in the
 // handle's order) against its comparison inspection (equal to the current
@@ -69,9 +74,9 @@ using html_root_to_files = utils::spellings::mappings::instance<message_tables::
 // logged ("Tool limitation ... encountered generating annotations for
 // <file>") and passed on, unless utils::debugging::fault_tolerant is on,
 // which skips the file.
-message_tables::overview_lists prepare_annotations_report(const run_context& run,
-                                                          rename_to_original_file_mappings::mapping& rename_file_mapping,
-                                                          file_to_counts::mapping& all_file_counts);
+message_tables::overview_lists prepare_annotations_report(
+    const run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
+    file_to_counts::mapping& all_file_counts);
 
 // The lineage recorded for the message (PROGRAM_ERROR when none is), after
 // counting it for the file when it is a counted kind whose level is not
@@ -83,12 +88,14 @@ lineage_enum handle_annotation(const db::message_record& msg, db::source_file_id
 // When a dropped file has the page path of this file (letter case counts),
 // that file becomes HAS_BEEN_RENAMED and this file's source id is mapped to
 // its source id.
-void check_for_renamed_file(message_tables::file_info* file, rename_to_original_file_mappings::mapping& rename_file_mapping,
+void check_for_renamed_file(message_tables::file_info* file,
+                            rename_to_original_file_mappings::mapping& rename_file_mapping,
                             const html_root_to_files::mapping& the_dropped_file_mapping);
 
 // AVAILABLE when the file's text can be opened: a member of an archive is
 // extracted, a plain file opened and closed; NOT_AVAILABLE on any failure.
-message_tables::availability_enum file_exists(db::inspection_id_type current_id, const message_tables::file_info* file);
+message_tables::availability_enum file_exists(db::inspection_id_type current_id,
+                                              const message_tables::file_info* file);
 
 // Reads the debug flag "annotations_" (trace lines while the pages are
 // prepared) and makes the instances' pools.  After the command line is

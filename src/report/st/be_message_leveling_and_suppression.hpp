@@ -11,7 +11,8 @@ namespace st::be_message_leveling_and_suppression {
 // The level of `m` by the analyzer messages' level function (the default,
 // INFORMATIONAL for informational subkinds and LOW for every other, until
 // `initialize`); CONSTRAINT_ERROR when `m` is not an analyzer message.
-be::be_messages::message_severity_level calculate_message_probability_level(const utils::messages::message& m);
+be::be_messages::message_severity_level calculate_message_probability_level(
+    const utils::messages::message& m);
 
 // The level the message patterns give a message of the current run (age
 // ADDED): matched with its readable text, its likelihood and precomputed
@@ -20,7 +21,8 @@ be::be_messages::message_severity_level calculate_message_probability_level(cons
 // display name.  The current language (which SOURCE_IS_ADA and
 // SOURCE_IS_JAVA test) is the caller's to set.  CONSTRAINT_ERROR when `m`
 // is not an analyzer message.
-be::be_messages::message_severity_level level_by_message_patterns(const utils::messages::message& m);
+be::be_messages::message_severity_level level_by_message_patterns(
+    const utils::messages::message& m);
 
 // Installs level_by_message_patterns as the level function of the analyzer
 // messages.

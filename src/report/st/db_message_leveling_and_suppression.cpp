@@ -6,7 +6,8 @@
 
 namespace st::db_message_leveling_and_suppression {
 
-be::be_messages::message_severity_level calculate_message_probability_level(const db::message_record& m) {
+be::be_messages::message_severity_level calculate_message_probability_level(
+    const db::message_record& m) {
     return st::db_message_patterns::pattern_matching_probability(m);
 }
 

@@ -9,7 +9,8 @@
 namespace st::db_message_leveling_and_suppression {
 
 // The level the message patterns give the stored message, computed afresh.
-be::be_messages::message_severity_level calculate_message_probability_level(const db::message_record& m);
+be::be_messages::message_severity_level calculate_message_probability_level(
+    const db::message_record& m);
 
 // Whether the message of the current run levels strictly higher than the
 // stored message.

@@ -39,7 +39,8 @@ message_age_enum message_age(const db::message_record& m, db::inspection_id_type
     return in_current ? message_age_enum::UNCHANGED : message_age_enum::DROPPED;
 }
 
-comparison_inspection_function set_comparison_inspection_function(comparison_inspection_function f) {
+comparison_inspection_function set_comparison_inspection_function(
+    comparison_inspection_function f) {
     comparison_inspection_function previous = comparison();
     comparison() = f != nullptr ? f : &no_comparison;
     return previous;
@@ -53,20 +54,27 @@ be::be_messages::message_severity_level pattern_matching_probability(const db::m
     if (!st::message_patterns::has_rules())
         return st::message_patterns::level_without_rules(m.message_key.message_kind);
     return st::message_patterns::pattern_matching_probability(
-        db::text(m.message), st::message_leveling_and_suppression::decode_likelihood(db::text(m.message_likelihood)),
-        m.message_key.message_kind, be::be_messages::retrieve_precomputed_attributes_from_database_form(m.message_attributes),
+        db::text(m.message),
+        st::message_leveling_and_suppression::decode_likelihood(db::text(m.message_likelihood)),
+        m.message_key.message_kind,
+        be::be_messages::retrieve_precomputed_attributes_from_database_form(m.message_attributes),
         procedure_text(m), message_age(m, db::xml::database::current_id(), comparison_id));
 }
 
 std::string get_string_attribute_from_message(const db::message_record& m, std::string_view name) {
     using enum st::message_patterns::string_attribute_enum;
     switch (st::message_patterns::string_attribute_of(name)) {
-        case TEXT: return std::string(db::text(m.message));
-        case LIKELIHOOD: return std::string(db::text(m.message_likelihood));
-        case CHECK_KIND: return std::string(be::be_messages::image(m.message_key.message_kind));
+        case TEXT:
+            return std::string(db::text(m.message));
+        case LIKELIHOOD:
+            return std::string(db::text(m.message_likelihood));
+        case CHECK_KIND:
+            return std::string(be::be_messages::image(m.message_key.message_kind));
         case METHOD:
-        case SUBP: return procedure_of(m);
-        case UNKNOWN: break;
+        case SUBP:
+            return procedure_of(m);
+        case UNKNOWN:
+            break;
     }
     return {};
 }

@@ -27,8 +27,9 @@ std::string procedure_of(const db::message_record& m);
 // ADDED when the message is present in the current inspection and not in
 // the comparison inspection (new, or back again); else UNCHANGED when it is
 // present in the current inspection; else DROPPED.
-st::message_attributes::message_age_enum message_age(const db::message_record& m, db::inspection_id_type current,
-                                                    db::inspection_id_type comparison);
+st::message_attributes::message_age_enum message_age(const db::message_record& m,
+                                                     db::inspection_id_type current,
+                                                     db::inspection_id_type comparison);
 
 // The comparison inspection the ages are taken against; until a function
 // is installed, none (db::no_inspection_id), as in a run without database.

@@ -34,8 +34,8 @@ std::string dir_name(dir_kind kind, spelling package_name) {
 }
 
 std::string nick_name_from_html_root(const db::source_history_record& file_rec) {
-    return st::output_paths::relative_page_path(db::text(file_rec.package_name),
-                                                db::text(db::xml::database::source_file_name(file_rec)));
+    return st::output_paths::relative_page_path(
+        db::text(file_rec.package_name), db::text(db::xml::database::source_file_name(file_rec)));
 }
 
 std::string dir_from_html_root(const db::source_history_record& file_rec) {
@@ -51,10 +51,12 @@ std::string file_prefix(int num_uplevels) {
 }
 
 bool is_display_with_database() {
-    return utils::spellings::is_proper_spelling(st::inspection_configuration::inspection().database_path);
+    return utils::spellings::is_proper_spelling(
+        st::inspection_configuration::inspection().database_path);
 }
 
-bool message_is_printable(const db::message_record& msg, be::be_messages::message_severity_level severity) {
+bool message_is_printable(const db::message_record& msg,
+                          be::be_messages::message_severity_level severity) {
     using enum be::be_messages::be_message_subkind;
     using level = be::be_messages::message_severity_level;
     switch (msg.message_key.message_kind) {

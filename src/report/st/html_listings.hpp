@@ -34,6 +34,7 @@ bool is_display_with_database();
 // procedure-wide errors never; the other annotations and the non-analyzed
 // and unknown call warnings unless suppressed; every other message unless
 // suppressed or NOT_AN_ERROR.
-bool message_is_printable(const db::message_record& msg, be::be_messages::message_severity_level severity);
+bool message_is_printable(const db::message_record& msg,
+                          be::be_messages::message_severity_level severity);
 
 }  // namespace st::html_listings

@@ -38,7 +38,8 @@ constexpr std::array<power_of_two, 6> powers = {{
 const power_of_two* power_of_run(std::string_view run) {
     for (const power_of_two& p : powers) {
         for (std::string_view prefix : {p.plain_prefix, p.separated_prefix})
-            if (run.size() == prefix.size() + 1 && run.substr(0, prefix.size()) == prefix) return &p;
+            if (run.size() == prefix.size() + 1 && run.substr(0, prefix.size()) == prefix)
+                return &p;
     }
     return nullptr;
 }
@@ -72,7 +73,8 @@ void gen_unique_window_id() {
         std::mt19937 generator(static_cast<std::mt19937::result_type>(
             std::chrono::system_clock::now().time_since_epoch().count()));
         const int n = std::uniform_int_distribution<int>(0, 999)(generator);
-        c.unique_window_id_buffer = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+        c.unique_window_id_buffer = {static_cast<char>('0' + n / 100),
+                                     static_cast<char>('0' + n / 10 % 10),
                                      static_cast<char>('0' + n % 10)};
     }
 }
@@ -110,7 +112,8 @@ std::string improve_number_readability(std::string_view s) {
             while (end < s.size() && (is_digit(s[end]) || s[end] == '_')) ++end;
             const std::string_view run = s.substr(i, end - i);
             if (const power_of_two* p = power_of_run(run)) {
-                int offset = static_cast<unsigned char>(run.back()) - static_cast<unsigned char>(p->last_digit);
+                int offset = static_cast<unsigned char>(run.back()) -
+                             static_cast<unsigned char>(p->last_digit);
                 if (i > 0 && s[i - 1] == '-') offset = -offset;
                 result += "2<SUP>";
                 result += utils::image(p->exponent);
@@ -139,7 +142,8 @@ std::string improve_number_readability(std::string_view s) {
         } else if (c == '[') {
             const std::size_t close = s.find(']', i + 1);
             result += '[';
-            if (close != std::string_view::npos && s.substr(i + 1, close - i - 1).find("..") != std::string_view::npos) {
+            if (close != std::string_view::npos &&
+                s.substr(i + 1, close - i - 1).find("..") != std::string_view::npos) {
                 result += "...]";
                 i = close + 1;
             } else {

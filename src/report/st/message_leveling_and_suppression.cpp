@@ -20,7 +20,8 @@ utils::spellings::spelling& pattern_file_name() {
 // The reader's failures name the file, and where they can the line and
 // column, behind one blank; any other failure is named after the file.
 std::string reason_of(const std::exception& e, std::string_view file_name) {
-    if (const auto* read = dynamic_cast<const st::message_patterns::xml_files::patterns_file_error*>(&e)) {
+    if (const auto* read =
+            dynamic_cast<const st::message_patterns::xml_files::patterns_file_error*>(&e)) {
         const std::string& m = read->message();
         return m.starts_with(' ') ? m.substr(1) : m;
     }
@@ -44,21 +45,26 @@ void read_message_pattern_configuration_files(std::string_view file_name) {
         throw;
     } catch (const std::exception& e) {
         throw message_pattern_error(
-            "Cannot open Message Patterns file: " + std::string(file_name) + " or malformed XML.", reason_of(e, file_name));
+            "Cannot open Message Patterns file: " + std::string(file_name) + " or malformed XML.",
+            reason_of(e, file_name));
     }
     pattern_file_name() = utils::spellings::intern(file_name);
 }
 
 utils::spellings::spelling prevailing_message_pattern_file() { return pattern_file_name(); }
 
-bool is_message_level_suppressed(suppression_context_kind c, be::be_messages::message_severity_level level) {
-    return c == suppression_context_kind::HTML_DISPLAY && level == be::be_messages::message_severity_level::SUPPRESSED;
+bool is_message_level_suppressed(suppression_context_kind c,
+                                 be::be_messages::message_severity_level level) {
+    return c == suppression_context_kind::HTML_DISPLAY &&
+           level == be::be_messages::message_severity_level::SUPPRESSED;
 }
 
 be::be_messages::error_likelihood_enum decode_likelihood(std::string_view s) {
     using be::be_messages::error_likelihood_enum;
-    if (utils::strings::equal_ignoring_case(s, "CHECK_WILL_FAIL")) return error_likelihood_enum::CHECK_WILL_FAIL;
-    if (utils::strings::equal_ignoring_case(s, "CHECK_MIGHT_FAIL")) return error_likelihood_enum::CHECK_MIGHT_FAIL;
+    if (utils::strings::equal_ignoring_case(s, "CHECK_WILL_FAIL"))
+        return error_likelihood_enum::CHECK_WILL_FAIL;
+    if (utils::strings::equal_ignoring_case(s, "CHECK_MIGHT_FAIL"))
+        return error_likelihood_enum::CHECK_MIGHT_FAIL;
     return error_likelihood_enum::CHECK_CANNOT_FAIL;
 }
 

@@ -21,7 +21,9 @@ class message_pattern_error : public utils::exceptions::exception {
 public:
     explicit message_pattern_error(std::string message = {}, std::string reason = {})
         : exception(std::move(message)), reason_(std::move(reason)) {}
-    const char* name() const noexcept override { return "ST.MESSAGE_LEVELING_AND_SUPPRESSION.MESSAGE_PATTERN_ERROR"; }
+    const char* name() const noexcept override {
+        return "ST.MESSAGE_LEVELING_AND_SUPPRESSION.MESSAGE_PATTERN_ERROR";
+    }
     const std::string& reason() const noexcept { return reason_; }
 
 private:
@@ -29,7 +31,11 @@ private:
 };
 
 // Where a message would be shown.
-enum class suppression_context_kind : std::uint8_t { HTML_DISPLAY, LISTING_DISPLAY, UNDER_MOUSE_CLICK_DISPLAY };
+enum class suppression_context_kind : std::uint8_t {
+    HTML_DISPLAY,
+    LISTING_DISPLAY,
+    UNDER_MOUSE_CLICK_DISPLAY
+};
 
 // "Message_Patterns_Pool": every rule table read lives there for the run.
 utils::storage_management::subpools::subpool& message_patterns_pool();
@@ -42,7 +48,8 @@ void read_message_pattern_configuration_files(std::string_view file_name);
 utils::spellings::spelling prevailing_message_pattern_file();
 
 // Only a SUPPRESSED message in the HTML display is hidden.
-bool is_message_level_suppressed(suppression_context_kind c, be::be_messages::message_severity_level level);
+bool is_message_level_suppressed(suppression_context_kind c,
+                                 be::be_messages::message_severity_level level);
 
 // CHECK_WILL_FAIL or CHECK_MIGHT_FAIL for those names in any letter case;
 // CHECK_CANNOT_FAIL for every other text, the empty one included.

@@ -32,8 +32,8 @@ void error_line(std::string_view name, std::string_view what) {
     state& s = the_state();
     if (s.pattern_error_count >= max_error_lines) return;
     ++s.pattern_error_count;
-    const std::string line = "Error in message patterns file: " + std::string(name) + " not a recognized " +
-                             std::string(what) + " attribute.";
+    const std::string line = "Error in message patterns file: " + std::string(name) +
+                             " not a recognized " + std::string(what) + " attribute.";
     if (config::inspection().logging_output)
         st::logging::add_to_log_file(line);
     else
@@ -50,7 +50,8 @@ constexpr auto upper = utils::strings::to_upper;
 constexpr auto lower = utils::strings::to_lower;
 
 template <class Enum, std::size_t N>
-Enum lookup_name(std::string_view name, const std::array<std::pair<std::string_view, Enum>, N>& names, Enum unknown) {
+Enum lookup_name(std::string_view name,
+                 const std::array<std::pair<std::string_view, Enum>, N>& names, Enum unknown) {
     const std::string key = folded<upper>(name);
     for (const auto& [text, value] : names)
         if (key == text) return value;
@@ -69,21 +70,24 @@ public:
 
     // The lower-cased value; UNKNOWN gives the empty string.
     std::string_view lowered(string_attribute_enum attribute) {
-        const auto slot = static_cast<std::size_t>(attribute == string_attribute_enum::SUBP
-                                                        ? string_attribute_enum::METHOD
-                                                        : attribute);
+        const auto slot = static_cast<std::size_t>(
+            attribute == string_attribute_enum::SUBP ? string_attribute_enum::METHOD : attribute);
         if (attribute == string_attribute_enum::UNKNOWN) return {};
         if (!made_[slot]) {
             made_[slot] = true;
             switch (attribute) {
-                case string_attribute_enum::TEXT: values_[slot] = folded<lower>(text_); break;
+                case string_attribute_enum::TEXT:
+                    values_[slot] = folded<lower>(text_);
+                    break;
                 case string_attribute_enum::LIKELIHOOD:
                     values_[slot] = folded<lower>(be::be_messages::readable_likelihood(l_));
                     break;
                 case string_attribute_enum::CHECK_KIND:
                     values_[slot] = folded<lower>(be::be_messages::image(subkind_));
                     break;
-                default: values_[slot] = folded<lower>(proc_name_); break;
+                default:
+                    values_[slot] = folded<lower>(proc_name_);
+                    break;
             }
         }
         return values_[slot];
@@ -94,30 +98,45 @@ public:
         using be::be_messages::be_message_subkind;
         const config::config_record& c = config::inspection();
         switch (attribute) {
-            case IS_CHECK: return be::be_messages::is_check_kind(subkind_);
-            case IS_ASSIGN_STM_CHECK: return be::be_messages::is_assign_stm_check(subkind_);
+            case IS_CHECK:
+                return be::be_messages::is_check_kind(subkind_);
+            case IS_ASSIGN_STM_CHECK:
+                return be::be_messages::is_assign_stm_check(subkind_);
             case IS_ASSIGN_STM_OR_PRECOND_CHECK:
-                return be::be_messages::is_assign_stm_check(subkind_) || subkind_ == be_message_subkind::PRECONDITION_CHECK;
+                return be::be_messages::is_assign_stm_check(subkind_) ||
+                       subkind_ == be_message_subkind::PRECONDITION_CHECK;
             case IS_CLASS_DOLLAR: {
                 const std::string t = folded<upper>(text_);
                 return t.find("CLASS$") != std::string::npos &&
                        (t.starts_with("CLASS$") || t.find(" CLASS$") != std::string::npos ||
-                        t.find("(CLASS$") != std::string::npos || t.find(".CLASS$") != std::string::npos);
+                        t.find("(CLASS$") != std::string::npos ||
+                        t.find(".CLASS$") != std::string::npos);
             }
             // With no language set neither holds.
-            case SOURCE_IS_ADA: return st::languages::get_cur_lang() == st::languages::all_source_language::ADA_LANGUAGE;
+            case SOURCE_IS_ADA:
+                return st::languages::get_cur_lang() ==
+                       st::languages::all_source_language::ADA_LANGUAGE;
             case SOURCE_IS_JAVA:
-                return st::languages::get_cur_lang() == st::languages::all_source_language::JAVA_LANGUAGE;
-            case MESSAGE_IS_NEW: return age_ == message_age_enum::ADDED || c.diffable_output;
-            case MESSAGE_IS_DROPPED: return age_ == message_age_enum::DROPPED && !c.diffable_output;
-            case MESSAGE_IS_UNCHANGED: return age_ == message_age_enum::UNCHANGED && !c.diffable_output;
+                return st::languages::get_cur_lang() ==
+                       st::languages::all_source_language::JAVA_LANGUAGE;
+            case MESSAGE_IS_NEW:
+                return age_ == message_age_enum::ADDED || c.diffable_output;
+            case MESSAGE_IS_DROPPED:
+                return age_ == message_age_enum::DROPPED && !c.diffable_output;
+            case MESSAGE_IS_UNCHANGED:
+                return age_ == message_age_enum::UNCHANGED && !c.diffable_output;
             case PICKY_MODE:
-            case MAX_MESSAGES: return c.message_quantity == config::message_quantity_enum::MAX;
+            case MAX_MESSAGES:
+                return c.message_quantity == config::message_quantity_enum::MAX;
             case NONPICKY_MODE:
-            case NOT_MAX_MESSAGES: return c.message_quantity != config::message_quantity_enum::MAX;
-            case NORMAL_MESSAGES: return c.message_quantity == config::message_quantity_enum::NORMAL;
-            case MIN_MESSAGES: return c.message_quantity == config::message_quantity_enum::MIN;
-            case UNKNOWN: break;
+            case NOT_MAX_MESSAGES:
+                return c.message_quantity != config::message_quantity_enum::MAX;
+            case NORMAL_MESSAGES:
+                return c.message_quantity == config::message_quantity_enum::NORMAL;
+            case MIN_MESSAGES:
+                return c.message_quantity == config::message_quantity_enum::MIN;
+            case UNKNOWN:
+                break;
         }
         return false;
     }
@@ -141,7 +160,8 @@ bool message_matches_pattern(message_values& m, const message_pattern_type& p) {
     for (const string_attribute_specifier& s : p.string_attrs) {
         if (s.attribute == string_attribute_enum::UNKNOWN)
             error_line(utils::spellings::string_ref(s.name_of_string_attribute), "string");
-        if (!holds(s.compiled_pattern->matches(m.lowered(s.attribute)), s.complemented)) return false;
+        if (!holds(s.compiled_pattern->matches(m.lowered(s.attribute)), s.complemented))
+            return false;
     }
     for (const computed_attribute_specifier& s : p.computed_attrs) {
         if (s.attribute == computed_attribute_enum::UNKNOWN)
@@ -156,26 +176,28 @@ bool message_matches_pattern(message_values& m, const message_pattern_type& p) {
 std::string ascii_lower(std::string_view s) { return folded<lower>(s); }
 
 bool flag_of(std::string_view name, precomputed_message_attribute_kind& result) {
-    static constexpr std::array<std::string_view, st::message_attributes::precomputed_attribute_count> names = {
-        "IS_BIG_INT",
-        "IS_BIG_RAT",
-        "IS_SIDE_EFFECT",
-        "IS_POINTER",
-        "BAD_SET_INCLUDES_NULL_LITERAL",
-        "EXPECTED_SET_IS_SUBSET_PLUS_MINUS_1000",
-        "EXPECTED_SET_IS_SINGLETON_SET",
-        "VALID_BAD_SET_IS_SINGLETON_SET",
-        "VALID_BAD_SET_OVERLAPS_PLUS_MINUS_1000",
-        "PRECONDITION_SET_CONTAINS_HOLES",
-        "PRECONDITION_SET_HAS_SINGLETON_HOLE_AT_ZERO",
-        "PRECONDITION_EXPR_IS_HOLEY_ARITHMETIC",
-        "CHECK_IS_SOFT",
-        "CHECK_IS_LOOP_BOUND_CHECK",
-        "BAD_VALUES_BELOW_EXPECTED",
-        "BAD_VALUES_ABOVE_EXPECTED",
-        "BAD_SET_ONLY_INVALID",
-        "MESSAGE_IS_UNCERTAIN",
-    };
+    static constexpr std::array<std::string_view,
+                                st::message_attributes::precomputed_attribute_count>
+        names = {
+            "IS_BIG_INT",
+            "IS_BIG_RAT",
+            "IS_SIDE_EFFECT",
+            "IS_POINTER",
+            "BAD_SET_INCLUDES_NULL_LITERAL",
+            "EXPECTED_SET_IS_SUBSET_PLUS_MINUS_1000",
+            "EXPECTED_SET_IS_SINGLETON_SET",
+            "VALID_BAD_SET_IS_SINGLETON_SET",
+            "VALID_BAD_SET_OVERLAPS_PLUS_MINUS_1000",
+            "PRECONDITION_SET_CONTAINS_HOLES",
+            "PRECONDITION_SET_HAS_SINGLETON_HOLE_AT_ZERO",
+            "PRECONDITION_EXPR_IS_HOLEY_ARITHMETIC",
+            "CHECK_IS_SOFT",
+            "CHECK_IS_LOOP_BOUND_CHECK",
+            "BAD_VALUES_BELOW_EXPECTED",
+            "BAD_VALUES_ABOVE_EXPECTED",
+            "BAD_SET_ONLY_INVALID",
+            "MESSAGE_IS_UNCERTAIN",
+        };
     const std::string key = folded<upper>(name);
     for (std::size_t k = 0; k < names.size(); ++k)
         if (key == names[k]) {
@@ -188,7 +210,11 @@ bool flag_of(std::string_view name, precomputed_message_attribute_kind& result) 
 string_attribute_enum string_attribute_of(std::string_view name) {
     using enum string_attribute_enum;
     static constexpr std::array<std::pair<std::string_view, string_attribute_enum>, 5> names = {{
-        {"TEXT", TEXT}, {"LIKELIHOOD", LIKELIHOOD}, {"CHECK_KIND", CHECK_KIND}, {"METHOD", METHOD}, {"SUBP", SUBP},
+        {"TEXT", TEXT},
+        {"LIKELIHOOD", LIKELIHOOD},
+        {"CHECK_KIND", CHECK_KIND},
+        {"METHOD", METHOD},
+        {"SUBP", SUBP},
     }};
     return lookup_name(name, names, UNKNOWN);
 }
@@ -215,11 +241,15 @@ computed_attribute_enum computed_attribute_of(std::string_view name) {
     return lookup_name(name, names, UNKNOWN);
 }
 
-void init_rules(std::string_view file_name) { the_state().input_rules = xml_files::read_rule_table(file_name); }
+void init_rules(std::string_view file_name) {
+    the_state().input_rules = xml_files::read_rule_table(file_name);
+}
 
 message_severity_level pattern_matching_probability(std::string_view text, error_likelihood_enum l,
-                                                    be_message_subkind subkind, precomputed_record a,
-                                                    std::string_view proc_name, message_age_enum age) {
+                                                    be_message_subkind subkind,
+                                                    precomputed_record a,
+                                                    std::string_view proc_name,
+                                                    message_age_enum age) {
     message_values m(text, l, subkind, a, proc_name, age);
     bool matched = false;
     message_severity_level level = message_severity_level::NOT_AN_ERROR;
@@ -240,7 +270,7 @@ message_severity_level pattern_matching_probability(std::string_view text, error
 message_severity_level level_without_rules(be_message_subkind subkind) {
     if (be::be_messages::is_annotation(subkind)) return message_severity_level::NOT_AN_ERROR;
     return be::be_messages::is_informational(subkind) ? message_severity_level::INFORMATIONAL
-                                                       : message_severity_level::LOW;
+                                                      : message_severity_level::LOW;
 }
 
 const rule_array* input_rules() { return the_state().input_rules; }

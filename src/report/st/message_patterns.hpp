@@ -35,7 +35,14 @@ using utils::spellings::spelling;
 
 // The string attributes a condition may name (any letter case); UNKNOWN
 // names evaluate to the empty string and report an error line.
-enum class string_attribute_enum : std::uint8_t { TEXT, LIKELIHOOD, CHECK_KIND, METHOD, SUBP, UNKNOWN };
+enum class string_attribute_enum : std::uint8_t {
+    TEXT,
+    LIKELIHOOD,
+    CHECK_KIND,
+    METHOD,
+    SUBP,
+    UNKNOWN
+};
 // The computed attributes; UNKNOWN names never hold and report an error line.
 enum class computed_attribute_enum : std::uint8_t {
     IS_CHECK,
@@ -74,7 +81,8 @@ struct string_attribute_specifier {
     bool complemented = false;
 };
 struct boolean_attribute_specifier {
-    precomputed_message_attribute_kind boolean_attribute = precomputed_message_attribute_kind::IS_BIG_INT;
+    precomputed_message_attribute_kind boolean_attribute =
+        precomputed_message_attribute_kind::IS_BIG_INT;
     bool complemented = false;
 };
 struct computed_attribute_specifier {
@@ -118,8 +126,10 @@ void init_rules(std::string_view file_name);
 // comparison inspection.  Without a rule table every message has its
 // kind's default.
 message_severity_level pattern_matching_probability(std::string_view text, error_likelihood_enum l,
-                                                    be_message_subkind subkind, precomputed_record a,
-                                                    std::string_view proc_name, message_age_enum age);
+                                                    be_message_subkind subkind,
+                                                    precomputed_record a,
+                                                    std::string_view proc_name,
+                                                    message_age_enum age);
 
 // The table in force (null before the first successful read).
 const rule_array* input_rules();

@@ -56,7 +56,8 @@ std::string exception_information(std::exception_ptr failure) {
     return utils::program_exit::failure_information(failure);
 }
 
-void guarded(const std::function<void()>& step, const std::function<void(const std::string&)>& on_failure) {
+void guarded(const std::function<void()>& step,
+             const std::function<void(const std::string&)>& on_failure) {
     std::string information;
     try {
         step();
@@ -92,8 +93,8 @@ int run_program(const program_description& program, int argc, const char* const*
         // The report of the failure must not fail in its turn.  A log that
         // cannot take the line (the failure may be the log's own) leaves it
         // to standard error, so the cause is never lost.
-        const std::string fatal_line =
-            std::string("Fatal internal error in ") + std::string(program.name_in_failures) + ": " + information;
+        const std::string fatal_line = std::string("Fatal internal error in ") +
+                                       std::string(program.name_in_failures) + ": " + information;
         try {
             if (inspection().logging_output) {
                 try {
@@ -165,12 +166,13 @@ void read_inspection_records(const std::vector<std::string>& message_files,
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
                 const bool partitioned = inspection_configuration::is_partitioned_inspection();
                 if (inspection().logging_output) {
-                    logging::add_to_log_file(partitioned
-                                                 ? "Error reading xml for partition " + image(i) + " : " + information
-                                                 : "Error reading xml file " + information);
+                    logging::add_to_log_file(partitioned ? "Error reading xml for partition " +
+                                                               image(i) + " : " + information
+                                                         : "Error reading xml file " + information);
                 } else {
-                    impure::put_line(partitioned ? "Error reading xml for partition " + image(i) + "."
-                                                 : std::string("Error reading xml file."));
+                    impure::put_line(partitioned
+                                         ? "Error reading xml for partition " + image(i) + "."
+                                         : std::string("Error reading xml file."));
                     impure::put_line(information);
                 }
             });
@@ -242,29 +244,35 @@ void init_message_patterns() {
         throw;
     } catch (const message_leveling_and_suppression::message_pattern_error& e) {
         // The fixed line, then what is wrong and where.
-        impure::put_line_err("Cannot open Message Patterns file: " + utils::spellings::to_string(path) +
-                             " or malformed XML.");
+        impure::put_line_err("Cannot open Message Patterns file: " +
+                             utils::spellings::to_string(path) + " or malformed XML.");
         if (!e.reason().empty()) impure::put_line_err(e.reason());
         utils::program_exit::update_error_status_and_exit_program(errors::fatal_internal_error);
     } catch (...) {
-        impure::put_line_err("Cannot open Message Patterns file: " + utils::spellings::to_string(path) +
-                             " or malformed XML.");
+        impure::put_line_err("Cannot open Message Patterns file: " +
+                             utils::spellings::to_string(path) + " or malformed XML.");
         utils::program_exit::update_error_status_and_exit_program(errors::fatal_internal_error);
     }
 }
 
-void add_one_file_info_to_db(db::db_handle& handle, const mio::file_name_to_messages_mapping& files) {
+void add_one_file_info_to_db(db::db_handle& handle,
+                             const mio::file_name_to_messages_mapping& files) {
     std::vector<mio::messages_per_file*> in_order;
     mio::file_name_to_messages_mappings::iterate(
-        files, [&](const utils::spellings::spelling&, mio::messages_per_file* f) { in_order.push_back(f); });
+        files, [&](const utils::spellings::spelling&, mio::messages_per_file* f) {
+            in_order.push_back(f);
+        });
     for (mio::messages_per_file* f : in_order) {
-        handle.add_file(f->long_file_name, f->package_name, f->language_name, utils::spellings::no_spelling);
-        for (utils::spellings::spelling g : f->generated_files) handle.add_generated_files(f->long_file_name, g);
+        handle.add_file(f->long_file_name, f->package_name, f->language_name,
+                        utils::spellings::no_spelling);
+        for (utils::spellings::spelling g : f->generated_files)
+            handle.add_generated_files(f->long_file_name, g);
     }
     for (mio::messages_per_file* f : in_order) {
         {
             utils::storage_management::gc_pools::pinned pin(f->messages);
-            languages::all_source_language language = languages::all_source_language::UNDEFINED_LANGUAGE;
+            languages::all_source_language language =
+                languages::all_source_language::UNDEFINED_LANGUAGE;
             if (utils::spellings::is_proper_spelling(f->language_name))
                 languages::value(utils::spellings::string_ref(f->language_name), language);
             if (language == languages::all_source_language::UNDEFINED_LANGUAGE) {
@@ -276,8 +284,8 @@ void add_one_file_info_to_db(db::db_handle& handle, const mio::file_name_to_mess
         }
         // Entered: the file's region goes back now, so the database tables
         // that grow with the next files reuse its blocks.
-        utils::storage_management::gc_pools::clean(f->messages,
-                                                   utils::storage_management::subpools::clean_reason::OTHER_REASON);
+        utils::storage_management::gc_pools::clean(
+            f->messages, utils::storage_management::subpools::clean_reason::OTHER_REASON);
     }
 }
 

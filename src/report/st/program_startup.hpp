@@ -35,9 +35,12 @@ struct program_description {
 
 inline constexpr program_description trindle_program{
     "Trindle", "Lister arguments : ",
-    "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] msg_dir", true};
+    "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] "
+    "msg_dir",
+    true};
 inline constexpr program_description annotations_program{
-    "annotations", "annotations arguments : ", "Usage: annotations.exe [-output-only] [-version] msg_dir", false};
+    "annotations",
+    "annotations arguments : ", "Usage: annotations.exe [-output-only] [-version] msg_dir", false};
 
 // The initialization sequence, in dependency order: the foundation (pools,
 // exit statuses, statistics, clock, files, strings, messages, sets,
@@ -67,7 +70,8 @@ std::string exception_information(std::exception_ptr failure);
 
 // Runs `step`; an exit_request passes, any other failure goes to
 // `on_failure` with its information and is then forgotten.
-void guarded(const std::function<void()>& step, const std::function<void(const std::string&)>& on_failure);
+void guarded(const std::function<void()>& step,
+             const std::function<void(const std::string&)>& on_failure);
 
 // The plain arguments.  When their number is not 1: with -version the
 // revision on standard output and the end of the program with the current
@@ -132,8 +136,9 @@ void init_message_patterns();
 // walks in the mapping's iteration order.  Each file's message pool is
 // emptied once its messages are entered (the entries and their other
 // fields stay).
-void add_one_file_info_to_db(db::db_handle& handle,
-                             const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
+void add_one_file_info_to_db(
+    db::db_handle& handle,
+    const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
 
 // Console progress: a line ended by a carriage return, no line feed; and
 // the clearing of the progress line (a carriage return, 79 blanks and a

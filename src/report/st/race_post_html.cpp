@@ -46,7 +46,9 @@ constexpr page_template<script_string, script_string> summary_script =
   function part_sum_click(obj_file, which_elem, part_list_anchor)
   {
     top.race_obj_frame_%1.location.href = obj_file;
-    top.%2.location.hash = )html" "\n" R"html(      '#' + part_list_anchor;
+    top.%2.location.hash = )html"
+    "\n"
+    R"html(      '#' + part_list_anchor;
     top.opener.top.highlight_window_element(
       top.%2, which_elem);
   }
@@ -82,7 +84,8 @@ constexpr section summary_table_head_end = R"html(
 
 // %1 the partition's number, %2 the window id, %3 and %4 its reentrant and
 // daemon entry points.
-constexpr page_template<number, attribute, number, number> partition_summary_row = R"html(<TR>
+constexpr page_template<number, attribute, number, number> partition_summary_row =
+    R"html(<TR>
   <TD align="center"><A HREF="race_cond_frameset_%1.html" TARGET="race_summary_frame_%2" )html"
     R"html(onClick="part_sum_click('race_objs_%1.html','E%1', %1)"> Partition %1</A></TD>
   <TD align="center">%3</TD>
@@ -134,7 +137,8 @@ constexpr page_template<script_string> partitions_scripts = R"html(<SCRIPT TYPE=
 static_assert(contains(partitions_scripts.text(), id_for_race_part_summary));
 
 // %1 the window id.
-constexpr page_template<attribute> partitions_summary_link = R"html(<TR><TD><A ID="ID_E9999" )html"
+constexpr page_template<attribute> partitions_summary_link =
+    R"html(<TR><TD><A ID="ID_E9999" )html"
     R"html(HREF="about:blank" TARGET="race_obj_frame_%1" )html"
     R"html(onClick="partition_click('race_part_summary.html','E9999')">)html"
     R"html(Partitions&nbsp;Summary</A></TD></TR>
@@ -144,7 +148,8 @@ static_assert(contains(partitions_summary_link.text(), blank_file_name));
 static_assert(contains(partitions_summary_link.text(), race_part_summary_file_name));
 
 // %1 the partition's number, %2 the window id.
-constexpr page_template<number, attribute> partition_link = R"html(
+constexpr page_template<number, attribute> partition_link =
+    R"html(
 <TR><TD><A NAME="%1" ID="ID_E%1" HREF="race_objs_%1.html" TARGET="race_obj_frame_%2" )html"
     R"html(onClick="partition_click('race_cond_frameset_%1.html', 'E%1')">)html"
     R"html(Partition %1</A></TD></TR>)html";

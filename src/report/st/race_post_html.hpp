@@ -65,8 +65,8 @@ void initialize_error_tally(utils::natural partition_count);
 // Records the numbers of partition part_num and marks it successful.  A
 // part_num outside 1 .. num_partitions, or no tally yet, is a
 // CONSTRAINT_ERROR and changes nothing.
-void save_error_tally(utils::natural part_num, const rc_summary_array& part_sum, utils::natural num_reent,
-                      utils::natural num_daemon);
+void save_error_tally(utils::natural part_num, const rc_summary_array& part_sum,
+                      utils::natural num_reent, utils::natural num_daemon);
 
 // Writes html/race_part_summary.html (making the html
 // folder when missing): a row per successful partition with any non-zero

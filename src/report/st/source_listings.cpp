@@ -35,9 +35,9 @@ std::string image_with_thousands(std::int32_t n) {
 
 // The text of a spelling that may be null.
 std::string_view text(spelling s) {
-    return utils::spellings::is_proper_spelling(s) ? utils::spellings::string_ref(s) : std::string_view();
+    return utils::spellings::is_proper_spelling(s) ? utils::spellings::string_ref(s)
+                                                   : std::string_view();
 }
-
 
 // The position prefix of a message: empty for messages that are not the
 // analyzer's and for input, output, new-object, precondition, presumption
@@ -138,14 +138,15 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         list_dir = paths.listing_directory(text(info.package_name));
         listing_name = paths.listing_path(text(info.package_name), nick_name);
     } catch (const utils::constraint_error& e) {
-        utils::exceptions::raise_exception<utils::constraint_error>("the listing of " +
-                                                                    std::string(source_file_name) + ":" + e.message());
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "the listing of " + std::string(source_file_name) + ":" + e.message());
     }
 
     st::languages::all_source_language language{};
     if (!st::languages::value(text(info.language_name), language) ||
         language == st::languages::all_source_language::UNDEFINED_LANGUAGE)
-        throw utils::constraint_error(" no source language for a listing: " + std::string(text(info.language_name)));
+        throw utils::constraint_error(" no source language for a listing: " +
+                                      std::string(text(info.language_name)));
 
     utils::storage_management::subpools::subpool lister_pool(source_file_name);
     utils::storage_management::varying_pools::within_pool in_lister(lister_pool);
@@ -155,7 +156,8 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     // The reader ends the text with one NUL that is not part of the file.
     if (!source.empty()) source.pop_back();
     counts.got_text = true;
-    if (utils::statistics::statistics_verbosity() > 0) counts.num_lines = utils::strings::num_lines(source);
+    if (utils::statistics::statistics_verbosity() > 0)
+        counts.num_lines = utils::strings::num_lines(source);
 
     utils::files::make_directory_if_nonexistent(list_dir);
     utils::output::streams::files::stream listing(listing_name);
@@ -165,8 +167,9 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     return counts;
 }
 
-void gen_one_text_listing(utils::output::streams::stream& listing, st::languages::source_language language,
-                          mio::messages_per_file& info, std::string_view source) {
+void gen_one_text_listing(utils::output::streams::stream& listing,
+                          st::languages::source_language language, mio::messages_per_file& info,
+                          std::string_view source) {
     const std::string_view marker =
         language == st::languages::all_source_language::JAVA_LANGUAGE ? "//#" : "--#";
     const std::string prefix = "    " + std::string(marker);
@@ -174,7 +177,8 @@ void gen_one_text_listing(utils::output::streams::stream& listing, st::languages
 
     utils::messages::message_pool& pool = info.messages;
     utils::messages::format(listing, "%1 %2 errors, %3 messages%n%4%n", marker,
-                            image_with_thousands(pool.error_count), image_with_thousands(pool.message_count), marker);
+                            image_with_thousands(pool.error_count),
+                            image_with_thousands(pool.message_count), marker);
 
     utils::storage_management::gc_pools::pinned keep(pool);
     if (!pool.frozen) pool.freeze_messages();

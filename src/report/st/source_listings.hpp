@@ -27,7 +27,8 @@ struct check_counts {
 std::string list_dir_name(utils::spellings::spelling package_name);
 
 // The listing of every source file of the mapping, in its iteration order.
-void lister_all_files(const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
+void lister_all_files(
+    const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
 void lister_one_file(utils::spellings::spelling file_name,
                      be::be_messages::message_input_output::messages_per_file& info);
 
@@ -49,7 +50,9 @@ check_counts gen_text_listing(std::string_view source_file_name,
 // mark.  Lines end at LF, CR, CR LF or LF CR and are written with LF; a
 // last line without a line end is written without one, unless a message
 // follows it.
-void gen_one_text_listing(utils::output::streams::stream& listing, st::languages::source_language language,
-                          be::be_messages::message_input_output::messages_per_file& info, std::string_view source);
+void gen_one_text_listing(utils::output::streams::stream& listing,
+                          st::languages::source_language language,
+                          be::be_messages::message_input_output::messages_per_file& info,
+                          std::string_view source);
 
 }  // namespace st::source_listings

@@ -90,48 +90,66 @@ protected:
         xml_files::write_source_files_table(name(db::source_files_file_name));
         xml_files::write_source_history_table(name(db::source_history_file_name));
         xml_files::write_gen_file_table(name(db::generated_files_file_name));
-        xml_files::write_message_locators_table(name(db::message_locators_file_name), t.message_locators);
+        xml_files::write_message_locators_table(name(db::message_locators_file_name),
+                                                t.message_locators);
         xml_files::write_messages_table(name(db::error_messages_file_name), t.error_messages);
-        xml_files::write_messages_table(name(db::annotation_messages_file_name), t.annotation_messages);
-        xml_files::write_messages_table(name(db::subprogram_annotation_messages_file_name), t.subprogram_annotation_messages);
-        xml_files::write_message_history_table(name(db::message_history_file_name), t.message_history);
+        xml_files::write_messages_table(name(db::annotation_messages_file_name),
+                                        t.annotation_messages);
+        xml_files::write_messages_table(name(db::subprogram_annotation_messages_file_name),
+                                        t.subprogram_annotation_messages);
+        xml_files::write_message_history_table(name(db::message_history_file_name),
+                                               t.message_history);
         xml_files::write_preconditions_table(name(db::preconditions_file_name), t.preconditions);
-        xml_files::write_preconditions_table(name(db::suspicious_preconditions_file_name), t.suspicious_preconditions);
-        xml_files::write_precondition_checks_table(name(db::precondition_checks_file_name), t.precondition_checks);
+        xml_files::write_preconditions_table(name(db::suspicious_preconditions_file_name),
+                                             t.suspicious_preconditions);
+        xml_files::write_precondition_checks_table(name(db::precondition_checks_file_name),
+                                                   t.precondition_checks);
 
         dbx::reset();
-        const dbx::id_record ids = xml_files::read_inspection_id(name(db::current_inspection_id_file_name));
+        const dbx::id_record ids =
+            xml_files::read_inspection_id(name(db::current_inspection_id_file_name));
         dbx::the_tables().current_id_record = ids;
         dbx::allocate_inspections(ids.first_id, ids.last_id);
         xml_files::read_inspections_table(name(db::inspections_file_name));
         dbx::tables& r = dbx::the_tables();
         xml_files::read_source_files_table(name(db::source_files_file_name), db::no_inspection_id);
-        xml_files::read_source_history_table(name(db::source_history_file_name), db::no_inspection_id);
+        xml_files::read_source_history_table(name(db::source_history_file_name),
+                                             db::no_inspection_id);
         xml_files::read_gen_file_table(name(db::generated_files_file_name), db::no_inspection_id);
-        xml_files::read_message_locators_table(name(db::message_locators_file_name), r.message_locators);
-        xml_files::read_messages_table(name(db::error_messages_file_name), r.error_messages, db::no_inspection_id);
-        xml_files::read_messages_table(name(db::annotation_messages_file_name), r.annotation_messages, db::no_inspection_id);
-        xml_files::read_messages_table(name(db::subprogram_annotation_messages_file_name), r.subprogram_annotation_messages,
-                                   db::no_inspection_id);
-        xml_files::read_message_history_table(name(db::message_history_file_name), r.message_history, db::no_inspection_id);
+        xml_files::read_message_locators_table(name(db::message_locators_file_name),
+                                               r.message_locators);
+        xml_files::read_messages_table(name(db::error_messages_file_name), r.error_messages,
+                                       db::no_inspection_id);
+        xml_files::read_messages_table(name(db::annotation_messages_file_name),
+                                       r.annotation_messages, db::no_inspection_id);
+        xml_files::read_messages_table(name(db::subprogram_annotation_messages_file_name),
+                                       r.subprogram_annotation_messages, db::no_inspection_id);
+        xml_files::read_message_history_table(name(db::message_history_file_name),
+                                              r.message_history, db::no_inspection_id);
         xml_files::read_preconditions_table(name(db::preconditions_file_name), r.preconditions);
-        xml_files::read_preconditions_table(name(db::suspicious_preconditions_file_name), r.suspicious_preconditions);
-        xml_files::read_precondition_checks_table(name(db::precondition_checks_file_name), r.precondition_checks);
+        xml_files::read_preconditions_table(name(db::suspicious_preconditions_file_name),
+                                            r.suspicious_preconditions);
+        xml_files::read_precondition_checks_table(name(db::precondition_checks_file_name),
+                                                  r.precondition_checks);
     }
     // Writes the source (dated `age` hours back) and returns its full name.
     db::spelling source(const std::string& name, int age = 10) {
         const std::string path = dir.write_file("src/" + name, "x\n");
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
         return intern(path);
     }
     // A message of the file at the line, with its own kind object.
-    utils::messages::message& message(db::spelling file, S s, int line, std::string_view key, int column = 1) {
+    utils::messages::message& message(db::spelling file, S s, int line, std::string_view key,
+                                      int column = 1) {
         be::be_messages::be_message_kind& k = kinds.emplace_back(s);
         k.module_name = intern("Pkg");
-        if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION) k.procedure_name() = intern("Proc");
+        if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION)
+            k.procedure_name() = intern("Proc");
         if (be::be_messages::is_check_kind(s)) {
-            for (db::spelling* field : {&k.assertion_image(), &k.vn_image(), &k.il_image(), &k.expected(), &k.bad(),
-                                        &k.basic_block_id(), &k.exception_id()})
+            for (db::spelling* field :
+                 {&k.assertion_image(), &k.vn_image(), &k.il_image(), &k.expected(), &k.bad(),
+                  &k.basic_block_id(), &k.exception_id()})
                 *field = intern("x");
         }
         if (s == S::PRECONDITION_CHECK) {
@@ -160,22 +178,26 @@ protected:
     static std::vector<stored_message> stored(db::message_table_enum table) {
         std::vector<stored_message> result;
         dbx::messages_tables::iterate(dbx::messages_table(table), [&](db::message_record& m) {
-            result.push_back({m.message_key.message_kind, std::string(db::text(m.message_key.key)), m.message_key_seq,
-                              ids_of(m.inspection_range)});
+            result.push_back({m.message_key.message_kind, std::string(db::text(m.message_key.key)),
+                              m.message_key_seq, ids_of(m.inspection_range)});
         });
         return result;
     }
     // The line of the stored error message (key, seq) in the file's version.
     static int line_of(db::spelling file, std::string_view key, utils::natural seq) {
-        const db::source_file_id_type src = dbx::get_source_file_id(db::path_relative_to_library(file));
+        const db::source_file_id_type src =
+            dbx::get_source_file_id(db::path_relative_to_library(file));
         const db::source_history_id_type version = dbx::get_history_file_id(
-            src, utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file))));
+            src,
+            utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file))));
         int line = -1;
         dbx::messages_tables::iterate(dbx::the_tables().error_messages, [&](db::message_record& m) {
             if (db::text(m.message_key.key) != key || m.message_key_seq != seq) return;
-            dbx::message_history_tables::iterate(dbx::the_tables().message_history, [&](db::message_history_record& h) {
-                if (h.message_id == m.message_id && h.history_id == version) line = h.srcpos.line();
-            });
+            dbx::message_history_tables::iterate(
+                dbx::the_tables().message_history, [&](db::message_history_record& h) {
+                    if (h.message_id == m.message_id && h.history_id == version)
+                        line = h.srcpos.line();
+                });
         });
         return line;
     }
@@ -203,7 +225,8 @@ TEST_F(AddMessages, ChecksOfOneKeyAreNumberedByTheirLines) {
     EXPECT_EQ(line_of(a, "k", 2), 10);
     const std::vector<stored_message> errors = stored(db::message_table_enum::ERROR);
     ASSERT_EQ(errors.size(), 2u);
-    for (const stored_message& m : errors) EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
+    for (const stored_message& m : errors)
+        EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
 }
 
 TEST_F(AddMessages, TheFirstOfAKeyTakesOneWhateverItsLine) {
@@ -216,7 +239,8 @@ TEST_F(AddMessages, TheFirstOfAKeyTakesOneWhateverItsLine) {
     merge(a, {&at20});
     EXPECT_EQ(line_of(a, "k", 1), 20);
     for (const stored_message& m : stored(db::message_table_enum::ERROR))
-        EXPECT_EQ(m.ids, m.seq == 1 ? (std::vector<db::inspection_id_type>{1, 2}) : (std::vector<db::inspection_id_type>{1}));
+        EXPECT_EQ(m.ids, m.seq == 1 ? (std::vector<db::inspection_id_type>{1, 2})
+                                    : (std::vector<db::inspection_id_type>{1}));
 }
 
 TEST_F(AddMessages, OneKeyOnOneLineMerges) {
@@ -251,15 +275,17 @@ TEST_F(AddMessages, InputAnnotationStoresOnlyItsLocator) {
     utils::messages::message& input = message(a, S::INPUT_ANNOTATION, 3, "x");
     start_inspection(1);
     merge(a, {&input});
-    for (db::message_table_enum t : {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
-                                     db::message_table_enum::SUBPROGRAM_ANNOTATION})
+    for (db::message_table_enum t :
+         {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
+          db::message_table_enum::SUBPROGRAM_ANNOTATION})
         EXPECT_TRUE(stored(t).empty());
     EXPECT_EQ(dbx::message_history_tables::count(dbx::the_tables().message_history), 0u);
     ASSERT_EQ(dbx::message_locator_tables::count(dbx::the_tables().message_locators), 1u);
-    dbx::message_locator_tables::iterate(dbx::the_tables().message_locators, [](dbx::message_locator_record& l) {
-        EXPECT_EQ(db::text(l.module), "Pkg");
-        EXPECT_FALSE(utils::spellings::is_proper_spelling(l.proc)) << "a module-level locator";
-    });
+    dbx::message_locator_tables::iterate(
+        dbx::the_tables().message_locators, [](dbx::message_locator_record& l) {
+            EXPECT_EQ(db::text(l.module), "Pkg");
+            EXPECT_FALSE(utils::spellings::is_proper_spelling(l.proc)) << "a module-level locator";
+        });
 }
 
 bool always_higher(const utils::messages::message&, const db::message_record&) { return true; }
@@ -303,7 +329,8 @@ TEST_F(AddMessages, CalleeFileChangedAndNotYetAddedAgain) {
     utils::messages::message& check = message(caller, S::PRECONDITION_CHECK, 10, "k");
     kind_of(check).callee_file_name() = callee;
     kind_of(check).callee_module() = intern("Callee");
-    utils::messages::message& callee_post = message(callee, S::POSTCONDITION_ANNOTATION, 4, "r > 0");
+    utils::messages::message& callee_post =
+        message(callee, S::POSTCONDITION_ANNOTATION, 4, "r > 0");
 
     config::inspection().partition_count = 2;
     config::inspection().partition_number = 1;
@@ -348,26 +375,30 @@ TEST_F(AddMessages, ShiftedLinesKeepEveryIdentity) {
                 be::be_messages::message_input_output::read_all_messages(file.string(), &working);
             using mappings = be::be_messages::message_input_output::file_name_to_messages_mappings;
             std::vector<be::be_messages::message_input_output::messages_per_file*> files;
-            mappings::iterate(*r.all_messages, [&](const db::spelling&, auto* f) { files.push_back(f); });
+            mappings::iterate(*r.all_messages,
+                              [&](const db::spelling&, auto* f) { files.push_back(f); });
             for (auto* f : files)
                 dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
             for (auto* f : files) {
                 st::languages::all_source_language language;
-                ASSERT_TRUE(st::languages::value(utils::spellings::string_ref(f->language_name), language));
+                ASSERT_TRUE(
+                    st::languages::value(utils::spellings::string_ref(f->language_name), language));
                 st::languages::language_scope in_language(language);
                 db::add_messages(f->messages);
             }
             be::be_messages::message_input_output::free_all_messages(r.all_messages);
         }
         std::size_t count = 0;
-        for (db::message_table_enum t : {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
-                                         db::message_table_enum::SUBPROGRAM_ANNOTATION}) {
+        for (db::message_table_enum t :
+             {db::message_table_enum::ERROR, db::message_table_enum::ANNOTATION,
+              db::message_table_enum::SUBPROGRAM_ANNOTATION}) {
             for (const stored_message& m : stored(t)) {
                 ++count;
                 std::vector<db::inspection_id_type> expected;
                 for (db::inspection_id_type id = 1; id <= run; ++id) expected.push_back(id);
-                EXPECT_EQ(m.ids, expected) << "run " << run << ": " << be::be_messages::image(m.kind) << " " << m.key
-                                           << " #" << m.seq;
+                EXPECT_EQ(m.ids, expected)
+                    << "run " << run << ": " << be::be_messages::image(m.kind) << " " << m.key
+                    << " #" << m.seq;
             }
         }
         if (run == 1) first_count = count;

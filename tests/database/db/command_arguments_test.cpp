@@ -37,13 +37,16 @@ std::string image(const args::arguments& a) {
         if (a.string_options[i]) add(std::string(strings[i]) + "=" + *a.string_options[i]);
     const char* lists[] = {"-dbg-on", "-dbg-off"};
     for (std::size_t i = 0; i < 2; ++i)
-        if (!a.string_list_options[i].empty()) add(std::string(lists[i]) + "=" + list(a.string_list_options[i]));
+        if (!a.string_list_options[i].empty())
+            add(std::string(lists[i]) + "=" + list(a.string_list_options[i]));
     if (a.natural_options[0]) add("-cutoff=" + std::to_string(*a.natural_options[0]));
-    const char* booleans[] = {"-output-only", "-log", "-dbg-diff", "-version", "-picky", "-annotations"};
+    const char* booleans[] = {"-output-only", "-log",   "-dbg-diff",
+                              "-version",     "-picky", "-annotations"};
     for (std::size_t i = 0; i < 6; ++i) {
         const std::optional<bool> cell = a.boolean_options[i];
         const std::optional<bool> by_default = i == 4 ? std::nullopt : std::optional<bool>(false);
-        if (cell != by_default) add(std::string(booleans[i]) + "=" + (!cell ? "null" : *cell ? "T" : "F"));
+        if (cell != by_default)
+            add(std::string(booleans[i]) + "=" + (!cell ? "null" : *cell ? "T" : "F"));
     }
     return out;
 }
@@ -104,7 +107,8 @@ TEST(CommandArguments, ArgumentListsGiveOptionsOrExactFailures) {
         {{"-picky"}, "-picky=T"},
         {{"-no-picky"}, "-picky=F"},
         {{"-picky", "-no-picky"}, "-picky=F"},
-        {{"-log", "-dbg-diff", "-version", "-annotations"}, "-log=T -dbg-diff=T -version=T -annotations=T"},
+        {{"-log", "-dbg-diff", "-version", "-annotations"},
+         "-log=T -dbg-diff=T -version=T -annotations=T"},
         // Naturals.
         {{"-cutoff", "12"}, "-cutoff=12"},
         {{"-cutoff", "+0012"}, "-cutoff=12"},
@@ -115,12 +119,14 @@ TEST(CommandArguments, ArgumentListsGiveOptionsOrExactFailures) {
         {{"-cutoff", "2147483648"}, "UTILS.FAILED: Malformed integer: 2147483648"},
         // A value is the next argument whatever it looks like.
         {{"-messages", "-picky"}, "-messages=-picky"},
-        {{"-message_patterns_file", "a", "-message_patterns_file", "b"}, "-message-patterns-file=b"},
+        {{"-message_patterns_file", "a", "-message_patterns_file", "b"},
+         "-message-patterns-file=b"},
         {{"-dbg-on", "x", "-dbg-on", "y", "-dbg-off", "z"}, "-dbg-on=[x|y] -dbg-off=[z]"},
         // Comment, quote and blank rules apply to real arguments too.
         {{"dir--old"}, "plain=[dir]"},
         {{"\"a b\"", "\"\"", "", "b"}, "plain=[a b||b]"},
-        {{"-message_patterns_file", "\"my patterns.xml\""}, "-message-patterns-file=my patterns.xml"},
+        {{"-message_patterns_file", "\"my patterns.xml\""},
+         "-message-patterns-file=my patterns.xml"},
         // Argument files: options, their values, plain arguments, nesting.
         {{"first", "@$D/outer", "last"},
          "plain=[first|plain1|a b|last] -messages=MAX -dbg-on=[x] -cutoff=7 -log=T -picky=F"},
@@ -133,11 +139,14 @@ TEST(CommandArguments, ArgumentListsGiveOptionsOrExactFailures) {
         // A file read again while it is being read fails instead of
         // recursing without end.
         {{"@$D/self"},
-         "UTILS.FAILED: $D/self: argument file names itself, directly or through other argument files"},
+         "UTILS.FAILED: $D/self: argument file names itself, directly or through other argument "
+         "files"},
         {{"@$D/cycle_a"},
-         "UTILS.FAILED: $D/cycle_a: argument file names itself, directly or through other argument files"},
+         "UTILS.FAILED: $D/cycle_a: argument file names itself, directly or through other argument "
+         "files"},
         {{"-dbg-off", "@$D/self_values"},
-         "UTILS.FAILED: $D/self_values: argument file names itself, directly or through other argument "
+         "UTILS.FAILED: $D/self_values: argument file names itself, directly or through other "
+         "argument "
          "files"},
         // The same file twice in a row is no cycle.
         {{"-dbg-on", "@$D/more_values", "-dbg-on", "@$D/more_values"}, "-dbg-on=[three|three]"},
@@ -177,7 +186,8 @@ TEST(CommandArguments, RequiredOptionsAndPlainArgument) {
     const auto a = lister_args::process_args("", r);
     EXPECT_EQ(a.plain_args, std::vector<std::string>{"default_dir"});
     EXPECT_EQ(lister_args::get_opt(a, args::lister_natural_options::CUTOFF_OPTION), 4);
-    EXPECT_THROW(lister_args::get_boolean(a, args::lister_boolean_options::LOG_OPTION), utils::constraint_error);
+    EXPECT_THROW(lister_args::get_boolean(a, args::lister_boolean_options::LOG_OPTION),
+                 utils::constraint_error);
 }
 
 TEST(CommandArguments, DebugFlagScores) {
@@ -208,7 +218,8 @@ TEST(CommandArguments, DebugFlagScores) {
         for (const std::string& a : r.args) argv.push_back(a.c_str());
         utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
         args::process_command_line();
-        EXPECT_EQ(args::debug_flag_is_on(r.flag, r.on_by_default), r.expected) << joined(r.args) << " " << r.flag;
+        EXPECT_EQ(args::debug_flag_is_on(r.flag, r.on_by_default), r.expected)
+            << joined(r.args) << " " << r.flag;
     }
     args::reset();
     utils::command_line::reset();

@@ -16,7 +16,8 @@ using utils::spellings::intern;
 using utils::spellings::no_spelling;
 
 const std::string not_valid = "Ignoring -cutoff; the value specified is not valid";
-const std::string no_database = "Ignoring -cutoff; requires a Database_Dir to be specified in the library file.";
+const std::string no_database =
+    "Ignoring -cutoff; requires a Database_Dir to be specified in the library file.";
 
 class Comparison : public test_support::history_database_test {
 protected:
@@ -56,8 +57,13 @@ TEST_F(Comparison, ACutoffIsTakenWhenItIsAStoredInspectionBeforeTheCurrentOne) {
         std::string message;
     };
     // Stored 3 .. 9 (9 current), no baselines: the baseline rule gives 3.
-    const row rows[] = {{5, 5, ""}, {3, 3, ""}, {8, 8, ""}, {9, 3, not_valid + "\n"},
-                        {2, 3, not_valid + "\n"}, {0, 3, not_valid + "\n"}, {-1, 3, ""}};
+    const row rows[] = {{5, 5, ""},
+                        {3, 3, ""},
+                        {8, 8, ""},
+                        {9, 3, not_valid + "\n"},
+                        {2, 3, not_valid + "\n"},
+                        {0, 3, not_valid + "\n"},
+                        {-1, 3, ""}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.cutoff);
         reset_all();
@@ -148,7 +154,8 @@ TEST_F(Comparison, LongNamesOfStoredSourceFiles) {
         const char* original_library_path;
         const char* expected;
     };
-    const row rows[] = {{"C:/proj/", "C:/proj/", "C:/proj/src/a.adb"}, {"/lib/", "part/", "/lib/part/src/a.adb"}};
+    const row rows[] = {{"C:/proj/", "C:/proj/", "C:/proj/src/a.adb"},
+                        {"/lib/", "part/", "/lib/part/src/a.adb"}};
     for (const row& r : rows) {
         dbx::inspection(1).library_path = intern(r.library_path);
         dbx::inspection(1).original_library_path = intern(r.original_library_path);

@@ -14,8 +14,8 @@ using be::be_messages::be_message_subkind;
 using utils::spellings::intern;
 namespace config = st::inspection_configuration;
 
-db::message_record message(std::string_view key, db::message_locator_id_type locator, be_message_subkind kind,
-                           utils::natural seq) {
+db::message_record message(std::string_view key, db::message_locator_id_type locator,
+                           be_message_subkind kind, utils::natural seq) {
     db::message_record m;
     m.message_key = {locator, kind, intern(key)};
     m.message_key_seq = seq;
@@ -30,7 +30,8 @@ TEST(DbRecords, MessageIdentityIgnoresEverythingButKindKeyLocatorAndSequence) {
     stored.message_attributes = intern("TFTFTFTFTFTFTFTFTF");
     stored.inspection_range = utils::arithmetic::number_sets::int_singleton_set(4);
     stored.source_id = 9;
-    const db::message_record probe = message("x@12", 3, be_message_subkind::DIVIDE_BY_ZERO_CHECK, 1);
+    const db::message_record probe =
+        message("x@12", 3, be_message_subkind::DIVIDE_BY_ZERO_CHECK, 1);
     EXPECT_TRUE(stored == probe);
     EXPECT_EQ(db::computed_hash(stored), db::computed_hash(probe));
 
@@ -52,11 +53,11 @@ TEST(DbRecords, MessageIdentityIgnoresEverythingButKindKeyLocatorAndSequence) {
     EXPECT_TRUE(db::key_equals(others[0].m.message_key, stored.message_key));
 
     // The sum wraps around at 32 bits.
-    const db::message_record high = message("x@12", 2147483647, be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT,
-                                            2147483647);
+    const db::message_record high =
+        message("x@12", 2147483647, be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT, 2147483647);
     EXPECT_EQ(db::computed_hash(high),
-              static_cast<utils::hash_value>(utils::spellings::hash_spelling(intern("x@12")) + 2147483647u + 43u +
-                                             2147483647u));
+              static_cast<utils::hash_value>(utils::spellings::hash_spelling(intern("x@12")) +
+                                             2147483647u + 43u + 2147483647u));
     EXPECT_THROW(db::computed_hash(db::message_record{}), utils::constraint_error);  // no key
 }
 
@@ -118,7 +119,9 @@ TEST(DbNames, PathRelativeToLibrary) {
         config::inspection().library_file_name = intern(r.library_file);
         config::inspection().original_library_file = intern(r.original_library_file);
         config::inspection().partition_count = r.partition_count;
-        EXPECT_EQ(utils::spellings::to_string(db::path_relative_to_library(intern(r.file))), r.stored) << r.file;
+        EXPECT_EQ(utils::spellings::to_string(db::path_relative_to_library(intern(r.file))),
+                  r.stored)
+            << r.file;
     }
     config::reset();
 }

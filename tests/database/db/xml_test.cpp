@@ -35,8 +35,11 @@ TEST_F(Handle, TheIteratorGivesTheLastMessageOfTheWalkFirst) {
     const db::source_file_id_type file = dbx::get_source_file_id(source("a.adb"));
     std::vector<db::message_id_type> walk;
     for (const char* key : {"k1", "k2", "k3"})
-        dbx::add_one_message(intern("t"), no_spelling, file, {0, be_message_subkind::BOOLEAN_CHECK, intern(key)}, 1);
-    dbx::messages_tables::iterate(tables().error_messages, [&](const db::message_record& m) { walk.push_back(m.message_id); });
+        dbx::add_one_message(intern("t"), no_spelling, file,
+                             {0, be_message_subkind::BOOLEAN_CHECK, intern(key)}, 1);
+    dbx::messages_tables::iterate(tables().error_messages, [&](const db::message_record& m) {
+        walk.push_back(m.message_id);
+    });
     ASSERT_EQ(walk.size(), 3u);
 
     const auto it = handle.new_message_iterator(db::message_table_enum::ERROR);
@@ -51,7 +54,8 @@ TEST_F(Handle, TheIteratorGivesTheLastMessageOfTheWalkFirst) {
 
 TEST_F(Handle, OnlyTheErrorTableHasAnIterator) {
     test_capture::fd_capture out(1);
-    EXPECT_THROW(handle.new_message_iterator(db::message_table_enum::ANNOTATION), utils::program_error);
+    EXPECT_THROW(handle.new_message_iterator(db::message_table_enum::ANNOTATION),
+                 utils::program_error);
     EXPECT_EQ(out.text(), "Assertion failed.\n");
 }
 
@@ -73,7 +77,8 @@ protected:
 };
 
 TEST_F(FinishInspection, UpdatesTheScreenAndWritesTheDatabase) {
-    EXPECT_EQ(finish(true, false), "\r" + std::string(79, ' ') + "\rUpdating Historical Database\r\r\r");
+    EXPECT_EQ(finish(true, false),
+              "\r" + std::string(79, ' ') + "\rUpdating Historical Database\r\r\r");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "hist" / "DB" / "Inspections.xml"));
     const dbx::inspection_record& r = dbx::inspection(1);
     EXPECT_EQ(r.num_class_included, 1);
@@ -107,7 +112,8 @@ TEST_F(FinishInspection, OutputOnlyShowsTheLinesButWritesNothing) {
     config().minimize_screen_output = true;
     handle.init_inspection();
     handle.finish_inspection(0, 0, 0, 0, 0, 0);
-    const auto before = std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml");
+    const auto before =
+        std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml");
     reset_all();
     config().database_path = intern(dir.file("hist"));
     config().start_time = intern("t1");
@@ -116,7 +122,8 @@ TEST_F(FinishInspection, OutputOnlyShowsTheLinesButWritesNothing) {
     test_capture::fd_capture out(1);
     handle.finish_inspection(0, 0, 0, 0, 0, 0);
     EXPECT_EQ(out.text(), "\r" + std::string(79, ' ') + "\rUpdating Historical Database\r\r\r");
-    EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml"), before);
+    EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "hist" / "DB" / "Inspections.xml"),
+              before);
 }
 
 }  // namespace

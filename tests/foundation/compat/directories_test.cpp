@@ -19,7 +19,6 @@ namespace {
 
 class DeleteTree : public ::testing::Test {
 protected:
-
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
     void make_dir(const std::string& relative) const {
         ASSERT_EQ(::mkdir(path(relative).c_str(), 0755), 0) << relative;
@@ -55,7 +54,8 @@ TEST_F(DeleteTree, RemovesEmptyAndNestedTreesWhateverTheTopNameEndsIn) {
     };
     const std::vector<tree_case> cases = {
         {"empty", {"empty"}, {}},
-        {"nested", {"nested", "nested/a", "nested/a/b", "nested/c"},
+        {"nested",
+         {"nested", "nested/a", "nested/a/b", "nested/c"},
          {"nested/top.txt", "nested/a/one", "nested/a/b/deep", "nested/c/.hidden"}},
         {"slash/", {"slash", "slash/sub"}, {"slash/sub/f"}},
         {"slashes//", {"slashes", "slashes/sub"}, {"slashes/f"}},
@@ -169,12 +169,9 @@ TEST_F(DeleteTree, KindTellsDirectoriesFilesAndEverythingElseWithoutFollowingLin
         const char* name;
         dirs::file_kind kind;
     } cases[] = {
-        {"d", dirs::file_kind::DIRECTORY},
-        {"d/", dirs::file_kind::DIRECTORY},
-        {"f", dirs::file_kind::ORDINARY_FILE},
-        {"l", dirs::file_kind::SPECIAL_FILE},
-        {"l/", dirs::file_kind::SPECIAL_FILE},
-        {"p", dirs::file_kind::SPECIAL_FILE},
+        {"d", dirs::file_kind::DIRECTORY},     {"d/", dirs::file_kind::DIRECTORY},
+        {"f", dirs::file_kind::ORDINARY_FILE}, {"l", dirs::file_kind::SPECIAL_FILE},
+        {"l/", dirs::file_kind::SPECIAL_FILE}, {"p", dirs::file_kind::SPECIAL_FILE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dirs::kind(path(c.name)), c.kind) << c.name;

@@ -49,7 +49,8 @@ public:
     std::string text;
 };
 
-void parse_text(const std::string& document, src::sax_reader& reader, const std::string& name = "doc.xml") {
+void parse_text(const std::string& document, src::sax_reader& reader,
+                const std::string& name = "doc.xml") {
     in::storage::stream s(document);
     src::stream_input input;
     src::open(input, &s);
@@ -69,7 +70,8 @@ protected:
 TEST_F(XmlInput, ElementsAndAttributesInDocumentOrderFromAFileStream) {
     std::string doc = "<?xml version=\"1.0\"?>\n<Root>\n";
     for (int i = 0; i < 3000; ++i)
-        doc += "  <One_Message LINE=\"" + std::to_string(i) + "\" TEXT=\"a &amp; b &lt;&#233;&gt;\"/>\n";
+        doc += "  <One_Message LINE=\"" + std::to_string(i) +
+               "\" TEXT=\"a &amp; b &lt;&#233;&gt;\"/>\n";
     doc += "</Root>\n";
     std::string p = write_file("msgs.xml", doc);
     in::files::stream s(p);
@@ -122,9 +124,13 @@ TEST_F(XmlInput, PrefixedNamesAreQualifiedAndEachKeepsItsOwnText) {
         void end_element(std::string_view qname) override { recorded.end_element(qname); }
         recorder recorded;
     } r;
-    parse_text("<r xmlns:p='u' xmlns:q='v'><p:e p:a='1' q:b='two' c='3'><q:f p:x='y'/></p:e><e p:a='4'/></r>", r);
-    EXPECT_EQ(r.recorded.events, (std::vector<std::string>{"<r", "<p:e p:a=1 q:b=two c=3", "<q:f p:x=y", "/q:f", "/p:e",
-                                                           "<e p:a=4", "/e", "/r"}));
+    parse_text(
+        "<r xmlns:p='u' xmlns:q='v'><p:e p:a='1' q:b='two' c='3'><q:f p:x='y'/></p:e><e "
+        "p:a='4'/></r>",
+        r);
+    EXPECT_EQ(r.recorded.events,
+              (std::vector<std::string>{"<r", "<p:e p:a=1 q:b=two c=3", "<q:f p:x=y", "/q:f",
+                                        "/p:e", "<e p:a=4", "/e", "/r"}));
 }
 
 TEST_F(XmlInput, NotWellFormedIsOneFailureNamingFileLineAndColumn) {
@@ -205,7 +211,8 @@ TEST_F(XmlInput, ManyBlockFileStreamsKeepLinesFailuresAndTheUtf8Mark) {
     class stop_at : public src::sax_reader {
     public:
         void start_element(std::string_view, const src::attributes& a) override {
-            if (a.get_length() == 1 && a.get_value(0) == "15000") throw utils::constraint_error(" stop");
+            if (a.get_length() == 1 && a.get_value(0) == "15000")
+                throw utils::constraint_error(" stop");
             ++starts;
         }
         int starts = 0;
@@ -244,7 +251,8 @@ int fifo_opens_during(const std::string& fifo, F parse) {
     };
     auto done = std::async(std::launch::async, parse);
     int opens = 0;
-    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) opens += count_open();
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        opens += count_open();
     opens += count_open();
     done.get();
     return opens;
@@ -258,7 +266,8 @@ TEST_F(XmlInput, DocumentTypeDeclarationsAreRefusedBeforeAnythingTheyNameIsRead)
     ASSERT_GE(fifo_opens_during(fifo, [&] { std::ifstream(fifo).get(); }), 1);
     const std::string laughs =
         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+        "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
         "<r>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</r>";
     struct doctype_case {
         const char* name;
@@ -268,14 +277,18 @@ TEST_F(XmlInput, DocumentTypeDeclarationsAreRefusedBeforeAnythingTheyNameIsRead)
     };
     const doctype_case cases[] = {
         {"external subset with an internal entity",
-         "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"" + fifo + "\" [<!ENTITY co \"ACME\">]>\n<r a=\"a&co;b\"/>\n",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"" + fifo +
+             "\" [<!ENTITY co \"ACME\">]>\n<r a=\"a&co;b\"/>\n",
          2, 1},
         {"internal entity only", "<!DOCTYPE r [<!ENTITY co \"ACME\">]><r a=\"a&co;b\"/>", 1, 1},
-        {"SYSTEM entity", "\n\n  <!DOCTYPE r [\n<!ENTITY x SYSTEM \"file://" + fifo + "\">\n]>\n<r>&x;</r>", 3, 3},
+        {"SYSTEM entity",
+         "\n\n  <!DOCTYPE r [\n<!ENTITY x SYSTEM \"file://" + fifo + "\">\n]>\n<r>&x;</r>", 3, 3},
         {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + fifo + "\"> %p;]><r/>", 1, 1},
         {"external subset only", "<!DOCTYPE r SYSTEM \"" + fifo + "\"><r/>", 1, 1},
-        {"public external subset", "<!-- c --><!DOCTYPE r PUBLIC \"-//A//B//EN\" \"" + fifo + "\"><r/>", 1, 11},
-        {"declaration over several lines", "<!DOCTYPE\n r\n SYSTEM\n \"" + fifo + "\"\n><r/>", 1, 1},
+        {"public external subset",
+         "<!-- c --><!DOCTYPE r PUBLIC \"-//A//B//EN\" \"" + fifo + "\"><r/>", 1, 11},
+        {"declaration over several lines", "<!DOCTYPE\n r\n SYSTEM\n \"" + fifo + "\"\n><r/>", 1,
+         1},
         {"nested internal entities", laughs, 1, 1},
     };
     for (const auto& c : cases) {
@@ -294,7 +307,8 @@ TEST_F(XmlInput, DocumentTypeDeclarationsAreRefusedBeforeAnythingTheyNameIsRead)
             }
         });
         EXPECT_EQ(opens, 0) << c.name;
-        EXPECT_EQ(failure, " " + path + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) +
+        EXPECT_EQ(failure, " " + path + ":" + std::to_string(c.line) + ":" +
+                               std::to_string(c.column) +
                                ": document type declarations are not allowed")
             << c.name;
         EXPECT_TRUE(r.events.empty()) << c.name;
@@ -351,8 +365,10 @@ TEST_F(XmlInput, ByteOrders) {
             parse_text(c.text, r2);
             ADD_FAILURE() << c.encoding << ": read";
         } catch (const src::invalid_encoding& e) {
-            EXPECT_EQ(e.message(), std::string(" doc.xml: the file is encoded in ") + c.encoding +
-                                       ", which is not read; it must be UTF-8 (or UTF-32 with a byte-order mark)");
+            EXPECT_EQ(
+                e.message(),
+                std::string(" doc.xml: the file is encoded in ") + c.encoding +
+                    ", which is not read; it must be UTF-8 (or UTF-32 with a byte-order mark)");
         }
         EXPECT_TRUE(r2.events.empty());
     }
@@ -365,7 +381,7 @@ TEST_F(XmlInput, ParseFileNamesTheFileAndPassesTheTextLimits) {
         const char* name;
         const std::string* contents;  // nullptr: no such file
         src::text_limits limits;
-        const char* failure;  // the failure's message after " path"; nullptr: parsed
+        const char* failure;     // the failure's message after " path"; nullptr: parsed
         std::size_t start_size;  // of the root's start event "<a v=..."
     };
     const std::string good = "<?xml version=\"1.0\"?>\n<a v='1'>t</a>\n";
@@ -376,7 +392,8 @@ TEST_F(XmlInput, ParseFileNamesTheFileAndPassesTheTextLimits) {
         {"missing.xml", nullptr, src::text_limits::DEFAULT, ": file not found", 0},
         {"bad.xml", &bad, src::text_limits::DEFAULT, ":2:", 0},
         {"long.xml", &long_document, src::text_limits::DEFAULT, ":1:", 0},
-        {"long_lifted.xml", &long_document, src::text_limits::LIFTED, nullptr, 5 + long_value.size()},
+        {"long_lifted.xml", &long_document, src::text_limits::LIFTED, nullptr,
+         5 + long_value.size()},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
@@ -391,7 +408,8 @@ TEST_F(XmlInput, ParseFileNamesTheFileAndPassesTheTextLimits) {
             EXPECT_EQ(r.events.front().size(), c.start_size);
         } catch (const utils::exceptions::exception& e) {
             ASSERT_NE(c.failure, nullptr) << e.name() << e.message();
-            EXPECT_STREQ(e.name(), c.contents == nullptr ? "UTILS.FILE_NOT_FOUND" : "INPUT_SOURCES.STREAMS.PARSE_ERROR");
+            EXPECT_STREQ(e.name(), c.contents == nullptr ? "UTILS.FILE_NOT_FOUND"
+                                                         : "INPUT_SOURCES.STREAMS.PARSE_ERROR");
             EXPECT_TRUE(e.message().starts_with(" " + path + c.failure)) << e.message();
         }
     }
@@ -451,12 +469,20 @@ TEST(XmlHead, TheRestIsVouchedForOnlyWhenAWholeParseWouldFindNothing) {
     };
     const std::string big_text(70'000, ' ');
     const row rows[] = {
-        {"plain", prolog + "  <G F=\"a.java\">\n    <M L=\"3\" T=\"x &lt; y &amp;&#38;&#x41;\"/>\n  </G>\n</Root>\n", true},
+        {"plain",
+         prolog + "  <G F=\"a.java\">\n    <M L=\"3\" T=\"x &lt; y &amp;&#38;&#x41;\"/>\n  "
+                  "</G>\n</Root>\n",
+         true},
         {"the head as the root", "<Head A='1'/>\n\n", true},
-        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Head/><M T='\xC3\xA9'/></Root>", true},
-        {"the head with content", "<Root><Head>text<X/></Head><Y a = 'b' c=\"'\"></Y ></Root>", true},
-        {"UTF-8 and a byte-order mark", "\xEF\xBB\xBF<Root><Head/><M T=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"/>\xC3\xA9</Root>", true},
-        {"CR LF line ends over many blocks", prolog + big_text + "<M\r\n T='1'/>\r\n" + big_text + "</Root>\r\n", true},
+        {"UTF-8 declared",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Head/><M T='\xC3\xA9'/></Root>", true},
+        {"the head with content", "<Root><Head>text<X/></Head><Y a = 'b' c=\"'\"></Y ></Root>",
+         true},
+        {"UTF-8 and a byte-order mark",
+         "\xEF\xBB\xBF<Root><Head/><M T=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"/>\xC3\xA9</Root>",
+         true},
+        {"CR LF line ends over many blocks",
+         prolog + big_text + "<M\r\n T='1'/>\r\n" + big_text + "</Root>\r\n", true},
         {"no head at all", "<Root><M/></Root>", true},
         {"a second head", prolog + "<Head/></Root>", false},
         {"a second head later in a child", prolog + "<G><Head A='3'/></G></Root>", false},
@@ -481,13 +507,15 @@ TEST(XmlHead, TheRestIsVouchedForOnlyWhenAWholeParseWouldFindNothing) {
         {"a processing instruction", prolog + "<?pi x?></Root>", false},
         {"a prefixed name", prolog + "<p:M xmlns:p='u'/></Root>", false},
         {"a namespace declaration", prolog + "<M xmlns='u'/></Root>", false},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Root><Head/><M T='\xE9'/></Root>", false},
+        {"another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Root><Head/><M T='\xE9'/></Root>", false},
         {"a carriage return the parser holds back", at_block_end("<ab\rc></abc></Root>"), false},
     };
     int n = 0;
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::string path = scratch.write_file("head" + std::to_string(n++) + ".xml", r.document);
+        const std::string path =
+            scratch.write_file("head" + std::to_string(n++) + ".xml", r.document);
         head_reader head;
         bool vouched = false;
         bool head_failed = false;

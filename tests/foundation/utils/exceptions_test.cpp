@@ -21,7 +21,8 @@ TEST(Exceptions, SingleLineCutsAndFlattensLineEnds) {
 
 TEST(Exceptions, ExcMessageTellsRootFailuresFromOthers) {
     using utils::exceptions::exc_message;
-    EXPECT_EQ(exc_message(utils::file_not_found(" x: file not found")), " -- failed:  x: file not found");
+    EXPECT_EQ(exc_message(utils::file_not_found(" x: file not found")),
+              " -- failed:  x: file not found");
     EXPECT_EQ(exc_message(utils::failed(" mkdir d")), " -- failed:  mkdir d");
     EXPECT_EQ(exc_message(std::make_exception_ptr(utils::command_failed(" c"))), " -- failed:  c");
 

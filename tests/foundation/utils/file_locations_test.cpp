@@ -14,7 +14,8 @@ using sets = loc::file_location_sets;
 
 TEST(FileLocations, ImagesAndSets) {
     loc::initialize();
-    const loc::file_location a3{intern("a.adb"), source_position(3, utils::messages::unknown_column_number)};
+    const loc::file_location a3{intern("a.adb"),
+                                source_position(3, utils::messages::unknown_column_number)};
     const loc::file_location a12{intern("a.adb"), source_position(12, 5)};
     const loc::file_location b1{intern("dir/b.ads"), source_position(1, 1)};
 

@@ -67,7 +67,8 @@ TEST(FileLocking, ExclusiveLocksExcludeEveryOtherLockAndSharedOnesShare) {
         {lock_kind::SHARED, lock_kind::SHARED, true},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(r.held)) + " then " + std::to_string(static_cast<int>(r.wanted)));
+        SCOPED_TRACE(std::to_string(static_cast<int>(r.held)) + " then " +
+                     std::to_string(static_cast<int>(r.wanted)));
         fl::file_lock held;
         held.lock_file(name, "unused", false, r.held);
         EXPECT_TRUE(held.held());
@@ -151,7 +152,8 @@ TEST(FileLocking, TheLockOfAKilledProcessIsGoneWithIt) {
     int waits = 0;
     std::string holder;
     EXPECT_FALSE(second_lock_taken(name, lock_kind::EXCLUSIVE, waits, holder));
-    EXPECT_EQ(holder.rfind("process id " + std::to_string(child) + " running on host ", 0), 0u) << holder;
+    EXPECT_EQ(holder.rfind("process id " + std::to_string(child) + " running on host ", 0), 0u)
+        << holder;
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(test_support::scratch_directory::read_file(name), holder + "\n");
@@ -241,8 +243,8 @@ TEST(FileLocking, TheLockFileCanBeLockedByEveryUser) {
     }
     ::umask(old_mask);
     EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
-                  fs::perms::others_read | fs::perms::others_write);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
 }
 
 TEST(FileLocking, TheWaitIsHalfAnHourUnlessTheEnvironmentSetsIt) {
@@ -265,8 +267,7 @@ TEST(FileLocking, TheWaitIsHalfAnHourUnlessTheEnvironmentSetsIt) {
 
 TEST(FileLocking, ProcessKey) {
     using namespace std::chrono;
-    const utils::timing::time t =
-        sys_days{year{2001} / 2 / 3} + hours{4} + minutes{5} + seconds{6};
+    const utils::timing::time t = sys_days{year{2001} / 2 / 3} + hours{4} + minutes{5} + seconds{6};
     EXPECT_EQ(fl::process_key("1234", "h", t),
               "process id 1234 running on host h; start time = 2001-02-03 04:05:06");
 
@@ -274,8 +275,8 @@ TEST(FileLocking, ProcessKey) {
     fl::initialize();
     const std::string pid = std::to_string(::getpid());
     EXPECT_EQ(fl::pid_string(), pid);
-    const std::string prefix =
-        "process id " + pid + " running on host " + utils::os_dep::get_host_name() + "; start time = ";
+    const std::string prefix = "process id " + pid + " running on host " +
+                               utils::os_dep::get_host_name() + "; start time = ";
     EXPECT_EQ(fl::this_process_key().substr(0, prefix.size()), prefix);
     EXPECT_EQ(fl::this_process_key().size(), prefix.size() + 19);  // YYYY-MM-DD hh:mm:ss
     fl::reset();

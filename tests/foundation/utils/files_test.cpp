@@ -25,7 +25,8 @@ TEST(FileNames, SplittingIntoDeviceDirectoryRootAndExtension) {
         const char* dev_dir;
     };
     const split_case cases[] = {
-        {"C:\\src\\pkg\\a.tar.gz", "C:", "\\src\\pkg\\", "a.tar.gz", "a.tar", ".gz", "C:\\src\\pkg\\"},
+        {"C:\\src\\pkg\\a.tar.gz", "C:", "\\src\\pkg\\", "a.tar.gz", "a.tar", ".gz",
+         "C:\\src\\pkg\\"},
         {"C:a.adb", "C:", "", "a.adb", "a", ".adb", "C:"},
         {"src/x/", "", "src/x/", "", "", "", "src/x/"},
         {"dir\\sub/name", "", "dir\\sub/", "name", "name", "", "dir\\sub/"},
@@ -85,7 +86,8 @@ TEST(FileNames, ZipArchiveMembers) {
         {"", false, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(uf::check_in_zip_archive(c.name), (uf::zip_location{c.is_zip, c.slash})) << c.name;
+        EXPECT_EQ(uf::check_in_zip_archive(c.name), (uf::zip_location{c.is_zip, c.slash}))
+            << c.name;
     }
 }
 
@@ -95,7 +97,7 @@ TEST(FileNames, AbsoluteNames) {
         bool expected;
     };
     const abs_case cases[] = {
-        {"C:\\x", true}, {"C:/x", true}, {"/x", true},  {"\\x", true},
+        {"C:\\x", true}, {"C:/x", true}, {"/x", true}, {"\\x", true},
         {"x\\y", false}, {"./x", false}, {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(uf::is_absolute(c.name), c.expected) << c.name;

@@ -69,7 +69,8 @@ TEST_F(GdchartTest, UnopenableFileIsCannotCreate) {
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
         EXPECT_STREQ(e.name(), "UTILS.CANNOT_CREATE_FILE");
-        EXPECT_EQ(std::string(e.message()).rfind(" " + out + ": cannot create", 0), 0u) << e.message();
+        EXPECT_EQ(std::string(e.message()).rfind(" " + out + ": cannot create", 0), 0u)
+            << e.message();
     }
 }
 

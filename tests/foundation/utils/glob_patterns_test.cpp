@@ -74,9 +74,9 @@ TEST(GlobPatterns, MatchTable) {
         {"{}x{}", "x", true},
         {"{{a}}", "a", true},
         {"{a}{b,c}", "ac", true},
-        {"{a\\,b}", "a,b", true},   // an escaped comma divides nothing
+        {"{a\\,b}", "a,b", true},  // an escaped comma divides nothing
         {"{a\\,b}", "a", false},
-        {"{[,}]x,y}", "}x", true},   // nor does a comma or brace in a class
+        {"{[,}]x,y}", "}x", true},  // nor does a comma or brace in a class
         {"{[,}]x,y}", "y", true},
         {"{,}", "", true},
         {"{a,}*", "b", true},
@@ -131,11 +131,15 @@ TEST(GlobPatterns, ExpansionIsBounded) {
         {"exactly 10000", repeated(digit, 4), 10000, "2026"},
         {"11000", joined({repeated(digit, 3), "{0,1,2,3,4,5,6,7,8,9,x}"}), std::nullopt},
         {"nested groups multiply", joined({"{", repeated(digit, 2), ",x}", digit}), 1010, "x4"},
-        {"1,000,000 characters", joined({"{a,b}", std::string(499'999, 'c')}), 2, joined({"b", std::string(499'999, 'c')})},
+        {"1,000,000 characters", joined({"{a,b}", std::string(499'999, 'c')}), 2,
+         joined({"b", std::string(499'999, 'c')})},
         {"1,000,002 characters", joined({"{a,b}", std::string(500'000, 'c')}), std::nullopt},
-        {"one long alternative", joined({std::string(2'000'000, 'c'), "{x}"}), 1, joined({std::string(2'000'000, 'c'), "x"})},
-        {"braces nested deep", joined({repeated("{", 100'000), "x", repeated("}", 100'000)}), 1, "x"},
-        {"many braces of one", joined({repeated("{}", 100'000), repeated("{a,b}", 13)}), 8192, repeated("b", 13)},
+        {"one long alternative", joined({std::string(2'000'000, 'c'), "{x}"}), 1,
+         joined({std::string(2'000'000, 'c'), "x"})},
+        {"braces nested deep", joined({repeated("{", 100'000), "x", repeated("}", 100'000)}), 1,
+         "x"},
+        {"many braces of one", joined({repeated("{}", 100'000), repeated("{a,b}", 13)}), 8192,
+         repeated("b", 13)},
         {"a chain of 5000 groups", chain, 5001, "a"},
     };
     for (const row& r : rows) {
@@ -151,8 +155,10 @@ TEST(GlobPatterns, ExpansionIsBounded) {
             ADD_FAILURE() << r.what << ": made with " << p.alternative_count() << " alternatives";
         } catch (const utils::glob_patterns::too_many_alternatives& e) {
             EXPECT_STREQ(e.name(), "UTILS.GLOB_PATTERNS.TOO_MANY_ALTERNATIVES") << r.what;
-            const std::string bound = r.text.size() > 500'000 ? "1000000 characters" : "10000 alternatives";
-            EXPECT_EQ(e.message(), joined({" ", r.text, ": braces stand for more than ", bound})) << r.what;
+            const std::string bound =
+                r.text.size() > 500'000 ? "1000000 characters" : "10000 alternatives";
+            EXPECT_EQ(e.message(), joined({" ", r.text, ": braces stand for more than ", bound}))
+                << r.what;
         }
     }
     // A malformed pattern is malformed, whatever its size.

@@ -17,9 +17,11 @@ using test_support::int_equal;
 using test_support::scatter_hash;
 using test_support::zero_hash;
 
-using mappings = utils::hash_mappings::instance<int, int, identity_hash, int_equal, "Test_Mappings">;
+using mappings =
+    utils::hash_mappings::instance<int, int, identity_hash, int_equal, "Test_Mappings">;
 using one_chain = utils::hash_mappings::instance<int, int, zero_hash, int_equal, "Test_One_Chain">;
-using scattered = utils::hash_mappings::instance<int, int, scatter_hash, int_equal, "Test_Scattered">;
+using scattered =
+    utils::hash_mappings::instance<int, int, scatter_hash, int_equal, "Test_Scattered">;
 
 template <class M>
 std::vector<std::pair<int, int>> visit_order(const typename M::mapping& m) {
@@ -160,7 +162,8 @@ public:
         } else if (2 * (chains_.size() - 1) < 3 * count_) {
             std::vector<std::vector<std::pair<int, int>>> grown(2 * (chains_.size() - 1) + 1);
             for (const auto& chain : chains_)
-                for (const auto& node : chain) grown[chain_of(node.first, grown.size())].push_back(node);
+                for (const auto& node : chain)
+                    grown[chain_of(node.first, grown.size())].push_back(node);
             chains_ = std::move(grown);
         }
         ++count_;
@@ -184,7 +187,9 @@ public:
     }
 
 private:
-    static std::size_t chain_of(int key, std::size_t chains) { return scatter_hash{}(key) % chains; }
+    static std::size_t chain_of(int key, std::size_t chains) {
+        return scatter_hash{}(key) % chains;
+    }
     std::vector<std::vector<std::pair<int, int>>> chains_;
     std::size_t count_ = 0;
 };
@@ -194,7 +199,9 @@ TEST(HashMappings, IterationOrderAfterGrowthMatchesTheModel) {
     scattered::mapping m;
     order_model model;
     unsigned seed = 12345;
-    auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 500; };
+    auto next = [&seed] {
+        return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 500;
+    };
     for (int i = 1; i <= 400; ++i) {
         const int key = next();
         if (i % 5 == 0) {
@@ -218,7 +225,9 @@ TEST(HashMappings, InsertIfAbsentMatchesLookThenInsert) {
     scattered::mapping once;
     scattered::mapping twice;
     unsigned seed = 777;
-    auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 300; };
+    auto next = [&seed] {
+        return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 300;
+    };
     for (int i = 1; i <= 600; ++i) {
         const int key = next();
         const bool absent = !scattered::is_present(twice, key);
@@ -235,7 +244,8 @@ TEST(HashMappings, InsertIfAbsentMatchesLookThenInsert) {
 struct wide {
     long a, b, c;
 };
-using wide_map = utils::hash_mappings::instance<int, wide, identity_hash, int_equal, "Pool_Test_Map">;
+using wide_map =
+    utils::hash_mappings::instance<int, wide, identity_hash, int_equal, "Pool_Test_Map">;
 
 TEST(ContainerPools, MappingNodesGoBackToTheRegionThatOwnsThem) {
     utils::storage_management::subpools::subpool region("Map_Region");

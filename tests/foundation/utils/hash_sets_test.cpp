@@ -11,7 +11,8 @@
 
 namespace {
 
-using int_sets = utils::hash_sets::instance<int, test_support::scatter_hash, test_support::int_equal, "Test_Int_Sets">;
+using int_sets = utils::hash_sets::instance<int, test_support::scatter_hash,
+                                            test_support::int_equal, "Test_Int_Sets">;
 
 std::vector<int> members(const int_sets::set& s) {
     std::vector<int> out;
@@ -62,9 +63,15 @@ TEST(HashSets, SetAlgebra) {
         {{}, {}, {}, {}, {}, true, true, false, false},
         {{1, 2}, {3, 4}, {}, {1, 2}, {1, 2, 3, 4}, false, false, false, false},
         // Big enough that the smaller side is iterated in intersect.
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {12, 5, 40}, {5, 12},
-         {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40},
-         false, false, false, true},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {12, 5, 40},
+         {5, 12},
+         {1, 2, 3, 4, 6, 7, 8, 9, 10, 11},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40},
+         false,
+         false,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.a) + " vs " + ::testing::PrintToString(c.b));
@@ -87,7 +94,11 @@ TEST(HashSets, SetAlgebra) {
         EXPECT_EQ(members(i), c.intersect);
         EXPECT_EQ(members(d), c.difference);
         EXPECT_EQ(members(u), c.union_);
-        EXPECT_EQ(members(b), [&] { auto v = c.b; std::sort(v.begin(), v.end()); return v; }());
+        EXPECT_EQ(members(b), [&] {
+            auto v = c.b;
+            std::sort(v.begin(), v.end());
+            return v;
+        }());
     }
 }
 

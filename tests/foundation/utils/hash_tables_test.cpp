@@ -50,7 +50,8 @@ TEST(HashTables, DuplicateKeysAndTheEarliestMatch) {
 TEST(HashTables, GrowthKeepsEveryElementFindable) {
     std::vector<record> storage(40);
     records::table t;
-    const std::vector<std::pair<int, unsigned>> steps = {{5, 8}, {6, 15}, {11, 29}, {20, 57}, {39, 113}};
+    const std::vector<std::pair<int, unsigned>> steps = {
+        {5, 8}, {6, 15}, {11, 29}, {20, 57}, {39, 113}};
     int inserted = 0;
     for (const auto& [n, chains] : steps) {
         while (inserted < n) {

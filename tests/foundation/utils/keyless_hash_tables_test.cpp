@@ -16,20 +16,24 @@ struct interned {
 
 struct interned_traits {
     using context_type = int;
-    static utils::hash_value hash(const interned& e) { return static_cast<utils::hash_value>(e.value); }
+    static utils::hash_value hash(const interned& e) {
+        return static_cast<utils::hash_value>(e.value);
+    }
     static bool equal(const interned& a, const interned& b) { return a.value == b.value; }
     static interned*& same_hash_chain(interned& e) { return e.link; }
     static void initialize(interned& e, const int& ctx) { e.stamp = ctx; }
 };
 
-using interned_table = utils::keyless_hash_tables::instance<interned, interned_traits, "Test_Interned">;
+using interned_table =
+    utils::keyless_hash_tables::instance<interned, interned_traits, "Test_Interned">;
 
 TEST(KeylessHashTables, IncludeStoresOnceAndGrowsAtTheFifth) {
     test_support::scratch_region region;
     interned_table::table t;
     t.ctx = 77;
     EXPECT_EQ(interned_table::lookup(t, interned{1}), nullptr);
-    const std::vector<std::pair<int, unsigned>> steps = {{1, 8}, {4, 8}, {5, 16}, {10, 16}, {11, 32}};
+    const std::vector<std::pair<int, unsigned>> steps = {
+        {1, 8}, {4, 8}, {5, 16}, {10, 16}, {11, 32}};
     int included = 0;
     interned* first = nullptr;
     for (const auto& [n, chains] : steps) {

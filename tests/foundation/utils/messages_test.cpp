@@ -177,15 +177,16 @@ TEST(MessagePools, LoweredLimitsDropMessagesWithOneNoteEach) {
 
     // Errors are still kept up to their own cap, then one note.
     offer(pool, msg::error_kind(), "e", 5);
-    EXPECT_EQ(texts(pool), (std::vector<std::string>{"i1", "i2", "i3", "i4",
-                                                     "Too many messages (5).", "e1", "e2", "e3",
-                                                     "Too many errors (4)."}));
+    EXPECT_EQ(texts(pool),
+              (std::vector<std::string>{"i1", "i2", "i3", "i4", "Too many messages (5).", "e1",
+                                        "e2", "e3", "Too many errors (4)."}));
     EXPECT_EQ(pool.error_count, 5);
     EXPECT_EQ(pool.message_count, 11);
 
     // The notes are not offered messages: a later identical text is new.
     pool.error_limit = 100;
-    pool.append_message(make(msg::error_kind(), "f.adb", source_position(4, 1), "Too many errors (4)."));
+    pool.append_message(
+        make(msg::error_kind(), "f.adb", source_position(4, 1), "Too many errors (4)."));
     EXPECT_EQ(message_seqs::length(pool.messages), 10);
 }
 
@@ -213,8 +214,7 @@ TEST(MessagePools, ANonErrorDroppedAfterAnErrorReachedTheCapStillGetsTheNote) {
     offer(pool, msg::info_kind(), "i", 2);
     pool.append_message(make(msg::error_kind(), "f.adb", source_position(9, 1), "e"));  // count 3
     offer(pool, msg::warning_kind(), "w", 3);  // counts 4, 5, 6: all dropped
-    EXPECT_EQ(texts(pool),
-              (std::vector<std::string>{"i1", "i2", "e", "Too many messages (4)."}));
+    EXPECT_EQ(texts(pool), (std::vector<std::string>{"i1", "i2", "e", "Too many messages (4)."}));
     EXPECT_EQ(contents(pool).back().srcpos, source_position(1, 1));
 }
 
@@ -241,7 +241,8 @@ TEST(MessagePools, PoolLimitsAreHalfAMillionMessagesAndHalfAMillionErrors) {
 TEST(MessagePools, GiveMessageNumbersByLengthAndKeepsKindsAlive) {
     message_pool pool(sp::intern("a.adb"));
     pool.give_message(msg::warning_kind(), source_position(2, 1), "%1 of %2", "3", "7");
-    pool.give_message(msg::warning_kind(), source_position(2, 1), "%1 of %2", "3", "7");  // duplicate
+    pool.give_message(msg::warning_kind(), source_position(2, 1), "%1 of %2", "3",
+                      "7");  // duplicate
     const tagged_kind kind(5);
     {
         const tagged_kind temporary(5);
@@ -347,10 +348,11 @@ TEST(MessagePools, TakingAGroupEndsAsCopyingItOneByOne) {
                           {&t2, "A.adb", 4, "new", 1, 1},
                           {&t2, "A.adb", 4, "new", 1, 2},
                           {&msg::warning_kind(), "A.adb", 8, "w"}};
-    const group info_run = {{&msg::info_kind(), "A.adb", 1, "i1"}, {&msg::info_kind(), "A.adb", 2, "i2"},
-                            {&msg::info_kind(), "A.adb", 3, "i3"}, {&msg::info_kind(), "A.adb", 4, "i4"},
-                            {&msg::info_kind(), "A.adb", 5, "i5"}, {&msg::error_kind(), "A.adb", 6, "e6"},
-                            {&msg::error_kind(), "A.adb", 7, "e7"}, {&msg::error_kind(), "A.adb", 8, "e8"}};
+    const group info_run = {
+        {&msg::info_kind(), "A.adb", 1, "i1"},  {&msg::info_kind(), "A.adb", 2, "i2"},
+        {&msg::info_kind(), "A.adb", 3, "i3"},  {&msg::info_kind(), "A.adb", 4, "i4"},
+        {&msg::info_kind(), "A.adb", 5, "i5"},  {&msg::error_kind(), "A.adb", 6, "e6"},
+        {&msg::error_kind(), "A.adb", 7, "e7"}, {&msg::error_kind(), "A.adb", 8, "e8"}};
     const group other_files = {{&t1, "a.ADB", 2, "case variant"},
                                {&t1, "b.adb", 1, "other file"},
                                {&t2, "A.adb", 1, "own"}};
@@ -369,10 +371,17 @@ TEST(MessagePools, TakingAGroupEndsAsCopyingItOneByOne) {
         {"empty groups", {{}, first, {}}},
         {"working pool passes its message cap", {info_run}, 4},
         {"working pool passes its error cap", {info_run}, msg::max_messages_per_pool, 2},
-        {"file pool would pass its message cap", {info_run}, msg::max_messages_per_pool,
-         msg::max_errors_per_pool, 3},
-        {"file pool would pass its error cap", {info_run, second}, msg::max_messages_per_pool,
-         msg::max_errors_per_pool, msg::max_messages_per_pool, 2},
+        {"file pool would pass its message cap",
+         {info_run},
+         msg::max_messages_per_pool,
+         msg::max_errors_per_pool,
+         3},
+        {"file pool would pass its error cap",
+         {info_run, second},
+         msg::max_messages_per_pool,
+         msg::max_errors_per_pool,
+         msg::max_messages_per_pool,
+         2},
         {"messages of other files", {other_files, other_files}},
     };
     for (const scenario& sc : scenarios) {
@@ -390,13 +399,17 @@ TEST(MessagePools, TakingAGroupEndsAsCopyingItOneByOne) {
                 work->message_limit = sc.work_messages;
                 work->error_limit = sc.work_errors;
             }
-            const bool seen_here = message_seqs::length(taken.messages) == 0 && taken.message_count == 0;
+            const bool seen_here =
+                message_seqs::length(taken.messages) == 0 && taken.message_count == 0;
             for (const offer_spec& o : g) {
-                const message m = make(*o.kind, o.file, source_position(o.line, 1), o.text, o.primary, o.secondary);
+                const message m = make(*o.kind, o.file, source_position(o.line, 1), o.text,
+                                       o.primary, o.secondary);
                 offered.push_back(m);
                 work_copied.append_message(m);
-                if (seen_here) work_taken.append_message_seen_by(m, taken);
-                else work_taken.append_message(m);
+                if (seen_here)
+                    work_taken.append_message_seen_by(m, taken);
+                else
+                    work_taken.append_message(m);
             }
             work_copied.freeze_messages();
             work_taken.freeze_messages();
@@ -436,7 +449,8 @@ TEST(MessagePools, TakingAGroupEndsAsCopyingItOneByOne) {
 TEST(MessagePools, TakingIntoAPoolThatIsNotEmptyIsRefusedWhenSeenThere) {
     message_pool work(sp::intern("work")), file(sp::intern("f.adb"));
     file.append_message(make(msg::info_kind(), "f.adb", source_position(1, 1), "already"));
-    work.append_message_seen_by(make(msg::info_kind(), "f.adb", source_position(2, 1), "new"), file);
+    work.append_message_seen_by(make(msg::info_kind(), "f.adb", source_position(2, 1), "new"),
+                                file);
     EXPECT_THROW(file.take_file_messages(work, true), utils::program_error);
 }
 
@@ -446,7 +460,8 @@ TEST(MessagePools, CleaningEmptiesThePoolForReuse) {
     offer(pool, msg::info_kind(), "i", 3);
     pool.append_message(make(msg::error_kind(), "f.adb", source_position(1, 1), "e"));
     pool.freeze_messages();
-    utils::storage_management::gc_pools::clean(pool, utils::storage_management::subpools::clean_reason::OTHER_REASON);
+    utils::storage_management::gc_pools::clean(
+        pool, utils::storage_management::subpools::clean_reason::OTHER_REASON);
     EXPECT_EQ(message_seqs::length(pool.messages), 0);
     EXPECT_EQ(pool.message_count, 0);
     EXPECT_EQ(pool.error_count, 0);
@@ -471,7 +486,8 @@ TEST(MessagePools, PositionImagesOfMessages) {
     EXPECT_EQ(msg::full_srcpos_image(m), "a.adb:12:5: ");
     const message nowhere = make(msg::info_kind(), "a.adb", msg::null_source_position, "x");
     EXPECT_EQ(msg::full_srcpos_image(nowhere), "a.adb:: ");
-    const message copy = msg::copy_message(make(msg::info_kind(), "a", source_position(1, 1), "x", 4, 5));
+    const message copy =
+        msg::copy_message(make(msg::info_kind(), "a", source_position(1, 1), "x", 4, 5));
     EXPECT_EQ(copy.primary_key, none);
     EXPECT_EQ(copy.secondary_key, none);
     EXPECT_EQ(copy.kind, &msg::info_kind());

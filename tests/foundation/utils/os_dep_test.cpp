@@ -43,16 +43,19 @@ TEST(OsDepProcesses, ExitStatusOfTheChild) {
         {shell("kill -TERM $$"), 128 + 15},
         {string_list(), -1},
     };
-    for (const auto& r : rows) EXPECT_EQ(os_run(r.argv), r.status) << utils::string_lists::unparse(r.argv, ' ');
+    for (const auto& r : rows)
+        EXPECT_EQ(os_run(r.argv), r.status) << utils::string_lists::unparse(r.argv, ' ');
 }
 
 TEST(OsDepProcesses, CheckedFormRaisesWithTheArgumentImage) {
     EXPECT_NO_THROW(os_run_checked(shell("exit 0")));
     EXPECT_EQ(message_of<utils::command_failed>([] { os_run_checked(shell("exit 3")); }),
               " sh -c exit 3 result code =  3");
-    EXPECT_EQ(message_of<utils::command_failed>([] { os_run_checked(parse("no-such-program-4711 x", ' ')); }),
+    EXPECT_EQ(message_of<utils::command_failed>(
+                  [] { os_run_checked(parse("no-such-program-4711 x", ' ')); }),
               " no-such-program-4711 x result code = -1");
-    EXPECT_EQ(message_of<utils::command_failed>([] { os_run_no_wait(parse("no-such-program-4711", ' ')); }),
+    EXPECT_EQ(message_of<utils::command_failed>(
+                  [] { os_run_no_wait(parse("no-such-program-4711", ' ')); }),
               " no-such-program-4711 result code = -1");
 }
 
@@ -63,8 +66,9 @@ TEST(OsDepProcesses, NoWaitThenAwait) {
               " process failed; result code =  5");
     // Waiting again for the same process fails: it was reaped.
     test_capture::fd_capture err(2);
-    EXPECT_EQ(message_of<utils::command_failed>([&] { os_await_process_termination(failing, "again"); }),
-              " result code = -1: again");
+    EXPECT_EQ(
+        message_of<utils::command_failed>([&] { os_await_process_termination(failing, "again"); }),
+        " result code = -1: again");
     EXPECT_NE(err.text().find("No child processes"), std::string::npos);
 }
 
@@ -82,8 +86,9 @@ TEST(OsDepProcesses, OurBufferedOutputIsFlushedBeforeTheChildWrites) {
 TEST(OsDepProcesses, ExecReplacesTheProcessOrRaises) {
     EXPECT_EXIT(os_exec(shell("exit 7")), ::testing::ExitedWithCode(7), "");
     test_capture::fd_capture out(1);
-    EXPECT_EQ(message_of<utils::command_failed>([] { os_exec(parse("no-such-program-4711", ' ')); }),
-              " no-such-program-4711 result code = -1");
+    EXPECT_EQ(
+        message_of<utils::command_failed>([] { os_exec(parse("no-such-program-4711", ' ')); }),
+        " no-such-program-4711 result code = -1");
     EXPECT_EQ(out.text(), "about to execvp\nexecvp done\n");
 }
 
@@ -121,7 +126,8 @@ TEST(OsDepPaths, MkdirShortPathAndPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(sub.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(message_of<utils::failed>([&] { os_mkdir(sub); }), " mkdir " + sub + " -- result code = -1: File exists");
+    EXPECT_EQ(message_of<utils::failed>([&] { os_mkdir(sub); }),
+              " mkdir " + sub + " -- result code = -1: File exists");
     EXPECT_THROW(os_mkdir(dir + "/no/parents"), utils::failed);
 
     EXPECT_EQ(convert_to_short_path(sub + "/"), sub + "/");

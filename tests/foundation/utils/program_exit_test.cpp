@@ -23,9 +23,12 @@ protected:
         reset_for_tests();
         errors::initialize();
         // The pools register these three at their start-up.
-        register_error_status(121, badness_enum::FATAL_INTERNAL_ERROR, "out of memory -- malloc failed");
-        register_error_status(122, badness_enum::RECOVERABLE_INTERNAL_ERROR, "out of memory -- limit reached");
-        register_error_status(124, badness_enum::FATAL_INTERNAL_ERROR, "out of memory for never-freed pools");
+        register_error_status(121, badness_enum::FATAL_INTERNAL_ERROR,
+                              "out of memory -- malloc failed");
+        register_error_status(122, badness_enum::RECOVERABLE_INTERNAL_ERROR,
+                              "out of memory -- limit reached");
+        register_error_status(124, badness_enum::FATAL_INTERNAL_ERROR,
+                              "out of memory for never-freed pools");
     }
 };
 
@@ -44,16 +47,11 @@ TEST_F(ExitStatus, StatusOnlyGetsWorse) {
         int final_status;
     };
     const row rows[] = {
-        {{}, 0},
-        {{29, 25}, 29},        // badness 2 against 1
-        {{25, 29}, 29},
-        {{29, 122}, 29},       // equal badness: the first keeps its id
-        {{122, 29}, 122},
-        {{25, 123, 110}, 123}, // 8 against 7
-        {{110, 123}, 123},
-        {{115, 50}, 50},       // never registered: FATAL_INTERNAL_ERROR
-        {{50, 123}, 50},
-        {{27, 100, 115, 113, 110}, 110},
+        {{}, 0},           {{29, 25}, 29},         // badness 2 against 1
+        {{25, 29}, 29},    {{29, 122}, 29},        // equal badness: the first keeps its id
+        {{122, 29}, 122},  {{25, 123, 110}, 123},  // 8 against 7
+        {{110, 123}, 123}, {{115, 50}, 50},        // never registered: FATAL_INTERNAL_ERROR
+        {{50, 123}, 50},   {{27, 100, 115, 113, 110}, 110},
         {{113, 115}, 113},
     };
     for (const auto& r : rows) {
@@ -74,13 +72,17 @@ TEST_F(ExitStatus, SharedStatusesAndTheirMeanings) {
         {status_id{0}, 0, badness_enum::NO_ERROR, "OK"},
         {errors::recoverable_user_error, 25, badness_enum::RECOVERABLE_USER_ERROR, "error"},
         {errors::fatal_user_error, 27, badness_enum::FATAL_USER_ERROR, "fatal error"},
-        {errors::recoverable_internal_error, 29, badness_enum::RECOVERABLE_INTERNAL_ERROR, "recoverable errors"},
+        {errors::recoverable_internal_error, 29, badness_enum::RECOVERABLE_INTERNAL_ERROR,
+         "recoverable errors"},
         {errors::interrupt_error, 100, badness_enum::INTERRUPT_ERROR, "control-C interrupt"},
         {errors::database_fatal_internal_error, 110, badness_enum::DATABASE_FATAL_INTERNAL_ERROR,
          "database fatal internal error"},
-        {errors::fatal_memory_error, 113, badness_enum::FATAL_MEMORY_ERROR, "out of never-freed memory"},
-        {errors::fatal_virtual_memory_error, 115, badness_enum::FATAL_VIRTUAL_MEMORY_ERROR, "out of virtual memory"},
-        {errors::fatal_internal_error, 123, badness_enum::FATAL_INTERNAL_ERROR, "fatal internal error"},
+        {errors::fatal_memory_error, 113, badness_enum::FATAL_MEMORY_ERROR,
+         "out of never-freed memory"},
+        {errors::fatal_virtual_memory_error, 115, badness_enum::FATAL_VIRTUAL_MEMORY_ERROR,
+         "out of virtual memory"},
+        {errors::fatal_internal_error, 123, badness_enum::FATAL_INTERNAL_ERROR,
+         "fatal internal error"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.id.stat, r.number);
@@ -100,7 +102,8 @@ TEST_F(ExitStatus, IdsOutOfRangeRaise) {
     for (int bad : {0, -1, 128}) {
         EXPECT_THROW(update_error_status(status_id{bad}), utils::constraint_error) << bad;
         EXPECT_THROW(update_error_status(bad), utils::constraint_error) << bad;
-        EXPECT_THROW(register_error_status(bad, badness_enum::NO_ERROR, "x"), utils::constraint_error);
+        EXPECT_THROW(register_error_status(bad, badness_enum::NO_ERROR, "x"),
+                     utils::constraint_error);
     }
     EXPECT_THROW(reset_error_status(status_id{128}), utils::constraint_error);
     EXPECT_THROW(reset_error_status(status_id{-1}), utils::constraint_error);
@@ -118,10 +121,7 @@ TEST_F(ExitStatus, ResetErrorStatusIgnoresBadness) {
 
 TEST_F(ExitStatus, ExitFromDeepInsideEndsWithTheWorstStatus) {
     EXPECT_EQ(run_fresh([] {}), 0);
-    EXPECT_EQ(run_fresh([] {
-                  update_error_status(errors::recoverable_internal_error);
-              }),
-              29);
+    EXPECT_EQ(run_fresh([] { update_error_status(errors::recoverable_internal_error); }), 29);
     // The exit request passes handlers of failures on its way to main.
     EXPECT_EQ(run_fresh([] {
                   update_error_status(errors::database_fatal_internal_error);

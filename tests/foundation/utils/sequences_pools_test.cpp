@@ -11,10 +11,12 @@ namespace {
 namespace seq = utils::sequences_pools;
 using test_capture::fd_capture;
 
-std::string stats_text(const seq::counter& in_use, const seq::counter& allocated, const seq::counter& realloc_wasted,
-                       const seq::counter& tail_wasted, const seq::counter& seq_in_use) {
+std::string stats_text(const seq::counter& in_use, const seq::counter& allocated,
+                       const seq::counter& realloc_wasted, const seq::counter& tail_wasted,
+                       const seq::counter& seq_in_use) {
     fd_capture out(1);
-    seq::print_stats("Some_Seqs statistics", in_use, allocated, realloc_wasted, tail_wasted, seq_in_use);
+    seq::print_stats("Some_Seqs statistics", in_use, allocated, realloc_wasted, tail_wasted,
+                     seq_in_use);
     return out.text();
 }
 

@@ -217,25 +217,34 @@ TEST(Sequences, FailedChecksRaiseConstraintError) {
     const ints::seq null = ints::null_seq();
     const ints::seq two = ints::to_seq(1, 2);
     ints::var_seq empty_builder;
-    const std::vector<std::pair<const char*, void (*)(ints::seq, ints::seq, ints::var_seq&)>> cases = {
-        {"length of null", [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::length(n); }},
-        {"nth of null", [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::nth(n, 1); }},
-        {"elements of null", [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::elements(n); }},
-        {"seq_equal with null",
-         [](ints::seq n, ints::seq t, ints::var_seq&) { (void)ints::seq_equal(t, n); }},
-        {"append null", [](ints::seq n, ints::seq, ints::var_seq& v) { ints::append(v, n); }},
-        {"unique of null", [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::unique(n); }},
-        {"linear_search of null",
-         [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::linear_search(n, 1); }},
-        {"nth past length", [](ints::seq, ints::seq t, ints::var_seq&) { (void)ints::nth(t, 3); }},
-        {"nth 0", [](ints::seq, ints::seq t, ints::var_seq&) { (void)ints::nth(t, 0); }},
-        {"only element of empty",
-         [](ints::seq, ints::seq, ints::var_seq&) { (void)ints::the_only_element(ints::empty()); }},
-        {"top of empty", [](ints::seq, ints::seq, ints::var_seq& v) { (void)ints::top(v); }},
-        {"pop of empty", [](ints::seq, ints::seq, ints::var_seq& v) { ints::pop(v); }},
-        {"capacity overflow",
-         [](ints::seq, ints::seq, ints::var_seq&) { (void)utils::sequences::bigger_length(0x40000000); }},
-    };
+    const std::vector<std::pair<const char*, void (*)(ints::seq, ints::seq, ints::var_seq&)>>
+        cases = {
+            {"length of null",
+             [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::length(n); }},
+            {"nth of null", [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::nth(n, 1); }},
+            {"elements of null",
+             [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::elements(n); }},
+            {"seq_equal with null",
+             [](ints::seq n, ints::seq t, ints::var_seq&) { (void)ints::seq_equal(t, n); }},
+            {"append null", [](ints::seq n, ints::seq, ints::var_seq& v) { ints::append(v, n); }},
+            {"unique of null",
+             [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::unique(n); }},
+            {"linear_search of null",
+             [](ints::seq n, ints::seq, ints::var_seq&) { (void)ints::linear_search(n, 1); }},
+            {"nth past length",
+             [](ints::seq, ints::seq t, ints::var_seq&) { (void)ints::nth(t, 3); }},
+            {"nth 0", [](ints::seq, ints::seq t, ints::var_seq&) { (void)ints::nth(t, 0); }},
+            {"only element of empty",
+             [](ints::seq, ints::seq, ints::var_seq&) {
+                 (void)ints::the_only_element(ints::empty());
+             }},
+            {"top of empty", [](ints::seq, ints::seq, ints::var_seq& v) { (void)ints::top(v); }},
+            {"pop of empty", [](ints::seq, ints::seq, ints::var_seq& v) { ints::pop(v); }},
+            {"capacity overflow",
+             [](ints::seq, ints::seq, ints::var_seq&) {
+                 (void)utils::sequences::bigger_length(0x40000000);
+             }},
+        };
     for (const auto& [what, call] : cases) {
         SCOPED_TRACE(what);
         EXPECT_THROW(call(null, two, empty_builder), utils::constraint_error);

@@ -136,7 +136,8 @@ TEST(ShortIntSets, AlgebraAgreesWithStdSet) {
         EXPECT_EQ(si::is_subset(si::intersect(a, b), b), true);
         EXPECT_EQ(si::disjoint(a, b), mi.empty());
         EXPECT_TRUE(si::set_union(a, b) == si::set_union(b, a));
-        for (si::short_int v = 0; v < 1300; v += 7) EXPECT_EQ(si::is_in(v, a), ma.count(v) == 1) << v;
+        for (si::short_int v = 0; v < 1300; v += 7)
+            EXPECT_EQ(si::is_in(v, a), ma.count(v) == 1) << v;
         if (!ma.empty()) {
             EXPECT_EQ(si::min_element(a), *ma.begin());
             EXPECT_EQ(si::max_element(a), *ma.rbegin());

@@ -71,7 +71,8 @@ TEST(Sorting, TiesLandWhereTheMovingHolePartitionPutsThem) {
 
 TEST(Sorting, ByteOrderOfTextsPutsCapitalsFirst) {
     std::vector<std::string> a = {"b", "B", "a", "A"};
-    utils::sorting::sort_elements(a, [](const std::string& x, const std::string& y) { return x <= y; });
+    utils::sorting::sort_elements(
+        a, [](const std::string& x, const std::string& y) { return x <= y; });
     EXPECT_EQ(a, (std::vector<std::string>{"A", "B", "a", "b"}));
 }
 
@@ -82,10 +83,18 @@ TEST(Sorting, SortsEverySizeAndShapeCorrectly) {
             std::vector<int> a(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 switch (shape) {
-                    case 0: a[i] = static_cast<int>(random() % 1000); break;  // distinct-ish
-                    case 1: a[i] = static_cast<int>(random() % 3); break;     // many ties
-                    case 2: a[i] = i; break;                                   // in order
-                    case 3: a[i] = n - i; break;                               // reversed
+                    case 0:
+                        a[i] = static_cast<int>(random() % 1000);
+                        break;  // distinct-ish
+                    case 1:
+                        a[i] = static_cast<int>(random() % 3);
+                        break;  // many ties
+                    case 2:
+                        a[i] = i;
+                        break;  // in order
+                    case 3:
+                        a[i] = n - i;
+                        break;  // reversed
                 }
             }
             std::vector<int> expected = a;

@@ -60,10 +60,10 @@ TEST(Spellings, OnlyAsciiLettersFold) {
     const case_ cases[] = {
         {"abcXYZ", "ABCxyz", true},
         {"caf\xC3\x89", "caf\xC3\xA9", false},  // UTF-8 É and é
-        {"\xC9t\xC9", "\xE9t\xE9", false},       // Latin-1 bytes are left alone too
+        {"\xC9t\xC9", "\xE9t\xE9", false},      // Latin-1 bytes are left alone too
         {"a[b", "a{b", false},                  // '[' and '{' differ by 32 but are not letters
         {"a@b", "a`b", false},
-        {"\xC1\xDA", "\xE1\xFA", false},    // 'A' and 'Z' with the high bit set
+        {"\xC1\xDA", "\xE1\xFA", false},  // 'A' and 'Z' with the high bit set
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", "abcdefghijklmnopqrstuvwxyz_0123456789", true},
         {"Exactly8", "EXACTLY8", true},
         {"Nine_Char", "nINE_cHAR", true},
@@ -71,7 +71,8 @@ TEST(Spellings, OnlyAsciiLettersFold) {
         {"Seventeen_Chars_X", "seventeen_chars_y", false},
     };
     for (const case_& c : cases) {
-        EXPECT_EQ(sp::hash_spelling(intern(c.x)) == sp::hash_spelling(intern(c.y)), c.same_class) << c.x;
+        EXPECT_EQ(sp::hash_spelling(intern(c.x)) == sp::hash_spelling(intern(c.y)), c.same_class)
+            << c.x;
     }
 }
 
@@ -141,7 +142,7 @@ TEST(Spellings, CharacterHashIsTheStringHashOfTheLowerCasedText) {
 TEST(Spellings, StatisticsCountEverySpellingAndItsBytes) {
     const sp::statistics_rec before = sp::get_statistics();
     for (int i = 0; i < 1'000; ++i) intern("Counted_" + std::to_string(i));  // 8 + 1..3 digits
-    intern("Counted_7");  // again: not counted
+    intern("Counted_7");                                                     // again: not counted
     const sp::statistics_rec after = sp::get_statistics();
     EXPECT_EQ(after.count - before.count, 1'000);
     EXPECT_EQ(after.char_count - before.char_count, 10 * 9 + 90 * 10 + 900 * 11);
@@ -154,7 +155,8 @@ TEST(Spellings, StatisticsCountEverySpellingAndItsBytes) {
     sp::print_statistics();
     const std::string text = out.text();
     EXPECT_EQ(text.rfind("Spellings statistics:\n  Spellings_Count = ", 0), 0u) << text;
-    EXPECT_NE(text.find("  Spellings_Count = " + utils::image(static_cast<long long>(after.count), ',') + "\n"),
+    EXPECT_NE(text.find("  Spellings_Count = " +
+                        utils::image(static_cast<long long>(after.count), ',') + "\n"),
               std::string::npos);
     EXPECT_NE(text.find(","), std::string::npos);  // 1,000 and more are grouped
     EXPECT_NE(text.find("\n  Spellings_Word_Count = "), std::string::npos);

@@ -50,7 +50,8 @@ TEST_F(Statistics, ReportPrintsOldestFirstFilteredByVerbosity) {
     named_stats a("A", 1), b("B", 3), c("C", 1);
     EXPECT_EQ(stats::length(), 3);
     EXPECT_EQ(c.link(), &b);
-    EXPECT_EQ(report("Run", 2), "\n###Statistics: Run -- 3 items\nA at 2\nC at 2\n##End Statistics: Run\n\n");
+    EXPECT_EQ(report("Run", 2),
+              "\n###Statistics: Run -- 3 items\nA at 2\nC at 2\n##End Statistics: Run\n\n");
     EXPECT_EQ(report("Run", 4),
               "\n###Statistics: Run -- 3 items\nA at 4\nB at 4\nC at 4\n##End Statistics: Run\n\n");
     EXPECT_EQ(report("Run", 0), "");
@@ -68,7 +69,8 @@ TEST_F(Statistics, ObjectThatGoesAwayLeavesTheRegistry) {
         EXPECT_EQ(stats::length(), 3);
     }
     named_stats c("C", 1);
-    EXPECT_EQ(report("T", 1), "\n###Statistics: T -- 2 items\nA at 1\nC at 1\n##End Statistics: T\n\n");
+    EXPECT_EQ(report("T", 1),
+              "\n###Statistics: T -- 2 items\nA at 1\nC at 1\n##End Statistics: T\n\n");
 }
 
 TEST_F(Statistics, PrintStatisticsDumpsMemoryAboveZeroAndMarksPrinted) {
@@ -89,12 +91,15 @@ TEST_F(Statistics, PrintStatisticsDumpsMemoryAboveZeroAndMarksPrinted) {
 TEST_F(Statistics, ReportRunsWithExceptionTracingOnUnlessFaultTolerant) {
     struct probe : stats::statistics_object {
         probe() : statistics_object(1) {}
-        void print_stats_method(int) override { seen = utils::debugging::current_exception_tracing(); }
+        void print_stats_method(int) override {
+            seen = utils::debugging::current_exception_tracing();
+        }
         utils::debugging::exception_tracing seen = utils::debugging::exception_tracing::OFF;
     } p;
     report("T", 1);
     EXPECT_EQ(p.seen, utils::debugging::exception_tracing::EVERY_RAISE);
-    EXPECT_EQ(utils::debugging::current_exception_tracing(), utils::debugging::exception_tracing::OFF);
+    EXPECT_EQ(utils::debugging::current_exception_tracing(),
+              utils::debugging::exception_tracing::OFF);
     utils::debugging::fault_tolerant = true;
     report("T", 1);
     EXPECT_EQ(p.seen, utils::debugging::exception_tracing::OFF);
@@ -155,14 +160,15 @@ TEST(StatisticsExitHook, AbnormalEndWritesTheExitProgramReport) {
             std::exit(123);
         },
         ::testing::ExitedWithCode(123),
-        "\n###Statistics: Exit_Program -- 2 items\nA at 4\nB at 4\n##End Statistics: Exit_Program\n\n$");
+        "\n###Statistics: Exit_Program -- 2 items\nA at 4\nB at 4\n##End Statistics: "
+        "Exit_Program\n\n$");
     EXPECT_EXIT(
         {
             ::dup2(2, 1);
             stats::reset_for_tests();
             stats::initialize();
             new named_stats("A", 1);  // never destroyed, as module objects are
-            std::exit(29);  // verbosity 0: nothing to write
+            std::exit(29);            // verbosity 0: nothing to write
         },
         ::testing::ExitedWithCode(29), "^$");
 }

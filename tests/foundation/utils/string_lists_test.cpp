@@ -84,10 +84,7 @@ TEST(StringLists, ParseArgsTrimsAndCollapsesBlanks) {
         std::vector<std::string> items;
     };
     const row rows[] = {
-        {"  x   y ", {"x", "y"}},
-        {"cmd", {"cmd"}},
-        {"   ", {}},
-        {"", {}},
+        {"  x   y ", {"x", "y"}},    {"cmd", {"cmd"}}, {"   ", {}}, {"", {}},
         {"a b  c", {"a", "b", "c"}},
     };
     for (const auto& r : rows) EXPECT_EQ(items_of(parse_args(r.text)), r.items) << r.text;

@@ -20,10 +20,11 @@ TEST(Strings, Tests) {
         bool expected;
     };
     const contains_case cases[] = {
-        {"abc", "", true}, {"", "", true}, {"abc", "x", false},
+        {"abc", "", true},  {"", "", true},       {"abc", "x", false},
         {"abc", "c", true}, {"ab", "abc", false}, {"aab", "ab", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(s::contains(c.s, c.sub), c.expected) << c.s << "/" << c.sub;
+    for (const auto& c : cases)
+        EXPECT_EQ(s::contains(c.s, c.sub), c.expected) << c.s << "/" << c.sub;
     EXPECT_TRUE(s::contains("abc", 'b'));
     EXPECT_FALSE(s::contains("", 'b'));
 
@@ -91,12 +92,12 @@ TEST(Strings, CuttingAndShortening) {
         const char* expected;
     };
     const shorten_case cases[] = {
-        {10, "0123456789"}, {11, "0123456789"}, {-10, "0123456789"},
-        {8, "01234..."},    {-8, "...56789"},   {4, "0..."},
-        {3, "..."},         {2, "..."},         {0, "..."},
-        {-3, "..."},        {-4, "...9"},
+        {10, "0123456789"}, {11, "0123456789"}, {-10, "0123456789"}, {8, "01234..."},
+        {-8, "...56789"},   {4, "0..."},        {3, "..."},          {2, "..."},
+        {0, "..."},         {-3, "..."},        {-4, "...9"},
     };
-    for (const auto& c : cases) EXPECT_EQ(s::shorten("0123456789", c.length), c.expected) << c.length;
+    for (const auto& c : cases)
+        EXPECT_EQ(s::shorten("0123456789", c.length), c.expected) << c.length;
     EXPECT_EQ(s::shorten("", 0), "");
 }
 
@@ -180,8 +181,9 @@ TEST(Strings, LetterCaseFoldsAsciiLettersOnly) {
 TEST(Strings, HashIgnoringCaseIsTheStringHashOfTheLowerCaseText) {
     // The values decide visible orders, so they must stay those of
     // hash_string on the lower-case text.
-    for (const std::string& text : std::vector<std::string>{"", "a", "MiXeD_Case.Name", "Widget__Resize(II)V",
-                                                            "caf\xC3\x89 \xFF", std::string(300, 'Q')}) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "a", "MiXeD_Case.Name", "Widget__Resize(II)V",
+                                  "caf\xC3\x89 \xFF", std::string(300, 'Q')}) {
         std::string lower = text;
         for (char& c : lower) c = s::to_lower(c);
         EXPECT_EQ(s::hash_ignoring_case(text), utils::hash_string(lower)) << text;

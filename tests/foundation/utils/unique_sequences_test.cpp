@@ -18,8 +18,10 @@ struct bound_hash {
     utils::hash_value operator()(int b) const { return static_cast<utils::hash_value>(b); }
 };
 
-using int_ranges = utils::unique_sequences::instance<bounds, bound_hash, 16384, 400'000'000, "Test_Int_Ranges">;
-using rat_ranges = utils::unique_sequences::instance<bounds, bound_hash, 128, -500'000'000, "Test_Rat_Ranges">;
+using int_ranges =
+    utils::unique_sequences::instance<bounds, bound_hash, 16384, 400'000'000, "Test_Int_Ranges">;
+using rat_ranges =
+    utils::unique_sequences::instance<bounds, bound_hash, 128, -500'000'000, "Test_Rat_Ranges">;
 using chunks = utils::unique_sequences::instance<bounds, bound_hash, 131072, 0, "Test_Chunks">;
 // One chain only, so every lookup compares contents.
 using tiny = utils::unique_sequences::instance<bounds, bound_hash, 1, 1000, "Test_Tiny">;
@@ -111,7 +113,9 @@ TEST(UniqueSequences, StatisticsByLength) {
     (void)chunks::intern_seq(1, 2);
     (void)chunks::intern_seq(3, 4);
     const std::string text = chunks::statistics_text();
-    EXPECT_EQ(text.rfind("  For each length:\n    number of seqs of that length (or > for last...)\n", 0), 0u);
+    EXPECT_EQ(
+        text.rfind("  For each length:\n    number of seqs of that length (or > for last...)\n", 0),
+        0u);
     EXPECT_NE(text.find("    1: 1 "), std::string::npos);
     EXPECT_NE(text.find("    2: 2 "), std::string::npos);
     EXPECT_EQ(text.find("    0: "), std::string::npos);

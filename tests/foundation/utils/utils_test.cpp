@@ -67,7 +67,7 @@ TEST(RootPercent, RoundsHalvesUpAndPadsToTwo) {
         natural num, den;
         const char* want;
     };
-    const row rows[] = {{5, 0, "?"},   {0, 7, "00%"},    {1, 8, "13%"},   {1, 3, "33%"},
+    const row rows[] = {{5, 0, "?"},     {0, 7, "00%"},   {1, 8, "13%"},  {1, 3, "33%"},
                         {1, 200, "01%"}, {1, 201, "00%"}, {3, 3, "100%"}, {7, 2, "350%"}};
     for (const auto& r : rows) EXPECT_EQ(percent(r.num, r.den), r.want) << r.num << "/" << r.den;
     EXPECT_THROW(percent(INT_MAX, 1), constraint_error);
@@ -93,7 +93,8 @@ TEST(RootDigits, TablesAndConversions) {
 
 TEST(RootCompare, OrderOfTheThreeValues) {
     EXPECT_EQ(compare(1, 2), comparison::LESS);
-    EXPECT_EQ(compare(static_cast<longest_integer>(2), static_cast<longest_integer>(2)), comparison::EQUAL);
+    EXPECT_EQ(compare(static_cast<longest_integer>(2), static_cast<longest_integer>(2)),
+              comparison::EQUAL);
     EXPECT_EQ(compare(static_cast<modular>(3), static_cast<modular>(2)), comparison::GREATER);
     EXPECT_EQ(compare(static_cast<longest_modular>(0), UINT64_MAX), comparison::LESS);
     EXPECT_LT(comparison::LESS, comparison::EQUAL);
@@ -106,7 +107,8 @@ TEST(RootChecks, AssertPrintsThenRaisesProgramError) {
         const char* message;
         const char* line;
     };
-    for (const row& r : {row{"", "Assertion failed."}, row{"Cur should = Length", "Cur should = Length"}}) {
+    for (const row& r :
+         {row{"", "Assertion failed."}, row{"Cur should = Length", "Cur should = Length"}}) {
         test_capture::fd_capture out(1);
         try {
             assert_that(false, r.message);

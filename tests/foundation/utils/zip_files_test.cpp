@@ -106,7 +106,8 @@ TEST_F(ZipFilesTest, ExtractsStoredDeflatedAndEmptyMembers) {
 
 TEST_F(ZipFilesTest, MissingMemberAndCaseOfNames) {
     const std::string jar = path("lib.jar");
-    write_archive(jar, {{"p/A.java", "upper", ZIP_CM_STORE}, {"p/a.java", "lower", ZIP_CM_DEFLATE}});
+    write_archive(jar,
+                  {{"p/A.java", "upper", ZIP_CM_STORE}, {"p/a.java", "lower", ZIP_CM_DEFLATE}});
     zf::zip_file& zip = zf::get_zip_file(jar);
     // Interned names reach the same archive and members.
     EXPECT_EQ(&zf::get_zip_file(utils::spellings::intern(jar)), &zip);
@@ -204,8 +205,9 @@ TEST_F(ZipFilesTest, LegacyCompressionIsAnUnreadableMember) {
         FAIL() << "imploded member was returned";
     } catch (const zf::unreadable_member& e) {
         EXPECT_STREQ(e.name(), "UTILS.ZIP_FILES.UNREADABLE_MEMBER");
-        EXPECT_EQ(e.message(),
-                  " " + jar + "/Old.java: unreadable member (imploded, a legacy compression method)");
+        EXPECT_EQ(
+            e.message(),
+            " " + jar + "/Old.java: unreadable member (imploded, a legacy compression method)");
     }
 }
 
@@ -307,7 +309,8 @@ private:
 zip_int64_t zeros_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     auto& left = *static_cast<std::uint64_t*>(state);
     switch (cmd) {
-        case ZIP_SOURCE_OPEN: return 0;
+        case ZIP_SOURCE_OPEN:
+            return 0;
         case ZIP_SOURCE_READ: {
             const std::uint64_t n = std::min<std::uint64_t>(left, length);
             std::memset(data, 0, n);
@@ -325,7 +328,8 @@ zip_int64_t zeros_source(void* state, void* data, zip_uint64_t length, zip_sourc
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -440,8 +444,8 @@ TEST_F(ZipFilesTest, RecordedSizesAreCheckedAgainstTheDataPresent) {
          "member too large (1,073,741,824 bytes, more than 268,435,456)"},
         {"1 GiB of zeros, recorded as 1 KiB", bomb, sizes(1024), error,
          "damaged archive: member longer than its recorded size"},
-        {"1 GiB of zeros, recorded as the largest member", bomb, sizes(zf::max_member_size),
-         error, "damaged archive: member longer than its recorded size"},
+        {"1 GiB of zeros, recorded as the largest member", bomb, sizes(zf::max_member_size), error,
+         "damaged archive: member longer than its recorded size"},
         {"encrypted", deflated, [](one_member_archive& a) { a.set_flags(1); },
          "UTILS.ZIP_FILES.UNREADABLE_MEMBER", "unreadable member (encrypted)"},
     };
@@ -454,7 +458,8 @@ TEST_F(ZipFilesTest, RecordedSizesAreCheckedAgainstTheDataPresent) {
         const std::string result =
             in_limited_child([&] { return zf::get_zip_file(jar).extract_file("p/A.java", true); });
         const std::string expected =
-            r.name == nullptr ? r.detail : std::string(r.name) + ": " + jar + "/p/A.java: " + r.detail;
+            r.name == nullptr ? r.detail
+                              : std::string(r.name) + ": " + jar + "/p/A.java: " + r.detail;
         EXPECT_EQ(result.substr(0, expected.size()), expected) << r.what << "\n" << result;
     }
 }

@@ -44,32 +44,38 @@ utils::messages::message message_of(const be_message_kind& kind, std::string_vie
 be_message_kind in_widget(S s) {
     be_message_kind k(s);
     k.module_name = intern("com/acme/Widget");
-    if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION) k.procedure_name() = intern("resize(II)V");
+    if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION)
+        k.procedure_name() = intern("resize(II)V");
     return k;
 }
 
 TEST_F(BeMessagesTest, SubkindPredicates) {
     // Character n of each row tells the predicate's value for subkind n.
-    struct { const char* name; std::function<bool(S)> predicate; const char* row; } rows[] = {
+    struct {
+        const char* name;
+        std::function<bool(S)> predicate;
+        const char* row;
+    } rows[] = {
         //                       0         1         2         3         4
         //                       01234567890123456789012345678901234567890123
         {"is_error", [](S s) { return is_error(s); },
-                                "00000000000011111111111111111111111000000000"},
+         "00000000000011111111111111111111111000000000"},
         {"is_annotation", [](S s) { return is_annotation(s); },
-                                "11111111110000000000000000000000000000000100"},
+         "11111111110000000000000000000000000000000100"},
         {"is_method_annotation", [](S s) { return is_method_annotation(s); },
-                                "00001111110000000000000000000000000000000100"},
-        {"is_stored_in_db_method_annotation", [](S s) { return is_stored_in_db_method_annotation(s); },
-                                "01010001110000000000000000000000000000000100"},
+         "00001111110000000000000000000000000000000100"},
+        {"is_stored_in_db_method_annotation",
+         [](S s) { return is_stored_in_db_method_annotation(s); },
+         "01010001110000000000000000000000000000000100"},
         {"is_warning", [](S s) { return is_warning(s); },
-                                "00000000001100000000000000000000111111111011"},
+         "00000000001100000000000000000000111111111011"},
         // The checks and the warnings: the two procedure errors are neither.
         {"is_warning_or_check", [](S s) { return is_warning_or_check(s); },
-                                "00000000001111111111111111111100111111111011"},
+         "00000000001111111111111111111100111111111011"},
         {"is_informational", [](S s) { return is_informational(s); },
-                                "00000000001000000000000000000000000100000010"},
+         "00000000001000000000000000000000000100000010"},
         {"kind is_error", [](S s) { return be_message_kind(s).is_error(); },
-                                "00000000000011111111111111111111111000000000"},
+         "00000000000011111111111111111111111000000000"},
     };
     for (const auto& r : rows) {
         ASSERT_EQ(std::string_view(r.row).size(), 44u) << r.name;
@@ -149,7 +155,8 @@ TEST_F(BeMessagesTest, SeveritiesLikelihoodsAndCounts) {
 
 TEST_F(BeMessagesTest, PrecomputedFlagsDatabaseForm) {
     precomputed_record r;
-    EXPECT_EQ(utils::spellings::to_string(convert_precomputed_attributes_to_database_form(r)), std::string(18, 'F'));
+    EXPECT_EQ(utils::spellings::to_string(convert_precomputed_attributes_to_database_form(r)),
+              std::string(18, 'F'));
     r.set(precomputed_message_attribute_kind::CHECK_IS_SOFT, true);
     EXPECT_EQ(utils::spellings::to_string(convert_precomputed_attributes_to_database_form(r)),
               std::string(12, 'F') + "T" + std::string(5, 'F'));
@@ -161,23 +168,36 @@ TEST_F(BeMessagesTest, PrecomputedFlagsDatabaseForm) {
     alternating += "TT";
     std::uint32_t even_bits = 0;
     for (int k = 0; k <= 16; k += 2) even_bits |= 1u << k;
-    EXPECT_EQ(retrieve_precomputed_attributes_from_string(alternating).boolean_attributes, even_bits);
+    EXPECT_EQ(retrieve_precomputed_attributes_from_string(alternating).boolean_attributes,
+              even_bits);
     // Characters other than T and F leave their flag alone.
     EXPECT_EQ(retrieve_precomputed_attributes_from_string("xTx").boolean_attributes, 0b010u);
-    EXPECT_EQ(retrieve_precomputed_attributes_from_database_form(utils::spellings::no_spelling).boolean_attributes, 0u);
+    EXPECT_EQ(retrieve_precomputed_attributes_from_database_form(utils::spellings::no_spelling)
+                  .boolean_attributes,
+              0u);
     // Round trip.
     precomputed_record all;
     all.boolean_attributes = (1u << 18) - 1;
-    EXPECT_EQ(retrieve_precomputed_attributes_from_database_form(convert_precomputed_attributes_to_database_form(all)),
+    EXPECT_EQ(retrieve_precomputed_attributes_from_database_form(
+                  convert_precomputed_attributes_to_database_form(all)),
               all);
 }
 
 TEST_F(BeMessagesTest, FieldsTheSubkindLacksRaiseConstraintError) {
-    struct { S subkind; const char* field; std::function<void(be_message_kind&)> touch; bool present; } cases[] = {
-        {S::MODULE_ANNOTATION, "procedure_name", [](be_message_kind& k) { (void)k.procedure_name(); }, false},
-        {S::END_MODULE_ANNOTATION, "procedure_name", [](be_message_kind& k) { (void)k.procedure_name(); }, false},
-        {S::END_MODULE_ANNOTATION, "check_counts", [](be_message_kind& k) { (void)k.check_counts(); }, true},
-        {S::PROCEDURE_ANNOTATION, "check_counts", [](be_message_kind& k) { (void)k.check_counts(); }, false},
+    struct {
+        S subkind;
+        const char* field;
+        std::function<void(be_message_kind&)> touch;
+        bool present;
+    } cases[] = {
+        {S::MODULE_ANNOTATION, "procedure_name",
+         [](be_message_kind& k) { (void)k.procedure_name(); }, false},
+        {S::END_MODULE_ANNOTATION, "procedure_name",
+         [](be_message_kind& k) { (void)k.procedure_name(); }, false},
+        {S::END_MODULE_ANNOTATION, "check_counts",
+         [](be_message_kind& k) { (void)k.check_counts(); }, true},
+        {S::PROCEDURE_ANNOTATION, "check_counts",
+         [](be_message_kind& k) { (void)k.check_counts(); }, false},
         {S::PRECONDITION_ANNOTATION, "soft", [](be_message_kind& k) { (void)k.soft(); }, true},
         {S::PRESUMPTION_ANNOTATION, "soft", [](be_message_kind& k) { (void)k.soft(); }, false},
         {S::PRESUMPTION_ANNOTATION, "index", [](be_message_kind& k) { (void)k.index(); }, true},
@@ -185,19 +205,28 @@ TEST_F(BeMessagesTest, FieldsTheSubkindLacksRaiseConstraintError) {
         {S::PRECONDITION_CHECK, "callee", [](be_message_kind& k) { (void)k.callee(); }, true},
         {S::INVALID_CHECK, "callee", [](be_message_kind& k) { (void)k.callee(); }, false},
         {S::INVALID_CHECK, "bad", [](be_message_kind& k) { (void)k.bad(); }, true},
-        {S::PROCEDURE_DOES_NOT_RETURN_ERROR, "bad", [](be_message_kind& k) { (void)k.bad(); }, false},
-        {S::UNKNOWN_CALL_WARNING, "unknown_callee", [](be_message_kind& k) { (void)k.unknown_callee(); }, true},
-        {S::DEAD_BLOCK_CONTINUATION_WARNING, "dead_bb", [](be_message_kind& k) { (void)k.dead_bb(); }, true},
+        {S::PROCEDURE_DOES_NOT_RETURN_ERROR, "bad", [](be_message_kind& k) { (void)k.bad(); },
+         false},
+        {S::UNKNOWN_CALL_WARNING, "unknown_callee",
+         [](be_message_kind& k) { (void)k.unknown_callee(); }, true},
+        {S::DEAD_BLOCK_CONTINUATION_WARNING, "dead_bb",
+         [](be_message_kind& k) { (void)k.dead_bb(); }, true},
         {S::DEAD_EDGE_WARNING, "dead_bb", [](be_message_kind& k) { (void)k.dead_bb(); }, false},
-        {S::LOCAL_LOCK_OF_GLOBAL_OBJECT, "updated_obj", [](be_message_kind& k) { (void)k.updated_obj(); }, true},
-        {S::MISMATCHED_LOCKED_UPDATE_ERROR, "updated_obj", [](be_message_kind& k) { (void)k.updated_obj(); }, false},
-        {S::POTENTIALLY_DEAD_STORE_WARNING, "store_srcpos", [](be_message_kind& k) { (void)k.store_srcpos(); }, true},
-        {S::DEAD_STORE_WARNING, "store_srcpos", [](be_message_kind& k) { (void)k.store_srcpos(); }, false},
+        {S::LOCAL_LOCK_OF_GLOBAL_OBJECT, "updated_obj",
+         [](be_message_kind& k) { (void)k.updated_obj(); }, true},
+        {S::MISMATCHED_LOCKED_UPDATE_ERROR, "updated_obj",
+         [](be_message_kind& k) { (void)k.updated_obj(); }, false},
+        {S::POTENTIALLY_DEAD_STORE_WARNING, "store_srcpos",
+         [](be_message_kind& k) { (void)k.store_srcpos(); }, true},
+        {S::DEAD_STORE_WARNING, "store_srcpos", [](be_message_kind& k) { (void)k.store_srcpos(); },
+         false},
     };
     for (auto& c : cases) {
         be_message_kind k(c.subkind);
-        if (c.present) EXPECT_NO_THROW(c.touch(k)) << image(c.subkind) << "." << c.field;
-        else EXPECT_THROW(c.touch(k), utils::constraint_error) << image(c.subkind) << "." << c.field;
+        if (c.present)
+            EXPECT_NO_THROW(c.touch(k)) << image(c.subkind) << "." << c.field;
+        else
+            EXPECT_THROW(c.touch(k), utils::constraint_error) << image(c.subkind) << "." << c.field;
     }
 }
 
@@ -215,7 +244,8 @@ TEST_F(BeMessagesTest, StartValuesAndMemberwiseEquality) {
     b.module_name = intern("m");
     EXPECT_FALSE(a == b);
     // Different subkinds with the same (empty) payload are different kinds.
-    EXPECT_FALSE(be_message_kind(S::DEAD_STORE_WARNING) == be_message_kind(S::DEAD_OUTPARAM_STORE_WARNING));
+    EXPECT_FALSE(be_message_kind(S::DEAD_STORE_WARNING) ==
+                 be_message_kind(S::DEAD_OUTPARAM_STORE_WARNING));
     EXPECT_FALSE(be_message_kind(S::DEAD_STORE_WARNING).same_kind_as(utils::messages::info_kind()));
     be_message_kind c(S::END_MODULE_ANNOTATION), d(S::END_MODULE_ANNOTATION);
     d.check_counts()[S::TAG_CHECK] = 1;
@@ -223,15 +253,12 @@ TEST_F(BeMessagesTest, StartValuesAndMemberwiseEquality) {
 }
 
 TEST_F(BeMessagesTest, LineNumbersLeaveKeys) {
-    struct { const char* key; const char* expected; } cases[] = {
-        {"x > 0", "x > 0"},
-        {"x@12 > y@7", "x > y"},
-        {"@1@2", ""},
-        {"@@1", ""},
-        {"a@", "a@"},
-        {"a@b", "ab"},
-        {"v@line ??x + 1", "v + 1"},
-        {"p@@3q", "pq"},
+    struct {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"x > 0", "x > 0"}, {"x@12 > y@7", "x > y"},     {"@1@2", ""},    {"@@1", ""}, {"a@", "a@"},
+        {"a@b", "ab"},      {"v@line ??x + 1", "v + 1"}, {"p@@3q", "pq"},
     };
     for (const auto& c : cases) EXPECT_EQ(strip_line_number_from_key(c.key), c.expected) << c.key;
 }
@@ -242,11 +269,13 @@ TEST_F(BeMessagesTest, MessageKeys) {
         return utils::spellings::to_string(message_of(k, text).message_key);
     };
     // Empty keys, never null.
-    for (S s : {S::MODULE_ANNOTATION, S::PROCEDURE_ANNOTATION, S::END_MODULE_ANNOTATION, S::END_PROCEDURE_ANNOTATION,
-                S::SUSPICIOUS_PRECONDITION_WARNING, S::PROCEDURE_DOES_NOT_RETURN_ERROR,
-                S::CHECK_FAILS_ON_EVERY_CALL_ERROR, S::POTENTIALLY_DEAD_STORE_WARNING}) {
+    for (S s : {S::MODULE_ANNOTATION, S::PROCEDURE_ANNOTATION, S::END_MODULE_ANNOTATION,
+                S::END_PROCEDURE_ANNOTATION, S::SUSPICIOUS_PRECONDITION_WARNING,
+                S::PROCEDURE_DOES_NOT_RETURN_ERROR, S::CHECK_FAILS_ON_EVERY_CALL_ERROR,
+                S::POTENTIALLY_DEAD_STORE_WARNING}) {
         be_message_kind k = in_widget(s);
-        EXPECT_TRUE(utils::spellings::is_proper_spelling(message_of(k, "x@3").message_key)) << image(s);
+        EXPECT_TRUE(utils::spellings::is_proper_spelling(message_of(k, "x@3").message_key))
+            << image(s);
         EXPECT_EQ(key(k, "x@3"), "") << image(s);
     }
     EXPECT_EQ(key(in_widget(S::PRECONDITION_ANNOTATION), "n@4 > 0"), "n@4 > 0");
@@ -302,18 +331,25 @@ TEST_F(BeMessagesTest, ReadableSubkindsFollowTheLanguage) {
     // Single phrases need no language.
     EXPECT_EQ(readable_subkind(S::DIVIDE_BY_ZERO_CHECK), "divide by zero");
     EXPECT_EQ(readable_subkind(S::PRE_ASSIGN_STM_CHECK), "overflow");
-    for (S s : {S::MODULE_ANNOTATION, S::PROCEDURE_ANNOTATION, S::END_MODULE_ANNOTATION, S::END_PROCEDURE_ANNOTATION,
-                S::RAISE_CHECK, S::CONDITIONAL_RAISE_CHECK, S::UNKNOWN_CALL_WARNING})
+    for (S s : {S::MODULE_ANNOTATION, S::PROCEDURE_ANNOTATION, S::END_MODULE_ANNOTATION,
+                S::END_PROCEDURE_ANNOTATION, S::RAISE_CHECK, S::CONDITIONAL_RAISE_CHECK,
+                S::UNKNOWN_CALL_WARNING})
         EXPECT_THROW(readable_subkind(s), utils::constraint_error) << image(s);
-    struct { S s; const char* java; const char* ada; } cases[] = {
+    struct {
+        S s;
+        const char* java;
+        const char* ada;
+    } cases[] = {
         {S::MODULE_ANNOTATION, "class", "module"},
         {S::PROCEDURE_ANNOTATION, "method", "subp"},
         {S::END_MODULE_ANNOTATION, "end of class", "end of module"},
         {S::END_PROCEDURE_ANNOTATION, "end of method", "end of subp"},
         {S::RAISE_CHECK, "throw exception", "raise exception"},
         {S::CONDITIONAL_RAISE_CHECK, "conditional throw", "conditional raise"},
-        {S::UNKNOWN_CALL_WARNING, "method not available - call not analyzed", "subp not available - call not analyzed"},
-        {S::LOCALLY_UNUSED_STORE_ANNOTATION, "potentially unused assignments", "potentially unused assignments"},
+        {S::UNKNOWN_CALL_WARNING, "method not available - call not analyzed",
+         "subp not available - call not analyzed"},
+        {S::LOCALLY_UNUSED_STORE_ANNOTATION, "potentially unused assignments",
+         "potentially unused assignments"},
     };
     for (const auto& c : cases) {
         java();
@@ -347,7 +383,9 @@ TEST_F(BeMessagesTest, KindPhrases) {
 
 TEST_F(BeMessagesTest, ReadableTexts) {
     java();
-    auto text = [](const be_message_kind& k, std::string_view t = "") { return readable_text(message_of(k, t)); };
+    auto text = [](const be_message_kind& k, std::string_view t = "") {
+        return readable_text(message_of(k, t));
+    };
     EXPECT_EQ(text(in_widget(S::MODULE_ANNOTATION)), ": com.acme.Widget");
     EXPECT_EQ(text(in_widget(S::END_PROCEDURE_ANNOTATION)), " void resize(int, int)");
     EXPECT_EQ(text(in_widget(S::POSTCONDITION_ANNOTATION), "result >= 0"), "result >= 0");
@@ -372,7 +410,8 @@ TEST_F(BeMessagesTest, ReadableTexts) {
     mismatch.updater_name() = intern("tick");
     EXPECT_EQ(text(mismatch), "Usage of shared object cache via tick; mismatched locking found");
     EXPECT_EQ(text(in_widget(S::DEAD_STORE_WARNING), "t"), "Unused assignment into t");
-    EXPECT_EQ(text(in_widget(S::DEAD_OUTPARAM_STORE_WARNING), "t"), "Unused assignment to out-parameter t");
+    EXPECT_EQ(text(in_widget(S::DEAD_OUTPARAM_STORE_WARNING), "t"),
+              "Unused assignment to out-parameter t");
     EXPECT_EQ(text(in_widget(S::POTENTIALLY_DEAD_STORE_WARNING), "t"), "Unused assignment to t");
     be_message_kind dead = in_widget(S::DEAD_BLOCK_WARNING);
     dead.dead_bb() = intern("bb1");
@@ -402,7 +441,13 @@ TEST_F(BeMessagesTest, ReadableTexts) {
 
 TEST_F(BeMessagesTest, ProcedureDisplayNames) {
     java();
-    struct { const char* ident; bool profile; bool html; const char* module; const char* expected; } cases[] = {
+    struct {
+        const char* ident;
+        bool profile;
+        bool html;
+        const char* module;
+        const char* expected;
+    } cases[] = {
         {"__Temp_Initially_a/b", true, false, "m", "a.b"},
         {"_tmp12(x/y + 1)", true, false, "m", "x.y + 1"},
         {"run__frame(I)V", true, false, "", "void run(int)"},
@@ -411,50 +456,70 @@ TEST_F(BeMessagesTest, ProcedureDisplayNames) {
         {"get()I", false, true, "p.Q", "p.Q:get"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(procedure_name(intern(c.ident), c.module,
-                                 {.include_module = true, .include_profile = c.profile, .for_html_display = c.html}), c.expected) << c.ident;
-    EXPECT_THROW(procedure_name(utils::spellings::no_spelling, "", {.include_profile = true}), utils::constraint_error);
+        EXPECT_EQ(
+            procedure_name(
+                intern(c.ident), c.module,
+                {.include_module = true, .include_profile = c.profile, .for_html_display = c.html}),
+            c.expected)
+            << c.ident;
+    EXPECT_THROW(procedure_name(utils::spellings::no_spelling, "", {.include_profile = true}),
+                 utils::constraint_error);
 
     // Names asked for again, in another order, with other modules and
     // options in between, read the same: each module and option set keeps
     // its own name, and a module is ignored where it is not shown.
-    struct { const char* module; bool with_module; bool profile; bool html; const char* expected; } again[] = {
-        {"p.Q", true, false, true, "p.Q:get"},
-        {"r.S", true, false, true, "r.S:get"},
-        {"p.Q", true, false, false, "p.Q.get"},
-        {"p.Q", false, false, true, "get"},
-        {"r.S", false, false, true, "get"},
-        {"", true, false, true, "get"},
-        {"p.Q", false, true, false, "int get()"},
-        {"r.S", true, true, false, "int r.S.get()"},
+    struct {
+        const char* module;
+        bool with_module;
+        bool profile;
+        bool html;
+        const char* expected;
+    } again[] = {
+        {"p.Q", true, false, true, "p.Q:get"},    {"r.S", true, false, true, "r.S:get"},
+        {"p.Q", true, false, false, "p.Q.get"},   {"p.Q", false, false, true, "get"},
+        {"r.S", false, false, true, "get"},       {"", true, false, true, "get"},
+        {"p.Q", false, true, false, "int get()"}, {"r.S", true, true, false, "int r.S.get()"},
     };
     for (int round = 0; round < 2; ++round)
         for (std::size_t i = 0; i < std::size(again); ++i) {
             const auto& c = again[round == 0 ? i : std::size(again) - 1 - i];
             EXPECT_EQ(procedure_name(intern("get()I"), c.module,
-                                     {.include_module = c.with_module, .include_profile = c.profile, .for_html_display = c.html}),
+                                     {.include_module = c.with_module,
+                                      .include_profile = c.profile,
+                                      .for_html_display = c.html}),
                       c.expected)
                 << c.module << " " << c.with_module << c.profile << c.html << " round " << round;
         }
     // The language decides how a profile reads.
     for (int round = 0; round < 2; ++round) {
         ada();
-        EXPECT_EQ(procedure_name(intern("get()I"), "r.S", {.include_module = true, .include_profile = true}), "r.S.get()");
+        EXPECT_EQ(procedure_name(intern("get()I"), "r.S",
+                                 {.include_module = true, .include_profile = true}),
+                  "r.S.get()");
         java();
-        EXPECT_EQ(procedure_name(intern("get()I"), "r.S", {.include_module = true, .include_profile = true}),
+        EXPECT_EQ(procedure_name(intern("get()I"), "r.S",
+                                 {.include_module = true, .include_profile = true}),
                   "int r.S.get()");
     }
 
     be_message_kind k = in_widget(S::END_PROCEDURE_ANNOTATION);
-    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_module = true}), "com.acme.Widget.resize");
-    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_profile = true, .for_html_display = true}), "resize(int,int)");
+    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE, {.include_module = true}),
+              "com.acme.Widget.resize");
+    EXPECT_EQ(procedure_name(k, all_source_language::JAVA_LANGUAGE,
+                             {.include_profile = true, .for_html_display = true}),
+              "resize(int,int)");
     be_message_kind m = in_widget(S::MODULE_ANNOTATION);
-    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, {.include_module = true, .include_profile = true}), "com.acme.Widget");
+    EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE,
+                             {.include_module = true, .include_profile = true}),
+              "com.acme.Widget");
     EXPECT_EQ(procedure_name(m, all_source_language::JAVA_LANGUAGE, {.include_profile = true}), "");
 }
 
 TEST_F(BeMessagesTest, InternalNamesAreStripped) {
-    struct { const char* in; const char* out; } cases[] = {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"plain", "plain"},
         {"Outer__frame.run", "Outer.run"},
         {"P.__Data.X", "P.X"},
@@ -484,12 +549,14 @@ TEST_F(BeMessagesTest, InternalNamesAreStripped) {
 // The verbose form of one message of each group of subkinds.
 TEST_F(BeMessagesTest, VerboseOutputPerSubkindGroup) {
     java();
-    auto verbose = [](const be_message_kind& k, std::string_view text = "", bool ignore_key = false) {
+    auto verbose = [](const be_message_kind& k, std::string_view text = "",
+                      bool ignore_key = false) {
         return verbose_text(k, message_of(k, text), ignore_key);
     };
 
     EXPECT_EQ(verbose(in_widget(S::MODULE_ANNOTATION)), "class: com.acme.Widget");
-    EXPECT_EQ(verbose(in_widget(S::PROCEDURE_ANNOTATION)), "method: void com.acme.Widget.resize(int, int)");
+    EXPECT_EQ(verbose(in_widget(S::PROCEDURE_ANNOTATION)),
+              "method: void com.acme.Widget.resize(int, int)");
     EXPECT_EQ(verbose(in_widget(S::POSTCONDITION_ANNOTATION), "result >= 0"),
               "post(void resize(int, int)): result >= 0");
 
@@ -563,7 +630,8 @@ key:  bb:bb3 => bb4)");
     null_check.expected() = intern("{1..max}");
     null_check.bad() = intern("{null}");
     null_check.precomputed_attributes().set(precomputed_message_attribute_kind::IS_POINTER, true);
-    null_check.precomputed_attributes().set(precomputed_message_attribute_kind::BAD_SET_INCLUDES_NULL_LITERAL, true);
+    null_check.precomputed_attributes().set(
+        precomputed_message_attribute_kind::BAD_SET_INCLUDES_NULL_LITERAL, true);
     EXPECT_EQ(verbose(null_check), R"(?!null dereference
     p@12 /= null
     severity: LOW
@@ -590,7 +658,8 @@ key: p /= null could be in {null})");
     pre_check.callee_assertion() = intern("x >= 0");
     pre_check.callee_file_name() = intern("src/lib/Guard.java");
     pre_check.callee_precondition_index() = 2;
-    pre_check.callee_srcpos() = utils::messages::source_position(40, utils::messages::unknown_column_number);
+    pre_check.callee_srcpos() =
+        utils::messages::source_position(40, utils::messages::unknown_column_number);
     pre_check.soft_check() = true;
     EXPECT_EQ(verbose(pre_check), R"(?precondition failure
     lib/Guard.check: x >= 0
@@ -660,7 +729,8 @@ TEST_F(BeMessagesTest, LevelComesFromTheInstalledFunction) {
     be_message_kind info = in_widget(S::UNKNOWN_CALL_WARNING);
     info.unknown_callee() = intern("f()V");
     EXPECT_EQ(current_run_message_level(message_of(info)), message_severity_level::INFORMATIONAL);
-    set_message_level_function([](const utils::messages::message&) { return message_severity_level::HIGH; });
+    set_message_level_function(
+        [](const utils::messages::message&) { return message_severity_level::HIGH; });
     EXPECT_EQ(current_run_message_level(m), message_severity_level::HIGH);
     EXPECT_NE(verbose_text(dead, m, true).find("    severity: HIGH\n"), std::string::npos);
     // Only analyzer messages have a level.

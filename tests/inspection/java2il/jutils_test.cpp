@@ -33,8 +33,10 @@ TEST_F(JutilsTest, MethodIdentifiers) {
     const identifier_case cases[] = {
         {"foo(ILjava/lang/String;)V", true, false, "", J, "void foo(int, String)"},
         {"foo(ILjava/lang/String;)V", true, true, "", J, "foo(int,String)"},
-        {"foo(ILjava/lang/String;)V", true, true, "com/acme/Widget", J, "com.acme.Widget:foo(int,String)"},
-        {"foo(ILjava/lang/String;)V", true, false, "com/acme/Widget", J, "void com/acme/Widget.foo(int, String)"},
+        {"foo(ILjava/lang/String;)V", true, true, "com/acme/Widget", J,
+         "com.acme.Widget:foo(int,String)"},
+        {"foo(ILjava/lang/String;)V", true, false, "com/acme/Widget", J,
+         "void com/acme/Widget.foo(int, String)"},
         {"foo(ILjava/lang/String;)V", false, false, "", J, "foo"},
         {"foo(ILjava/lang/String;)V", false, false, "p/C", J, "p/C.foo"},
         // A module name's "__frame" tail is not part of the prefix.
@@ -49,20 +51,27 @@ TEST_F(JutilsTest, MethodIdentifiers) {
         {"f(NLa/B;TZ)[B", true, false, "", J, "byte[] f(non-null B, bool)"},
         // Ada: Ada type names and no return type, also without html.
         {"Put(IC)V", true, false, "", A, "Put(Integer, uns_short)"},
-        {"Put(DFJSZB)V", true, false, "", A, "Put(Long_Float, Float, Long_Integer, Short_Integer, Boolean, Character)"},
+        {"Put(DFJSZB)V", true, false, "", A,
+         "Put(Long_Float, Float, Long_Integer, Short_Integer, Boolean, Character)"},
         // Allocation identifiers without the profile.
         {"new__<init>:Foo_array__12", false, false, "", J, "new Foo[](init#12)"},
     };
     for (const auto& c : cases) {
         st::languages::set_current_language(c.language);
-        EXPECT_EQ(method_identifier_to_java(c.identifier, c.include_profile, c.for_html_display, c.module), c.expected)
+        EXPECT_EQ(method_identifier_to_java(c.identifier, c.include_profile, c.for_html_display,
+                                            c.module),
+                  c.expected)
             << c.identifier << " profile=" << c.include_profile << " html=" << c.for_html_display;
     }
 }
 
 TEST_F(JutilsTest, TypeCodes) {
     java();
-    struct { const char* sig; const char* field; const char* user; } cases[] = {
+    struct {
+        const char* sig;
+        const char* field;
+        const char* user;
+    } cases[] = {
         {"I", "int", "int"},
         {"V", "void", "void"},
         {"[I", "int[]", "int_array"},
@@ -93,7 +102,10 @@ TEST_F(JutilsTest, TypeCodes) {
 
 TEST_F(JutilsTest, AllocationIdentifiers) {
     java();
-    struct { const char* id; const char* expected; } cases[] = {
+    struct {
+        const char* id;
+        const char* expected;
+    } cases[] = {
         {"new__<init>:Foo_array__12", "new Foo[](init#12)"},
         {"new__<clinit>:int_2D_array__3", "new int_[][](static_init#3)"},
         {"new__bar:java/lang/Object__7", "new java/lang/Object(bar#7)"},

@@ -40,8 +40,10 @@ TEST(Entities, StartUpAddsTwoStatisticsAndOneEmptyPool) {
               "Entity_Seqs statistics -- Element_Size = " + pointer_size + " bytes");
     EXPECT_EQ(st::entities::type_seqs::statistics_heading(),
               "Type_Seqs statistics -- Element_Size = " + pointer_size + " bytes");
-    for (const char* name : {"Entity_Seqs", "Type_Seqs"}) EXPECT_EQ(report.find(name), std::string::npos) << name;
-    EXPECT_NE(report.find("###Statistics: idle -- " + std::to_string(utils::statistics::length()) + " items"),
+    for (const char* name : {"Entity_Seqs", "Type_Seqs"})
+        EXPECT_EQ(report.find(name), std::string::npos) << name;
+    EXPECT_NE(report.find("###Statistics: idle -- " + std::to_string(utils::statistics::length()) +
+                          " items"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("Entities.Mappings-Hash_Mappings_Pool"), std::string::npos);

@@ -38,7 +38,9 @@ protected:
     static void write(const std::string& name, const std::string& text) {
         utils::output::whole::write_file(name, text);
     }
-    static std::string read(const std::string& name) { return utils::input::whole::read_file(name); }
+    static std::string read(const std::string& name) {
+        return utils::input::whole::read_file(name);
+    }
     static bool exists(const std::string& name) { return utils::files::file_exists(name); }
 
     test_support::scratch_directory scratch_{"expected_statistics"};
@@ -110,8 +112,11 @@ TEST_F(ExpectedStatistics, ReadingTheFile) {
         {"4398046511103 bytes", stats({{M::KBYTES, 4294967295u}})},
         {"7 Seconds\n1_000 errors\n", stats({{M::SECONDS, 7}, {M::ERRORS, 1000}})},
         {"5 errors 6 ERRORS", stats({{M::ERRORS, 6}})},
-        {"-- a comment\r\n1 includes\t2 partitions 3 Partitions_Skipped\n16#10# estimated_source_lines",
-         stats({{M::INCLUDES, 1}, {M::PARTITIONS, 2}, {M::PARTITIONS_SKIPPED, 3},
+        {"-- a comment\r\n1 includes\t2 partitions 3 Partitions_Skipped\n16#10# "
+         "estimated_source_lines",
+         stats({{M::INCLUDES, 1},
+                {M::PARTITIONS, 2},
+                {M::PARTITIONS_SKIPPED, 3},
                 {M::ESTIMATED_SOURCE_LINES, 16}})},
         {"", map{}},
     };
@@ -168,7 +173,9 @@ TEST_F(ExpectedStatistics, MalformedFilesAreShownAndRefused) {
 }
 
 TEST_F(ExpectedStatistics, WrittenForm) {
-    const map m = stats({{M::SECONDS, 1234}, {M::KBYTES, 4294967295u}, {M::ERRORS, 3},
+    const map m = stats({{M::SECONDS, 1234},
+                         {M::KBYTES, 4294967295u},
+                         {M::ERRORS, 3},
                          {M::ESTIMATED_SOURCE_LINES, 1000000}});
     es::write_expected_stats("out.stats", m);
     EXPECT_EQ(read("out.stats"),
@@ -200,8 +207,13 @@ struct check_case {
 };
 
 map base() {
-    return stats({{M::SECONDS, 40}, {M::KBYTES, 2000}, {M::ERRORS, 100}, {M::FILE_SKIPS, 5},
-                  {M::PROC_SKIPS, 5}, {M::INCLUDES, 10}, {M::PARTITIONS, 3},
+    return stats({{M::SECONDS, 40},
+                  {M::KBYTES, 2000},
+                  {M::ERRORS, 100},
+                  {M::FILE_SKIPS, 5},
+                  {M::PROC_SKIPS, 5},
+                  {M::INCLUDES, 10},
+                  {M::PARTITIONS, 3},
                   {M::ESTIMATED_SOURCE_LINES, 5000}});
 }
 
@@ -248,7 +260,8 @@ TEST_F(ExpectedStatistics, ComparingARun) {
          "Got_Better: 2 more files included.\n", ending::RETURNS, true},
         {"fewer partitions", base(), with(base(), {{M::PARTITIONS, 2}}),
          "Number of Partitions has changed. Was: 3 now: 2\n", ending::RETURNS, true},
-        {"more partitions and more errors", base(), with(base(), {{M::PARTITIONS, 4}, {M::ERRORS, 101}}),
+        {"more partitions and more errors", base(),
+         with(base(), {{M::PARTITIONS, 4}, {M::ERRORS, 101}}),
          "Got_Worse: 1 more errors.\nNumber of Partitions has changed. Was: 3 now: 4\n",
          ending::GOT_WORSE, false},
         // An expected time or size of 0 divides as 1, but it is still 0.
@@ -284,11 +297,12 @@ TEST_F(ExpectedStatistics, ComparingARun) {
             EXPECT_EQ(out, c.lines);
             EXPECT_EQ(utils::program_exit::current_status(), 0);
         } else {
-            const std::string dbg = std::string("-dbg-expect: ") +
-                                    (end == ending::GOT_WORSE
-                                         ? "ST.EXPECTED_STATISTICS.MEASURED_STATS_GOT_WORSE: "
-                                         : "ST.EXPECTED_STATISTICS.MEASURED_STATS_TOO_GOOD_TO_BE_TRUE: ") +
-                                    "expected_statistics.cpp:";
+            const std::string dbg =
+                std::string("-dbg-expect: ") +
+                (end == ending::GOT_WORSE
+                     ? "ST.EXPECTED_STATISTICS.MEASURED_STATS_GOT_WORSE: "
+                     : "ST.EXPECTED_STATISTICS.MEASURED_STATS_TOO_GOOD_TO_BE_TRUE: ") +
+                "expected_statistics.cpp:";
             EXPECT_EQ(out.substr(0, c.lines.size()), c.lines);
             EXPECT_EQ(out.substr(c.lines.size(), dbg.size()), dbg);
             EXPECT_EQ(out.back(), '\n');

@@ -19,7 +19,8 @@ TEST_F(LanguagesTest, UndefinedAtStartFailsLanguageWords) {
     EXPECT_THROW(current_language(), utils::constraint_error);
     EXPECT_THROW(default_language(), utils::constraint_error);
     EXPECT_THROW(module_display_string(), utils::constraint_error);
-    EXPECT_THROW(comment_prefix(comment_type::LINE_COMMENT, comment_location_type::START), utils::constraint_error);
+    EXPECT_THROW(comment_prefix(comment_type::LINE_COMMENT, comment_location_type::START),
+                 utils::constraint_error);
 }
 
 TEST_F(LanguagesTest, FirstLanguageSeenIsKept) {
@@ -33,7 +34,10 @@ TEST_F(LanguagesTest, FirstLanguageSeenIsKept) {
 }
 
 TEST_F(LanguagesTest, SuffixSelectsJavaOnlyForExactDotJava) {
-    struct { const char* suffix; all_source_language expected; } cases[] = {
+    struct {
+        const char* suffix;
+        all_source_language expected;
+    } cases[] = {
         {".java", all_source_language::JAVA_LANGUAGE}, {".JAVA", all_source_language::ADA_LANGUAGE},
         {"java", all_source_language::ADA_LANGUAGE},   {".adb", all_source_language::ADA_LANGUAGE},
         {"", all_source_language::ADA_LANGUAGE},
@@ -47,9 +51,18 @@ TEST_F(LanguagesTest, SuffixSelectsJavaOnlyForExactDotJava) {
 }
 
 TEST_F(LanguagesTest, WordsAndCommentMarkers) {
-    struct { all_source_language lang; const char* module; const char* proc; const char* thr;
-             const char* start; const char* middle; const char* ending; const char* line; } cases[] = {
-        {all_source_language::JAVA_LANGUAGE, "Class", "Method", "throw", "/* ", " * ", " */", "// "},
+    struct {
+        all_source_language lang;
+        const char* module;
+        const char* proc;
+        const char* thr;
+        const char* start;
+        const char* middle;
+        const char* ending;
+        const char* line;
+    } cases[] = {
+        {all_source_language::JAVA_LANGUAGE, "Class", "Method", "throw", "/* ", " * ", " */",
+         "// "},
         {all_source_language::ADA_LANGUAGE, "Module", "Subp", "raise", "-- ", "-- ", "-- ", "-- "},
     };
     for (const auto& c : cases) {
@@ -57,10 +70,14 @@ TEST_F(LanguagesTest, WordsAndCommentMarkers) {
         EXPECT_EQ(module_display_string(), c.module);
         EXPECT_EQ(procedure_keyword_string(), c.proc);
         EXPECT_EQ(throw_display_string(), c.thr);
-        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START), c.start);
-        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE), c.middle);
-        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING), c.ending);
-        EXPECT_EQ(comment_prefix(comment_type::LINE_COMMENT, comment_location_type::MIDDLE), c.line);
+        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START),
+                  c.start);
+        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE),
+                  c.middle);
+        EXPECT_EQ(comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING),
+                  c.ending);
+        EXPECT_EQ(comment_prefix(comment_type::LINE_COMMENT, comment_location_type::MIDDLE),
+                  c.line);
     }
 }
 
@@ -71,8 +88,9 @@ TEST_F(LanguagesTest, LiteralNames) {
     EXPECT_TRUE(value("ADA_LANGUAGE", l));
     EXPECT_EQ(l, all_source_language::ADA_LANGUAGE);
     EXPECT_FALSE(value("COBOL_LANGUAGE", l));
-    EXPECT_EQ(utils::spellings::to_string(language_spelling(all_source_language::UNDEFINED_LANGUAGE)),
-              "UNDEFINED_LANGUAGE");
+    EXPECT_EQ(
+        utils::spellings::to_string(language_spelling(all_source_language::UNDEFINED_LANGUAGE)),
+        "UNDEFINED_LANGUAGE");
 }
 
 }  // namespace

@@ -19,8 +19,11 @@ class ReadSourceFile : public ::testing::Test {
 protected:
     void TearDown() override { utils::zip_files::close_all(); }
     std::string path(const std::string& name) const { return scratch_.file(name); }
-    void write(const std::string& name, const std::string& bytes) const { scratch_.write_file(name, bytes); }
-    void write_archive(const std::string& name, const std::string& member, const std::string& text) {
+    void write(const std::string& name, const std::string& bytes) const {
+        scratch_.write_file(name, bytes);
+    }
+    void write_archive(const std::string& name, const std::string& member,
+                       const std::string& text) {
         int error = 0;
         zip_t* za = zip_open(path(name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(za, nullptr);

@@ -29,8 +29,12 @@ protected:
         lg::reset();
         st::inspection_configuration::reset();
     }
-    void set_output_directory(const fs::path& d) { st::output_paths::set_message_directory(d.string()); }
-    static std::string read(const fs::path& p) { return test_support::scratch_directory::read_file(p); }
+    void set_output_directory(const fs::path& d) {
+        st::output_paths::set_message_directory(d.string());
+    }
+    static std::string read(const fs::path& p) {
+        return test_support::scratch_directory::read_file(p);
+    }
 
     test_support::scratch_directory scratch_{"logging"};
     const fs::path dir_ = scratch_.path();
@@ -42,7 +46,8 @@ bool is_header(const std::string& h) {
     const std::size_t m = h.find(middle);
     if (h.rfind("auditra ", 0) != 0 || m == std::string::npos) return false;
     const std::size_t of = h.find(" of ", 8);
-    if (of == std::string::npos || of == 8 || h.find(" on ", of + 4) == std::string::npos) return false;
+    if (of == std::string::npos || of == 8 || h.find(" on ", of + 4) == std::string::npos)
+        return false;
     const std::string when = h.substr(m + middle.size());
     const std::string shape = "dddd-dd-dd dd:dd:dd.";
     if (when.size() != shape.size()) return false;

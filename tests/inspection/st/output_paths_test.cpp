@@ -35,16 +35,17 @@ TEST_F(OutputPaths, ThePathsOfGoodNames) {
         std::string listing, pages, relative_page;
     };
     const row rows[] = {
-        {"com.acme", "Widget0.java", "/src/com/acme/Widget0.java", "/m/msgs/list/com.acme/Widget0.java.txt",
-         "/m/msgs/html/com.acme", "com.acme/Widget0.java"},
+        {"com.acme", "Widget0.java", "/src/com/acme/Widget0.java",
+         "/m/msgs/list/com.acme/Widget0.java.txt", "/m/msgs/html/com.acme",
+         "com.acme/Widget0.java"},
         {"Router3", "router3.adb", "C:\\src\\router3.adb", "/m/msgs/list/Router3/router3.adb.txt",
          "/m/msgs/html/Router3", "Router3/router3.adb"},
         {"examples/src/moved", "Moved.java", "lib/classes.jar/examples/src/moved/Moved.java",
          "/m/msgs/list/examples/src/moved/Moved.java.txt", "/m/msgs/html/examples/src/moved",
          "examples/src/moved/Moved.java"},
         {"", "foo.adb", "foo.adb", "/m/msgs/list/foo.adb.txt", "/m/msgs/html", "foo.adb"},
-        {"a..b/.x/y.", "..a", "/s/...", "/m/msgs/list/a..b/.x/y./..a.txt", "/m/msgs/html/a..b/.x/y.",
-         "a..b/.x/y./..."},
+        {"a..b/.x/y.", "..a", "/s/...", "/m/msgs/list/a..b/.x/y./..a.txt",
+         "/m/msgs/html/a..b/.x/y.", "a..b/.x/y./..."},
     };
     for (const row& r : rows) {
         EXPECT_EQ(p.listing_path(r.package, r.nick), r.listing) << r.package;
@@ -95,13 +96,17 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
         const std::string attribute = r.attribute;
         std::vector<std::function<void()>> uses;
         if (attribute == "Package_Name") {
-            uses = {[&] { op::check_package_name(r.value); }, [&] { (void)p.listing_directory(r.value); },
-                    [&] { (void)p.page_directory(r.value); }, [&] { (void)p.listing_path(r.value, "A.java"); },
+            uses = {[&] { op::check_package_name(r.value); },
+                    [&] { (void)p.listing_directory(r.value); },
+                    [&] { (void)p.page_directory(r.value); },
+                    [&] { (void)p.listing_path(r.value, "A.java"); },
                     [&] { (void)op::relative_page_path(r.value, "/src/A.java"); }};
         } else if (attribute == "Nick_Name") {
-            uses = {[&] { op::check_nick_name(r.value); }, [&] { (void)p.listing_path("com.acme", r.value); }};
+            uses = {[&] { op::check_nick_name(r.value); },
+                    [&] { (void)p.listing_path("com.acme", r.value); }};
         } else {
-            uses = {[&] { op::check_file_name(r.value); }, [&] { (void)op::relative_page_path("com.acme", r.value); }};
+            uses = {[&] { op::check_file_name(r.value); },
+                    [&] { (void)op::relative_page_path("com.acme", r.value); }};
         }
         for (std::size_t u = 0; u < uses.size(); ++u) {
             try {

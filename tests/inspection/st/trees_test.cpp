@@ -27,7 +27,8 @@ TEST(Trees, StartUpAddsOneStatisticsObjectThatAnUnusedRunDoesNotPrint) {
     EXPECT_EQ(st::trees::tree_seqs::statistics_heading(),
               "Tree_Seqs statistics -- Element_Size = " + std::to_string(sizeof(void*)) + " bytes");
     EXPECT_EQ(report.find("Tree_Seqs"), std::string::npos) << report;
-    EXPECT_NE(report.find("###Statistics: idle -- " + std::to_string(utils::statistics::length()) + " items"),
+    EXPECT_NE(report.find("###Statistics: idle -- " + std::to_string(utils::statistics::length()) +
+                          " items"),
               std::string::npos)
         << report;
 }

@@ -101,7 +101,9 @@ protected:
                 spec.procedure = n.proc;
                 spec.primary_key = primary++;
                 test_support::attribute_list attributes = test_support::message_attributes(spec);
-                std::erase_if(attributes, [](const auto& a) { return a.first == "Text" || a.first == "Message_Key"; });
+                std::erase_if(attributes, [](const auto& a) {
+                    return a.first == "Text" || a.first == "Message_Key";
+                });
                 attributes.emplace_back("Text", n.text);
                 attributes.emplace_back("Message_Key", test_support::message_key_of(attributes));
                 text.message(attributes);
@@ -118,9 +120,10 @@ protected:
         config().diffable_output = saved.diffable_output;
         config().minimize_screen_output = saved.minimize_screen_output;
         std::vector<mio::messages_per_file*> entries;
-        mio::file_name_to_messages_mappings::iterate(*r.all_messages,
-                                                     [&](const db::spelling&, auto* f) { entries.push_back(f); });
-        for (auto* f : entries) dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
+        mio::file_name_to_messages_mappings::iterate(
+            *r.all_messages, [&](const db::spelling&, auto* f) { entries.push_back(f); });
+        for (auto* f : entries)
+            dbx::add_file(f->long_file_name, f->package_name, f->language_name, db::spelling());
         for (auto* f : entries) db::add_messages(f->messages);
         mio::free_all_messages(r.all_messages);
     }
@@ -153,11 +156,13 @@ protected:
         return ann::file_to_counts::lookup(r.counts, f->file_rec.source_id);
     }
     void suppress_texts(const std::string& pattern) {
-        st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
-            "patterns.xml",
-            "<Message_Patterns><Message_Rule Matching_Probability=\"SUPPRESSED\"><Message_Pattern><String_Specifier "
-            "Name_Of_String_Attribute=\"Text\" String_To_Match=\"" +
-                pattern + "\"/></Message_Pattern></Message_Rule></Message_Patterns>"));
+        st::message_leveling_and_suppression::read_message_pattern_configuration_files(
+            dir.write_file("patterns.xml",
+                           "<Message_Patterns><Message_Rule "
+                           "Matching_Probability=\"SUPPRESSED\"><Message_Pattern><String_Specifier "
+                           "Name_Of_String_Attribute=\"Text\" String_To_Match=\"" +
+                               pattern +
+                               "\"/></Message_Pattern></Message_Rule></Message_Patterns>"));
     }
 
     // The tables and report lists of a test are freed with its region.
@@ -181,7 +186,8 @@ const src alpha1{"alpha.adb",
 TEST_F(Annotations, ReportWithoutBase) {
     run(1, {alpha1, {"solo.adb", "", {{S::PROCEDURE_ANNOTATION, "only", "only"}}}});
     const report r = write(1, 1);
-    test_support::expect_directory_matches_golden(dir.path() / "out/html", "st/annotations/no_base");
+    test_support::expect_directory_matches_golden(dir.path() / "out/html",
+                                                  "st/annotations/no_base");
     test_support::expect_names_listed(page("annotations-overview.html"));
     test_support::expect_names_listed(page("p/alpha.adb-annots.html"));
 
@@ -206,8 +212,12 @@ TEST_F(Annotations, ReportWithoutBase) {
 TEST_F(Annotations, ReportAgainstABase) {
     config().database_path = intern(dir.file("db"));
     run(1, {alpha1,
-            {"old.adb", "q", {{S::PROCEDURE_ANNOTATION, "f", "f"}, {S::PRECONDITION_ANNOTATION, "f", "A"}}},
-            {"a/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
+            {"old.adb",
+             "q",
+             {{S::PROCEDURE_ANNOTATION, "f", "f"}, {S::PRECONDITION_ANNOTATION, "f", "A"}}},
+            {"a/moved.adb",
+             "m",
+             {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
     run(2, {{"alpha.adb",
              "p",
              {{S::PROCEDURE_ANNOTATION, "zeta", "zeta(N : Integer)"},
@@ -217,12 +227,17 @@ TEST_F(Annotations, ReportAgainstABase) {
               {S::PRESUMPTION_ANNOTATION, "zeta", "secret plan"},
               {S::PROCEDURE_ANNOTATION, "beta", "beta"},
               {S::PRECONDITION_ANNOTATION, "beta", "B < \"&x'\""}}},
-            {"b/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::POSTCONDITION_ANNOTATION, "m2", "R"}}},
-            {"new.adb", "", {{S::PROCEDURE_ANNOTATION, "n", "n"}, {S::PRECONDITION_ANNOTATION, "n", "Z"}}}});
+            {"b/moved.adb",
+             "m",
+             {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::POSTCONDITION_ANNOTATION, "m2", "R"}}},
+            {"new.adb",
+             "",
+             {{S::PROCEDURE_ANNOTATION, "n", "n"}, {S::PRECONDITION_ANNOTATION, "n", "Z"}}}});
     suppress_texts("secret*");
     std::filesystem::remove(dir.path() / "src/new.adb");
     const report r = write(2, 1);
-    test_support::expect_directory_matches_golden(dir.path() / "out/html", "st/annotations/with_base");
+    test_support::expect_directory_matches_golden(dir.path() / "out/html",
+                                                  "st/annotations/with_base");
     test_support::expect_names_listed(page("annotations-overview.html"));
     test_support::expect_names_listed(page("p/alpha.adb-annots.html"));
 
@@ -268,24 +283,30 @@ TEST_F(Annotations, ReportAgainstABase) {
 // pages, an attribute value in their links and a string in their scripts.
 TEST_F(Annotations, OddNamesStayTextAttributesAndStrings) {
     const std::string nick = "a<b>&'q\".adb";
-    run(1, {{nick, "p'q", {{S::PROCEDURE_ANNOTATION, "f", "f<x>"}, {S::PRECONDITION_ANNOTATION, "f", "x'<y"}}}});
+    run(1, {{nick,
+             "p'q",
+             {{S::PROCEDURE_ANNOTATION, "f", "f<x>"}, {S::PRECONDITION_ANNOTATION, "f", "x'<y"}}}});
     write(1, 1);
     const test_support::html_document overview(page("annotations-overview.html"));
     ASSERT_TRUE(overview.parsed());
     EXPECT_EQ(overview.attributes("a", "title"), (std::vector<std::string>{"p'q/" + nick}));
-    EXPECT_EQ(overview.attributes("a", "href"), (std::vector<std::string>{"p'q/" + nick + "-annots.html"}));
+    EXPECT_EQ(overview.attributes("a", "href"),
+              (std::vector<std::string>{"p'q/" + nick + "-annots.html"}));
     EXPECT_EQ(overview.attributes("a", "onclick"),
-              (std::vector<std::string>{"opener.annotation_popup_or_give_focus('p\\x27q', "
-                                        "'a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', true, '#', 'annotations_000')"}));
+              (std::vector<std::string>{
+                  "opener.annotation_popup_or_give_focus('p\\x27q', "
+                  "'a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', true, '#', 'annotations_000')"}));
     const std::string text = page("p'q/" + nick + "-annots.html");
     const test_support::html_document doc(text);
     ASSERT_TRUE(doc.parsed());
     EXPECT_EQ(doc.attributes("body", "onload"),
-              (std::vector<std::string>{"opener.annotation_file_onload(window,'p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', "
+              (std::vector<std::string>{"opener.annotation_file_onload(window,'p\\x27q/"
+                                        "a\\x3Cb\\x3E&\\x27q\\x22.adb-annots.html', "
                                         "'1', 'FALSE')"}));
     EXPECT_EQ(doc.attributes("a", "href"), (std::vector<std::string>{nick + "-frameset.html"}));
     EXPECT_EQ(doc.attributes("a", "onclick"),
-              (std::vector<std::string>{"go_to_source(2,'Ann_L2','P','a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html');"}));
+              (std::vector<std::string>{
+                  "go_to_source(2,'Ann_L2','P','a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html');"}));
     EXPECT_NE(text.find("<TITLE>a&lt;b&gt;&amp;'q&quot;.adb</TITLE>"), std::string::npos);
     EXPECT_NE(text.find("x'&lt;y"), std::string::npos);
 }
@@ -309,8 +330,12 @@ TEST_F(Annotations, AFailingFileStopsTheReportUnlessFaultTolerant) {
 // precondition counts by lineage.  The pages are the same.
 TEST_F(Annotations, TheDebugFlagTracesTheTables) {
     config().database_path = intern(dir.file("db"));
-    run(1, {{"a/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
-    run(2, {{"b/moved.adb", "m", {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::PRECONDITION_ANNOTATION, "m2", "L"}}}});
+    run(1, {{"a/moved.adb",
+             "m",
+             {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
+    run(2, {{"b/moved.adb",
+             "m",
+             {{S::PROCEDURE_ANNOTATION, "m2", "m2"}, {S::PRECONDITION_ANNOTATION, "m2", "L"}}}});
     const std::vector<const char*> argv = {"annotations", "-dbg-on", "annotations_"};
     utils::command_line::initialize(static_cast<int>(argv.size()), argv.data());
     db::command_arguments::process_command_line();
@@ -322,9 +347,11 @@ TEST_F(Annotations, TheDebugFlagTracesTheTables) {
         trace = out.text();
     }
     for (const std::string line :
-         {"src/a/moved.adb (renamed)\n", "building list of procs for src/b/moved.adb\n", "\nm1\nm2\n",
-          "Proc annotations for m1\n", "   pre  K\n \n", "Proc annotations for m2\n", "   pre  L\n \n",
-          "dropped precondition count => 1\nunchanged precondition count => 0\nadded precondition count => 1\n"})
+         {"src/a/moved.adb (renamed)\n", "building list of procs for src/b/moved.adb\n",
+          "\nm1\nm2\n", "Proc annotations for m1\n", "   pre  K\n \n", "Proc annotations for m2\n",
+          "   pre  L\n \n",
+          "dropped precondition count => 1\nunchanged precondition count => 0\nadded precondition "
+          "count => 1\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
@@ -334,7 +361,8 @@ TEST_F(AnnotationPopUp, Expression) {
     st::inspection_configuration::inspection().diffable_output = true;
     st::html_output::gen_unique_window_id();
     EXPECT_EQ(ann::html::popup_for_annotation("a/b", "f.adb-annots.html", false, "#x", "top"),
-              "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', 'annotations_000')");
+              "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', "
+              "'annotations_000')");
 }
 
 }  // namespace

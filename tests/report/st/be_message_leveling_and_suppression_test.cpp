@@ -27,7 +27,8 @@ protected:
 
 TEST_F(LevelingTest, InitializeMakesThePatternLevelTheAnalyzerMessagesLevelFunction) {
     leveling::initialize();
-    EXPECT_EQ(be::be_messages::set_message_level_function(nullptr), &leveling::level_by_message_patterns);
+    EXPECT_EQ(be::be_messages::set_message_level_function(nullptr),
+              &leveling::level_by_message_patterns);
 }
 
 TEST_F(LevelingTest, TheLevelIsTheOneOfTheAnalyzerMessagesLevelFunction) {
@@ -40,11 +41,14 @@ TEST_F(LevelingTest, TheLevelIsTheOneOfTheAnalyzerMessagesLevelFunction) {
     dead_store.kind = &dead;
     call.kind = &unknown_call;
     // Without a function, the default levels.
-    EXPECT_EQ(leveling::calculate_message_probability_level(dead_store), message_severity_level::LOW);
-    EXPECT_EQ(leveling::calculate_message_probability_level(call), message_severity_level::INFORMATIONAL);
+    EXPECT_EQ(leveling::calculate_message_probability_level(dead_store),
+              message_severity_level::LOW);
+    EXPECT_EQ(leveling::calculate_message_probability_level(call),
+              message_severity_level::INFORMATIONAL);
     be::be_messages::set_message_level_function(
         [](const utils::messages::message&) { return message_severity_level::HIGH; });
-    EXPECT_EQ(leveling::calculate_message_probability_level(dead_store), message_severity_level::HIGH);
+    EXPECT_EQ(leveling::calculate_message_probability_level(dead_store),
+              message_severity_level::HIGH);
     EXPECT_EQ(leveling::calculate_message_probability_level(call), message_severity_level::HIGH);
     // Only analyzer messages have a level.
     utils::messages::message plain{};

@@ -45,7 +45,8 @@ TEST(ImproveNumberReadability, RewritesPowersOfTwoValueSetsAndRanges) {
         {"", ""},
         {"plain text", "plain text"},
     };
-    for (const auto& c : cases) EXPECT_EQ(improve_number_readability(c.input), c.expected) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(improve_number_readability(c.input), c.expected) << c.input;
 }
 
 TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
@@ -58,7 +59,8 @@ TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
     EXPECT_EQ(nick_name("dir/sub/foo.adb"), "foo.adb");
     EXPECT_EQ(nick_name("dir\\foo.java"), "foo.java");
     EXPECT_EQ(nick_name("foo.adb"), "foo.adb");
-    EXPECT_EQ(get_empty_orig_source_file(), std::string(" Quillmark Auditra: No source file available. \n\0", 48));
+    EXPECT_EQ(get_empty_orig_source_file(),
+              std::string(" Quillmark Auditra: No source file available. \n\0", 48));
 }
 
 class WindowId : public test_support::report_state_test {};

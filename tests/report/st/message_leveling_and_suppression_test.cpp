@@ -28,19 +28,26 @@ TEST(DecodeLikelihood, NamesInAnyCaseElseCannotFail) {
         const char* text;
         E expected;
     } cases[] = {
-        {"CHECK_WILL_FAIL", E::CHECK_WILL_FAIL}, {"check_might_fail", E::CHECK_MIGHT_FAIL},
-        {"Check_Might_Fail", E::CHECK_MIGHT_FAIL}, {"CHECK_CANNOT_FAIL", E::CHECK_CANNOT_FAIL},
-        {"", E::CHECK_CANNOT_FAIL}, {" CHECK_WILL_FAIL", E::CHECK_CANNOT_FAIL}, {"WILL_FAIL", E::CHECK_CANNOT_FAIL},
+        {"CHECK_WILL_FAIL", E::CHECK_WILL_FAIL},
+        {"check_might_fail", E::CHECK_MIGHT_FAIL},
+        {"Check_Might_Fail", E::CHECK_MIGHT_FAIL},
+        {"CHECK_CANNOT_FAIL", E::CHECK_CANNOT_FAIL},
+        {"", E::CHECK_CANNOT_FAIL},
+        {" CHECK_WILL_FAIL", E::CHECK_CANNOT_FAIL},
+        {"WILL_FAIL", E::CHECK_CANNOT_FAIL},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode_likelihood(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_likelihood(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(SuppressedLevel, OnlySuppressedInTheHtmlDisplay) {
     for (int l = 0; l <= static_cast<int>(L::SUPPRESSED); ++l) {
         const L level = static_cast<L>(l);
-        EXPECT_EQ(is_message_level_suppressed(suppression_context_kind::HTML_DISPLAY, level), level == L::SUPPRESSED);
+        EXPECT_EQ(is_message_level_suppressed(suppression_context_kind::HTML_DISPLAY, level),
+                  level == L::SUPPRESSED);
         EXPECT_FALSE(is_message_level_suppressed(suppression_context_kind::LISTING_DISPLAY, level));
-        EXPECT_FALSE(is_message_level_suppressed(suppression_context_kind::UNDER_MOUSE_CLICK_DISPLAY, level));
+        EXPECT_FALSE(is_message_level_suppressed(
+            suppression_context_kind::UNDER_MOUSE_CLICK_DISPLAY, level));
     }
 }
 
@@ -52,8 +59,8 @@ std::string flag_is(std::string_view name) {
     return "<Bool_Specifier Name_Of_Boolean_Attribute=\"" + std::string(name) + "\"/>";
 }
 std::string string_is(std::string_view name, std::string_view pattern) {
-    return "<String_Specifier Name_Of_String_Attribute=\"" + std::string(name) + "\" String_To_Match=\"" +
-           std::string(pattern) + "\"/>";
+    return "<String_Specifier Name_Of_String_Attribute=\"" + std::string(name) +
+           "\" String_To_Match=\"" + std::string(pattern) + "\"/>";
 }
 std::string computed_is(std::string_view name) {
     return "<Computed_Specifier Name_Of_Computed_Attribute=\"" + std::string(name) + "\"/>";
@@ -62,10 +69,12 @@ std::string computed_is(std::string_view name) {
 be::be_messages::be_message_kind kind_of(S s) {
     be::be_messages::be_message_kind k(s);
     k.module_name = intern("com/acme/Widget");
-    if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION) k.procedure_name() = intern("resize(II)V");
+    if (s != S::MODULE_ANNOTATION && s != S::END_MODULE_ANNOTATION)
+        k.procedure_name() = intern("resize(II)V");
     if (be::be_messages::is_check_kind(s)) {
-        for (db::spelling* field : {&k.assertion_image(), &k.vn_image(), &k.il_image(), &k.expected(), &k.bad(),
-                                    &k.basic_block_id(), &k.exception_id()})
+        for (db::spelling* field :
+             {&k.assertion_image(), &k.vn_image(), &k.il_image(), &k.expected(), &k.bad(),
+              &k.basic_block_id(), &k.exception_id()})
             *field = intern("x");
     }
     if (s == S::SUSPICIOUS_PRECONDITION_WARNING) k.suspicious_vn_image() = intern("n");
@@ -101,13 +110,16 @@ protected:
         read_message_pattern_configuration_files(
             dir.write_file("patterns.xml", "<Message_Patterns>" + rules + "</Message_Patterns>"));
     }
-    static db::message_record stored(S s, std::initializer_list<db::inspection_id_type> ids, db::spelling attributes = {}) {
+    static db::message_record stored(S s, std::initializer_list<db::inspection_id_type> ids,
+                                     db::spelling attributes = {}) {
         db::message_record m;
         m.message_key.message_kind = s;
-        m.message_key.locator_id = dbx::message_locator_id(intern("com/acme/Widget"), intern("resize"));
+        m.message_key.locator_id =
+            dbx::message_locator_id(intern("com/acme/Widget"), intern("resize"));
         m.message_attributes = attributes;
         for (db::inspection_id_type id : ids)
-            m.inspection_range = utils::arithmetic::number_sets::int_insert(m.inspection_range, db::id_to_big_int(id));
+            m.inspection_range = utils::arithmetic::number_sets::int_insert(m.inspection_range,
+                                                                            db::id_to_big_int(id));
         return m;
     }
 
@@ -117,7 +129,8 @@ protected:
 
 TEST_F(Leveling, CurrentRunMessagesAreMatchedWithTheirKindsFlags) {
     read(rule("HIGH", flag_is("CHECK_IS_SOFT") + string_is("Likelihood", "CHECK_CANNOT_FAIL")) +
-         rule("MEDIUM", string_is("Likelihood", "CHECK_WILL_FAIL") + string_is("Method", "resize*")) +
+         rule("MEDIUM",
+              string_is("Likelihood", "CHECK_WILL_FAIL") + string_is("Method", "resize*")) +
          rule("SUPPRESSED", computed_is("MESSAGE_IS_DROPPED")));
 
     be::be_messages::be_message_kind suspicious = kind_of(S::SUSPICIOUS_PRECONDITION_WARNING);
@@ -127,14 +140,16 @@ TEST_F(Leveling, CurrentRunMessagesAreMatchedWithTheirKindsFlags) {
     be::be_messages::be_message_kind will_fail = kind_of(S::NON_NEG_CHECK);
     will_fail.likelihood() = E::CHECK_WILL_FAIL;
     be::be_messages::be_message_kind soft_check = kind_of(S::NON_NEG_CHECK);
-    soft_check.precomputed_attributes().set(flag::CHECK_IS_SOFT, true);  // likelihood CHECK_MIGHT_FAIL
+    soft_check.precomputed_attributes().set(flag::CHECK_IS_SOFT,
+                                            true);  // likelihood CHECK_MIGHT_FAIL
 
     const struct {
         const char* what;
         const be::be_messages::be_message_kind* kind;
         L expected;
     } cases[] = {
-        {"suspicious precondition: its precondition's flags, CHECK_CANNOT_FAIL", &suspicious, L::HIGH},
+        {"suspicious precondition: its precondition's flags, CHECK_CANNOT_FAIL", &suspicious,
+         L::HIGH},
         {"suspicious precondition without flags", &plain_suspicious, L::LOW},
         {"dead store: no flags", &dead_store, L::LOW},
         {"check: its likelihood and procedure", &will_fail, L::MEDIUM},
@@ -142,18 +157,22 @@ TEST_F(Leveling, CurrentRunMessagesAreMatchedWithTheirKindsFlags) {
     };
     for (const auto& c : cases) {
         const utils::messages::message m = message_of(*c.kind);
-        EXPECT_EQ(st::be_message_leveling_and_suppression::level_by_message_patterns(m), c.expected) << c.what;
+        EXPECT_EQ(st::be_message_leveling_and_suppression::level_by_message_patterns(m), c.expected)
+            << c.what;
     }
     // Installed at start-up, the patterns give the level the analyzer
     // messages' writers print.
     const utils::messages::message m = message_of(suspicious);
-    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m), L::LOW);
+    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m),
+              L::LOW);
     st::be_message_leveling_and_suppression::initialize();
-    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m), L::HIGH);
+    EXPECT_EQ(st::be_message_leveling_and_suppression::calculate_message_probability_level(m),
+              L::HIGH);
 }
 
 TEST_F(Leveling, StoredMessagesAgeAgainstTheComparisonInspection) {
-    read(rule("HIGH", computed_is("MESSAGE_IS_NEW")) + rule("MEDIUM", computed_is("MESSAGE_IS_UNCHANGED")) +
+    read(rule("HIGH", computed_is("MESSAGE_IS_NEW")) +
+         rule("MEDIUM", computed_is("MESSAGE_IS_UNCHANGED")) +
          rule("NOT_AN_ERROR", computed_is("MESSAGE_IS_DROPPED")));
     // Current inspection 3, comparison inspection 2.
     const struct {
@@ -177,26 +196,33 @@ TEST_F(Leveling, StoredMessagesAgeAgainstTheComparisonInspection) {
 TEST_F(Leveling, StoredMessagesAreMatchedWithTheirStoredFields) {
     read(rule("HIGH", string_is("Likelihood", "check_will_fail") + flag_is("IS_POINTER") +
                           string_is("Text", "*null*") + string_is("Subp", "resize")));
-    db::message_record m = stored(S::INVALID_OR_NULL_CHECK, {3},
-                                  be::be_messages::convert_precomputed_attributes_to_database_form([] {
-                                      st::message_attributes::precomputed_record r{};
-                                      r.set(flag::IS_POINTER, true);
-                                      return r;
-                                  }()));
+    db::message_record m =
+        stored(S::INVALID_OR_NULL_CHECK, {3},
+               be::be_messages::convert_precomputed_attributes_to_database_form([] {
+                   st::message_attributes::precomputed_record r{};
+                   r.set(flag::IS_POINTER, true);
+                   return r;
+               }()));
     m.message = intern("p might be NULL");
     m.message_likelihood = intern("check_will_fail");
-    EXPECT_EQ(st::db_message_leveling_and_suppression::calculate_message_probability_level(m), L::HIGH);
+    EXPECT_EQ(st::db_message_leveling_and_suppression::calculate_message_probability_level(m),
+              L::HIGH);
     m.message_attributes = utils::spellings::no_spelling;  // all flags False
-    EXPECT_EQ(st::db_message_leveling_and_suppression::calculate_message_probability_level(m), L::LOW);
+    EXPECT_EQ(st::db_message_leveling_and_suppression::calculate_message_probability_level(m),
+              L::LOW);
 
     const struct {
         const char* name;
         const char* value;
-    } attributes[] = {{"TEXT", "p might be NULL"}, {"likelihood", "check_will_fail"},
-                      {"Check_Kind", "INVALID_OR_NULL_CHECK"}, {"METHOD", "resize"}, {"subp", "resize"},
+    } attributes[] = {{"TEXT", "p might be NULL"},
+                      {"likelihood", "check_will_fail"},
+                      {"Check_Kind", "INVALID_OR_NULL_CHECK"},
+                      {"METHOD", "resize"},
+                      {"subp", "resize"},
                       {"Colour", ""}};
     for (const auto& a : attributes)
-        EXPECT_EQ(st::db_message_patterns::get_string_attribute_from_message(m, a.name), a.value) << a.name;
+        EXPECT_EQ(st::db_message_patterns::get_string_attribute_from_message(m, a.name), a.value)
+            << a.name;
 }
 
 TEST_F(Leveling, HigherProbabilityIsStrictlyHigher) {
@@ -211,11 +237,14 @@ TEST_F(Leveling, HigherProbabilityIsStrictlyHigher) {
     be::be_messages::be_message_kind pointer = kind_of(S::NUMERIC_OVERFLOW_CHECK);
     pointer.precomputed_attributes().set(flag::IS_POINTER, true);
     using st::db_message_leveling_and_suppression::is_higher_probability;
-    EXPECT_FALSE(is_higher_probability(message_of(big), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_BIG_INT))))
+    EXPECT_FALSE(is_higher_probability(
+        message_of(big), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_BIG_INT))))
         << "equal levels";
-    EXPECT_TRUE(is_higher_probability(message_of(pointer), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_BIG_INT))))
+    EXPECT_TRUE(is_higher_probability(
+        message_of(pointer), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_BIG_INT))))
         << "SUPPRESSED against HIGH";
-    EXPECT_FALSE(is_higher_probability(message_of(big), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_POINTER))));
+    EXPECT_FALSE(is_higher_probability(
+        message_of(big), stored(S::NUMERIC_OVERFLOW_CHECK, {3}, form(flag::IS_POINTER))));
     // Installed at start-up, it is the comparison the database merge uses.
     st::db_message_leveling_and_suppression::initialize();
     EXPECT_EQ(db::set_higher_probability_function(nullptr), &is_higher_probability);

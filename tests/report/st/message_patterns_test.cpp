@@ -21,13 +21,17 @@ using age = st::message_attributes::message_age_enum;
 using flag = st::message_attributes::precomputed_message_attribute_kind;
 
 // Small rule files: rule(level, specifiers...) inside one root element.
-std::string rule(std::string_view level, std::string_view specifiers = "", std::string_view counts = "") {
+std::string rule(std::string_view level, std::string_view specifiers = "",
+                 std::string_view counts = "") {
     return "<Message_Rule Matching_Probability=\"" + std::string(level) + "\"><Message_Pattern" +
-           std::string(counts) + ">" + std::string(specifiers) + "</Message_Pattern></Message_Rule>";
+           std::string(counts) + ">" + std::string(specifiers) +
+           "</Message_Pattern></Message_Rule>";
 }
-std::string text_is(std::string_view pattern, std::string_view name = "Text", bool complemented = false) {
-    return "<String_Specifier Name_Of_String_Attribute=\"" + std::string(name) + "\" String_To_Match=\"" +
-           std::string(pattern) + "\"" + (complemented ? " Complemented=\"\"" : "") + "/>";
+std::string text_is(std::string_view pattern, std::string_view name = "Text",
+                    bool complemented = false) {
+    return "<String_Specifier Name_Of_String_Attribute=\"" + std::string(name) +
+           "\" String_To_Match=\"" + std::string(pattern) + "\"" +
+           (complemented ? " Complemented=\"\"" : "") + "/>";
 }
 std::string flag_is(std::string_view name, bool complemented = false) {
     return "<Bool_Specifier Name_Of_Boolean_Attribute=\"" + std::string(name) + "\"" +
@@ -48,21 +52,23 @@ struct message {
     S subkind = S::DIVIDE_BY_ZERO_CHECK;
     std::string text = "divide by zero";
     st::message_attributes::precomputed_record flags{};
-    be::be_messages::error_likelihood_enum likelihood = be::be_messages::error_likelihood_enum::CHECK_MIGHT_FAIL;
+    be::be_messages::error_likelihood_enum likelihood =
+        be::be_messages::error_likelihood_enum::CHECK_MIGHT_FAIL;
     std::string proc = "Compute";
     age message_age = age::ADDED;
 };
 
 L level_of(const message& m) {
-    return pattern_matching_probability(m.text, m.likelihood, m.subkind, m.flags, m.proc, m.message_age);
+    return pattern_matching_probability(m.text, m.likelihood, m.subkind, m.flags, m.proc,
+                                        m.message_age);
 }
 
 class MessagePatterns : public test_support::report_state_test {
 protected:
     // Writes the rules into a patterns file and reads it.
     std::string read(const std::string& rules, const std::string& name = "patterns.xml") {
-        const std::string path = dir.write_file(name, "<?xml version=\"1.0\"?>\n<Message_Patterns>" + rules +
-                                                          "</Message_Patterns>\n");
+        const std::string path = dir.write_file(
+            name, "<?xml version=\"1.0\"?>\n<Message_Patterns>" + rules + "</Message_Patterns>\n");
         mls::read_message_pattern_configuration_files(path);
         return path;
     }
@@ -71,7 +77,8 @@ protected:
         return failure(contents, name).message();
     }
     // What a failed read reports.
-    mls::message_pattern_error failure(const std::string& contents, const std::string& name = "bad.xml") {
+    mls::message_pattern_error failure(const std::string& contents,
+                                       const std::string& name = "bad.xml") {
         const std::string path = dir.write_file(name, contents);
         try {
             mls::read_message_pattern_configuration_files(path);
@@ -112,15 +119,18 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
         {"empty pattern suppresses a check", rule("SUPPRESSED"), check, L::SUPPRESSED},
         {"empty pattern suppresses an annotation", rule("SUPPRESSED"), annotation, L::SUPPRESSED},
         {"HIGH and LOW give HIGH", rule("HIGH") + rule("LOW"), check, L::HIGH},
-        {"HIGH and SUPPRESSED give SUPPRESSED", rule("HIGH") + rule("SUPPRESSED"), check, L::SUPPRESSED},
-        {"SUPPRESSED then HIGH give SUPPRESSED", rule("SUPPRESSED") + rule("HIGH"), check, L::SUPPRESSED},
+        {"HIGH and SUPPRESSED give SUPPRESSED", rule("HIGH") + rule("SUPPRESSED"), check,
+         L::SUPPRESSED},
+        {"SUPPRESSED then HIGH give SUPPRESSED", rule("SUPPRESSED") + rule("HIGH"), check,
+         L::SUPPRESSED},
         {"one NOT_AN_ERROR rule", rule("NOT_AN_ERROR"), check, L::NOT_AN_ERROR},
         {"annotation matched only by HIGH", rule("HIGH"), annotation, L::NOT_AN_ERROR},
         {"level in lower case with blanks", rule("  high "), check, L::HIGH},
         {"*word* in another case", rule("HIGH", text_is("*index*")), word_text, L::HIGH},
         {"bare word against a longer text", rule("HIGH", text_is("index")), word_text, L::LOW},
         {"bare word in another case", rule("HIGH", text_is("index")), exact_word, L::HIGH},
-        {"attribute name in lower case", rule("HIGH", text_is("*INDEX*", "text")), word_text, L::HIGH},
+        {"attribute name in lower case", rule("HIGH", text_is("*INDEX*", "text")), word_text,
+         L::HIGH},
         {"complemented string", rule("HIGH", text_is("*index*", "TEXT", true)), word_text, L::LOW},
         {"likelihood", rule("MEDIUM", text_is("check_might_fail", "Likelihood")), check, L::MEDIUM},
         {"check kind", rule("MEDIUM", text_is("DIVIDE_*", "Check_Kind")), check, L::MEDIUM},
@@ -129,15 +139,18 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
         {"flag set", rule("HIGH", flag_is("check_is_soft")), soft, L::HIGH},
         {"flag not set", rule("HIGH", flag_is("CHECK_IS_SOFT")), check, L::LOW},
         {"complemented flag", rule("HIGH", flag_is("CHECK_IS_SOFT", true)), check, L::HIGH},
-        {"all conditions must hold", rule("HIGH", flag_is("CHECK_IS_SOFT") + text_is("*nothing*")), soft, L::LOW},
+        {"all conditions must hold", rule("HIGH", flag_is("CHECK_IS_SOFT") + text_is("*nothing*")),
+         soft, L::LOW},
         {"computed IS_CHECK", rule("HIGH", computed_is("is_check")), check, L::HIGH},
-        {"computed IS_CHECK on an annotation", rule("SUPPRESSED", computed_is("IS_CHECK")), annotation,
-         L::NOT_AN_ERROR},
+        {"computed IS_CHECK on an annotation", rule("SUPPRESSED", computed_is("IS_CHECK")),
+         annotation, L::NOT_AN_ERROR},
         {"Num_Bool_Specifiers 0 ignores both elements",
-         rule("HIGH", flag_is("IS_POINTER") + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"0\""), check, L::HIGH},
+         rule("HIGH", flag_is("IS_POINTER") + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"0\""),
+         check, L::HIGH},
         {"rules at any depth", "<Group>" + rule("HIGH") + "</Group>", check, L::HIGH},
         {"thirteen brace groups", rule("HIGH", text_is(repeated("{a,b}", 13))), thirteen, L::HIGH},
-        {"thirteen brace groups, no match", rule("HIGH", text_is(repeated("{a,b}", 13))), check, L::LOW},
+        {"thirteen brace groups, no match", rule("HIGH", text_is(repeated("{a,b}", 13))), check,
+         L::LOW},
     };
     for (const level_case& c : cases) {
         mls::reset();
@@ -156,13 +169,15 @@ TEST_F(MessagePatterns, WithoutAnyFileEveryMessageHasItsDefault) {
 }
 
 TEST_F(MessagePatterns, AgeAndDiffableOutput) {
-    read(rule("HIGH", computed_is("MESSAGE_IS_NEW")) + rule("MEDIUM", computed_is("MESSAGE_IS_UNCHANGED")) +
+    read(rule("HIGH", computed_is("MESSAGE_IS_NEW")) +
+         rule("MEDIUM", computed_is("MESSAGE_IS_UNCHANGED")) +
          rule("NOT_AN_ERROR", computed_is("MESSAGE_IS_DROPPED")));
     message m;
     const struct {
         age a;
         L plain;
-    } cases[] = {{age::ADDED, L::HIGH}, {age::UNCHANGED, L::MEDIUM}, {age::DROPPED, L::NOT_AN_ERROR}};
+    } cases[] = {
+        {age::ADDED, L::HIGH}, {age::UNCHANGED, L::MEDIUM}, {age::DROPPED, L::NOT_AN_ERROR}};
     for (const auto& c : cases) {
         m.message_age = c.a;
         config::inspection().diffable_output = false;
@@ -173,15 +188,17 @@ TEST_F(MessagePatterns, AgeAndDiffableOutput) {
 }
 
 TEST_F(MessagePatterns, UnknownNamesReportSixErrorLinesAtMost) {
-    read(rule("HIGH", computed_is("NO_SUCH_THING", true)) + rule("MEDIUM", computed_is("Nor_This")));
+    read(rule("HIGH", computed_is("NO_SUCH_THING", true)) +
+         rule("MEDIUM", computed_is("Nor_This")));
     message m;
     test_capture::fd_capture out(1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(level_of(m), L::HIGH);  // two lines per message
     const std::string lines = out.text();
     std::string expected;
     for (int i = 0; i < 3; ++i)
-        expected += "Error in message patterns file: NO_SUCH_THING not a recognized computed attribute.\n"
-                    "Error in message patterns file: Nor_This not a recognized computed attribute.\n";
+        expected +=
+            "Error in message patterns file: NO_SUCH_THING not a recognized computed attribute.\n"
+            "Error in message patterns file: Nor_This not a recognized computed attribute.\n";
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(pattern_error_count(), 6);
 }
@@ -191,11 +208,13 @@ TEST_F(MessagePatterns, UnknownStringAttributeMatchesTheEmptyText) {
     message m;
     test_capture::fd_capture out(1);
     EXPECT_EQ(level_of(m), L::HIGH);
-    EXPECT_EQ(out.text(), "Error in message patterns file: Colour not a recognized string attribute.\n");
+    EXPECT_EQ(out.text(),
+              "Error in message patterns file: Colour not a recognized string attribute.\n");
 }
 
 TEST_F(MessagePatterns, SourceLanguageConditionsFollowTheCurrentLanguage) {
-    read(rule("HIGH", computed_is("SOURCE_IS_JAVA")) + rule("MEDIUM", computed_is("SOURCE_IS_ADA")));
+    read(rule("HIGH", computed_is("SOURCE_IS_JAVA")) +
+         rule("MEDIUM", computed_is("SOURCE_IS_ADA")));
     message m;
     EXPECT_EQ(level_of(m), L::LOW) << "no language set";
     {
@@ -207,7 +226,8 @@ TEST_F(MessagePatterns, SourceLanguageConditionsFollowTheCurrentLanguage) {
         }
         EXPECT_EQ(level_of(m), L::HIGH);
     }
-    EXPECT_EQ(st::languages::get_cur_lang(), st::languages::all_source_language::UNDEFINED_LANGUAGE);
+    EXPECT_EQ(st::languages::get_cur_lang(),
+              st::languages::all_source_language::UNDEFINED_LANGUAGE);
 }
 
 TEST_F(MessagePatterns, FailedReadsKeepTheRulesAndNameInForce) {
@@ -220,12 +240,18 @@ TEST_F(MessagePatterns, FailedReadsKeepTheRulesAndNameInForce) {
         {"not well-formed", "<Message_Patterns><Message_Rule>"},
         {"empty file", ""},
         {"Num_Bool_Specifiers 1 with two elements",
-         "<P>" + rule("LOW", flag_is("IS_POINTER") + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"1\"") + "</P>"},
+         "<P>" +
+             rule("LOW", flag_is("IS_POINTER") + flag_is("IS_BIG_INT"),
+                  " Num_Bool_Specifiers=\"1\"") +
+             "</P>"},
         {"count above the elements of its kind",
          "<P>" + rule("LOW", text_is("*"), " Num_String_Specifiers=\"2\"") + "</P>"},
-        {"count above with no element", "<P>" + rule("LOW", "", " Num_Computed_Specifiers=\"1\"") + "</P>"},
-        {"negative count", "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"-1\"") + "</P>"},
-        {"count not a number", "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"one\"") + "</P>"},
+        {"count above with no element",
+         "<P>" + rule("LOW", "", " Num_Computed_Specifiers=\"1\"") + "</P>"},
+        {"negative count",
+         "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"-1\"") + "</P>"},
+        {"count not a number",
+         "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"one\"") + "</P>"},
         {"unknown level", "<P>" + rule("SEVERE") + "</P>"},
         {"level missing", "<P><Message_Rule><Message_Pattern/></Message_Rule></P>"},
         {"rule without pattern", "<P><Message_Rule Matching_Probability=\"LOW\"/></P>"},
@@ -235,16 +261,19 @@ TEST_F(MessagePatterns, FailedReadsKeepTheRulesAndNameInForce) {
     };
     for (const auto& c : cases) {
         const std::string path = dir.file("bad.xml");
-        EXPECT_EQ(failed_read(c.contents), "Cannot open Message Patterns file: " + path + " or malformed XML.")
+        EXPECT_EQ(failed_read(c.contents),
+                  "Cannot open Message Patterns file: " + path + " or malformed XML.")
             << c.what;
-        EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), first) << c.what;
+        EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), first)
+            << c.what;
         EXPECT_EQ(level_of(message{}), L::HIGH) << c.what;
     }
     try {
         mls::read_message_pattern_configuration_files(missing);
         ADD_FAILURE() << "a missing file was read";
     } catch (const mls::message_pattern_error& e) {
-        EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + missing + " or malformed XML.");
+        EXPECT_EQ(e.message(),
+                  "Cannot open Message Patterns file: " + missing + " or malformed XML.");
     }
     EXPECT_EQ(level_of(message{}), L::HIGH);
 }
@@ -263,24 +292,33 @@ TEST_F(MessagePatterns, FailedReadsSayWhatIsWrongAndWhere) {
          ":1:32: Premature end of data in tag Message_Patterns line 1"},
         {"empty file", "", ":1:1: Document is empty"},
         {"unknown level, tag over two lines",
-         "<P>\n" + rule_1 + "\n  <Message_Rule\n     Matching_Probability=\"SEVERE\"><Message_Pattern/></Message_Rule>\n</P>",
+         "<P>\n" + rule_1 +
+             "\n  <Message_Rule\n     "
+             "Matching_Probability=\"SEVERE\"><Message_Pattern/></Message_Rule>\n</P>",
          ":3:3: Message_Rule 2: Matching_Probability \"SEVERE\" is not a level"},
         {"level missing", "<P>\n <Message_Rule><Message_Pattern/></Message_Rule></P>",
          ":2:2: Message_Rule 1: Message_Rule without Matching_Probability"},
         {"unknown flag after a tab",
-         "<P>" + rule_1 + "<Message_Rule Matching_Probability=\"LOW\"><Message_Pattern>\n\t" + flag_is("IS_PURPLE") +
-             "</Message_Pattern></Message_Rule></P>",
+         "<P>" + rule_1 + "<Message_Rule Matching_Probability=\"LOW\"><Message_Pattern>\n\t" +
+             flag_is("IS_PURPLE") + "</Message_Pattern></Message_Rule></P>",
          ":2:2: Message_Rule 2: Name_Of_Boolean_Attribute \"IS_PURPLE\" is not a message flag"},
-        {"columns count characters, not bytes", "<P a=\"\xc3\xa9\xc3\xa9\">" + rule("\xc3\x89") + "</P>",
+        {"columns count characters, not bytes",
+         "<P a=\"\xc3\xa9\xc3\xa9\">" + rule("\xc3\x89") + "</P>",
          ":1:11: Message_Rule 1: Matching_Probability \"\xc3\x89\" is not a level"},
-        {"count not a number", "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"one\"") + "</P>",
+        {"count not a number",
+         "<P>" + rule("LOW", flag_is("IS_POINTER"), " Num_Bool_Specifiers=\"one\"") + "</P>",
          ":1:45: Message_Rule 1: Num_Bool_Specifiers \"one\" is not a natural number"},
         {"more elements than the count",
-         "<P>" + rule("LOW", flag_is("IS_POINTER") + "\n" + flag_is("IS_BIG_INT"), " Num_Bool_Specifiers=\"1\"") + "</P>",
+         "<P>" +
+             rule("LOW", flag_is("IS_POINTER") + "\n" + flag_is("IS_BIG_INT"),
+                  " Num_Bool_Specifiers=\"1\"") +
+             "</P>",
          ":2:1: Message_Rule 1: more Bool_Specifier elements than the count 1"},
-        {"fewer elements than the count", "<P>\n" + rule("LOW", "", " Num_Computed_Specifiers=\"2\"") + "</P>",
+        {"fewer elements than the count",
+         "<P>\n" + rule("LOW", "", " Num_Computed_Specifiers=\"2\"") + "</P>",
          ":2:42: Message_Rule 1: fewer Computed_Specifier elements than the count 2"},
-        {"rule without pattern", "<P>" + rule_1 + rule_1 + "\n\n     <Message_Rule Matching_Probability=\"LOW\"/></P>",
+        {"rule without pattern",
+         "<P>" + rule_1 + rule_1 + "\n\n     <Message_Rule Matching_Probability=\"LOW\"/></P>",
          ":3:6: Message_Rule 3: no Message_Pattern"},
         {"string specifier without pattern",
          "<P>" + rule("LOW", "<String_Specifier Name_Of_String_Attribute=\"Text\"/>") + "</P>",
@@ -288,7 +326,8 @@ TEST_F(MessagePatterns, FailedReadsSayWhatIsWrongAndWhere) {
         {"malformed glob", "<P>" + rule("LOW", text_is("[abc")) + "</P>",
          ":1:62: Message_Rule 1: String_To_Match \"[abc\": malformed pattern"},
         {"26 brace groups",
-         "<P>\n" + rule_1 + "\n" + rule_1 + "\n" + rule("LOW", text_is(repeated("{a,B}", 26))) + "\n</P>",
+         "<P>\n" + rule_1 + "\n" + rule_1 + "\n" + rule("LOW", text_is(repeated("{a,B}", 26))) +
+             "\n</P>",
          ":4:59: Message_Rule 3: String_To_Match \"" + repeated("{a,B}", 26) +
              "\": braces stand for more than 10000 alternatives"},
         {"alternatives of 1,000,002 characters",
@@ -300,7 +339,8 @@ TEST_F(MessagePatterns, FailedReadsSayWhatIsWrongAndWhere) {
         const std::string path = dir.file("bad.xml");
         test_capture::fd_capture out(1);
         const mls::message_pattern_error e = failure(c.contents);
-        EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + path + " or malformed XML.") << c.what;
+        EXPECT_EQ(e.message(), "Cannot open Message Patterns file: " + path + " or malformed XML.")
+            << c.what;
         EXPECT_EQ(e.reason(), path + c.reason) << c.what;
     }
     const std::string missing = dir.file("missing.xml");
@@ -323,7 +363,8 @@ TEST_F(MessagePatterns, ManyPlainRulesAreAllRead) {
     constexpr int rules = 100'000;
     static const char* const levels[] = {"LOW", "MEDIUM", "HIGH", "NOT_AN_ERROR", "SUPPRESSED"};
     std::string text;
-    for (int i = 0; i < rules; ++i) text += rule(levels[i % 5], text_is("*(w" + std::to_string(i) + ")*")) + "\n";
+    for (int i = 0; i < rules; ++i)
+        text += rule(levels[i % 5], text_is("*(w" + std::to_string(i) + ")*")) + "\n";
     read(text);
     const rule_array* table = input_rules();
     ASSERT_NE(table, nullptr);
@@ -337,10 +378,8 @@ TEST_F(MessagePatterns, ManyPlainRulesAreAllRead) {
             << i;
     }
     const std::pair<const char*, L> texts[] = {
-        {"(w3)", L::NOT_AN_ERROR},
-        {"only (w77777)", L::HIGH},
-        {"(w1) and (w77777)", L::HIGH},
-        {"(w77777), then the last rule (w99999)", L::SUPPRESSED},
+        {"(w3)", L::NOT_AN_ERROR},      {"only (w77777)", L::HIGH},
+        {"(w1) and (w77777)", L::HIGH}, {"(w77777), then the last rule (w99999)", L::SUPPRESSED},
         {"(w100000)", L::LOW},
     };
     for (const auto& [text, level] : texts) {
@@ -369,8 +408,9 @@ TEST_F(MessagePatterns, MalformedGlobPatternIsReportedAndFailsTheRead) {
 TEST_F(MessagePatterns, NoDocumentTypeIsFetched) {
     // The document type names a server that is not there; it is never asked.
     const std::string path = dir.write_file(
-        "dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE P SYSTEM \"http://127.0.0.1:9/none.dtd\">\n<P>" +
-                       rule("HIGH") + "</P>\n");
+        "dtd.xml",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE P SYSTEM \"http://127.0.0.1:9/none.dtd\">\n<P>" +
+            rule("HIGH") + "</P>\n");
     mls::read_message_pattern_configuration_files(path);
     EXPECT_EQ(level_of(message{}), L::HIGH);
 }

@@ -52,28 +52,59 @@ TEST_F(ProgramStartup, OneTopLevelHandlerGivesTheExitStatusOfEveryEnding) {
         const char* standard_error;
     };
     const std::vector<row> rows = {
-        {"a run that ends normally keeps its worst status", &startup::trindle_program, {"msgs"},
-         [] { utils::program_exit::update_error_status(29); }, 29, ""},
-        {"an exit request ends with its status", &startup::trindle_program, {"msgs"},
-         [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
-         27, ""},
-        {"a named failure stops trindle", &startup::trindle_program, {"msgs"},
-         [] { utils::exceptions::raise_exception<utils::constraint_error>("boom"); }, 123, "Trindle stopped\n"},
-        {"a named failure stops annotations", &startup::annotations_program, {"msgs"},
-         [] { utils::exceptions::raise_exception<utils::program_error>("boom"); }, 123, "annotations stopped\n"},
-        {"exhausted memory stops the program", &startup::trindle_program, {"msgs"}, [] { throw std::bad_alloc(); }, 123,
+        {"a run that ends normally keeps its worst status",
+         &startup::trindle_program,
+         {"msgs"},
+         [] { utils::program_exit::update_error_status(29); },
+         29,
+         ""},
+        {"an exit request ends with its status",
+         &startup::trindle_program,
+         {"msgs"},
+         [] {
+             utils::program_exit::update_error_status_and_exit_program(
+                 utils::program_exit::errors::fatal_user_error);
+         },
+         27,
+         ""},
+        {"a named failure stops trindle",
+         &startup::trindle_program,
+         {"msgs"},
+         [] { utils::exceptions::raise_exception<utils::constraint_error>("boom"); },
+         123,
          "Trindle stopped\n"},
-        {"a failure outside the named ones stops the program", &startup::trindle_program, {"msgs"}, [] { throw 7; }, 123,
+        {"a named failure stops annotations",
+         &startup::annotations_program,
+         {"msgs"},
+         [] { utils::exceptions::raise_exception<utils::program_error>("boom"); },
+         123,
+         "annotations stopped\n"},
+        {"exhausted memory stops the program",
+         &startup::trindle_program,
+         {"msgs"},
+         [] { throw std::bad_alloc(); },
+         123,
          "Trindle stopped\n"},
-        {"a bad option ends with status 1 before the body runs", &startup::trindle_program, {"-bogus", "msgs"},
-         [] { utils::program_exit::update_error_status(29); }, 1, "UTILS.FAILED: -bogus: unknown option.\n"},
+        {"a failure outside the named ones stops the program",
+         &startup::trindle_program,
+         {"msgs"},
+         [] { throw 7; },
+         123,
+         "Trindle stopped\n"},
+        {"a bad option ends with status 1 before the body runs",
+         &startup::trindle_program,
+         {"-bogus", "msgs"},
+         [] { utils::program_exit::update_error_status(29); },
+         1,
+         "UTILS.FAILED: -bogus: unknown option.\n"},
     };
     for (const row& r : rows) {
         test_support::reset_report_state();
         std::vector<const char*> argv = {"program"};
         for (const std::string& a : r.arguments) argv.push_back(a.c_str());
         test_capture::fd_capture err(2);
-        const int status = startup::run_program(*r.program, static_cast<int>(argv.size()), argv.data(), r.body);
+        const int status =
+            startup::run_program(*r.program, static_cast<int>(argv.size()), argv.data(), r.body);
         EXPECT_EQ(status, r.status) << r.what;
         EXPECT_EQ(err.text(), r.standard_error) << r.what;
     }
@@ -93,14 +124,16 @@ TEST_F(ProgramStartup, AnUnexpectedFailureIsLoggedWhenLoggingIsOn) {
     EXPECT_EQ(status, 123);
     EXPECT_EQ(err.text(), "Trindle stopped\n");
     const std::string log = test_support::scratch_directory::read_file(dir.file("Inspection.log"));
-    EXPECT_NE(log.find("\nFatal internal error in Trindle: CONSTRAINT_ERROR: index 4 not in 1 .. 3\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("\nFatal internal error in Trindle: CONSTRAINT_ERROR: index 4 not in 1 .. 3\n"),
+        std::string::npos)
         << log;
 }
 
 TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
     test_support::scratch_directory dir("program_startup");
-    std::filesystem::create_directories(dir.path() / "Inspection.log");  // no file can be opened there
+    std::filesystem::create_directories(dir.path() /
+                                        "Inspection.log");  // no file can be opened there
     const char* argv[] = {"program", "msgs"};
     test_capture::fd_capture err(2);
     const int status = startup::run_program(startup::trindle_program, 2, argv, [&] {
@@ -119,7 +152,10 @@ TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
 TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
     const std::vector<std::function<void()>> endings = {
         [] {},
-        [] { utils::program_exit::update_error_status_and_exit_program(utils::program_exit::errors::fatal_user_error); },
+        [] {
+            utils::program_exit::update_error_status_and_exit_program(
+                utils::program_exit::errors::fatal_user_error);
+        },
     };
     for (std::size_t i = 0; i < endings.size(); ++i) {
         test_support::reset_report_state();
@@ -132,7 +168,9 @@ TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {
             st::logging::add_to_log_file("last words");
             endings[i]();
         });
-        EXPECT_EQ(test_support::scratch_directory::read_file(dir.file("Inspection.log")), "last words\n") << i;
+        EXPECT_EQ(test_support::scratch_directory::read_file(dir.file("Inspection.log")),
+                  "last words\n")
+            << i;
     }
 }
 
@@ -146,16 +184,21 @@ TEST_F(ProgramStartup, PickyAndMessagesSetTheQuantityAndAnUnknownValueIsPassedOv
         {{"msgs"}, message_quantity_enum::MIN, message_quantity_enum::MIN},
         {{"-picky", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MAX},
         {{"-no-picky", "msgs"}, message_quantity_enum::MAX, message_quantity_enum::NORMAL},
-        {{"-picky", "-messages", "min", "msgs"}, message_quantity_enum::NORMAL, message_quantity_enum::MIN},
+        {{"-picky", "-messages", "min", "msgs"},
+         message_quantity_enum::NORMAL,
+         message_quantity_enum::MIN},
         {{"-messages", "Max", "msgs"}, message_quantity_enum::NORMAL, message_quantity_enum::MAX},
         {{"-messages", "most", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MIN},
-        {{"-picky", "-messages", "most", "msgs"}, message_quantity_enum::MIN, message_quantity_enum::MAX},
+        {{"-picky", "-messages", "most", "msgs"},
+         message_quantity_enum::MIN,
+         message_quantity_enum::MAX},
     };
     for (const row& r : rows) {
         parse(r.arguments);
         st::inspection_configuration::inspection().message_quantity = r.before;
         startup::apply_message_quantity_options();
-        EXPECT_EQ(st::inspection_configuration::inspection().message_quantity, r.after) << r.arguments.front();
+        EXPECT_EQ(st::inspection_configuration::inspection().message_quantity, r.after)
+            << r.arguments.front();
     }
 }
 
@@ -185,7 +228,8 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
             status = e.stat;
         }
         EXPECT_EQ(status, 123) << path;
-        EXPECT_EQ(err.text(), "Cannot open Message Patterns file: " + path + " or malformed XML.\n" + reason);
+        EXPECT_EQ(err.text(),
+                  "Cannot open Message Patterns file: " + path + " or malformed XML.\n" + reason);
     }
 }
 
@@ -198,10 +242,8 @@ TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
     };
     const std::string usage = std::string(startup::trindle_program.usage_line) + "\n";
     const std::vector<row> rows = {
-        {{}, 27, false, usage.c_str()},
-        {{"a", "b"}, 27, false, usage.c_str()},
-        {{"-version"}, 0, true, ""},
-        {{"-version", "msgs"}, -1, true, ""},
+        {{}, 27, false, usage.c_str()}, {{"a", "b"}, 27, false, usage.c_str()},
+        {{"-version"}, 0, true, ""},    {{"-version", "msgs"}, -1, true, ""},
         {{"msgs"}, -1, false, ""},
     };
     for (const row& r : rows) {

@@ -50,7 +50,9 @@ protected:
         gen_race_partitions_summary_file();
         gen_race_partitions();
     }
-    std::string page(const std::string& name) const { return scratch_directory::read_file(d_.file("html/" + name)); }
+    std::string page(const std::string& name) const {
+        return scratch_directory::read_file(d_.file("html/" + name));
+    }
 
     scratch_directory d_;
 };
@@ -64,7 +66,8 @@ TEST_F(RacePages, RowsForPartitionsWithNumbersAndTheFailedOneSkipped) {
     save_error_tally(3, races(0, 0, 0), 0, 5);
     save_error_tally(4, races(0, 0, 0), 0, 0);
     write_pages();
-    test_support::expect_directory_matches_golden(d_.path() / "html", "st/race_post_html/with_races");
+    test_support::expect_directory_matches_golden(d_.path() / "html",
+                                                  "st/race_post_html/with_races");
 }
 
 // A later partition's race conditions do not give the failed partition a row.
@@ -73,9 +76,11 @@ TEST_F(RacePages, AFailedPartitionHasNoRowWhileALaterOneHasRaceConditions) {
     save_error_tally(2, races(1, 1, 1), 1, 1);
     write_pages();
     const test_support::html_document summary(page("race_part_summary.html"));
-    EXPECT_EQ(summary.attributes("a", "href"), std::vector<std::string>{"race_cond_frameset_2.html"});
+    EXPECT_EQ(summary.attributes("a", "href"),
+              std::vector<std::string>{"race_cond_frameset_2.html"});
     const test_support::html_document list(page("partitions.html"));
-    EXPECT_EQ(list.texts("td"), (std::vector<std::string>{"Partitions\xC2\xA0Summary", "Partition 1 (skipped)", "Partition 2"}));
+    EXPECT_EQ(list.texts("td"), (std::vector<std::string>{"Partitions\xC2\xA0Summary",
+                                                          "Partition 1 (skipped)", "Partition 2"}));
 }
 
 TEST_F(RacePages, AllZerosSayNoRaceConditionsAndStillListEveryPartition) {
@@ -95,8 +100,10 @@ TEST_F(RacePages, TheWindowIdIsSetWhenNoPageWriterSetItFirst) {
     ASSERT_EQ(id.size(), 3u);
     for (char c : id) EXPECT_TRUE(c >= '0' && c <= '9') << id;
     const test_support::html_document summary(page("race_part_summary.html"));
-    EXPECT_EQ(summary.attributes("a", "target"), std::vector<std::string>{"race_summary_frame_" + id});
-    EXPECT_NE(page("race_part_summary.html").find("top.part_list_" + id + ".location.hash"), std::string::npos);
+    EXPECT_EQ(summary.attributes("a", "target"),
+              std::vector<std::string>{"race_summary_frame_" + id});
+    EXPECT_NE(page("race_part_summary.html").find("top.part_list_" + id + ".location.hash"),
+              std::string::npos);
     const test_support::html_document list(page("partitions.html"));
     EXPECT_EQ(list.attributes("a", "target"),
               (std::vector<std::string>{"race_obj_frame_" + id, "race_obj_frame_" + id}));
@@ -112,7 +119,8 @@ TEST_F(RacePages, BadPartitionNumbersAndAMissingTallyAreConstraintErrors) {
 
     initialize_error_tally(3);
     for (int part_num : {0, -1, 4, 2147483647}) {
-        EXPECT_THROW(save_error_tally(part_num, races(7, 7, 7), 7, 7), utils::constraint_error) << part_num;
+        EXPECT_THROW(save_error_tally(part_num, races(7, 7, 7), 7, 7), utils::constraint_error)
+            << part_num;
     }
     const error_tally_record& t = *rc_summary();
     EXPECT_EQ(t.num_partitions, 3);

@@ -26,12 +26,13 @@ TEST_F(ReportStartup, FillsTheLevelAndComparisonHooksOfTheLowerLayers) {
     EXPECT_EXIT(
         {
             st::report_startup::initialize();
-            const bool messages = be::be_messages::set_message_level_function(nullptr) ==
-                                  &st::be_message_leveling_and_suppression::level_by_message_patterns;
+            const bool messages =
+                be::be_messages::set_message_level_function(nullptr) ==
+                &st::be_message_leveling_and_suppression::level_by_message_patterns;
             const bool database = db::set_higher_probability_function(nullptr) ==
                                   &st::db_message_leveling_and_suppression::is_higher_probability;
-            const bool comparison = st::db_message_patterns::set_comparison_inspection_function(nullptr) ==
-                                    &db::determine_inspection_id_for_old;
+            const bool comparison = st::db_message_patterns::set_comparison_inspection_function(
+                                        nullptr) == &db::determine_inspection_id_for_old;
             std::_Exit(messages && database && comparison ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

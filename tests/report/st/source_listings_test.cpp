@@ -33,11 +33,14 @@ using test_support::attribute_list;
 using test_support::message_file_text;
 using utils::spellings::intern;
 
-
 // A message of one of the base kinds, with its text.
 attribute_list plain(std::string_view mkind, int line, std::string_view text, int primary = 1) {
-    return {{"Mkind", std::string(mkind)}, {"Line", std::to_string(line)}, {"Column", "3"},
-            {"Primary_Key", std::to_string(primary)}, {"Secondary_Key", "1"}, {"Text", std::string(text)}};
+    return {{"Mkind", std::string(mkind)},
+            {"Line", std::to_string(line)},
+            {"Column", "3"},
+            {"Primary_Key", std::to_string(primary)},
+            {"Secondary_Key", "1"},
+            {"Text", std::string(text)}};
 }
 
 // An analyzer message of the subkind.
@@ -63,11 +66,11 @@ protected:
         set_output_directory();
     }
     // The listings go into out/ of the scratch directory.
-    void set_output_directory() {
-        st::output_paths::set_message_directory(out_dir());
-    }
+    void set_output_directory() { st::output_paths::set_message_directory(out_dir()); }
     std::string out_dir() const { return (dir.path() / "out").string(); }
-    std::string source(const std::string& name, const std::string& text) { return dir.write_file(name, text); }
+    std::string source(const std::string& name, const std::string& text) {
+        return dir.write_file(name, text);
+    }
 
     // Reads the message file and writes the listings of all its files.
     void list(message_file_text& file) {
@@ -82,7 +85,8 @@ protected:
 
     // The files under out/list are those of the case's golden folder.
     void expect_golden(const std::string& case_name) {
-        test_support::expect_directory_matches_golden(fs::path(out_dir()) / "list", "st/source_listings/" + case_name);
+        test_support::expect_directory_matches_golden(fs::path(out_dir()) / "list",
+                                                      "st/source_listings/" + case_name);
     }
 
     test_support::scratch_directory dir{"source_listings"};
@@ -97,14 +101,18 @@ TEST_F(SourceListings, LineEndsMessagesBeyondTheEndAndTextsOfSeveralLines) {
     const std::string open_end = source("open.adb", "line1\nline2\rline3\r\nline4\n\rline5");
     const std::string closed_end = source("closed.adb", "a1\r\na2\n\n\ra3\r\r\n");
     message_file_text file;
-    file.begin_group({{"File_Name", open_end}, {"Nick_Name", "open.adb"}, {"Package_Name", "pkg"},
+    file.begin_group({{"File_Name", open_end},
+                      {"Nick_Name", "open.adb"},
+                      {"Package_Name", "pkg"},
                       {"Language_Name", "ADA_LANGUAGE"}})
         .message(analyzer(be_message_subkind::DIVIDE_BY_ZERO_CHECK, 2))
         .message(analyzer(be_message_subkind::PRECONDITION_ANNOTATION, 2, 2))
         .message(plain("WARN", 3, "first line\nsecond line\nthird line", 3))
         .message(plain("ERR", 9, "beyond the end", 4))
         .end_group();
-    file.begin_group({{"File_Name", closed_end}, {"Nick_Name", "closed.adb"}, {"Language_Name", "ADA_LANGUAGE"}})
+    file.begin_group({{"File_Name", closed_end},
+                      {"Nick_Name", "closed.adb"},
+                      {"Language_Name", "ADA_LANGUAGE"}})
         .message(plain("ERR", 3, "on the empty third line"))
         .message(plain("INFO", 40, "beyond the end", 2))
         .end_group();
@@ -119,7 +127,8 @@ TEST_F(SourceListings, MessageTextsEndLinesAtEveryLineEnd) {
     // end and one starting with one.
     const std::string src = source("ends.adb", "l1\nl2\nl3\n");
     message_file_text file;
-    file.begin_group({{"File_Name", src}, {"Nick_Name", "ends.adb"}, {"Language_Name", "ADA_LANGUAGE"}})
+    file.begin_group(
+            {{"File_Name", src}, {"Nick_Name", "ends.adb"}, {"Language_Name", "ADA_LANGUAGE"}})
         .message(plain("WARN", 1, "a\r\nb\n\rc\rd\n\ne\n"))
         .message(plain("ERR", 2, "\r\rf\r\n\r", 2))
         .message(plain("INFO", 2, "g\n\r\n", 3))
@@ -142,17 +151,22 @@ TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
     const test_support::written_inspection w = test_support::write_message_directory(d);
     // One of the two sources is a member of lib/classes.jar.
     EXPECT_EQ(std::count_if(w.source_file_names.begin(), w.source_file_names.end(),
-                            [](const std::string& n) { return n.find("/lib/classes.jar/") != std::string::npos; }),
+                            [](const std::string& n) {
+                                return n.find("/lib/classes.jar/") != std::string::npos;
+                            }),
               1);
-    mio::inspection_info_record r = mio::read_all_messages(w.message_files.at(0).string(), &scratch);
+    mio::inspection_info_record r =
+        mio::read_all_messages(w.message_files.at(0).string(), &scratch);
     set_output_directory();
     sl::lister_all_files(*r.all_messages);
     mio::free_all_messages(r.all_messages);
 
     message_file_text missing;
     missing
-        .begin_group({{"File_Name", (dir.path() / "gone/Gone.java").string()}, {"Nick_Name", "Gone.java"},
-                      {"Package_Name", "gone"}, {"Language_Name", "JAVA_LANGUAGE"}})
+        .begin_group({{"File_Name", (dir.path() / "gone/Gone.java").string()},
+                      {"Nick_Name", "Gone.java"},
+                      {"Package_Name", "gone"},
+                      {"Language_Name", "JAVA_LANGUAGE"}})
         .message(plain("WARN", 1, "on the placeholder line"))
         .message(plain("WARN", 5, "after it", 2))
         .end_group();
@@ -186,7 +200,8 @@ TEST_F(SourceListings, ListingDirectoryAndLanguage) {
     info.nick_name = intern("a.cob");
     for (const char* language : {"UNDEFINED_LANGUAGE", "COBOL_LANGUAGE"}) {
         info.language_name = intern(language);
-        EXPECT_THROW(sl::gen_text_listing(source("a.cob", "x\n"), info), utils::constraint_error) << language;
+        EXPECT_THROW(sl::gen_text_listing(source("a.cob", "x\n"), info), utils::constraint_error)
+            << language;
     }
     EXPECT_FALSE(fs::exists(fs::path(out_dir()) / "list" / "a.cob.txt"));
 }

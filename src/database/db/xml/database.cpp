@@ -19,7 +19,9 @@ using utils::spellings::is_proper_spelling;
 using in_pool = utils::storage_management::varying_pools::within_pool;
 
 // Never destroyed: the storage lives until the program ends.
-tables* new_tables() { return ::new (database_pool().allocate(sizeof(tables), alignof(tables))) tables(); }
+tables* new_tables() {
+    return ::new (database_pool().allocate(sizeof(tables), alignof(tables))) tables();
+}
 
 tables*& current_tables() {
     static tables* t = new_tables();
@@ -27,8 +29,8 @@ tables*& current_tables() {
 }
 
 [[noreturn]] void not_stored(std::string_view what, std::int32_t id) {
-    utils::exceptions::raise_exception<utils::constraint_error>(std::string(what) + " " + utils::image(id) +
-                                                                ": not stored");
+    utils::exceptions::raise_exception<utils::constraint_error>(std::string(what) + " " +
+                                                                utils::image(id) + ": not stored");
 }
 
 // The numbering rule shared by every numbered kind: a record without id
@@ -56,13 +58,17 @@ auto& stored(const typename Mapping::mapping& ids, std::int32_t id, std::string_
 // Marks the record as seen in the current inspection.
 template <class Record>
 void mark(Record& r) {
-    r.inspection_range = utils::arithmetic::number_sets::int_insert(r.inspection_range, id_to_big_int(current_id()));
+    r.inspection_range =
+        utils::arithmetic::number_sets::int_insert(r.inspection_range, id_to_big_int(current_id()));
 }
 
-utils::hash_value plus(utils::hash_value a, std::int32_t b) { return a + static_cast<utils::hash_value>(b); }
+utils::hash_value plus(utils::hash_value a, std::int32_t b) {
+    return a + static_cast<utils::hash_value>(b);
+}
 
 spelling timestamp_image(std::string_view file) {
-    return utils::spellings::intern(utils::files::image(utils::files::get_timestamp(name_for_timestamp(file))));
+    return utils::spellings::intern(
+        utils::files::image(utils::files::get_timestamp(name_for_timestamp(file))));
 }
 
 source_file_record* add_file_record(spelling file, spelling package_name, spelling source_language,
@@ -77,7 +83,8 @@ source_file_record* add_file_record(spelling file, spelling package_name, spelli
     source_file_record* f = source_files_tables::include(t.source_files, key);
     mark(*f);
     f->language = source_language;
-    if (!is_proper_spelling(f->original_source_name)) f->original_source_name = original_source_file;
+    if (!is_proper_spelling(f->original_source_name))
+        f->original_source_name = original_source_file;
     f->latest_package_name = package_name;
 
     const spelling stamp = timestamp_image(utils::spellings::string_ref(file));
@@ -90,7 +97,8 @@ source_file_record* add_file_record(spelling file, spelling package_name, spelli
     if (text(v->file_timestamp).empty()) v->file_timestamp = stamp;
     v->number_of_checks = 0;
     if (is_proper_spelling(v->package_name) && !is_proper_spelling(package_name))
-        std_output::impure::put_line("Change in package name for " + utils::spellings::to_string(file) + "; was " +
+        std_output::impure::put_line("Change in package name for " +
+                                     utils::spellings::to_string(file) + "; was " +
                                      utils::spellings::to_string(v->package_name) + ", now empty");
     v->package_name = package_name;
     v->revision_number = utils::spellings::no_spelling;
@@ -119,16 +127,20 @@ bool locator_traits::equal(const message_locator_record& a, const message_locato
 }
 void locator_traits::initialize(message_locator_record& r, const no_context&) {
     tables& t = the_tables();
-    number<id_to_message_locator_mappings>(r.locator_id, t.locator_count, t.id_to_message_locator_mapping, r);
+    number<id_to_message_locator_mappings>(r.locator_id, t.locator_count,
+                                           t.id_to_message_locator_mapping, r);
 }
 
-utils::hash_value source_file_traits::hash(const source_file_record& r) { return hash_spelling(r.file_name); }
+utils::hash_value source_file_traits::hash(const source_file_record& r) {
+    return hash_spelling(r.file_name);
+}
 bool source_file_traits::equal(const source_file_record& a, const source_file_record& b) {
     return a.file_name == b.file_name;
 }
 void source_file_traits::initialize(source_file_record& r, const no_context&) {
     tables& t = the_tables();
-    number<id_to_source_file_mappings>(r.file_id, t.source_file_count, t.id_to_source_file_mapping, r);
+    number<id_to_source_file_mappings>(r.file_id, t.source_file_count, t.id_to_source_file_mapping,
+                                       r);
     r.language = utils::spellings::no_spelling;
     r.original_source_name = utils::spellings::no_spelling;
 }
@@ -141,14 +153,19 @@ bool source_history_traits::equal(const source_history_record& a, const source_h
 }
 void source_history_traits::initialize(source_history_record& r, const no_context&) {
     tables& t = the_tables();
-    number<id_to_source_history_mappings>(r.history_id, t.source_history_count, t.id_to_source_history_mapping, r);
+    number<id_to_source_history_mappings>(r.history_id, t.source_history_count,
+                                          t.id_to_source_history_mapping, r);
     r.revision_number = utils::spellings::no_spelling;
     r.number_of_lines = 0;
     r.package_name = utils::spellings::no_spelling;
 }
 
-utils::hash_value gen_file_traits::hash(const gen_file_record& r) { return hash_spelling(r.file_name); }
-bool gen_file_traits::equal(const gen_file_record& a, const gen_file_record& b) { return a.file_name == b.file_name; }
+utils::hash_value gen_file_traits::hash(const gen_file_record& r) {
+    return hash_spelling(r.file_name);
+}
+bool gen_file_traits::equal(const gen_file_record& a, const gen_file_record& b) {
+    return a.file_name == b.file_name;
+}
 
 void message_traits::initialize(message_record& r, const no_context&) {
     tables& t = the_tables();
@@ -158,7 +175,8 @@ void message_traits::initialize(message_record& r, const no_context&) {
 utils::hash_value message_history_traits::hash(const message_history_record& r) {
     return plus(static_cast<utils::hash_value>(r.history_id), r.message_id);
 }
-bool message_history_traits::equal(const message_history_record& a, const message_history_record& b) {
+bool message_history_traits::equal(const message_history_record& a,
+                                   const message_history_record& b) {
     return a.history_id == b.history_id && a.message_id == b.message_id &&
            a.annotation_or_error == b.annotation_or_error;
 }
@@ -184,13 +202,15 @@ bool precondition_traits::equal(const precondition_record& a, const precondition
 }
 void precondition_traits::initialize(precondition_record& r, const no_context&) {
     tables& t = the_tables();
-    number<id_to_precondition_mappings>(r.precondition_id, t.precondition_count, t.id_to_precondition_mapping, r);
+    number<id_to_precondition_mappings>(r.precondition_id, t.precondition_count,
+                                        t.id_to_precondition_mapping, r);
 }
 
 utils::hash_value precondition_check_traits::hash(const precondition_check_record& r) {
     return static_cast<utils::hash_value>(r.message_history_id);
 }
-bool precondition_check_traits::equal(const precondition_check_record& a, const precondition_check_record& b) {
+bool precondition_check_traits::equal(const precondition_check_record& a,
+                                      const precondition_check_record& b) {
     return a.message_history_id == b.message_history_id;
 }
 
@@ -216,23 +236,27 @@ inspection_id_type current_id() { return the_tables().current_id_record.last_id;
 
 void allocate_inspections(inspection_id_type first, inspection_id_type last) {
     tables& t = the_tables();
-    if (first < 1 || last < first) utils::exceptions::raise_exception<utils::constraint_error>("inspection ids");
+    if (first < 1 || last < first)
+        utils::exceptions::raise_exception<utils::constraint_error>("inspection ids");
     t.first_inspection = first;
     t.inspections.assign(static_cast<std::size_t>(last - first) + 1, inspection_record{});
 }
 
 inspection_record& inspection(inspection_id_type id) {
     tables& t = the_tables();
-    if (id < t.first_inspection || static_cast<std::size_t>(id - t.first_inspection) >= t.inspections.size())
+    if (id < t.first_inspection ||
+        static_cast<std::size_t>(id - t.first_inspection) >= t.inspections.size())
         not_stored("inspection", id);
     return t.inspections[static_cast<std::size_t>(id - t.first_inspection)];
 }
 
 source_file_record& source_file(source_file_id_type id) {
-    return stored<id_to_source_file_mappings>(the_tables().id_to_source_file_mapping, id, "source file");
+    return stored<id_to_source_file_mappings>(the_tables().id_to_source_file_mapping, id,
+                                              "source file");
 }
 source_history_record& source_version(source_history_id_type id) {
-    return stored<id_to_source_history_mappings>(the_tables().id_to_source_history_mapping, id, "source version");
+    return stored<id_to_source_history_mappings>(the_tables().id_to_source_history_mapping, id,
+                                                 "source version");
 }
 message_record& stored_message(message_id_type id) {
     return stored<id_to_message_mappings>(the_tables().id_to_message_mapping, id, "message");
@@ -242,13 +266,16 @@ message_history_record& message_occurrence(message_history_id_type id) {
                                                   "message occurrence");
 }
 message_locator_record& locator(message_locator_id_type id) {
-    return stored<id_to_message_locator_mappings>(the_tables().id_to_message_locator_mapping, id, "locator");
+    return stored<id_to_message_locator_mappings>(the_tables().id_to_message_locator_mapping, id,
+                                                  "locator");
 }
 precondition_record& precondition(precondition_id_type id) {
-    return stored<id_to_precondition_mappings>(the_tables().id_to_precondition_mapping, id, "precondition");
+    return stored<id_to_precondition_mappings>(the_tables().id_to_precondition_mapping, id,
+                                               "precondition");
 }
 const message_history_sets::set* occurrences_of(message_id_type id) {
-    return msg_id_to_msg_history_mappings::lookup_optional_cptr(the_tables().msg_id_to_msg_history_mapping, id);
+    return msg_id_to_msg_history_mappings::lookup_optional_cptr(
+        the_tables().msg_id_to_msg_history_mapping, id);
 }
 
 bool table_of(be::be_messages::be_message_subkind kind, message_table_enum& table) {
@@ -273,16 +300,20 @@ bool table_of(be::be_messages::be_message_subkind kind, message_table_enum& tabl
 messages_tables::table& messages_table(message_table_enum table) {
     tables& t = the_tables();
     switch (table) {
-        case message_table_enum::ERROR: return t.error_messages;
-        case message_table_enum::SUBPROGRAM_ANNOTATION: return t.subprogram_annotation_messages;
-        case message_table_enum::ANNOTATION: return t.annotation_messages;
+        case message_table_enum::ERROR:
+            return t.error_messages;
+        case message_table_enum::SUBPROGRAM_ANNOTATION:
+            return t.subprogram_annotation_messages;
+        case message_table_enum::ANNOTATION:
+            return t.annotation_messages;
     }
     utils::exceptions::raise_exception<utils::constraint_error>("message table");
 }
 
 // ------------------------------------------------------------ adding records
 
-void add_file(spelling file, spelling package_name, spelling source_language, spelling original_source_file) {
+void add_file(spelling file, spelling package_name, spelling source_language,
+              spelling original_source_file) {
     (void)add_file_record(file, package_name, source_language, original_source_file);
 }
 
@@ -295,8 +326,8 @@ void add_generated_files(spelling source_file, spelling gen_file) {
     mark(*g);
     const source_file_record* f = lookup_source_file(path_relative_to_library(source_file));
     if (f == nullptr)
-        utils::exceptions::raise_exception<utils::constraint_error>(utils::spellings::to_string(source_file) +
-                                                                    ": source file not stored");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            utils::spellings::to_string(source_file) + ": source file not stored");
     g->source_id = f->file_id;
     g->file_timestamp = timestamp_image(utils::spellings::string_ref(gen_file));
 }
@@ -309,16 +340,19 @@ source_file_id_type get_source_file_id(spelling file_path) {
     return add_file_record(file_path, unknown, unknown, utils::spellings::no_spelling)->file_id;
 }
 
-source_history_id_type get_history_file_id(source_file_id_type source_id, std::string_view timestamp) {
+source_history_id_type get_history_file_id(source_file_id_type source_id,
+                                           std::string_view timestamp) {
     source_history_record key;
     key.source_id = source_id;
     key.file_timestamp = utils::spellings::lookup(timestamp, false);
     const source_history_record* v =
-        is_proper_spelling(key.file_timestamp) ? source_history_tables::lookup(the_tables().source_history, key)
-                                               : nullptr;
+        is_proper_spelling(key.file_timestamp)
+            ? source_history_tables::lookup(the_tables().source_history, key)
+            : nullptr;
     if (v == nullptr)
-        utils::exceptions::raise_exception<utils::constraint_error>("source file " + utils::image(source_id) +
-                                                                    " has no version of " + std::string(timestamp));
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "source file " + utils::image(source_id) + " has no version of " +
+            std::string(timestamp));
     return v->history_id;
 }
 
@@ -330,8 +364,9 @@ message_locator_id_type message_locator_id(spelling module, spelling proc) {
     return message_locator_tables::include(the_tables().message_locators, key)->locator_id;
 }
 
-add_message_result add_one_message(spelling msg_text, spelling /*msg_attributes*/, source_file_id_type source_id,
-                                   const message_key_record& key, utils::natural msg_seq) {
+add_message_result add_one_message(spelling msg_text, spelling /*msg_attributes*/,
+                                   source_file_id_type source_id, const message_key_record& key,
+                                   utils::natural msg_seq) {
     message_table_enum table;
     if (!table_of(key.message_kind, table)) return {};
     in_pool in_database(database_pool());
@@ -358,7 +393,9 @@ void update_error_message(message_id_type msg_id, spelling message_attributes, s
     m.message_exception_id = exception_id;
 }
 
-void update_annotation(message_id_type msg_id, spelling msg_text) { stored_message(msg_id).message = msg_text; }
+void update_annotation(message_id_type msg_id, spelling msg_text) {
+    stored_message(msg_id).message = msg_text;
+}
 
 void update_subprogram_annotation(message_id_type msg_id, spelling msg_text) {
     stored_message(msg_id).message = msg_text;
@@ -378,13 +415,14 @@ message_history_id_type add_one_message_history(message_table_enum table, messag
     h->history_id = source_hist_id;
     h->srcpos = srcpos;
     h->index = msg_index;
-    message_history_sets::set* occurrences =
-        msg_id_to_msg_history_mappings::lookup_or_insert_ptr(t.msg_id_to_msg_history_mapping, msg_id);
+    message_history_sets::set* occurrences = msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
+        t.msg_id_to_msg_history_mapping, msg_id);
     message_history_sets::include(*occurrences, h->message_history_id);
     return h->message_history_id;
 }
 
-void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index, std::string_view table) {
+void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,
+                          std::string_view table) {
     tables& t = the_tables();
     const bool plain = table == preconditions_file_name;
     utils::assert_that(plain || table == suspicious_preconditions_file_name);
@@ -396,14 +434,15 @@ void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pr
     p->precondition_index = pred_index;
 }
 
-void add_one_precondition_check(message_history_id_type msg_hist_id, utils::natural callee_pred_index,
-                                source_position callee_srcpos, spelling callee_module,
-                                source_history_id_type callee_src_id) {
+void add_one_precondition_check(message_history_id_type msg_hist_id,
+                                utils::natural callee_pred_index, source_position callee_srcpos,
+                                spelling callee_module, source_history_id_type callee_src_id) {
     in_pool in_database(database_pool());
     precondition_check_record key;
     key.message_history_id = msg_hist_id;
     key.callee_precondition_history_id = callee_src_id;
-    precondition_check_record* c = precondition_check_tables::include(the_tables().precondition_checks, key);
+    precondition_check_record* c =
+        precondition_check_tables::include(the_tables().precondition_checks, key);
     c->callee_precondition_index = callee_pred_index;
     c->callee_precondition_srcpos = callee_srcpos;
     c->callee_module = callee_module;
@@ -412,8 +451,8 @@ void add_one_precondition_check(message_history_id_type msg_hist_id, utils::natu
 void update_file_check_count(source_history_id_type file_history_id,
                              const be::be_messages::check_count_array& check_counts) {
     source_history_record& v = source_version(file_history_id);
-    v.number_of_checks =
-        utils::to_natural(static_cast<long long>(v.number_of_checks) + be::be_messages::total_count_of_checks(check_counts));
+    v.number_of_checks = utils::to_natural(static_cast<long long>(v.number_of_checks) +
+                                           be::be_messages::total_count_of_checks(check_counts));
 }
 
 // The window id as a decimal number with blanks around it; 0 when it is
@@ -424,13 +463,15 @@ utils::natural frame_identifier_of(const st::inspection_configuration::window_id
     while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
     utils::natural value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0) return 0;
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0)
+        return 0;
     return value;
 }
 
-void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
-                                       utils::natural mem_use,
-                                       utils::natural num_errors, utils::natural estimated_source_lines,
+void finish_entry_in_inspections_table(utils::natural num_class_included,
+                                       utils::natural num_class_skipped, utils::natural mem_use,
+                                       utils::natural num_errors,
+                                       utils::natural estimated_source_lines,
                                        utils::natural elapsed_time) {
     in_pool in_database(database_pool());
     inspection_record& r = inspection(current_id());
@@ -442,12 +483,15 @@ void finish_entry_in_inspections_table(utils::natural num_class_included, utils:
     r.estimated_number_of_lines = estimated_source_lines;
     // The window id the run's pages were written with, once one is set.
     const auto& window = st::inspection_configuration::inspection().unique_window_id_buffer;
-    if (window != st::inspection_configuration::no_window_id) r.frame_identifier = frame_identifier_of(window);
+    if (window != st::inspection_configuration::no_window_id)
+        r.frame_identifier = frame_identifier_of(window);
 }
 
 // ------------------------------------------------------------ readers
 
-spelling source_file_name(const source_history_record& version) { return source_file(version.source_id).file_name; }
+spelling source_file_name(const source_history_record& version) {
+    return source_file(version.source_id).file_name;
+}
 
 int_set source_file_inspection_range(const source_history_record& version) {
     return source_file(version.source_id).inspection_range;

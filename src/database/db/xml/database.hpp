@@ -167,32 +167,41 @@ using table_instance = utils::keyless_hash_tables::instance<Record, Traits, Name
 
 using message_locator_tables =
     table_instance<message_locator_record, detail::locator_traits, "Message_Locator_Tables">;
-using source_files_tables = table_instance<source_file_record, detail::source_file_traits, "Source_Files_Table">;
+using source_files_tables =
+    table_instance<source_file_record, detail::source_file_traits, "Source_Files_Table">;
 using source_history_tables =
     table_instance<source_history_record, detail::source_history_traits, "Source_History_Table">;
 using gen_file_tables = table_instance<gen_file_record, detail::gen_file_traits, "Gen_File_Table">;
 using messages_tables = table_instance<message_record, detail::message_traits, "Messages_Table">;
 using message_history_tables =
-    table_instance<message_history_record, detail::message_history_traits, "Message_History_Tables">;
+    table_instance<message_history_record, detail::message_history_traits,
+                   "Message_History_Tables">;
 using message_status_tables =
     table_instance<message_status_record, detail::message_status_traits, "Message_Status_Tables">;
-using precondition_tables = table_instance<precondition_record, detail::precondition_traits, "Precondition_Tables">;
+using precondition_tables =
+    table_instance<precondition_record, detail::precondition_traits, "Precondition_Tables">;
 using precondition_check_tables =
-    table_instance<precondition_check_record, detail::precondition_check_traits, "Precondition_Check_Tables">;
+    table_instance<precondition_check_record, detail::precondition_check_traits,
+                   "Precondition_Check_Tables">;
 
 template <class Record, utils::sequences::instance_name Name>
 using id_mapping = utils::hash_mappings::instance<std::int32_t, Record*, hash, id_equal, Name>;
 
-using id_to_message_locator_mappings = id_mapping<message_locator_record, "Id_To_Message_Locator_Mappings">;
+using id_to_message_locator_mappings =
+    id_mapping<message_locator_record, "Id_To_Message_Locator_Mappings">;
 using id_to_source_file_mappings = id_mapping<source_file_record, "Id_To_Source_File_Mappings">;
-using id_to_source_history_mappings = id_mapping<source_history_record, "Id_To_Source_History_Mappings">;
+using id_to_source_history_mappings =
+    id_mapping<source_history_record, "Id_To_Source_History_Mappings">;
 using id_to_message_mappings = id_mapping<message_record, "Id_To_Message_Mappings">;
-using id_to_message_history_mappings = id_mapping<message_history_record, "Id_To_Message_History_Mappings">;
+using id_to_message_history_mappings =
+    id_mapping<message_history_record, "Id_To_Message_History_Mappings">;
 using id_to_precondition_mappings = id_mapping<precondition_record, "Id_To_Precondition_Mappings">;
 
-using message_history_sets = utils::hash_sets::instance<message_history_id_type, hash, id_equal, "Message_History_Sets">;
-using msg_id_to_msg_history_mappings = utils::hash_mappings::instance<message_id_type, message_history_sets::set,
-                                                                      hash, id_equal, "Msg_Id_To_Msg_History_Mappings">;
+using message_history_sets =
+    utils::hash_sets::instance<message_history_id_type, hash, id_equal, "Message_History_Sets">;
+using msg_id_to_msg_history_mappings =
+    utils::hash_mappings::instance<message_id_type, message_history_sets::set, hash, id_equal,
+                                   "Msg_Id_To_Msg_History_Mappings">;
 
 // The groups of tables that are read and written together.
 enum class table_kind_enum : std::uint8_t { FILE_TABLES, MESSAGE_TABLES, OTHER_TABLES };
@@ -298,7 +307,8 @@ messages_tables::table& messages_table(message_table_enum table);
 // count, revision and line count start again; a version that had a package
 // name and is now given none gets the notice "Change in package name for
 // <file>; was <old>, now empty" on standard output.
-void add_file(spelling file, spelling package_name, spelling source_language, spelling original_source_file);
+void add_file(spelling file, spelling package_name, spelling source_language,
+              spelling original_source_file);
 // Stores the generated file, dated by its own time stamp, as generated from
 // the stored source file; CONSTRAINT_ERROR when that source file is not
 // stored.
@@ -308,7 +318,8 @@ void add_generated_files(spelling source_file, spelling gen_file);
 source_file_id_type get_source_file_id(spelling file_path);
 // The version of the source file with exactly that time stamp text;
 // CONSTRAINT_ERROR when there is none.
-source_history_id_type get_history_file_id(source_file_id_type source_id, std::string_view timestamp);
+source_history_id_type get_history_file_id(source_file_id_type source_id,
+                                           std::string_view timestamp);
 // The id of the (module, proc) pair, numbered on first sight.
 message_locator_id_type message_locator_id(spelling module, spelling proc);
 
@@ -319,8 +330,9 @@ struct add_message_result {
 // Stores the message identity (key and repetition number) in the table of
 // its subkind, marked as seen, with the text and source file given.  Input,
 // output and new-object annotations are not stored: no_message_id.
-add_message_result add_one_message(spelling msg_text, spelling msg_attributes, source_file_id_type source_id,
-                                   const message_key_record& key, utils::natural msg_seq);
+add_message_result add_one_message(spelling msg_text, spelling msg_attributes,
+                                   source_file_id_type source_id, const message_key_record& key,
+                                   utils::natural msg_seq);
 // The stored message's attributes, text, likelihood and exception.
 void update_error_message(message_id_type msg_id, spelling message_attributes, spelling msg_text,
                           spelling msg_likelihood, spelling exception_id);
@@ -334,10 +346,11 @@ message_history_id_type add_one_message_history(message_table_enum table, messag
                                                 source_history_id_type source_hist_id);
 // `table` is preconditions_file_name or suspicious_preconditions_file_name;
 // any other text fails an assertion.
-void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index, std::string_view table);
-void add_one_precondition_check(message_history_id_type msg_hist_id, utils::natural callee_pred_index,
-                                source_position callee_srcpos, spelling callee_module,
-                                source_history_id_type callee_src_id);
+void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,
+                          std::string_view table);
+void add_one_precondition_check(message_history_id_type msg_hist_id,
+                                utils::natural callee_pred_index, source_position callee_srcpos,
+                                spelling callee_module, source_history_id_type callee_src_id);
 // Adds the checks counted at the end of a module to the version's count.
 void update_file_check_count(source_history_id_type file_history_id,
                              const be::be_messages::check_count_array& check_counts);
@@ -346,9 +359,10 @@ void update_file_check_count(source_history_id_type file_history_id,
 utils::natural frame_identifier_of(const st::inspection_configuration::window_id_type& window);
 // The record of the current inspection gets the run's statistics, and the
 // window id once one is set.
-void finish_entry_in_inspections_table(utils::natural num_class_included, utils::natural num_class_skipped,
-                                       utils::natural mem_use,
-                                       utils::natural num_errors, utils::natural estimated_source_lines,
+void finish_entry_in_inspections_table(utils::natural num_class_included,
+                                       utils::natural num_class_skipped, utils::natural mem_use,
+                                       utils::natural num_errors,
+                                       utils::natural estimated_source_lines,
                                        utils::natural elapsed_time);
 
 // ------------------------------------------------------------ readers

@@ -36,11 +36,13 @@ public:
     struct bound_hash {
         hash_value operator()(const bound& x) const { return Traits::hash(x); }
     };
-    using bound_seqs = sequences::instance<bound, sizeof(bound), 0, Traits::bound_seqs_name, bound_equal>;
+    using bound_seqs =
+        sequences::instance<bound, sizeof(bound), 0, Traits::bound_seqs_name, bound_equal>;
     // Every interned sequence, once, in a never-freed pool named after the
     // instance; a set id is set_id_offset + its position.
-    using unique_bound_seqs = unique_sequences::instance<bound_seqs, bound_hash, Traits::expected_num_sets,
-                                                         Traits::set_id_offset, Traits::unique_bound_seqs_name>;
+    using unique_bound_seqs =
+        unique_sequences::instance<bound_seqs, bound_hash, Traits::expected_num_sets,
+                                   Traits::set_id_offset, Traits::unique_bound_seqs_name>;
     using bound_seq = std::span<const bound>;
     using var_seq = std::vector<bound>;
     using set_id = std::int32_t;
@@ -137,7 +139,8 @@ public:
         check_even(b);
         result.clear();
         result.reserve(std::max(a.size(), b.size()));
-        intersect_walk(a, [&](std::size_t k) { return b[k]; }, b.size(), result);
+        intersect_walk(
+            a, [&](std::size_t k) { return b[k]; }, b.size(), result);
     }
 
     // a without b: the intersection of a with b's complement, read through
@@ -202,7 +205,9 @@ public:
     }
     static set_id range_to_range_set(range r) { return range_to_range_set(r.first, r.after_last); }
 
-    static void union__2(set_id a, set_id b, var_seq& result) { union_bounds(get_bounds(a), get_bounds(b), result); }
+    static void union__2(set_id a, set_id b, var_seq& result) {
+        union_bounds(get_bounds(a), get_bounds(b), result);
+    }
     static void intersect(set_id a, set_id b, var_seq& result) {
         intersect_bounds(get_bounds(a), get_bounds(b), result);
     }
@@ -232,7 +237,9 @@ public:
     static std::string statistics_text() {
         const counters& c = stats();
         std::string out = std::string(Traits::name) + " Basic_Range_Sets statistics:\n";
-        auto line = [&](const char* label, std::int32_t v) { out += label + utils::image(v, ',') + "\n"; };
+        auto line = [&](const char* label, std::int32_t v) {
+            out += label + utils::image(v, ',') + "\n";
+        };
         line("  Union_Bounds_Calls = ", c.union_bounds_calls);
         line("  Intersect_Bounds_Calls = ", c.intersect_bounds_calls);
         line("  Bounds_Difference_Calls = ", c.bounds_difference_calls);
@@ -250,7 +257,8 @@ private:
     static const bound& max(const bound& x, const bound& y) { return Traits::less(y, x) ? x : y; }
     static void check_even(bound_seq b) {
         if (b.size() % 2 != 0)
-            exceptions::raise_exception<constraint_error>(std::string(Traits::name) + ": bound sequence of odd length");
+            exceptions::raise_exception<constraint_error>(std::string(Traits::name) +
+                                                          ": bound sequence of odd length");
     }
     template <class At>
     static void intersect_walk(bound_seq a, At b, std::size_t b_size, var_seq& result) {

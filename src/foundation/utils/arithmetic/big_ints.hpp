@@ -20,7 +20,9 @@ inline constexpr big_int min_finite = basic_big_ints::min_finite;
 inline void initialize() { basic_big_ints::initialize(); }
 inline big_int integer_to_big_int(std::int32_t i) { return basic_big_ints::integer_to_big_int(i); }
 inline std::int32_t big_int_to_integer(big_int x) { return basic_big_ints::big_int_to_integer(x); }
-inline std::string image(big_int x, char separator = '\0') { return basic_big_ints::image(x, separator); }
+inline std::string image(big_int x, char separator = '\0') {
+    return basic_big_ints::image(x, separator);
+}
 inline big_int value(std::string_view s) { return basic_big_ints::value(s); }
 inline big_int min(std::span<const big_int> a) { return basic_big_ints::min(a); }
 inline big_int max(std::span<const big_int> a) { return basic_big_ints::max(a); }

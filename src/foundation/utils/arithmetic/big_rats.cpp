@@ -120,7 +120,8 @@ bool operator<(big_rat x, big_rat y) {
     check(x);
     check(y);
     if (x.num == y.num && abs_den(x) == abs_den(y)) return false;
-    return ops::int_less_than(ops::int_multiply(x.num, abs_den(y)), ops::int_multiply(y.num, abs_den(x)));
+    return ops::int_less_than(ops::int_multiply(x.num, abs_den(y)),
+                              ops::int_multiply(y.num, abs_den(x)));
 }
 bool operator>(big_rat x, big_rat y) { return y < x; }
 bool operator<=(big_rat x, big_rat y) { return !(y < x); }
@@ -160,10 +161,12 @@ big_rat rat_add(big_rat x, big_rat y) {
         return guarded([&] {
             const big_int g = ops::gcd(x.den, y.den);
             if (g == one)
-                return big_rat{ops::int_add(ops::int_multiply(x.num, y.den), ops::int_multiply(y.num, x.den)),
-                               ops::int_multiply(x.den, y.den)};
-            const big_int t = ops::int_add(ops::int_multiply(x.num, ops::int_exact_quotient(y.den, g)),
-                                           ops::int_multiply(y.num, ops::int_exact_quotient(x.den, g)));
+                return big_rat{
+                    ops::int_add(ops::int_multiply(x.num, y.den), ops::int_multiply(y.num, x.den)),
+                    ops::int_multiply(x.den, y.den)};
+            const big_int t =
+                ops::int_add(ops::int_multiply(x.num, ops::int_exact_quotient(y.den, g)),
+                             ops::int_multiply(y.num, ops::int_exact_quotient(x.den, g)));
             const big_int g2 = ops::gcd(t, g);
             return normalize_sign({ops::int_exact_quotient(t, g2),
                                    ops::int_multiply(ops::int_exact_quotient(x.den, g),
@@ -181,9 +184,10 @@ big_rat rat_multiply(big_rat x, big_rat y) {
     if (is_finite(x) && is_finite(y)) {
         return guarded([&] {
             const big_int g1 = ops::gcd(x.num, y.den), g2 = ops::gcd(x.den, y.num);
-            return normalize_sign(
-                {ops::int_multiply(ops::int_exact_quotient(x.num, g1), ops::int_exact_quotient(y.num, g2)),
-                 ops::int_multiply(ops::int_exact_quotient(x.den, g2), ops::int_exact_quotient(y.den, g1))});
+            return normalize_sign({ops::int_multiply(ops::int_exact_quotient(x.num, g1),
+                                                     ops::int_exact_quotient(y.num, g2)),
+                                   ops::int_multiply(ops::int_exact_quotient(x.den, g2),
+                                                     ops::int_exact_quotient(y.den, g1))});
         });
     }
     return from_rule(ops::int_multiply(representative(x), representative(y)));
@@ -199,7 +203,8 @@ big_rat reciprocal(big_rat x) {
 big_rat rat_divide(big_rat x, big_rat y) {
     check(x);
     check(y);
-    if (y.num == zero) exceptions::raise_exception<illegal_operation>("rat_divide: division by zero");
+    if (y.num == zero)
+        exceptions::raise_exception<illegal_operation>("rat_divide: division by zero");
     if (is_finite(x) && is_finite(y)) return rat_multiply(x, reciprocal(y));
     return from_rule(ops::int_quotient(representative(x), representative(y), ROUND_TOWARD_ZERO));
 }
@@ -207,7 +212,9 @@ big_rat rat_divide(big_rat x, big_rat y) {
 big_rat rat_exponentiate(big_rat x, big_int n) {
     check(x);
     if (is_finite(x) && ops::is_finite(n)) {
-        if (n.word >= 0) return normalize_sign({ops::int_exponentiate(x.num, n), ops::int_exponentiate(x.den, n)});
+        if (n.word >= 0)
+            return normalize_sign(
+                {ops::int_exponentiate(x.num, n), ops::int_exponentiate(x.den, n)});
         return reciprocal(rat_exponentiate(x, ops::int_negate(n)));
     }
     return from_rule(ops::int_exponentiate(representative(x), n));
@@ -243,7 +250,8 @@ big_int round(big_rat x, rounding_mode rounding) {
 }
 big_int to_exact_big_int(big_rat x) {
     check(x);
-    if (abs_den(x) != one) exceptions::raise_exception<illegal_operation>("to_exact_big_int: not an integer");
+    if (abs_den(x) != one)
+        exceptions::raise_exception<illegal_operation>("to_exact_big_int: not an integer");
     return x.num;
 }
 

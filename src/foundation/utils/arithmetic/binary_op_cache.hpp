@@ -28,7 +28,9 @@ public:
         std::int32_t result;
     };
 
-    static std::int32_t cached_op(std::int32_t a, std::int32_t b) { return lookup(a, b, &Traits::op); }
+    static std::int32_t cached_op(std::int32_t a, std::int32_t b) {
+        return lookup(a, b, &Traits::op);
+    }
     static std::int32_t cached_restricted_op(std::int32_t a, std::int32_t b) {
         return lookup(a, b, &Traits::restricted_op);
     }
@@ -39,8 +41,9 @@ public:
     static void reset() { fill(state()); }
 
     static std::string statistics_text() {
-        return "Binary_Op_Cache_Statistics(" + std::string(Traits::op_name) + "):" + utils::image(hits(), ',') +
-               " hits, " + utils::image(misses(), ',') + " misses.\n";
+        return "Binary_Op_Cache_Statistics(" + std::string(Traits::op_name) +
+               "):" + utils::image(hits(), ',') + " hits, " + utils::image(misses(), ',') +
+               " misses.\n";
     }
 
 private:
@@ -67,9 +70,11 @@ private:
     static void bump(std::int32_t& c) {
         if (c < INT32_MAX) ++c;
     }
-    static std::int32_t lookup(std::int32_t a, std::int32_t b, std::int32_t (*op)(std::int32_t, std::int32_t)) {
+    static std::int32_t lookup(std::int32_t a, std::int32_t b,
+                               std::int32_t (*op)(std::int32_t, std::int32_t)) {
         if (a == INT32_MIN || b == INT32_MIN)
-            exceptions::raise_exception<constraint_error>(std::string(Traits::op_name) + ": no set given");
+            exceptions::raise_exception<constraint_error>(std::string(Traits::op_name) +
+                                                          ": no set given");
         cache_state& s = state();
         const std::uint32_t sum = static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b);
         cache_entry& e = s.table[sum % static_cast<std::uint32_t>(Traits::num_cache_entries)];

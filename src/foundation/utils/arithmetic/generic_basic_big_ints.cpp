@@ -37,7 +37,8 @@ void take_apart(std::int32_t w, parts& p) {
         p.mag = &p.local;
         return;
     }
-    if (w == -400'000'000) exceptions::raise_exception<constraint_error>("big integer: no_big_int has no value");
+    if (w == -400'000'000)
+        exceptions::raise_exception<constraint_error>("big integer: no_big_int has no value");
     const std::int32_t id = w < 0 ? -w : w;
     if (id < big_int_id_first || id > big_int_id_last)
         exceptions::raise_exception<constraint_error>("big integer: not a big-integer word");
@@ -97,7 +98,8 @@ struct policy_ops {
     }
     static big_int illegal() {
         if constexpr (P::raise_exception_on_illegal_infinities)
-            exceptions::raise_exception<illegal_infinities>("big integer: illegal combination of infinities");
+            exceptions::raise_exception<illegal_infinities>(
+                "big integer: illegal combination of infinities");
         return ops::no_big_int;
     }
     // The word of magnitude m with the given sign; more than 256 digits is an
@@ -114,8 +116,10 @@ struct policy_ops {
     }
     static big_int from_int64(std::int64_t v) {
         if (is_small_int(v)) return big_int{static_cast<std::int32_t>(v)};
-        const std::uint64_t mag = v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-        return from_magnitude(unsigned_ints::modular_conversions<std::uint64_t>::modular_to_unsigned(mag), v < 0);
+        const std::uint64_t mag =
+            v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+        return from_magnitude(
+            unsigned_ints::modular_conversions<std::uint64_t>::modular_to_unsigned(mag), v < 0);
     }
     // +-Inf by sign rule of two non-infinity-rule signs.
     static bool neg(big_int x) { return x.word < 0; }
@@ -137,34 +141,41 @@ bool generic_basic_big_ints<P>::in_range(big_int x, big_int first, big_int last)
 
 // Conversions.
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::small_to_big_int(small_int i) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::small_to_big_int(
+    small_int i) {
     return policy_ops<P>::from_int64(i);
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::integer_to_big_int(std::int32_t i) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::integer_to_big_int(
+    std::int32_t i) {
     return policy_ops<P>::from_int64(i);
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::longest_integer_to_big_int(std::int64_t i) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::longest_integer_to_big_int(
+    std::int64_t i) {
     if (is_small_int(i)) return big_int{static_cast<std::int32_t>(i)};
-    return policy_ops<P>::from_magnitude(unsigned_ints::conversions<std::int64_t>::negate_to_unsigned(i < 0 ? i : -i),
-                                         i < 0);
+    return policy_ops<P>::from_magnitude(
+        unsigned_ints::conversions<std::int64_t>::negate_to_unsigned(i < 0 ? i : -i), i < 0);
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::modular_to_big_int(std::uint32_t i) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::modular_to_big_int(
+    std::uint32_t i) {
     return policy_ops<P>::from_int64(static_cast<std::int64_t>(i));
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::longest_modular_to_big_int(std::uint64_t i) {
-    return policy_ops<P>::from_magnitude(unsigned_ints::modular_conversions<std::uint64_t>::modular_to_unsigned(i),
-                                         false);
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::longest_modular_to_big_int(
+    std::uint64_t i) {
+    return policy_ops<P>::from_magnitude(
+        unsigned_ints::modular_conversions<std::uint64_t>::modular_to_unsigned(i), false);
 }
 
 namespace {
 template <class Ops, class T>
 bool fits_signed(typename Ops::big_int x) {
-    if (Ops::is_small(x)) return x.word >= std::numeric_limits<T>::min() && x.word <= std::numeric_limits<T>::max();
-    if (Ops::is_infinite(x) || x == Ops::no_big_int || x == Ops::more_than_inf || x == Ops::minus_more_than_inf)
+    if (Ops::is_small(x))
+        return x.word >= std::numeric_limits<T>::min() && x.word <= std::numeric_limits<T>::max();
+    if (Ops::is_infinite(x) || x == Ops::no_big_int || x == Ops::more_than_inf ||
+        x == Ops::minus_more_than_inf)
         return false;
     parts p;
     take_apart(x.word, p);
@@ -175,7 +186,8 @@ template <class Ops, class T>
 T to_signed(typename Ops::big_int x) {
     if (Ops::is_small(x)) {
         if (x.word < std::numeric_limits<T>::min() || x.word > std::numeric_limits<T>::max())
-            exceptions::raise_exception<constraint_error>("big integer conversion: value out of range");
+            exceptions::raise_exception<constraint_error>(
+                "big integer conversion: value out of range");
         return static_cast<T>(x.word);
     }
     if (!fits_signed<Ops, T>(x))
@@ -205,22 +217,29 @@ T to_modular(typename Ops::big_int x) {
 }  // namespace
 
 template <class P>
-bool generic_basic_big_ints<P>::fits_in_small_int(big_int x) { return is_small(x); }
+bool generic_basic_big_ints<P>::fits_in_small_int(big_int x) {
+    return is_small(x);
+}
 template <class P>
-bool generic_basic_big_ints<P>::fits_in_integer(big_int x) { return fits_signed<generic_basic_big_ints, std::int32_t>(x); }
+bool generic_basic_big_ints<P>::fits_in_integer(big_int x) {
+    return fits_signed<generic_basic_big_ints, std::int32_t>(x);
+}
 template <class P>
 bool generic_basic_big_ints<P>::fits_in_longest_integer(big_int x) {
     return fits_signed<generic_basic_big_ints, std::int64_t>(x);
 }
 template <class P>
-bool generic_basic_big_ints<P>::fits_in_modular(big_int x) { return fits_modular<generic_basic_big_ints, std::uint32_t>(x); }
+bool generic_basic_big_ints<P>::fits_in_modular(big_int x) {
+    return fits_modular<generic_basic_big_ints, std::uint32_t>(x);
+}
 template <class P>
 bool generic_basic_big_ints<P>::fits_in_longest_modular(big_int x) {
     return fits_modular<generic_basic_big_ints, std::uint64_t>(x);
 }
 template <class P>
 small_int generic_basic_big_ints<P>::big_to_small_int(big_int x) {
-    if (!is_small(x)) exceptions::raise_exception<constraint_error>("big_to_small_int: value out of range");
+    if (!is_small(x))
+        exceptions::raise_exception<constraint_error>("big_to_small_int: value out of range");
     return x.word;
 }
 template <class P>
@@ -241,12 +260,13 @@ std::uint64_t generic_basic_big_ints<P>::big_int_to_longest_modular(big_int x) {
 }
 template <class P>
 bool generic_basic_big_ints<P>::big_int_to_boolean(big_int x) {
-    if (!is_boolean(x)) exceptions::raise_exception<constraint_error>("big_int_to_boolean: not 0 or 1");
+    if (!is_boolean(x))
+        exceptions::raise_exception<constraint_error>("big_int_to_boolean: not 0 or 1");
     return x.word == 1;
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::unsigned_to_big_int(const unsigned_int& m,
-                                                                                          big_int sign) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::unsigned_to_big_int(
+    const unsigned_int& m, big_int sign) {
     return policy_ops<P>::from_magnitude(m, sign.word < 0 && unsigned_ints::max_digit(m) >= 0);
 }
 template <class P>
@@ -270,7 +290,8 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_abs(b
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_add(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_add(big_int x,
+                                                                               big_int y) {
     using ops = policy_ops<P>;
     auto& c = stats().int_add;
     bump(c.total);
@@ -289,20 +310,24 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_add(b
     parts a, b;
     take_apart(x.word, a);
     take_apart(y.word, b);
-    if (a.negative == b.negative) return ops::from_magnitude(unsigned_ints::unsigned_add(*a.mag, *b.mag), a.negative);
+    if (a.negative == b.negative)
+        return ops::from_magnitude(unsigned_ints::unsigned_add(*a.mag, *b.mag), a.negative);
     const int order = unsigned_ints::unsigned_order(*a.mag, *b.mag);
     if (order == 0) return big_int{0};
-    if (order > 0) return ops::from_magnitude(unsigned_ints::unsigned_subtract(*a.mag, *b.mag), a.negative);
+    if (order > 0)
+        return ops::from_magnitude(unsigned_ints::unsigned_subtract(*a.mag, *b.mag), a.negative);
     return ops::from_magnitude(unsigned_ints::unsigned_subtract(*b.mag, *a.mag), b.negative);
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_subtract(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_subtract(big_int x,
+                                                                                    big_int y) {
     return int_add(x, int_negate(y));
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_multiply(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_multiply(big_int x,
+                                                                                    big_int y) {
     using ops = policy_ops<P>;
     auto& c = stats().int_multiply;
     bump(c.total);
@@ -325,18 +350,20 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_multi
     take_apart(y.word, b);
     const bool negative = a.negative != b.negative;
     const std::int32_t la = unsigned_ints::max_digit(*a.mag), lb = unsigned_ints::max_digit(*b.mag);
-    if (la >= 0 && lb >= 0 && la + lb > max_magnitude_last) return ops::overflow(negative);  // at least 2^4096
+    if (la >= 0 && lb >= 0 && la + lb > max_magnitude_last)
+        return ops::overflow(negative);  // at least 2^4096
     return ops::from_magnitude(unsigned_ints::unsigned_multiply(*a.mag, *b.mag), negative);
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_int_exponentiate(big_int x, big_int y,
-                                                                                               std::int32_t bit_limit) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_int_exponentiate(
+    big_int x, big_int y, std::int32_t bit_limit) {
     using ops = policy_ops<P>;
     auto& c = stats().limited_int_exponentiate;
     bump(c.total);
     if (is_small(x) && is_small(y)) {
-        if (y.word < 0) exceptions::raise_exception<constraint_error>("int_exponentiate: negative exponent");
+        if (y.word < 0)
+            exceptions::raise_exception<constraint_error>("int_exponentiate: negative exponent");
         // Binary exponentiation in 64 bits while the value stays within the
         // bound; otherwise fall through to the magnitudes.
         std::int64_t result = 1, base = x.word;
@@ -371,7 +398,9 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_i
         if (x.word == 0 && y == inf) return big_int{0};
         if (x.word == 0 && y == minus_inf) return inf;
         if (x == minus_inf && y.word > 0) {
-            if (y == inf) exceptions::raise_exception<constraint_error>("int_exponentiate: parity of an infinity");
+            if (y == inf)
+                exceptions::raise_exception<constraint_error>(
+                    "int_exponentiate: parity of an infinity");
             return is_even(y) ? inf : minus_inf;
         }
         if ((x == inf && y.word > 0) || (y == inf && x.word > 0)) return inf;
@@ -379,13 +408,15 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_i
         return ops::illegal();
     }
     const std::int32_t digit_limit = (bit_limit - 1) / 16;
-    if (digit_limit < 1) exceptions::raise_exception<constraint_error>("int_exponentiate: bit limit too small");
+    if (digit_limit < 1)
+        exceptions::raise_exception<constraint_error>("int_exponentiate: bit limit too small");
     parts a;
     take_apart(x.word, a);
     const bool y_odd = y != no_big_int && is_odd(y);
     const bool negative = a.negative && y_odd;
     // 0, 1 and -1 stay small whatever the (non-negative) exponent.
-    if (is_small(x) && x.word >= -1 && x.word <= 1 && y.word > 0) return big_int{negative ? -1 : x.word * x.word};
+    if (is_small(x) && x.word >= -1 && x.word <= 1 && y.word > 0)
+        return big_int{negative ? -1 : x.word * x.word};
     if (y.word < 0 || !fits_in_modular(y)) return ops::overflow(negative);
     std::uint32_t e = big_int_to_modular(y);
     unsigned_int result{1};
@@ -407,15 +438,16 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::limited_i
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::quotient_remainder generic_basic_big_ints<P>::int_divide(big_int x, big_int y,
-                                                                                            rounding_mode rounding) {
+typename generic_basic_big_ints<P>::quotient_remainder generic_basic_big_ints<P>::int_divide(
+    big_int x, big_int y, rounding_mode rounding) {
     using ops = policy_ops<P>;
     auto& c = stats().int_divide;
     bump(c.total);
     const bool floor = rounding == ROUND_TOWARD_NEGATIVE_INFINITY;
     if (is_small(x) && is_small(y)) {
         bump(c.fast);
-        if (y.word == 0) exceptions::raise_exception<illegal_operation>("int_divide: division by zero");
+        if (y.word == 0)
+            exceptions::raise_exception<illegal_operation>("int_divide: division by zero");
         std::int32_t q = x.word / y.word, r = x.word - q * y.word;
         if (floor && r != 0 && ((r < 0) != (y.word < 0))) {
             --q;
@@ -441,7 +473,8 @@ typename generic_basic_big_ints<P>::quotient_remainder generic_basic_big_ints<P>
     parts a, b;
     take_apart(x.word, a);
     take_apart(y.word, b);
-    const std::int32_t la = std::max(0, unsigned_ints::max_digit(*a.mag)), lb = unsigned_ints::max_digit(*b.mag);
+    const std::int32_t la = std::max(0, unsigned_ints::max_digit(*a.mag)),
+                       lb = unsigned_ints::max_digit(*b.mag);
     unsigned_int qm(la), rm(std::max(la, lb));
     const auto lasts = unsigned_ints::unsigned_divide(*a.mag, *b.mag, qm, rm);
     (void)lasts;
@@ -455,9 +488,11 @@ typename generic_basic_big_ints<P>::quotient_remainder generic_basic_big_ints<P>
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_exact_quotient(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::int_exact_quotient(
+    big_int x, big_int y) {
     const auto qr = int_divide(x, y, ROUND_TOWARD_ZERO);
-    if (qr.remainder.word != 0) exceptions::raise_exception<illegal_operation>("int_exact_quotient: inexact");
+    if (qr.remainder.word != 0)
+        exceptions::raise_exception<illegal_operation>("int_exact_quotient: inexact");
     return qr.quotient;
 }
 
@@ -478,7 +513,8 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::successor
     if (x == minus_inf) return min_finite;
     if (x == max_finite) return inf;
     if (x == inf) return more_than_inf;
-    if (x == more_than_inf) exceptions::raise_exception<constraint_error>("successor: nothing after More_Than_Inf");
+    if (x == more_than_inf)
+        exceptions::raise_exception<constraint_error>("successor: nothing after More_Than_Inf");
     return int_add(x, big_int{1});
 }
 
@@ -495,20 +531,23 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::predecess
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::shift_left(big_int x, big_int count) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::shift_left(big_int x,
+                                                                                  big_int count) {
     return int_multiply(x, limited_int_exponentiate(big_int{2}, count, 4096));
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::shift_right_arithmetic(big_int x,
-                                                                                             big_int count) {
-    return int_quotient(x, limited_int_exponentiate(big_int{2}, count, 4096), ROUND_TOWARD_NEGATIVE_INFINITY);
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::shift_right_arithmetic(
+    big_int x, big_int count) {
+    return int_quotient(x, limited_int_exponentiate(big_int{2}, count, 4096),
+                        ROUND_TOWARD_NEGATIVE_INFINITY);
 }
 
 template <class P>
 std::int32_t generic_basic_big_ints<P>::floor_log_base_2(big_int x) {
     if (is_small(x)) {
-        if (x.word <= 0) exceptions::raise_exception<constraint_error>("floor_log_base_2: not positive");
+        if (x.word <= 0)
+            exceptions::raise_exception<constraint_error>("floor_log_base_2: not positive");
         return logs::floor_log_base_2(static_cast<std::uint32_t>(x.word));
     }
     parts a;
@@ -526,23 +565,28 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_n
     return big_int{1 - static_cast<std::int32_t>(big_int_to_boolean(x))};
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_and(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_and(big_int x,
+                                                                                   big_int y) {
     return boolean_to_big_int(big_int_to_boolean(x) && big_int_to_boolean(y));
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_or(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_or(big_int x,
+                                                                                  big_int y) {
     const bool a = big_int_to_boolean(x), b = big_int_to_boolean(y);
     return boolean_to_big_int(a || b);
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_xor(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::logical_xor(big_int x,
+                                                                                   big_int y) {
     return boolean_to_big_int(big_int_to_boolean(x) != big_int_to_boolean(y));
 }
 
 namespace {
 template <class Ops, class SmallOp, class BigOp>
-typename Ops::big_int bitwise(typename Ops::big_int x, typename Ops::big_int y, SmallOp small_op, BigOp big_op) {
-    if (Ops::is_small(x) && Ops::is_small(y)) return Ops::small_to_big_int(small_op(x.word, y.word));
+typename Ops::big_int bitwise(typename Ops::big_int x, typename Ops::big_int y, SmallOp small_op,
+                              BigOp big_op) {
+    if (Ops::is_small(x) && Ops::is_small(y))
+        return Ops::small_to_big_int(small_op(x.word, y.word));
     parts a, b;
     take_apart(x.word, a);
     take_apart(y.word, b);
@@ -551,22 +595,31 @@ typename Ops::big_int bitwise(typename Ops::big_int x, typename Ops::big_int y, 
 }  // namespace
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_and(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_and(big_int x,
+                                                                               big_int y) {
     return bitwise<generic_basic_big_ints>(
         x, y, [](std::int32_t a, std::int32_t b) { return a & b; },
-        [](const unsigned_int& a, const unsigned_int& b) { return unsigned_ints::unsigned_bit_and(a, b); });
+        [](const unsigned_int& a, const unsigned_int& b) {
+            return unsigned_ints::unsigned_bit_and(a, b);
+        });
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_or(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_or(big_int x,
+                                                                              big_int y) {
     return bitwise<generic_basic_big_ints>(
         x, y, [](std::int32_t a, std::int32_t b) { return a | b; },
-        [](const unsigned_int& a, const unsigned_int& b) { return unsigned_ints::unsigned_bit_or(a, b); });
+        [](const unsigned_int& a, const unsigned_int& b) {
+            return unsigned_ints::unsigned_bit_or(a, b);
+        });
 }
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_xor(big_int x, big_int y) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::bit_xor(big_int x,
+                                                                               big_int y) {
     return bitwise<generic_basic_big_ints>(
         x, y, [](std::int32_t a, std::int32_t b) { return a ^ b; },
-        [](const unsigned_int& a, const unsigned_int& b) { return unsigned_ints::unsigned_bit_xor(a, b); });
+        [](const unsigned_int& a, const unsigned_int& b) {
+            return unsigned_ints::unsigned_bit_xor(a, b);
+        });
 }
 
 // Comparison.
@@ -607,7 +660,8 @@ utils::comparison generic_basic_big_ints<P>::compare(big_int x, big_int y) {
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::min(std::span<const big_int> a) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::min(
+    std::span<const big_int> a) {
     if (a.empty()) exceptions::raise_exception<constraint_error>("min: empty array");
     big_int m = a[0];
     for (std::size_t i = 1; i < a.size(); ++i)
@@ -616,7 +670,8 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::min(std::
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::max(std::span<const big_int> a) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::max(
+    std::span<const big_int> a) {
     if (a.empty()) exceptions::raise_exception<constraint_error>("max: empty array");
     big_int m = a[0];
     for (std::size_t i = 1; i < a.size(); ++i)
@@ -647,13 +702,13 @@ std::string generic_basic_big_ints<P>::image(big_int x, char separator) {
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::image_indexes generic_basic_big_ints<P>::image_bounds(big_int x,
-                                                                                         std::string_view text) {
+typename generic_basic_big_ints<P>::image_indexes generic_basic_big_ints<P>::image_bounds(
+    big_int x, std::string_view text) {
     const auto len = static_cast<std::int32_t>(text.size());
     if (is_small(x)) return {15 - len, 14};
     const std::int32_t id = x.word < 0 ? -x.word : x.word;
-    if (x.word > 0 && id >= big_int_id_first && id <= big_int_id_last && x != max_finite && x != inf &&
-        x != more_than_inf) {
+    if (x.word > 0 && id >= big_int_id_first && id <= big_int_id_last && x != max_finite &&
+        x != inf && x != more_than_inf) {
         const std::int32_t last = unsigned_ints::image_last_index(magnitude(x));
         return {last - len + 1, last};
     }
@@ -679,7 +734,8 @@ typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::value(std
         const char ch = s[i];
         if (ch == '_') continue;
         if (ch < '0' || ch > '9')
-            exceptions::raise_exception<program_error>("value: not a big-integer image: " + std::string(s));
+            exceptions::raise_exception<program_error>("value: not a big-integer image: " +
+                                                       std::string(s));
         acc = int_add(int_multiply(acc, ten), big_int{ch - '0'});
     }
     return negative ? int_negate(acc) : acc;
@@ -705,14 +761,17 @@ void generic_basic_big_ints<P>::big_int_write(std::ostream& stream, big_int x) {
 }
 
 template <class P>
-typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::big_int_read(std::istream& stream) {
+typename generic_basic_big_ints<P>::big_int generic_basic_big_ints<P>::big_int_read(
+    std::istream& stream) {
     const std::int32_t first = read_i32(stream);
     const std::int32_t last = read_i32(stream);
     const std::int64_t length = static_cast<std::int64_t>(last) - first + 1;
-    if (length < 0 || length > 100'000) exceptions::raise_exception<constraint_error>("big_int_read: bad text length");
+    if (length < 0 || length > 100'000)
+        exceptions::raise_exception<constraint_error>("big_int_read: bad text length");
     std::string text(static_cast<std::size_t>(length), '\0');
     stream.read(text.data(), static_cast<std::streamsize>(length));
-    if (stream.gcount() != length) exceptions::raise_exception<end_error>("big_int_read: stream ends inside a text");
+    if (stream.gcount() != length)
+        exceptions::raise_exception<end_error>("big_int_read: stream ends inside a text");
     return value(text);
 }
 

@@ -73,7 +73,9 @@ public:
     static constexpr big_int plus_sign{0};
 
     static constexpr big_int make(std::int32_t word) { return big_int{word}; }
-    static constexpr bool is_small(big_int x) { return x.word >= small_int_first && x.word <= small_int_last; }
+    static constexpr bool is_small(big_int x) {
+        return x.word >= small_int_first && x.word <= small_int_last;
+    }
 
     // Classification.
     static constexpr bool is_proper_big_int(big_int x) { return x != no_big_int; }
@@ -83,10 +85,14 @@ public:
     static constexpr bool is_boolean(big_int x) { return x.word == 0 || x.word == 1; }
     static constexpr bool is_finite(big_int x) { return x != inf && x != minus_inf; }
     static constexpr bool is_infinite(big_int x) { return !is_finite(x); }
-    static constexpr bool either_is_infinite(big_int x, big_int y) { return is_infinite(x) || is_infinite(y); }
+    static constexpr bool either_is_infinite(big_int x, big_int y) {
+        return is_infinite(x) || is_infinite(y);
+    }
     static bool is_even(big_int x);
     static bool is_odd(big_int x) { return !is_even(x); }
-    static constexpr big_int sign(big_int x) { return big_int{x.word < 0 ? -1 : (x.word > 0 ? 1 : 0)}; }
+    static constexpr big_int sign(big_int x) {
+        return big_int{x.word < 0 ? -1 : (x.word > 0 ? 1 : 0)};
+    }
     static constexpr std::int32_t sign_integer(big_int x) { return sign(x).word; }
     static constexpr std::int32_t hash(big_int x) { return x.word; }
     static bool in_range(big_int x, big_int first, big_int last);
@@ -121,20 +127,30 @@ public:
     static big_int int_add(big_int x, big_int y);
     static big_int int_subtract(big_int x, big_int y);
     static big_int int_multiply(big_int x, big_int y);
-    static big_int int_exponentiate(big_int x, big_int y) { return limited_int_exponentiate(x, y, 4096); }
+    static big_int int_exponentiate(big_int x, big_int y) {
+        return limited_int_exponentiate(x, y, 4096);
+    }
     static big_int limited_int_exponentiate(big_int x, big_int y, std::int32_t bit_limit);
     struct quotient_remainder {
         big_int quotient;
         big_int remainder;
     };
     static quotient_remainder int_divide(big_int x, big_int y, rounding_mode rounding);
-    static big_int int_quotient(big_int x, big_int y, rounding_mode r) { return int_divide(x, y, r).quotient; }
-    static big_int int_remainder(big_int x, big_int y, rounding_mode r) { return int_divide(x, y, r).remainder; }
-    static big_int int_quotient_round_toward_zero(big_int x, big_int y) { return int_quotient(x, y, ROUND_TOWARD_ZERO); }
+    static big_int int_quotient(big_int x, big_int y, rounding_mode r) {
+        return int_divide(x, y, r).quotient;
+    }
+    static big_int int_remainder(big_int x, big_int y, rounding_mode r) {
+        return int_divide(x, y, r).remainder;
+    }
+    static big_int int_quotient_round_toward_zero(big_int x, big_int y) {
+        return int_quotient(x, y, ROUND_TOWARD_ZERO);
+    }
     static big_int int_quotient_round_toward_negative_infinity(big_int x, big_int y) {
         return int_quotient(x, y, ROUND_TOWARD_NEGATIVE_INFINITY);
     }
-    static big_int int_remainder_round_toward_zero(big_int x, big_int y) { return int_remainder(x, y, ROUND_TOWARD_ZERO); }
+    static big_int int_remainder_round_toward_zero(big_int x, big_int y) {
+        return int_remainder(x, y, ROUND_TOWARD_ZERO);
+    }
     static big_int int_remainder_round_toward_negative_infinity(big_int x, big_int y) {
         return int_remainder(x, y, ROUND_TOWARD_NEGATIVE_INFINITY);
     }
@@ -158,12 +174,20 @@ public:
 
     // Forms with a small right operand.
     static big_int int_add_small(big_int x, small_int y) { return int_add(x, small_to_big_int(y)); }
-    static big_int int_subtract_small(big_int x, small_int y) { return int_subtract(x, small_to_big_int(y)); }
-    static big_int int_multiply_small(big_int x, small_int y) { return int_multiply(x, small_to_big_int(y)); }
-    static big_int int_exponentiate_small(big_int x, small_int y) { return int_exponentiate(x, small_to_big_int(y)); }
+    static big_int int_subtract_small(big_int x, small_int y) {
+        return int_subtract(x, small_to_big_int(y));
+    }
+    static big_int int_multiply_small(big_int x, small_int y) {
+        return int_multiply(x, small_to_big_int(y));
+    }
+    static big_int int_exponentiate_small(big_int x, small_int y) {
+        return int_exponentiate(x, small_to_big_int(y));
+    }
     static void incr_small(big_int& x, small_int by) { incr(x, small_to_big_int(by)); }
     static void decr_small(big_int& x, small_int by) { decr(x, small_to_big_int(by)); }
-    static big_int shift_left_small(big_int x, small_int c) { return shift_left(x, small_to_big_int(c)); }
+    static big_int shift_left_small(big_int x, small_int c) {
+        return shift_left(x, small_to_big_int(c));
+    }
     static big_int shift_right_arithmetic_small(big_int x, small_int c) {
         return shift_right_arithmetic(x, small_to_big_int(c));
     }
@@ -208,7 +232,8 @@ public:
         std::int32_t total = 0;
     };
     struct statistics {
-        counter_pair image, int_add, int_multiply, limited_int_exponentiate, int_divide, int_equal, basic_less_than;
+        counter_pair image, int_add, int_multiply, limited_int_exponentiate, int_divide, int_equal,
+            basic_less_than;
     };
     static statistics& stats();
     // Start-up: the interned magnitudes and the statistics object; idempotent.

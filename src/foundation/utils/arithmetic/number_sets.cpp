@@ -22,13 +22,18 @@ namespace rat_bounds {
 
 namespace {
 big_rat canonical(big_rat v) {
-    if (v.num.word == 0 && v.den.word != big_ints::no_big_int.word) return big_rat{big_ints::big_int{0}, big_ints::big_int{1}};
+    if (v.num.word == 0 && v.den.word != big_ints::no_big_int.word)
+        return big_rat{big_ints::big_int{0}, big_ints::big_int{1}};
     return v;
 }
 }  // namespace
 
-rat_bound make_rat_bound(big_rat value, bool plus_epsilon) { return rat_bound{canonical(value), plus_epsilon}; }
-bool rat_bound_equal(rat_bound x, rat_bound y) { return x.value == y.value && x.plus_epsilon == y.plus_epsilon; }
+rat_bound make_rat_bound(big_rat value, bool plus_epsilon) {
+    return rat_bound{canonical(value), plus_epsilon};
+}
+bool rat_bound_equal(rat_bound x, rat_bound y) {
+    return x.value == y.value && x.plus_epsilon == y.plus_epsilon;
+}
 bool rat_bound_less(rat_bound x, rat_bound y) {
     if (x.value < y.value) return true;
     return x.value == y.value && !x.plus_epsilon && y.plus_epsilon;
@@ -40,11 +45,13 @@ rat_bound rat_bound_min(rat_bound x, rat_bound y) { return rat_bound_less(x, y) 
 rat_bound rat_bound_max(rat_bound x, rat_bound y) { return rat_bound_greater(x, y) ? x : y; }
 // Equal bounds hash alike: the zero is hashed as +0 whichever sign it has.
 std::uint32_t hash(rat_bound x) {
-    return static_cast<std::uint32_t>(big_rats::hash(canonical(x.value))) + (x.plus_epsilon ? 1u : 0u);
+    return static_cast<std::uint32_t>(big_rats::hash(canonical(x.value))) +
+           (x.plus_epsilon ? 1u : 0u);
 }
 std::string image(rat_bound x) { return big_rats::image(x.value) + (x.plus_epsilon ? "+e" : ""); }
 void test() {
-    const rat_bound a = make_rat_bound(big_rats::from_integer(1), false), b = make_rat_bound(a.value, true);
+    const rat_bound a = make_rat_bound(big_rats::from_integer(1), false),
+                    b = make_rat_bound(a.value, true);
     (void)rat_bound_less(a, b);
     (void)image(b);
 }
@@ -64,12 +71,15 @@ namespace detail {
 
 std::int32_t plain_complement(number_set s) {
     const std::int32_t p = s ^ complement_bit;
-    if (!is_plain(p)) exceptions::raise_exception<constraint_error>("number_sets: not a set word " + std::to_string(s));
+    if (!is_plain(p))
+        exceptions::raise_exception<constraint_error>("number_sets: not a set word " +
+                                                      std::to_string(s));
     return p;
 }
 
 void no_set_word(number_set s) {
-    exceptions::raise_exception<program_error>("number_sets: word encodes no set " + std::to_string(s));
+    exceptions::raise_exception<program_error>("number_sets: word encodes no set " +
+                                               std::to_string(s));
 }
 
 }  // namespace detail
@@ -98,7 +108,8 @@ number_set normalize_full(int_seq& b) {
     const std::size_t n = b.size();
     if (n == 0) return empty_set;
     if (b[0] != sb::minus_inf) {
-        if (n == 2 && b[0] == sb::min_finite && b[1] == sb::more_than_inf) return invert(sb::minus_inf.word);
+        if (n == 2 && b[0] == sb::min_finite && b[1] == sb::more_than_inf)
+            return invert(sb::minus_inf.word);
         if (n == 2 && b[0] == pred(b[1])) return b[0].word;
         return int_range_sets::intern_range_set(b);
     }
@@ -121,7 +132,8 @@ number_set normalize_short(int_seq& b) {
 
 number_set normalize_rat(rat_seq& b) {
     if (b.empty()) return empty_set;
-    const rat_bound lo = rat_range_traits::minus_inf_bound(), hi = rat_range_traits::plus_inf_bound();
+    const rat_bound lo = rat_range_traits::minus_inf_bound(),
+                    hi = rat_range_traits::plus_inf_bound();
     if (rat_bounds::rat_bound_equal(b[0], lo)) {
         if (b.size() == 2 && rat_bounds::rat_bound_equal(b[1], hi)) return universal_set;
         return invert(rat_range_sets::intern_inverse_range_set(b));
@@ -132,7 +144,8 @@ number_set normalize_rat(rat_seq& b) {
 void check_same_kind(kind a, kind b) {
     if (a == kind::EMPTY || b == kind::EMPTY) return;
     if (is_int_kind(a) != is_int_kind(b))
-        exceptions::raise_exception<constraint_error>("number_sets: integer and rational sets mixed");
+        exceptions::raise_exception<constraint_error>(
+            "number_sets: integer and rational sets mixed");
 }
 
 void check_set(number_set s, kind k) {
@@ -141,10 +154,14 @@ void check_set(number_set s, kind k) {
 
 bool plain_int_is_in(big_int x, number_set p) {
     switch (kind_of(p)) {
-        case kind::EMPTY: return false;
-        case kind::INT_SINGLETON: return x.word == p;
-        case kind::INT_RANGES: return int_range_sets::is_in(x, p);
-        default: detail::no_set_word(p);
+        case kind::EMPTY:
+            return false;
+        case kind::INT_SINGLETON:
+            return x.word == p;
+        case kind::INT_RANGES:
+            return int_range_sets::is_in(x, p);
+        default:
+            detail::no_set_word(p);
     }
 }
 
@@ -228,16 +245,22 @@ number_set difference_noninverted(number_set a, number_set b) {
 }
 
 void check_not_no_set(number_set a, number_set b) {
-    if (a == no_set || b == no_set) exceptions::raise_exception<constraint_error>("number_sets: no set given");
+    if (a == no_set || b == no_set)
+        exceptions::raise_exception<constraint_error>("number_sets: no set given");
 }
 
 }  // namespace
 
-
 std::int32_t union_traits::op(std::int32_t a, std::int32_t b) { return uncached_nans_union(a, b); }
-std::int32_t union_traits::restricted_op(std::int32_t a, std::int32_t b) { return uncached_union(a, b); }
-std::int32_t intersect_traits::op(std::int32_t a, std::int32_t b) { return uncached_nans_intersect(a, b); }
-std::int32_t intersect_traits::restricted_op(std::int32_t a, std::int32_t b) { return uncached_intersect(a, b); }
+std::int32_t union_traits::restricted_op(std::int32_t a, std::int32_t b) {
+    return uncached_union(a, b);
+}
+std::int32_t intersect_traits::op(std::int32_t a, std::int32_t b) {
+    return uncached_nans_intersect(a, b);
+}
+std::int32_t intersect_traits::restricted_op(std::int32_t a, std::int32_t b) {
+    return uncached_intersect(a, b);
+}
 
 void initialize() {
     static bool done = false;
@@ -245,7 +268,8 @@ void initialize() {
     done = true;
     // The first three sets of each table are fixed: the constants name them.
     const big_int zero{0}, one{1}, two{2};
-    const big_int b1[2] = {zero, two}, b2[2] = {zero, sb::more_than_inf}, b3[2] = {one, sb::more_than_inf};
+    const big_int b1[2] = {zero, two}, b2[2] = {zero, sb::more_than_inf},
+                  b3[2] = {one, sb::more_than_inf};
     int_range_sets::intern(b1);
     int_range_sets::intern(b2);
     int_range_sets::intern(b3);
@@ -253,16 +277,22 @@ void initialize() {
     const rat_bound hi = rat_range_traits::plus_inf_bound();
     const rat_bound r1[2] = {rat_bounds::make_rat_bound(rzero, false), hi};
     const rat_bound r2[2] = {rat_bounds::make_rat_bound(rzero, true), hi};
-    const rat_bound r3[2] = {rat_bounds::make_rat_bound(rzero, false), rat_bounds::make_rat_bound(rzero, true)};
+    const rat_bound r3[2] = {rat_bounds::make_rat_bound(rzero, false),
+                             rat_bounds::make_rat_bound(rzero, true)};
     rat_range_sets::intern(r1);
     rat_range_sets::intern(r2);
     rat_range_sets::intern(r3);
     sb::initialize();
-    arithmetic::detail::register_statistics(3, [](int) { return int_range_sets::statistics_text(); });
-    arithmetic::detail::register_statistics(3, [](int) { return rat_range_sets::statistics_text(); });
-    arithmetic::detail::register_statistics(3, [](int) { return memoizing_union::statistics_text(); });
-    arithmetic::detail::register_statistics(3, [](int) { return memoizing_intersect::statistics_text(); });
-    arithmetic::detail::register_statistics(3, [](int verbosity) { return statistics_text(verbosity); });
+    arithmetic::detail::register_statistics(3,
+                                            [](int) { return int_range_sets::statistics_text(); });
+    arithmetic::detail::register_statistics(3,
+                                            [](int) { return rat_range_sets::statistics_text(); });
+    arithmetic::detail::register_statistics(3,
+                                            [](int) { return memoizing_union::statistics_text(); });
+    arithmetic::detail::register_statistics(
+        3, [](int) { return memoizing_intersect::statistics_text(); });
+    arithmetic::detail::register_statistics(
+        3, [](int verbosity) { return statistics_text(verbosity); });
 }
 
 // ------------------------------------------------------------ kind and flags
@@ -286,7 +316,8 @@ bool is_rat_compatible(number_set s) {
 }
 optional_number_set to_optional_number_set(number_set s) { return s; }
 number_set from_optional_number_set(optional_number_set s) {
-    if (s == no_set) exceptions::raise_exception<constraint_error>("from_optional_number_set: no set");
+    if (s == no_set)
+        exceptions::raise_exception<constraint_error>("from_optional_number_set: no set");
     return s;
 }
 
@@ -312,7 +343,8 @@ number_set range_to_number_set(int_range r) {
     initialize();
     if (r.first == r.after_last) return empty_set;
     if (ops::int_less_than(r.after_last, r.first))
-        exceptions::raise_exception<constraint_error>("range_to_number_set: range ends before it starts");
+        exceptions::raise_exception<constraint_error>(
+            "range_to_number_set: range ends before it starts");
     int_seq b{r.first, r.after_last};
     return normalize_full(b);
 }
@@ -328,22 +360,34 @@ big_int B(std::int32_t i) { return ops::integer_to_big_int(i); }
 }  // namespace
 int_range int_closed_range(std::int32_t f, std::int32_t l) { return int_closed_range(B(f), B(l)); }
 int_range int_open_range(std::int32_t bf, std::int32_t al) { return int_open_range(B(bf), B(al)); }
-int_range int_closed_open_range(std::int32_t f, std::int32_t al) { return int_closed_open_range(B(f), B(al)); }
-int_range int_open_closed_range(std::int32_t bf, std::int32_t l) { return int_open_closed_range(B(bf), B(l)); }
+int_range int_closed_open_range(std::int32_t f, std::int32_t al) {
+    return int_closed_open_range(B(f), B(al));
+}
+int_range int_open_closed_range(std::int32_t bf, std::int32_t l) {
+    return int_open_closed_range(B(bf), B(l));
+}
 int_range int_singleton_range(std::int32_t x) { return int_singleton_range(B(x)); }
 big_int first(int_range r) { return r.first; }
 big_int after_last(int_range r) { return r.after_last; }
 big_int last(int_range r) { return pred(r.after_last); }
-number_set int_closed_range_set(big_int f, big_int l) { return range_to_number_set(int_closed_range(f, l)); }
-number_set int_open_range_set(big_int bf, big_int al) { return range_to_number_set(int_open_range(bf, al)); }
+number_set int_closed_range_set(big_int f, big_int l) {
+    return range_to_number_set(int_closed_range(f, l));
+}
+number_set int_open_range_set(big_int bf, big_int al) {
+    return range_to_number_set(int_open_range(bf, al));
+}
 number_set int_closed_open_range_set(big_int f, big_int al) {
     return range_to_number_set(int_closed_open_range(f, al));
 }
 number_set int_open_closed_range_set(big_int bf, big_int l) {
     return range_to_number_set(int_open_closed_range(bf, l));
 }
-number_set int_closed_range_set(std::int32_t f, std::int32_t l) { return int_closed_range_set(B(f), B(l)); }
-number_set int_open_range_set(std::int32_t bf, std::int32_t al) { return int_open_range_set(B(bf), B(al)); }
+number_set int_closed_range_set(std::int32_t f, std::int32_t l) {
+    return int_closed_range_set(B(f), B(l));
+}
+number_set int_open_range_set(std::int32_t bf, std::int32_t al) {
+    return int_open_range_set(B(bf), B(al));
+}
 number_set int_closed_open_range_set(std::int32_t f, std::int32_t al) {
     return int_closed_open_range_set(B(f), B(al));
 }
@@ -354,7 +398,8 @@ number_set int_open_closed_range_set(std::int32_t bf, std::int32_t l) {
 // ------------------------------------------------------------ rational construction
 
 rat_range make_rat_range(rat_bound f, rat_bound al) {
-    return {rat_bounds::make_rat_bound(f.value, f.plus_epsilon), rat_bounds::make_rat_bound(al.value, al.plus_epsilon)};
+    return {rat_bounds::make_rat_bound(f.value, f.plus_epsilon),
+            rat_bounds::make_rat_bound(al.value, al.plus_epsilon)};
 }
 rat_bound first(rat_range r) { return r.first; }
 rat_bound after_last(rat_range r) { return r.after_last; }
@@ -373,19 +418,26 @@ number_set rat_range_to_number_set(rat_range r) {
     const rat_range c = make_rat_range(r.first, r.after_last);
     if (rat_bounds::rat_bound_equal(c.first, c.after_last)) return empty_set;
     if (rat_bounds::rat_bound_less(c.after_last, c.first))
-        exceptions::raise_exception<constraint_error>("rat_range_to_number_set: range ends before it starts");
+        exceptions::raise_exception<constraint_error>(
+            "rat_range_to_number_set: range ends before it starts");
     rat_seq b{c.first, c.after_last};
     return normalize_rat(b);
 }
-number_set rat_closed_range_set(big_rat a, big_rat b) { return rat_range_to_number_set(rat_closed_range(a, b)); }
-number_set rat_open_range_set(big_rat a, big_rat b) { return rat_range_to_number_set(rat_open_range(a, b)); }
+number_set rat_closed_range_set(big_rat a, big_rat b) {
+    return rat_range_to_number_set(rat_closed_range(a, b));
+}
+number_set rat_open_range_set(big_rat a, big_rat b) {
+    return rat_range_to_number_set(rat_open_range(a, b));
+}
 number_set rat_closed_open_range_set(big_rat a, big_rat b) {
     return rat_range_to_number_set(rat_closed_open_range(a, b));
 }
 number_set rat_open_closed_range_set(big_rat a, big_rat b) {
     return rat_range_to_number_set(rat_open_closed_range(a, b));
 }
-number_set rat_singleton_range_set(big_rat a) { return rat_range_to_number_set(rat_singleton_range(a)); }
+number_set rat_singleton_range_set(big_rat a) {
+    return rat_range_to_number_set(rat_singleton_range(a));
+}
 number_set make_rat_set(std::span<const big_rat> values) {
     number_set r = empty_set;
     for (const big_rat& v : values) r = set_union(r, rat_singleton_range_set(v));
@@ -416,9 +468,14 @@ bool rat_is_in(big_rat r, number_set s) {
     const std::int32_t p = inverted ? detail::plain_complement(s) : s;
     bool in;
     switch (kind_of(p)) {
-        case kind::EMPTY: in = false; break;
-        case kind::RAT_RANGES: in = rat_range_sets::is_in(rat_bounds::make_rat_bound(r, false), p); break;
-        default: detail::no_set_word(s);
+        case kind::EMPTY:
+            in = false;
+            break;
+        case kind::RAT_RANGES:
+            in = rat_range_sets::is_in(rat_bounds::make_rat_bound(r, false), p);
+            break;
+        default:
+            detail::no_set_word(s);
     }
     return inverted ? !in : in;
 }
@@ -435,25 +492,29 @@ void int_remove_update(number_set& s, big_int x) { s = int_remove(s, x); }
 bool is_singleton_set(number_set s) {
     initialize();
     switch (kind_of(s)) {
-        case kind::INT_SINGLETON: return true;
+        case kind::INT_SINGLETON:
+            return true;
         case kind::RAT_RANGES: {
             const auto b = rat_range_sets::get_bounds(s);
             return b.size() == 2 && b[0].value == b[1].value && b[1].plus_epsilon;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 big_int the_only_int_element(number_set s) {
     if (kind_of(s) != kind::INT_SINGLETON)
-        exceptions::raise_exception<constraint_error>("the_only_int_element: not a one-element set");
+        exceptions::raise_exception<constraint_error>(
+            "the_only_int_element: not a one-element set");
     return big_int{s};
 }
 
 big_rat the_only_rat_element(number_set s) {
     initialize();
     if (kind_of(s) != kind::RAT_RANGES)
-        exceptions::raise_exception<constraint_error>("the_only_rat_element: not a rational range set");
+        exceptions::raise_exception<constraint_error>(
+            "the_only_rat_element: not a rational range set");
     return rat_range_sets::get_bounds(s)[0].value;
 }
 
@@ -461,9 +522,13 @@ big_int min_element(number_set s) {
     initialize();
     if (!is_inverted(s)) {
         switch (kind_of(s)) {
-            case kind::INT_SINGLETON: return big_int{s};
-            case kind::INT_RANGES: return int_range_sets::get_bounds(s)[0];
-            default: exceptions::raise_exception<program_error>("min_element: empty or not an integer set");
+            case kind::INT_SINGLETON:
+                return big_int{s};
+            case kind::INT_RANGES:
+                return int_range_sets::get_bounds(s)[0];
+            default:
+                exceptions::raise_exception<program_error>(
+                    "min_element: empty or not an integer set");
         }
     }
     const std::int32_t p = detail::plain_complement(s);
@@ -477,22 +542,28 @@ big_int max_element(number_set s) {
     initialize();
     if (!is_inverted(s)) {
         switch (kind_of(s)) {
-            case kind::INT_SINGLETON: return big_int{s};
-            case kind::INT_RANGES: return pred(int_range_sets::get_bounds(s).back());
-            default: exceptions::raise_exception<program_error>("max_element: empty or not an integer set");
+            case kind::INT_SINGLETON:
+                return big_int{s};
+            case kind::INT_RANGES:
+                return pred(int_range_sets::get_bounds(s).back());
+            default:
+                exceptions::raise_exception<program_error>(
+                    "max_element: empty or not an integer set");
         }
     }
     const std::int32_t p = detail::plain_complement(s);
     if (p == sb::inf.word) return sb::max_finite;
     switch (kind_of(p)) {
         case kind::EMPTY:
-        case kind::INT_SINGLETON: return sb::inf;
+        case kind::INT_SINGLETON:
+            return sb::inf;
         case kind::INT_RANGES: {
             const auto b = int_range_sets::get_bounds(p);
             if (b.back() == sb::more_than_inf) return pred(b[b.size() - 2]);
             return sb::inf;
         }
-        default: exceptions::raise_exception<program_error>("max_element: not an integer set");
+        default:
+            exceptions::raise_exception<program_error>("max_element: not an integer set");
     }
 }
 
@@ -500,17 +571,24 @@ std::int32_t num_ranges(number_set s) {
     initialize();
     if (!is_inverted(s)) {
         switch (kind_of(s)) {
-            case kind::EMPTY: return 0;
-            case kind::INT_SINGLETON: return 1;
-            case kind::INT_RANGES: return static_cast<std::int32_t>(int_range_sets::get_bounds(s).size() / 2);
-            case kind::RAT_RANGES: return static_cast<std::int32_t>(rat_range_sets::get_bounds(s).size() / 2);
-            default: detail::no_set_word(s);
+            case kind::EMPTY:
+                return 0;
+            case kind::INT_SINGLETON:
+                return 1;
+            case kind::INT_RANGES:
+                return static_cast<std::int32_t>(int_range_sets::get_bounds(s).size() / 2);
+            case kind::RAT_RANGES:
+                return static_cast<std::int32_t>(rat_range_sets::get_bounds(s).size() / 2);
+            default:
+                detail::no_set_word(s);
         }
     }
     const std::int32_t p = detail::plain_complement(s);
     switch (kind_of(p)) {
-        case kind::EMPTY: return 1;
-        case kind::INT_SINGLETON: return (p == sb::minus_inf.word || p == sb::inf.word) ? 1 : 2;
+        case kind::EMPTY:
+            return 1;
+        case kind::INT_SINGLETON:
+            return (p == sb::minus_inf.word || p == sb::inf.word) ? 1 : 2;
         case kind::INT_RANGES: {
             const auto b = int_range_sets::get_bounds(p);
             const auto n = static_cast<std::int32_t>(b.size());
@@ -519,9 +597,12 @@ std::int32_t num_ranges(number_set s) {
         case kind::RAT_RANGES: {
             const auto b = rat_range_sets::get_bounds(p);
             const auto n = static_cast<std::int32_t>(b.size());
-            return rat_bounds::rat_bound_equal(b.back(), rat_range_traits::plus_inf_bound()) ? n / 2 : n / 2 + 1;
+            return rat_bounds::rat_bound_equal(b.back(), rat_range_traits::plus_inf_bound())
+                       ? n / 2
+                       : n / 2 + 1;
         }
-        default: detail::no_set_word(s);
+        default:
+            detail::no_set_word(s);
     }
 }
 
@@ -553,7 +634,8 @@ number_set uncached_union(number_set s1, number_set s2) {
     if (!i1 && !i2) return union_noninverted(s1, s2);
     if (!i1) return invert(difference_noninverted(detail::plain_complement(s2), s1));
     if (!i2) return invert(difference_noninverted(detail::plain_complement(s1), s2));
-    return invert(intersect_noninverted(detail::plain_complement(s1), detail::plain_complement(s2)));
+    return invert(
+        intersect_noninverted(detail::plain_complement(s1), detail::plain_complement(s2)));
 }
 
 number_set uncached_intersect(number_set s1, number_set s2) {
@@ -595,7 +677,9 @@ number_set set_symmetric_difference(number_set s1, number_set s2) {
 void set_union_update(number_set& s1, number_set s2) { s1 = set_union(s1, s2); }
 void intersect_update(number_set& s1, number_set s2) { s1 = intersect(s1, s2); }
 void set_difference_update(number_set& s1, number_set s2) { s1 = set_difference(s1, s2); }
-void set_symmetric_difference_update(number_set& s1, number_set s2) { s1 = set_symmetric_difference(s1, s2); }
+void set_symmetric_difference_update(number_set& s1, number_set s2) {
+    s1 = set_symmetric_difference(s1, s2);
+}
 bool is_subset(number_set s1, number_set s2) { return intersect(s1, s2) == s1; }
 bool is_proper_subset(number_set s1, number_set s2) { return s1 != s2 && is_subset(s1, s2); }
 bool disjoint(number_set s1, number_set s2) { return intersect(s1, s2) == empty_set; }
@@ -622,7 +706,9 @@ bool contains_nan(number_set s) {
 }
 number_set include_nan(number_set s) { return contains_nan(s) ? s : s ^ nan_bit; }
 number_set exclude_nan(number_set s) { return contains_nan(s) ? s ^ nan_bit : s; }
-number_set include_or_exclude_nan(number_set s, bool include) { return include ? include_nan(s) : exclude_nan(s); }
+number_set include_or_exclude_nan(number_set s, bool include) {
+    return include ? include_nan(s) : exclude_nan(s);
+}
 number_set insert_nan(number_set s) { return s ^ nan_bit; }
 number_set remove_nan(number_set s) { return s ^ nan_bit; }
 number_set toggle_nan(number_set s) { return s ^ nan_bit; }
@@ -639,9 +725,13 @@ number_set nans_intersect(number_set s1, number_set s2) {
     initialize();
     return memoizing_intersect::cached_op(s1, s2);
 }
-number_set nans_set_difference(number_set s1, number_set s2) { return nans_intersect(s1, nans_invert(s2)); }
+number_set nans_set_difference(number_set s1, number_set s2) {
+    return nans_intersect(s1, nans_invert(s2));
+}
 bool nans_is_subset(number_set s1, number_set s2) { return nans_intersect(s1, s2) == s1; }
-bool nans_is_proper_subset(number_set s1, number_set s2) { return s1 != s2 && nans_is_subset(s1, s2); }
+bool nans_is_proper_subset(number_set s1, number_set s2) {
+    return s1 != s2 && nans_is_subset(s1, s2);
+}
 bool nans_disjoint(number_set s1, number_set s2) { return nans_intersect(s1, s2) == empty_set; }
 bool nans_overlap(number_set s1, number_set s2) { return !nans_disjoint(s1, s2); }
 
@@ -650,10 +740,16 @@ void validate(number_set s) {
     const std::int32_t p = to_non_inv(s);
     switch (kind_of(p)) {
         case kind::EMPTY:
-        case kind::INT_SINGLETON: return;
-        case kind::INT_RANGES: int_range_sets::validate(p); return;
-        case kind::RAT_RANGES: rat_range_sets::validate(p); return;
-        default: detail::no_set_word(s);
+        case kind::INT_SINGLETON:
+            return;
+        case kind::INT_RANGES:
+            int_range_sets::validate(p);
+            return;
+        case kind::RAT_RANGES:
+            rat_range_sets::validate(p);
+            return;
+        default:
+            detail::no_set_word(s);
     }
 }
 void validate(number_set s1, number_set s2) {
@@ -667,12 +763,16 @@ big_int num_elements(number_set s) {
     initialize();
     if (!is_inverted(s)) {
         switch (kind_of(s)) {
-            case kind::EMPTY: return big_int{0};
-            case kind::INT_SINGLETON: return big_int{1};
+            case kind::EMPTY:
+                return big_int{0};
+            case kind::INT_SINGLETON:
+                return big_int{1};
             case kind::INT_RANGES: {
                 big_int total{0};
                 range_walk(s, [&](big_int f, big_int l) {
-                    total = ops::int_add(total, f == l ? big_int{1} : ops::int_add(ops::int_subtract(l, f), big_int{1}));
+                    total = ops::int_add(
+                        total,
+                        f == l ? big_int{1} : ops::int_add(ops::int_subtract(l, f), big_int{1}));
                 });
                 return total;
             }
@@ -683,7 +783,8 @@ big_int num_elements(number_set s) {
                 });
                 return total;
             }
-            default: detail::no_set_word(s);
+            default:
+                detail::no_set_word(s);
         }
     }
     const std::int32_t p = detail::plain_complement(s);
@@ -730,7 +831,9 @@ std::string elements_text(number_set s) {
 
 }  // namespace
 
-void put_elements(output::streams::stream& stream, number_set s) { output::streams::put(stream, elements_text(s)); }
+void put_elements(output::streams::stream& stream, number_set s) {
+    output::streams::put(stream, elements_text(s));
+}
 void put(output::streams::stream& stream, number_set s) {
     output::streams::put(stream, '{');
     put_elements(stream, s);
@@ -766,7 +869,9 @@ constexpr std::int32_t closed_flag = 0x1C1C1C1C;
 
 void write_i32(std::ostream& s, std::int32_t v) { arithmetic::detail::write_i32(s, v); }
 
-std::int32_t read_i32(std::istream& s) { return arithmetic::detail::read_i32(s, "number_set_read"); }
+std::int32_t read_i32(std::istream& s) {
+    return arithmetic::detail::read_i32(s, "number_set_read");
+}
 
 void write_text(std::ostream& s, const std::string& text) {
     write_i32(s, 1);
@@ -777,10 +882,12 @@ void write_text(std::ostream& s, const std::string& text) {
 std::string read_text(std::istream& s) {
     const std::int32_t f = read_i32(s), l = read_i32(s);
     const std::int64_t length = static_cast<std::int64_t>(l) - f + 1;
-    if (length < 0 || length > 100'000) exceptions::raise_exception<constraint_error>("number_set_read: bad text length");
+    if (length < 0 || length > 100'000)
+        exceptions::raise_exception<constraint_error>("number_set_read: bad text length");
     std::string text(static_cast<std::size_t>(length), '\0');
     s.read(text.data(), static_cast<std::streamsize>(length));
-    if (s.gcount() != length) exceptions::raise_exception<end_error>("number_set_read: stream ends inside a text");
+    if (s.gcount() != length)
+        exceptions::raise_exception<end_error>("number_set_read: stream ends inside a text");
     return text;
 }
 
@@ -846,7 +953,8 @@ std::string statistics_text(int verbosity) {
     initialize();
     std::string out;
     auto section = [&](const char* title, std::int32_t count, std::int32_t offset) {
-        out += std::string("Number_Sets Statistics for ") + title + "(" + utils::image(count, ',') + " unique sets):\n";
+        out += std::string("Number_Sets Statistics for ") + title + "(" + utils::image(count, ',') +
+               " unique sets):\n";
         if (verbosity > 3) {
             for (std::int32_t k = 1; k <= count && k <= 1001; ++k) {
                 const number_set s = offset + k;

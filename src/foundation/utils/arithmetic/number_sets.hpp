@@ -94,7 +94,9 @@ using rat_bounds::rat_bound;
 
 struct int_range_traits {
     using bound = big_int;
-    static bool less(big_int x, big_int y) { return saturating_big_ints::basic_big_ints::int_less_than(x, y); }
+    static bool less(big_int x, big_int y) {
+        return saturating_big_ints::basic_big_ints::int_less_than(x, y);
+    }
     static bool equal(big_int x, big_int y) { return x == y; }
     static std::uint32_t hash(big_int x) { return static_cast<std::uint32_t>(x.word); }
     static big_int minus_inf_bound() { return saturating_big_ints::minus_inf; }
@@ -103,7 +105,8 @@ struct int_range_traits {
     static constexpr std::uint32_t expected_num_sets = 16'384;
     static constexpr std::int32_t set_id_offset = 400'000'000;
     static constexpr sequences::instance_name bound_seqs_name{"Int_Range_Sets.Bound_Seqs"};
-    static constexpr sequences::instance_name unique_bound_seqs_name{"Int_Range_Sets.Unique_Bound_Seqs"};
+    static constexpr sequences::instance_name unique_bound_seqs_name{
+        "Int_Range_Sets.Unique_Bound_Seqs"};
 };
 
 struct rat_range_traits {
@@ -117,7 +120,8 @@ struct rat_range_traits {
     static constexpr std::uint32_t expected_num_sets = 128;
     static constexpr std::int32_t set_id_offset = -500'000'000;
     static constexpr sequences::instance_name bound_seqs_name{"Rat_Range_Sets.Bound_Seqs"};
-    static constexpr sequences::instance_name unique_bound_seqs_name{"Rat_Range_Sets.Unique_Bound_Seqs"};
+    static constexpr sequences::instance_name unique_bound_seqs_name{
+        "Rat_Range_Sets.Unique_Bound_Seqs"};
 };
 
 using int_range_sets = basic_range_sets<int_range_traits>;
@@ -367,7 +371,8 @@ void range_walk(number_set s, Action&& action) {
         if (s >= 400'000'001 && s <= 499'999'999) {
             int_range_sets::count(int_range_sets::stats().iterate_ranges_calls);
             const auto b = int_range_sets::get_bounds(s);
-            for (std::size_t k = 0; k + 1 < b.size(); k += 2) action(b[k], ops::predecessor(b[k + 1]));
+            for (std::size_t k = 0; k + 1 < b.size(); k += 2)
+                action(b[k], ops::predecessor(b[k + 1]));
             return;
         }
         detail::no_set_word(s);
@@ -398,7 +403,8 @@ void range_walk(number_set s, Action&& action) {
 template <class Action>
 void rat_range_walk(number_set s, Action&& action) {
     initialize();
-    const rat_bound lo_inf = rat_range_traits::minus_inf_bound(), hi_inf = rat_range_traits::plus_inf_bound();
+    const rat_bound lo_inf = rat_range_traits::minus_inf_bound(),
+                    hi_inf = rat_range_traits::plus_inf_bound();
     if (!is_inverted(s)) {
         if (s == empty_set) return;
         if (s >= -499'999'999 && s <= -400'000'001) {

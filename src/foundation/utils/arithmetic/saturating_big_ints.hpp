@@ -25,7 +25,9 @@ inline std::int32_t big_int_to_integer(big_int x) { return basic_big_ints::big_i
 // The value as a signed 32-bit integer; a value outside that range, an
 // infinity or no_big_int raises CONSTRAINT_ERROR.
 inline std::int32_t big_int_to_signed(big_int x) { return basic_big_ints::big_int_to_integer(x); }
-inline std::string image(big_int x, char separator = '\0') { return basic_big_ints::image(x, separator); }
+inline std::string image(big_int x, char separator = '\0') {
+    return basic_big_ints::image(x, separator);
+}
 inline big_int value(std::string_view s) { return basic_big_ints::value(s); }
 inline big_int min(std::span<const big_int> a) { return basic_big_ints::min(a); }
 inline big_int max(std::span<const big_int> a) { return basic_big_ints::max(a); }

@@ -19,7 +19,9 @@ struct key_hash {
     std::size_t operator()(const unsigned_int* k) const { return unique_unsigned_ints::hash(*k); }
 };
 struct key_eq {
-    bool operator()(const unsigned_int* a, const unsigned_int* b) const { return unique_unsigned_ints::key_equal(*a, *b); }
+    bool operator()(const unsigned_int* a, const unsigned_int* b) const {
+        return unique_unsigned_ints::key_equal(*a, *b);
+    }
 };
 
 struct table {
@@ -66,7 +68,8 @@ void initialize() {
     for (std::int64_t p = std::int64_t{1} << 28; counter < 300'000'218; p *= 2) {
         for (int d = -15; d <= 15 && counter < 300'000'218; ++d) {
             ++counter;
-            intern_normalized(t, unsigned_ints::conversions<std::int64_t>::signed_to_unsigned(p + d));
+            intern_normalized(t,
+                              unsigned_ints::conversions<std::int64_t>::signed_to_unsigned(p + d));
         }
     }
     intern_normalized(t, t.max_finite);
@@ -84,8 +87,10 @@ const unique_unsigned_rec& entry(big_int_id id) {
     initialize();
     table& t = the_table();
     const std::int64_t pos = static_cast<std::int64_t>(id) - (first_id - 1);
-    if (pos < 1 || pos > static_cast<std::int64_t>(t.id_table.size()) || t.id_table[pos - 1] == nullptr)
-        exceptions::raise_exception<constraint_error>("to_unsigned_int_ptr: no value of id " + std::to_string(id));
+    if (pos < 1 || pos > static_cast<std::int64_t>(t.id_table.size()) ||
+        t.id_table[pos - 1] == nullptr)
+        exceptions::raise_exception<constraint_error>("to_unsigned_int_ptr: no value of id " +
+                                                      std::to_string(id));
     return *t.id_table[static_cast<std::size_t>(pos - 1)];
 }
 
@@ -98,7 +103,9 @@ std::uint32_t hash(const unsigned_int& x) {
     return h;
 }
 
-bool key_equal(const unsigned_int& a, const unsigned_int& b) { return unsigned_ints::unsigned_equal(a, b); }
+bool key_equal(const unsigned_int& a, const unsigned_int& b) {
+    return unsigned_ints::unsigned_equal(a, b);
+}
 
 std::int32_t num_ids() {
     initialize();
@@ -110,15 +117,16 @@ const unsigned_int& unsigned_max_finite() {
     return the_table().max_finite;
 }
 
-void print_stats(int verbosity) {
-    std_output::impure::put_string(statistics_text(verbosity));
-}
+void print_stats(int verbosity) { std_output::impure::put_string(statistics_text(verbosity)); }
 
 std::string statistics_text(int verbosity) {
     initialize();
     table& t = the_table();
     std::string out = "Unique_Unsigned_Ints Statistics:\n";
-    auto grouped = [](std::int64_t v) { return unsigned_ints::image(unsigned_ints::conversions<std::int64_t>::signed_to_unsigned(v), ','); };
+    auto grouped = [](std::int64_t v) {
+        return unsigned_ints::image(unsigned_ints::conversions<std::int64_t>::signed_to_unsigned(v),
+                                    ',');
+    };
     out += grouped(static_cast<std::int64_t>(t.entries.size())) + " unique numbers.\n";
     std::int64_t total = 0, preloaded = 0;
     std::map<std::int32_t, std::int64_t> by_length;
@@ -128,8 +136,10 @@ std::string statistics_text(int verbosity) {
             if (e == nullptr) {
                 out += "  Reserved\n";
             } else {
-                out += "  " + grouped(e->count) + " occurrences of " + unsigned_ints::image(e->value, ',');
-                if (unsigned_ints::unsigned_less_than_or_equal(e->value, unsigned_ints::largest_small_as_unsigned()))
+                out += "  " + grouped(e->count) + " occurrences of " +
+                       unsigned_ints::image(e->value, ',');
+                if (unsigned_ints::unsigned_less_than_or_equal(
+                        e->value, unsigned_ints::largest_small_as_unsigned()))
                     out += " (small)";
                 if (e->id < inf_id) out += " (preloaded)";
                 out += " id=" + grouped(e->id) + "\n";

@@ -19,7 +19,8 @@ inline std::uint32_t at(const unsigned_int& x, std::int32_t i) {
 }
 
 void require_room(const unsigned_int& result, std::int32_t needed, const char* where) {
-    if (result.max_digit < needed || static_cast<std::int32_t>(result.digits.size()) < result.max_digit + 1)
+    if (result.max_digit < needed ||
+        static_cast<std::int32_t>(result.digits.size()) < result.max_digit + 1)
         exceptions::raise_exception<constraint_error>(std::string(where) + ": result too small");
 }
 
@@ -30,7 +31,8 @@ std::int32_t top_nonzero(const unsigned_int& x, std::int32_t from) {
 }
 
 void clear_above(unsigned_int& r, std::int32_t last) {
-    for (std::int32_t i = last + 1; i <= r.max_digit; ++i) r.digits[static_cast<std::size_t>(i)] = 0;
+    for (std::int32_t i = last + 1; i <= r.max_digit; ++i)
+        r.digits[static_cast<std::size_t>(i)] = 0;
 }
 
 unsigned_int make_result(std::int32_t last, const char* where) {
@@ -60,18 +62,24 @@ unsigned_int::unsigned_int(std::initializer_list<digit> ds) : digits(ds) {
 }
 
 digit unsigned_int::operator[](std::int32_t i) const {
-    if (i < 0 || i > max_digit) exceptions::raise_exception<constraint_error>("unsigned_int: index out of range");
+    if (i < 0 || i > max_digit)
+        exceptions::raise_exception<constraint_error>("unsigned_int: index out of range");
     return digits[static_cast<std::size_t>(i)];
 }
 
 digit& unsigned_int::operator[](std::int32_t i) {
-    if (i < 0 || i > max_digit) exceptions::raise_exception<constraint_error>("unsigned_int: index out of range");
+    if (i < 0 || i > max_digit)
+        exceptions::raise_exception<constraint_error>("unsigned_int: index out of range");
     return digits[static_cast<std::size_t>(i)];
 }
 
-std::int32_t unsigned_add_max_digit(std::int32_t x_last, std::int32_t y_last) { return std::max(x_last, y_last) + 1; }
+std::int32_t unsigned_add_max_digit(std::int32_t x_last, std::int32_t y_last) {
+    return std::max(x_last, y_last) + 1;
+}
 std::int32_t unsigned_subtract_max_digit(std::int32_t x_last, std::int32_t) { return x_last; }
-std::int32_t unsigned_multiply_max_digit(std::int32_t x_last, std::int32_t y_last) { return x_last + y_last + 1; }
+std::int32_t unsigned_multiply_max_digit(std::int32_t x_last, std::int32_t y_last) {
+    return x_last + y_last + 1;
+}
 std::int32_t unsigned_quotient_max_digit(std::int32_t x_last, std::int32_t) { return x_last; }
 std::int32_t unsigned_remainder_max_digit(std::int32_t, std::int32_t y_last) { return y_last; }
 
@@ -138,7 +146,8 @@ std::int32_t unsigned_multiply(const unsigned_int& x, const unsigned_int& y, uns
     return top_nonzero(result, result.max_digit);
 }
 
-short_divide_result short_divide(const unsigned_int& x, std::int32_t x_last, digit y, unsigned_int& quotient) {
+short_divide_result short_divide(const unsigned_int& x, std::int32_t x_last, digit y,
+                                 unsigned_int& quotient) {
     if (y == 0) exceptions::raise_exception<constraint_error>("short_divide: division by zero");
     const std::int32_t xl = std::min(x_last, max_digit(x));
     if (quotient.max_digit < xl) require_room(quotient, xl, "short_divide");
@@ -155,7 +164,8 @@ short_divide_result short_divide(const unsigned_int& x, std::int32_t x_last, dig
     return {static_cast<digit>(r), qlast};
 }
 
-short_divide_result divide_by_big_base(const unsigned_int& x, std::int32_t x_last, unsigned_int& quotient) {
+short_divide_result divide_by_big_base(const unsigned_int& x, std::int32_t x_last,
+                                       unsigned_int& quotient) {
     return short_divide(x, x_last, 1000, quotient);
 }
 
@@ -193,8 +203,10 @@ divide_lasts unsigned_divide(const unsigned_int& x, const unsigned_int& y, unsig
     const std::int32_t m = xl - n;
     require_room(quotient, m, "unsigned_divide");
     require_room(remainder, n, "unsigned_divide");
-    const std::uint32_t d = 65536u / (static_cast<std::uint32_t>(y.digits[static_cast<std::size_t>(n)]) + 1u);
-    std::vector<std::uint32_t> u(static_cast<std::size_t>(xl + 2), 0), v(static_cast<std::size_t>(n + 1), 0);
+    const std::uint32_t d =
+        65536u / (static_cast<std::uint32_t>(y.digits[static_cast<std::size_t>(n)]) + 1u);
+    std::vector<std::uint32_t> u(static_cast<std::size_t>(xl + 2), 0),
+        v(static_cast<std::size_t>(n + 1), 0);
     {
         std::uint32_t carry = 0;
         for (std::int32_t i = 0; i <= xl; ++i) {
@@ -211,13 +223,15 @@ divide_lasts unsigned_divide(const unsigned_int& x, const unsigned_int& y, unsig
         }
     }
     clear_above(quotient, -1);
-    const std::uint64_t vn = v[static_cast<std::size_t>(n)], vn1 = v[static_cast<std::size_t>(n - 1)];
+    const std::uint64_t vn = v[static_cast<std::size_t>(n)],
+                        vn1 = v[static_cast<std::size_t>(n - 1)];
     for (std::int32_t j = m; j >= 0; --j) {
         const std::uint64_t top = u[static_cast<std::size_t>(j + n + 1)];
         const std::uint64_t num = (top << 16) + u[static_cast<std::size_t>(j + n)];
         std::uint64_t qhat = top == vn ? 65535u : num / vn;
         std::uint64_t rhat = num - qhat * vn;
-        while (rhat < 65536u && vn1 * qhat > (rhat << 16) + u[static_cast<std::size_t>(j + n - 1)]) {
+        while (rhat < 65536u &&
+               vn1 * qhat > (rhat << 16) + u[static_cast<std::size_t>(j + n - 1)]) {
             --qhat;
             rhat += vn;
         }
@@ -228,7 +242,8 @@ divide_lasts unsigned_divide(const unsigned_int& x, const unsigned_int& y, unsig
                 std::uint64_t p = qhat * v[static_cast<std::size_t>(i)] + carry;
                 carry = p >> 16;
                 auto& ui = u[static_cast<std::size_t>(i + j)];
-                std::int64_t t = static_cast<std::int64_t>(ui) - static_cast<std::int64_t>(p & 0xFFFF) - borrow;
+                std::int64_t t =
+                    static_cast<std::int64_t>(ui) - static_cast<std::int64_t>(p & 0xFFFF) - borrow;
                 borrow = t < 0 ? 1u : 0u;
                 ui = static_cast<std::uint32_t>(t) & 0xFFFF;
             }
@@ -261,19 +276,21 @@ divide_lasts unsigned_divide(const unsigned_int& x, const unsigned_int& y, unsig
 }
 
 std::int32_t unsigned_quotient(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
-    unsigned_int rem(std::max(unsigned_remainder_max_digit(max_digit(x), max_digit(y)), max_digit(x)));
+    unsigned_int rem(
+        std::max(unsigned_remainder_max_digit(max_digit(x), max_digit(y)), max_digit(x)));
     return unsigned_divide(x, y, result, rem).quotient_last;
 }
 
-std::int32_t unsigned_remainder(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
+std::int32_t unsigned_remainder(const unsigned_int& x, const unsigned_int& y,
+                                unsigned_int& result) {
     unsigned_int quo(std::max(0, max_digit(x)));
     return unsigned_divide(x, y, quo, result).remainder_last;
 }
 
 namespace {
 template <class Op>
-std::int32_t bitwise(const unsigned_int& x, const unsigned_int& y, unsigned_int& result, std::int32_t last, Op op,
-                     const char* where) {
+std::int32_t bitwise(const unsigned_int& x, const unsigned_int& y, unsigned_int& result,
+                     std::int32_t last, Op op, const char* where) {
     require_room(result, last, where);
     clear_above(result, -1);
     for (std::int32_t i = 0; i <= last; ++i)
@@ -283,7 +300,8 @@ std::int32_t bitwise(const unsigned_int& x, const unsigned_int& y, unsigned_int&
 
 std::uint32_t boolean_digit(const unsigned_int& x) {
     if (x.max_digit < 0 || x.digits[0] > 1)
-        exceptions::raise_exception<constraint_error>("unsigned logical operation: operand not boolean");
+        exceptions::raise_exception<constraint_error>(
+            "unsigned logical operation: operand not boolean");
     return x.digits[0];
 }
 
@@ -296,33 +314,40 @@ std::int32_t set_boolean(unsigned_int& result, std::uint32_t b) {
 }  // namespace
 
 std::int32_t unsigned_bit_and(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
-    return bitwise(x, y, result, std::min(max_digit(x), max_digit(y)), [](auto a, auto b) { return a & b; },
-                   "unsigned_bit_and");
+    return bitwise(
+        x, y, result, std::min(max_digit(x), max_digit(y)), [](auto a, auto b) { return a & b; },
+        "unsigned_bit_and");
 }
 std::int32_t unsigned_bit_or(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
-    return bitwise(x, y, result, std::max(max_digit(x), max_digit(y)), [](auto a, auto b) { return a | b; },
-                   "unsigned_bit_or");
+    return bitwise(
+        x, y, result, std::max(max_digit(x), max_digit(y)), [](auto a, auto b) { return a | b; },
+        "unsigned_bit_or");
 }
 std::int32_t unsigned_bit_xor(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
-    return bitwise(x, y, result, std::max(max_digit(x), max_digit(y)), [](auto a, auto b) { return a ^ b; },
-                   "unsigned_bit_xor");
+    return bitwise(
+        x, y, result, std::max(max_digit(x), max_digit(y)), [](auto a, auto b) { return a ^ b; },
+        "unsigned_bit_xor");
 }
 std::int32_t unsigned_logical_not(const unsigned_int& x, unsigned_int& result) {
     return set_boolean(result, 1u - boolean_digit(x));
 }
-std::int32_t unsigned_logical_and(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
+std::int32_t unsigned_logical_and(const unsigned_int& x, const unsigned_int& y,
+                                  unsigned_int& result) {
     return set_boolean(result, boolean_digit(x) & boolean_digit(y));
 }
-std::int32_t unsigned_logical_or(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
+std::int32_t unsigned_logical_or(const unsigned_int& x, const unsigned_int& y,
+                                 unsigned_int& result) {
     return set_boolean(result, boolean_digit(x) | boolean_digit(y));
 }
-std::int32_t unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y, unsigned_int& result) {
+std::int32_t unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y,
+                                  unsigned_int& result) {
     return set_boolean(result, boolean_digit(x) ^ boolean_digit(y));
 }
 
 // Function forms.
 unsigned_int unsigned_add(const unsigned_int& x, const unsigned_int& y) {
-    unsigned_int r = make_result(unsigned_add_max_digit(max_digit(x), max_digit(y)), "unsigned_add");
+    unsigned_int r =
+        make_result(unsigned_add_max_digit(max_digit(x), max_digit(y)), "unsigned_add");
     const std::int32_t last = unsigned_add(x, y, r);
     return shrink(std::move(r), last);
 }
@@ -390,22 +415,32 @@ int unsigned_order(const unsigned_int& x, const unsigned_int& y) {
     const std::int32_t xl = max_digit(x), yl = max_digit(y);
     if (xl != yl) return xl < yl ? -1 : 1;
     for (std::int32_t i = xl; i >= 0; --i) {
-        const digit a = x.digits[static_cast<std::size_t>(i)], b = y.digits[static_cast<std::size_t>(i)];
+        const digit a = x.digits[static_cast<std::size_t>(i)],
+                    b = y.digits[static_cast<std::size_t>(i)];
         if (a != b) return a < b ? -1 : 1;
     }
     return 0;
 }
 utils::comparison unsigned_compare(const unsigned_int& x, const unsigned_int& y) {
     const int order = unsigned_order(x, y);
-    return order < 0 ? utils::comparison::LESS : (order == 0 ? utils::comparison::EQUAL : utils::comparison::GREATER);
+    return order < 0 ? utils::comparison::LESS
+                     : (order == 0 ? utils::comparison::EQUAL : utils::comparison::GREATER);
 }
-bool unsigned_less_than(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) < 0; }
-bool unsigned_less_than_or_equal(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) <= 0; }
-bool unsigned_greater_than(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) > 0; }
+bool unsigned_less_than(const unsigned_int& x, const unsigned_int& y) {
+    return unsigned_order(x, y) < 0;
+}
+bool unsigned_less_than_or_equal(const unsigned_int& x, const unsigned_int& y) {
+    return unsigned_order(x, y) <= 0;
+}
+bool unsigned_greater_than(const unsigned_int& x, const unsigned_int& y) {
+    return unsigned_order(x, y) > 0;
+}
 bool unsigned_greater_than_or_equal(const unsigned_int& x, const unsigned_int& y) {
     return unsigned_order(x, y) >= 0;
 }
-bool unsigned_equal(const unsigned_int& x, const unsigned_int& y) { return unsigned_order(x, y) == 0; }
+bool unsigned_equal(const unsigned_int& x, const unsigned_int& y) {
+    return unsigned_order(x, y) == 0;
+}
 
 namespace {
 // -1, 0, 1 comparing x (with Last x_last) to one digit.
@@ -416,12 +451,18 @@ int order_digit(const unsigned_int& x, std::int32_t x_last, digit y) {
     return v < y ? -1 : (v == y ? 0 : 1);
 }
 }  // namespace
-bool unsigned_equal_digit(const unsigned_int& x, std::int32_t l, digit y) { return order_digit(x, l, y) == 0; }
-bool unsigned_less_than_digit(const unsigned_int& x, std::int32_t l, digit y) { return order_digit(x, l, y) < 0; }
+bool unsigned_equal_digit(const unsigned_int& x, std::int32_t l, digit y) {
+    return order_digit(x, l, y) == 0;
+}
+bool unsigned_less_than_digit(const unsigned_int& x, std::int32_t l, digit y) {
+    return order_digit(x, l, y) < 0;
+}
 bool unsigned_less_than_or_equal_digit(const unsigned_int& x, std::int32_t l, digit y) {
     return order_digit(x, l, y) <= 0;
 }
-bool unsigned_greater_than_digit(const unsigned_int& x, std::int32_t l, digit y) { return order_digit(x, l, y) > 0; }
+bool unsigned_greater_than_digit(const unsigned_int& x, std::int32_t l, digit y) {
+    return order_digit(x, l, y) > 0;
+}
 bool unsigned_greater_than_or_equal_digit(const unsigned_int& x, std::int32_t l, digit y) {
     return order_digit(x, l, y) >= 0;
 }
@@ -461,14 +502,17 @@ bool fits_in_small_int(const unsigned_int& x, std::int32_t x_last) {
 }
 
 std::int32_t unsigned_to_small_int(const unsigned_int& x, std::int32_t x_last) {
-    if (!fits_in_small_int(x, x_last)) exceptions::raise_exception<constraint_error>("unsigned_to_small_int: too large");
+    if (!fits_in_small_int(x, x_last))
+        exceptions::raise_exception<constraint_error>("unsigned_to_small_int: too large");
     const std::int32_t v = static_cast<std::int32_t>(at(x, 0) + (at(x, 1) << 16));
-    if (v > 0x0FFF'FFFF) exceptions::raise_exception<constraint_error>("unsigned_to_small_int: too large");
+    if (v > 0x0FFF'FFFF)
+        exceptions::raise_exception<constraint_error>("unsigned_to_small_int: too large");
     return v;
 }
 
 unsigned_int small_int_to_unsigned(std::int32_t i) {
-    if (i < 0 || i > 0x0FFF'FFFF) exceptions::raise_exception<constraint_error>("small_int_to_unsigned: out of range");
+    if (i < 0 || i > 0x0FFF'FFFF)
+        exceptions::raise_exception<constraint_error>("small_int_to_unsigned: out of range");
     return small_conversions::signed_to_unsigned(i);
 }
 
@@ -506,7 +550,8 @@ void put(output::streams::stream& stream, const unsigned_int& x, char separator)
 
 void dump_unsigned_int(const unsigned_int& x) {
     std::string line;
-    if (x.max_digit >= 0 && x.digits[static_cast<std::size_t>(x.max_digit)] == 0) line = "Has leading zeros: ";
+    if (x.max_digit >= 0 && x.digits[static_cast<std::size_t>(x.max_digit)] == 0)
+        line = "Has leading zeros: ";
     line += image(x, ',');
     std_output::impure::put_line(line);
 }
@@ -531,11 +576,13 @@ std::string p2_image(const unsigned_int& x) {
 }
 
 const unsigned_int& largest_small_as_unsigned() {
-    static const unsigned_int& v = *new unsigned_int(small_conversions::signed_to_unsigned(0x0FFF'FFFF));
+    static const unsigned_int& v =
+        *new unsigned_int(small_conversions::signed_to_unsigned(0x0FFF'FFFF));
     return v;
 }
 const unsigned_int& negated_smallest_small_as_unsigned() {
-    static const unsigned_int& v = *new unsigned_int(small_conversions::negate_to_unsigned(-0x0FFF'FFFF));
+    static const unsigned_int& v =
+        *new unsigned_int(small_conversions::negate_to_unsigned(-0x0FFF'FFFF));
     return v;
 }
 const unsigned_int& big_base_as_unsigned() {

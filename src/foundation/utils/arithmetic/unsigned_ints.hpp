@@ -70,9 +70,12 @@ std::int32_t unsigned_bit_or(const unsigned_int& x, const unsigned_int& y, unsig
 std::int32_t unsigned_bit_xor(const unsigned_int& x, const unsigned_int& y, unsigned_int& result);
 // Boolean forms on digit 0 of operands holding 0 or 1.
 std::int32_t unsigned_logical_not(const unsigned_int& x, unsigned_int& result);
-std::int32_t unsigned_logical_and(const unsigned_int& x, const unsigned_int& y, unsigned_int& result);
-std::int32_t unsigned_logical_or(const unsigned_int& x, const unsigned_int& y, unsigned_int& result);
-std::int32_t unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y, unsigned_int& result);
+std::int32_t unsigned_logical_and(const unsigned_int& x, const unsigned_int& y,
+                                  unsigned_int& result);
+std::int32_t unsigned_logical_or(const unsigned_int& x, const unsigned_int& y,
+                                 unsigned_int& result);
+std::int32_t unsigned_logical_xor(const unsigned_int& x, const unsigned_int& y,
+                                  unsigned_int& result);
 
 // Function forms: normalized new values.
 unsigned_int unsigned_add(const unsigned_int& x, const unsigned_int& y);
@@ -110,9 +113,11 @@ struct short_divide_result {
 };
 // Division by one digit; quotient may be x itself.  y = 0 raises
 // CONSTRAINT_ERROR.
-short_divide_result short_divide(const unsigned_int& x, std::int32_t x_last, digit y, unsigned_int& quotient);
+short_divide_result short_divide(const unsigned_int& x, std::int32_t x_last, digit y,
+                                 unsigned_int& quotient);
 // Division by 1000 (remainder 0 .. 999); quotient may be x itself.
-short_divide_result divide_by_big_base(const unsigned_int& x, std::int32_t x_last, unsigned_int& quotient);
+short_divide_result divide_by_big_base(const unsigned_int& x, std::int32_t x_last,
+                                       unsigned_int& quotient);
 
 digit nth_digit(const unsigned_int& x, std::int32_t n);
 std::int32_t max_digit(const unsigned_int& x);  // normalized Last
@@ -141,7 +146,7 @@ void dump_unsigned_int(const unsigned_int& x);
 std::string p2_image(const unsigned_int& x);
 
 // Module constants.
-const unsigned_int& largest_small_as_unsigned();          // 268,435,455
+const unsigned_int& largest_small_as_unsigned();           // 268,435,455
 const unsigned_int& negated_smallest_small_as_unsigned();  // its negation's magnitude
 const unsigned_int& big_base_as_unsigned();                // 1000
 
@@ -154,7 +159,8 @@ struct conversions {
         return static_cast<std::int32_t>((sizeof(T) * 8 + 15) / 16) - 1;
     }
     static unsigned_int negate_to_unsigned(T x) {  // x <= 0
-        if (x > 0) exceptions::raise_exception<constraint_error>("negate_to_unsigned: positive value");
+        if (x > 0)
+            exceptions::raise_exception<constraint_error>("negate_to_unsigned: positive value");
         digit_array ds;
         T a = x;
         while (a != 0) {
@@ -167,13 +173,12 @@ struct conversions {
         return r;
     }
     static unsigned_int signed_to_unsigned(T x) {  // x >= 0
-        if (x < 0) exceptions::raise_exception<constraint_error>("signed_to_unsigned: negative value");
+        if (x < 0)
+            exceptions::raise_exception<constraint_error>("signed_to_unsigned: negative value");
         return negate_to_unsigned(static_cast<T>(-x));
     }
     // x <= the largest value of T.
-    static bool fits_in_signed_integer(const unsigned_int& x) {
-        return fits(x, false);
-    }
+    static bool fits_in_signed_integer(const unsigned_int& x) { return fits(x, false); }
     // x <= the magnitude of the smallest value of T.
     static bool fits_in_signed_integer_negated(const unsigned_int& x) { return fits(x, true); }
     static T unsigned_to_signed(const unsigned_int& x) {
@@ -191,7 +196,8 @@ private:
         for (std::int32_t i = max_digit(x); i >= 0; --i) {
             T d = static_cast<T>(x.digits[i]);
             if (acc < (std::numeric_limits<T>::min() + d) / 65536)
-                exceptions::raise_exception<constraint_error>("unsigned conversion: value too large");
+                exceptions::raise_exception<constraint_error>(
+                    "unsigned conversion: value too large");
             acc = static_cast<T>(acc * 65536 - d);
         }
         return acc;
@@ -230,7 +236,8 @@ struct modular_conversions {
         if (!fits_in_modular_integer(x))
             exceptions::raise_exception<constraint_error>("unsigned_to_modular: value too large");
         T acc = 0;
-        for (std::int32_t i = max_digit(x); i >= 0; --i) acc = static_cast<T>((acc << 16) | x.digits[i]);
+        for (std::int32_t i = max_digit(x); i >= 0; --i)
+            acc = static_cast<T>((acc << 16) | x.digits[i]);
         return acc;
     }
 };

@@ -21,7 +21,8 @@ namespace streams = input::streams;
 // The arguments of one stream, taken one at a time.
 class argument_stream {
 public:
-    argument_stream(streams::stream& in, bool is_command_line) : in_(in), is_command_line_(is_command_line) {}
+    argument_stream(streams::stream& in, bool is_command_line)
+        : in_(in), is_command_line_(is_command_line) {}
 
     // The next argument: the next line that is not blank once its comment
     // and surrounding blanks are gone, without enclosing double quotes.  At
@@ -30,7 +31,8 @@ public:
         while (!streams::end_of_stream(in_)) {
             const std::string line = streams::get_line(in_);
             if (is_command_line_) {
-                const std::string trimmed = strings::strip_trailing_whitespace(strings::strip_leading_whitespace(line));
+                const std::string trimmed =
+                    strings::strip_trailing_whitespace(strings::strip_leading_whitespace(line));
                 if (strings::is_prefix("--", trimmed)) return trimmed;
             }
             const std::string stripped = strings::strip_comment_and_whitespace(line);
@@ -84,9 +86,8 @@ private:
 
     void process_plain_arg(std::string arg) {
         if (!arg.empty() && arg.front() == '@') {
-            read_file(std::string_view(arg).substr(1), [this](argument_stream& nested) {
-                process_stream_args(nested);
-            });
+            read_file(std::string_view(arg).substr(1),
+                      [this](argument_stream& nested) { process_stream_args(nested); });
         } else {
             result_.plain_args.push_back(std::move(arg));
         }
@@ -95,12 +96,15 @@ private:
     void process_option(argument_stream& s, const std::string& arg) {
         const std::string name = option_name(arg);
         if (const auto i = find(tables_.strings, name)) {
-            take_values(s, name, [this, i = *i](std::string v) { result_.strings[i] = std::move(v); });
-        } else if (const auto j = find(tables_.string_lists, name)) {
             take_values(s, name,
-                        [this, j = *j](std::string v) { result_.string_lists[j].push_back(std::move(v)); });
+                        [this, i = *i](std::string v) { result_.strings[i] = std::move(v); });
+        } else if (const auto j = find(tables_.string_lists, name)) {
+            take_values(s, name, [this, j = *j](std::string v) {
+                result_.string_lists[j].push_back(std::move(v));
+            });
         } else if (const auto k = find(tables_.naturals, name)) {
-            take_values(s, name, [this, k = *k](std::string v) { result_.naturals[k] = natural_value(v); });
+            take_values(s, name,
+                        [this, k = *k](std::string v) { result_.naturals[k] = natural_value(v); });
         } else if (!process_boolean(name)) {
             error(arg + ": unknown option.");
         }
@@ -154,7 +158,8 @@ private:
         struct stat st {};
         if (::stat(full_name.c_str(), &st) == 0) id = file_identity{st.st_dev, st.st_ino};
         if (id && std::find(open_files_.begin(), open_files_.end(), *id) != open_files_.end())
-            error(full_name + ": argument file names itself, directly or through other argument files");
+            error(full_name +
+                  ": argument file names itself, directly or through other argument files");
         streams::files::stream in(full_name);
         argument_stream nested(in, false);
         if (id) open_files_.push_back(*id);
@@ -168,7 +173,8 @@ private:
         read(nested);
     }
 
-    static std::optional<std::size_t> find(std::span<const std::string_view> images, std::string_view name) {
+    static std::optional<std::size_t> find(std::span<const std::string_view> images,
+                                           std::string_view name) {
         for (std::size_t i = 0; i < images.size(); ++i)
             if (images[i] == name) return i;
         return std::nullopt;
@@ -182,7 +188,9 @@ private:
 
 }  // namespace
 
-string_lists::string_list default_at_path() { return string_lists::singleton(absolute_command_dir() + ".."); }
+string_lists::string_list default_at_path() {
+    return string_lists::singleton(absolute_command_dir() + "..");
+}
 
 parsed read_arguments(std::string_view string_args, const option_tables& tables,
                       const string_lists::string_list& at_path) {

@@ -121,8 +121,9 @@ public:
 
     // Reads string_args (one argument per line), then applies the
     // requirements kind by kind in literal order.
-    static arguments process_args(std::string_view string_args, const requirements& r,
-                                  const string_lists::string_list& at_path = reader::default_at_path()) {
+    static arguments process_args(
+        std::string_view string_args, const requirements& r,
+        const string_lists::string_list& at_path = reader::default_at_path()) {
         const reader::option_tables tables{string_images, string_list_images, natural_images,
                                            boolean_images};
         reader::parsed p = reader::read_arguments(string_args, tables, at_path);
@@ -178,11 +179,14 @@ public:
     // The value of a boolean option; CONSTRAINT_ERROR when its cell is empty.
     static bool get_boolean(const arguments& a, BooleanOptions o) {
         const std::optional<bool> cell = get_opt(a, o);
-        if (!cell) exceptions::raise_exception<constraint_error>(option_image(boolean_images[index(o)]) +
-                                                                 ": option has no value");
+        if (!cell)
+            exceptions::raise_exception<constraint_error>(option_image(boolean_images[index(o)]) +
+                                                          ": option has no value");
         return *cell;
     }
-    static const std::vector<std::string>& get_plain_args(const arguments& a) { return a.plain_args; }
+    static const std::vector<std::string>& get_plain_args(const arguments& a) {
+        return a.plain_args;
+    }
 
 private:
     template <class E>

@@ -70,7 +70,9 @@ using counter = sequences_pools::counter;
 // The system-wide sequence counters.
 inline counter& var_seq_elts_in_use() { return sequences_pools::var_seq_elts_in_use(); }
 inline counter& var_seq_elts_allocated() { return sequences_pools::var_seq_elts_allocated(); }
-inline counter& var_seq_elts_realloc_wasted() { return sequences_pools::var_seq_elts_realloc_wasted(); }
+inline counter& var_seq_elts_realloc_wasted() {
+    return sequences_pools::var_seq_elts_realloc_wasted();
+}
 inline counter& var_seq_elts_tail_wasted() { return sequences_pools::var_seq_elts_tail_wasted(); }
 inline counter& seq_elts_in_use() { return sequences_pools::seq_elts_in_use(); }
 

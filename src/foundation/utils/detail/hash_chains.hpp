@@ -53,8 +53,8 @@ struct hash_chains {
     // A bucket array of mapping_last + 1 empty chains and a count of 0.
     static heap_data_rec* new_data(pool& via, hash_value mapping_last) {
         if (mapping_last == std::numeric_limits<hash_value>::max()) throw constraint_error();
-        void* where = container_storage::allocate(&via, data_size(mapping_last),
-                                                  alignof(heap_data_rec));
+        void* where =
+            container_storage::allocate(&via, data_size(mapping_last), alignof(heap_data_rec));
         auto* d = ::new (where) heap_data_rec{&via, mapping_last, 0};
         Node** m = d->mapping();
         for (std::size_t i = 0; i <= mapping_last; ++i) m[i] = nullptr;

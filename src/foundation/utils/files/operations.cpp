@@ -82,7 +82,8 @@ void check_file_exists(std::string_view name) {
 }
 
 void check_is_directory(std::string_view name) {
-    if (!is_directory(name)) raise_exception<file_not_found>(std::string(name) + ": no such directory");
+    if (!is_directory(name))
+        raise_exception<file_not_found>(std::string(name) + ": no such directory");
 }
 
 void check_not_file_exists(std::string_view name, bool delete_if_necessary) {
@@ -141,8 +142,8 @@ void delete_file(std::string_view name) {
     const int result = ::unlink(std::string(name).c_str());
     if (result != 0) {
         const int error = errno;
-        raise_exception<failed>("unlink " + std::string(name) + " -- result code = " + utils::image(result) +
-                                utils::exceptions::system_reason(error));
+        raise_exception<failed>("unlink " + std::string(name) + " -- result code = " +
+                                utils::image(result) + utils::exceptions::system_reason(error));
     }
 }
 
@@ -219,7 +220,8 @@ void change_directory(std::string_view to) {
     if (::chdir(std::string(to).c_str()) != 0) {
         const int error = errno;
         raise_exception<compat::directories::directory_error>(
-            std::string(to) + ": cannot change directory" + utils::exceptions::system_reason(error));
+            std::string(to) + ": cannot change directory" +
+            utils::exceptions::system_reason(error));
     }
 }
 
@@ -254,7 +256,9 @@ timing::time to_time(timestamp time) {
     return t;
 }
 
-std::string image(timestamp time) { return timing::image(to_time(time), timing::month_style::ABBREV); }
+std::string image(timestamp time) {
+    return timing::image(to_time(time), timing::month_style::ABBREV);
+}
 
 // ------------------------------------------------------------ comparisons
 
@@ -280,7 +284,8 @@ void compare_files(std::string_view name1, std::string_view name2) {
     } else {
         difference = "first difference at byte " + utils::image((long long)i + 1);
     }
-    raise_exception<failed>("diff " + std::string(name1) + " " + std::string(name2) + ": " + difference);
+    raise_exception<failed>("diff " + std::string(name1) + " " + std::string(name2) + ": " +
+                            difference);
 }
 
 natural length(std::string_view file_name) {

@@ -19,7 +19,8 @@ int os_open_read(std::string_view name) {
     const int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        exceptions::raise_exception<file_not_found>(n + ": cannot open" + exceptions::system_reason(error));
+        exceptions::raise_exception<file_not_found>(n + ": cannot open" +
+                                                    exceptions::system_reason(error));
     }
     return fd;
 }
@@ -29,7 +30,8 @@ int os_open_append(std::string_view name) {
     const int fd = ::open(n.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        exceptions::raise_exception<cannot_create_file>(n + ": cannot append" + exceptions::system_reason(error));
+        exceptions::raise_exception<cannot_create_file>(n + ": cannot append" +
+                                                        exceptions::system_reason(error));
     }
     return fd;
 }
@@ -39,8 +41,9 @@ int os_create_file(std::string_view name) {
     const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        exceptions::raise_exception<cannot_create_file>(n + ": cannot create, File creation error code: " +
-                                                        std::to_string(error) + exceptions::system_reason(error));
+        exceptions::raise_exception<cannot_create_file>(
+            n + ": cannot create, File creation error code: " + std::to_string(error) +
+            exceptions::system_reason(error));
     }
     return fd;
 }
@@ -170,7 +173,8 @@ void run_process_checked(const string_lists::string_list& argv, const redirectio
 namespace {
 
 string_lists::string_list program_and_args(std::string_view program_name, std::string_view args) {
-    return string_lists::parse_args(strings::to_local(program_name) + " " + strings::to_local(args));
+    return string_lists::parse_args(strings::to_local(program_name) + " " +
+                                    strings::to_local(args));
 }
 
 }  // namespace
@@ -180,8 +184,8 @@ void run_program(std::string_view program_name, std::string_view args,
     run_process_checked(program_and_args(program_name, args), redirect);
 }
 
-void run_lines(std::string_view command_as_lines, std::string_view output_redirection,
-               bool append, std::string_view input_redirection) {
+void run_lines(std::string_view command_as_lines, std::string_view output_redirection, bool append,
+               std::string_view input_redirection) {
     run_process_checked(string_lists::parse(strings::to_local(command_as_lines), '\n'),
                         {.stdin_name = input_redirection,
                          .stdouterr_name = output_redirection,

@@ -100,8 +100,8 @@ void run_program(std::string_view program_name, std::string_view args,
                  const redirections& redirect = {});
 // The command's lines as the argument list, run with run_process_checked;
 // standard output and standard error both go to output_redirection.
-void run_lines(std::string_view command_as_lines, std::string_view output_redirection,
-               bool append, std::string_view input_redirection);
+void run_lines(std::string_view command_as_lines, std::string_view output_redirection, bool append,
+               std::string_view input_redirection);
 // As run_process and run_program, without waiting for the child.
 process_handle run_process_no_wait(const string_lists::string_list& argv,
                                    const redirections& redirect = {});

@@ -63,7 +63,8 @@ void unordered_expand_wildcard(std::string_view dir_name, std::string_view patte
         // that is no "file not found" but a failure with its reason.
         const int error = errno;
         if (error == ENOMEM || error == EMFILE || error == ENFILE)
-            exceptions::raise_exception<failed>(normalized_dir_name(dir_name) + ": cannot list the directory" +
+            exceptions::raise_exception<failed>(normalized_dir_name(dir_name) +
+                                                ": cannot list the directory" +
                                                 exceptions::system_reason(error));
         if (optional) return;
         no_match(dir_name, pattern);
@@ -87,9 +88,8 @@ void unordered_subdirectories(std::string_view dir_name, name_list& result) {
         if (is_directory_entry(entry)) result.push_back(std::move(entry));
 }
 
-void expand_wildcard(std::string_view dir_name, std::string_view pattern,
-                     bool walk_subdirectories, bool include_dir, bool sort_them,
-                     name_list& result) {
+void expand_wildcard(std::string_view dir_name, std::string_view pattern, bool walk_subdirectories,
+                     bool include_dir, bool sort_them, name_list& result) {
     const std::size_t before = result.size();
     visit(std::string(dir_name), pattern, walk_subdirectories, include_dir, result);
     if (sort_them) sort_names(result);

@@ -31,9 +31,8 @@ void unordered_subdirectories(std::string_view dir_name, name_list& result);
 // subdirectories (depth first, a directory's own matches first), appended
 // to result, which is then sorted whole by the bytes of the names when
 // sort_them.  UTILS.FILE_NOT_FOUND when nothing was appended.
-void expand_wildcard(std::string_view dir_name, std::string_view pattern,
-                     bool walk_subdirectories, bool include_dir, bool sort_them,
-                     name_list& result);
+void expand_wildcard(std::string_view dir_name, std::string_view pattern, bool walk_subdirectories,
+                     bool include_dir, bool sort_them, name_list& result);
 name_list expand_wildcard(std::string_view dir_name, std::string_view pattern,
                           bool walk_subdirectories, bool include_dir, bool sort_them);
 

@@ -29,8 +29,8 @@ std::size_t basic_file::read(std::span<std::byte> data) {
             if (errno == EINTR) continue;
             // A directory opens like a file and fails only here.
             const int error = errno;
-            utils::exceptions::raise_exception<utils::constraint_error>(with(name(), ": cannot read") +
-                                                                        utils::exceptions::system_reason(error));
+            utils::exceptions::raise_exception<utils::constraint_error>(
+                with(name(), ": cannot read") + utils::exceptions::system_reason(error));
         }
         if (n == 0) break;
         count += static_cast<std::size_t>(n);

@@ -14,8 +14,8 @@ namespace {
 // A file whose length fits is never too big: when its buffer cannot be had,
 // memory is what ran out, and the failure says so, naming the file.
 [[noreturn]] void raise_out_of_memory(std::string_view name, long long length) {
-    exceptions::raise_exception<storage_error>(std::string(name) + ": not enough memory to read the file (" +
-                                               image(length) + " bytes)");
+    exceptions::raise_exception<storage_error>(
+        std::string(name) + ": not enough memory to read the file (" + image(length) + " bytes)");
 }
 
 std::string read_open_file(input::files::file& f, std::string_view name, bool add_nul) {

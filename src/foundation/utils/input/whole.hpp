@@ -37,7 +37,8 @@ struct heap_contents_and_time {
     strings::string_ptr contents;
     utils::files::timestamp time;
 };
-heap_contents_and_time read_file_to_heap_with_timestamp(std::string_view name, bool add_nul = false);
+heap_contents_and_time read_file_to_heap_with_timestamp(std::string_view name,
+                                                        bool add_nul = false);
 
 // One read of the open file into contents; the number of bytes read.
 std::size_t read_whole_file(input::files::basic_file& f, std::span<char> contents);

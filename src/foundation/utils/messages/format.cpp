@@ -33,14 +33,14 @@ std::string lineno_image(line_number n) {
 
 source_position incr_line(source_position srcpos, natural by) {
     const long long line = (long long)srcpos.line() + by;
-    return source_position(line >= unknown_line_number ? unknown_line_number : line_number(line), 1);
+    return source_position(line >= unknown_line_number ? unknown_line_number : line_number(line),
+                           1);
 }
 
 source_position incr_column(source_position srcpos, natural by) {
     const long long column = (long long)srcpos.column() + by;
-    return source_position(srcpos.line(), column >= unknown_column_number
-                                              ? unknown_column_number
-                                              : column_number(column));
+    return source_position(srcpos.line(), column >= unknown_column_number ? unknown_column_number
+                                                                          : column_number(column));
 }
 
 source_position decr_column(source_position srcpos, natural by) {
@@ -80,9 +80,8 @@ void format(output::streams::stream& s, std::string_view template_string, std::s
     expand_template(sink, template_string, {arg1, arg2, arg3, arg4, arg5});
 }
 
-std::string format(std::string_view template_string, std::string_view arg1,
-                   std::string_view arg2, std::string_view arg3, std::string_view arg4,
-                   std::string_view arg5) {
+std::string format(std::string_view template_string, std::string_view arg1, std::string_view arg2,
+                   std::string_view arg3, std::string_view arg4, std::string_view arg5) {
     std::string text;
     text.reserve(template_string.size() + 16);
     string_sink sink{text};

@@ -102,8 +102,7 @@ void format(output::streams::stream& s, std::string_view template_string,
             std::string_view arg5 = default_message_arg);
 
 // The expansion of the template as a string.
-std::string format(std::string_view template_string,
-                   std::string_view arg1 = default_message_arg,
+std::string format(std::string_view template_string, std::string_view arg1 = default_message_arg,
                    std::string_view arg2 = default_message_arg,
                    std::string_view arg3 = default_message_arg,
                    std::string_view arg4 = default_message_arg,

@@ -48,9 +48,9 @@ void expand_template(Sink& sink, std::string_view template_string,
                 sink.put('%');
                 break;
             default:
-                exceptions::raise_exception<program_error>(
-                    std::string("unknown format escape %") + d + " in " +
-                    template_stream_name(template_string));
+                exceptions::raise_exception<program_error>(std::string("unknown format escape %") +
+                                                           d + " in " +
+                                                           template_stream_name(template_string));
         }
     }
 }

@@ -30,7 +30,8 @@ std::string with(std::string_view name, std::string_view what) {
 // raised with the reason the system gave.
 [[noreturn]] void raise_unfinished(basic_file& f, std::string_view what, int error) {
     f.discard();
-    utils::exceptions::raise_exception<utils::program_error>(with(f.name(), what) + system_reason(error));
+    utils::exceptions::raise_exception<utils::program_error>(with(f.name(), what) +
+                                                             system_reason(error));
 }
 
 // Closes a descriptor that is being replaced or dropped; errors are ignored.
@@ -101,8 +102,8 @@ void append(file& f, std::string_view name) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd == -1) {
         const int error = errno;
-        utils::exceptions::raise_exception<utils::cannot_create_file>(with(name, ": cannot append") +
-                                                                      system_reason(error));
+        utils::exceptions::raise_exception<utils::cannot_create_file>(
+            with(name, ": cannot append") + system_reason(error));
     }
     drop(f.fd);
     f.fd = fd;

@@ -9,7 +9,8 @@
 
 namespace utils::output::whole {
 
-timestamp write_contents(output::files::file& f, std::string_view contents, bool remove_trailing_nul) {
+timestamp write_contents(output::files::file& f, std::string_view contents,
+                         bool remove_trailing_nul) {
     if (remove_trailing_nul && !contents.empty()) contents.remove_suffix(1);
     output::files::write(f, contents);
     return output::files::get_timestamp(f);
@@ -53,9 +54,8 @@ timestamp write_file_with_backup(std::string_view name, std::string_view backup_
 }
 
 timestamp write_file_with_backup_if_changed(std::string_view name, std::string_view backup_name,
-                                            std::string_view temp_string,
-                                            std::string_view contents, timestamp time,
-                                            bool remove_trailing_nul) {
+                                            std::string_view temp_string, std::string_view contents,
+                                            timestamp time, bool remove_trailing_nul) {
     if (file_contents_identical(name, contents)) return time;
     return write_file_with_backup(name, backup_name, temp_string, contents, remove_trailing_nul);
 }

@@ -16,7 +16,8 @@ using utils::files::timestamp;
 
 // Writes contents to the open file (without its last character when
 // remove_trailing_nul) and returns the file's time stamp after the write.
-timestamp write_contents(output::files::file& f, std::string_view contents, bool remove_trailing_nul);
+timestamp write_contents(output::files::file& f, std::string_view contents,
+                         bool remove_trailing_nul);
 
 // Creates or truncates name, writes contents, closes it; the time stamp.
 timestamp write_file(std::string_view name, std::string_view contents,
@@ -37,8 +38,7 @@ timestamp write_file_with_backup(std::string_view name, std::string_view backup_
                                  bool remove_trailing_nul = false);
 // Nothing written (and `time` returned) when the file already holds contents.
 timestamp write_file_with_backup_if_changed(std::string_view name, std::string_view backup_name,
-                                            std::string_view temp_string,
-                                            std::string_view contents, timestamp time,
-                                            bool remove_trailing_nul = false);
+                                            std::string_view temp_string, std::string_view contents,
+                                            timestamp time, bool remove_trailing_nul = false);
 
 }  // namespace utils::output::whole

@@ -20,7 +20,8 @@ inline constexpr std::string_view recoverable_user_error_meaning = "error";
 inline constexpr std::string_view fatal_user_error_meaning = "fatal error";
 inline constexpr std::string_view recoverable_internal_error_meaning = "recoverable errors";
 inline constexpr std::string_view interrupt_error_meaning = "control-C interrupt";
-inline constexpr std::string_view database_fatal_internal_error_meaning = "database fatal internal error";
+inline constexpr std::string_view database_fatal_internal_error_meaning =
+    "database fatal internal error";
 inline constexpr std::string_view fatal_memory_error_meaning = "out of never-freed memory";
 inline constexpr std::string_view fatal_virtual_memory_error_meaning = "out of virtual memory";
 inline constexpr std::string_view fatal_internal_error_meaning = "fatal internal error";

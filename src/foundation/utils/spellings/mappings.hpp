@@ -43,8 +43,8 @@ public:
 
     // "<Name>-Spellings_Mappings_Pool".
     static storage_management::named_pool& get_mapping_pool() {
-        static storage_management::named_pool& p = detail::container_storage::new_leaky_pool(std::string(name) +
-                                                                    "-Spellings_Mappings_Pool");
+        static storage_management::named_pool& p = detail::container_storage::new_leaky_pool(
+            std::string(name) + "-Spellings_Mappings_Pool");
         return p;
     }
     static void initialize() { (void)get_mapping_pool(); }
@@ -54,8 +54,8 @@ public:
     static void insert(mapping& m, spelling key, const Value& value) {
         (void)hash_spelling(key);
         detail::container_storage::within_pool in_instance_pool(get_mapping_pool());
-        void* where = detail::container_storage::allocate(&get_mapping_pool(), sizeof(table_element),
-                                                          alignof(table_element));
+        void* where = detail::container_storage::allocate(
+            &get_mapping_pool(), sizeof(table_element), alignof(table_element));
         auto* e = ::new (where) table_element{key, value, nullptr};
         tables::insert_multi(m, *e);
     }

@@ -12,7 +12,9 @@ void sort_spellings(spelling_seqs::growable_seq& v) {
     sequences::sort_growable_seq<spelling_seqs>(v, text_order{});
 }
 
-void sort_spellings(spelling_seqs::seq s) { sequences::sort_seq_proc<spelling_seqs>(s, text_order{}); }
+void sort_spellings(spelling_seqs::seq s) {
+    sequences::sort_seq_proc<spelling_seqs>(s, text_order{});
+}
 
 std::string concat_spellings(spelling_seqs::seq s, std::string_view separator) {
     std::string out;

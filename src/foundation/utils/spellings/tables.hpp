@@ -63,7 +63,8 @@ public:
         if (t.data == nullptr) {
             t.data = chains::new_data(get_table_pool(), first_mapping_last);
         } else if (detail::should_grow(t.data->mapping_last, t.data->number_of_elements)) {
-            chains::grow(t.data, get_table_pool(), std::uint64_t{t.data->mapping_last} * growth_factor,
+            chains::grow(t.data, get_table_pool(),
+                         std::uint64_t{t.data->mapping_last} * growth_factor,
                          [](const Element& n) { return hash_spelling(Traits::get_key(n)); });
         }
         ++t.data->number_of_elements;
@@ -114,7 +115,8 @@ public:
 
     // "Number_Of_Elements = <n>", then each element's key on a line.
     static void dump(const table& t) {
-        std_output::impure::put_line("Number_Of_Elements = " + std::to_string(number_of_elements(t)));
+        std_output::impure::put_line("Number_Of_Elements = " +
+                                     std::to_string(number_of_elements(t)));
         chains::visit_all(t.data, [](Element& e) {
             std_output::impure::put_line(string_ref(Traits::get_key(e)));
         });

@@ -39,7 +39,8 @@ statuses& registered_statuses() {
     static statuses& s = *new statuses{
         program_exit::register_error_status(121, program_exit::badness_enum::FATAL_INTERNAL_ERROR,
                                             "out of memory -- malloc failed"),
-        program_exit::register_error_status(122, program_exit::badness_enum::RECOVERABLE_INTERNAL_ERROR,
+        program_exit::register_error_status(122,
+                                            program_exit::badness_enum::RECOVERABLE_INTERNAL_ERROR,
                                             "out of memory -- limit reached"),
     };
     return s;
@@ -52,7 +53,9 @@ void* heap_allocate(std::size_t size, std::size_t alignment) {
     return std::aligned_alloc(alignment, round_up(size, alignment));
 }
 
-byte_count saturating(std::uint64_t x) { return x > byte_count_last ? byte_count_last : static_cast<byte_count>(x); }
+byte_count saturating(std::uint64_t x) {
+    return x > byte_count_last ? byte_count_last : static_cast<byte_count>(x);
+}
 
 void take_reserve() {
     module_state& s = state();
@@ -128,7 +131,8 @@ void out_of_memory(program_exit::status_id status) {
     if (!s.already_out_of_memory) {
         s.already_out_of_memory = true;
         free_reserve();
-        s.hard_allocation_limit = saturating(std::uint64_t{s.hard_allocation_limit} + out_of_memory_limit_raise);
+        s.hard_allocation_limit =
+            saturating(std::uint64_t{s.hard_allocation_limit} + out_of_memory_limit_raise);
         s.allocation_limit = s.hard_allocation_limit;
         impure::new_line();
         impure::put_line(program_exit::meaning(status));

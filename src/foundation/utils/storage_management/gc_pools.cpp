@@ -19,7 +19,9 @@ module_state& state() {
     return s;
 }
 
-void request(gc_pool& pool, subpools::memory_protection protection) { subpools::set_protection(pool, protection); }
+void request(gc_pool& pool, subpools::memory_protection protection) {
+    subpools::set_protection(pool, protection);
+}
 
 }  // namespace
 

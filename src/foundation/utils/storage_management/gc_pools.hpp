@@ -17,7 +17,8 @@ class gc_pool;
 
 using root_gc_pool = subpools::subpool;
 
-class gc_pool : public root_gc_pool, public doubly_linked_lists::linkable<gc_pool, gc_pool_lists_tag> {
+class gc_pool : public root_gc_pool,
+                public doubly_linked_lists::linkable<gc_pool, gc_pool_lists_tag> {
 public:
     explicit gc_pool(std::string_view name);
     ~gc_pool() override;

@@ -19,11 +19,15 @@ public:
     named_pool* pool;
 
 protected:
-    void* do_allocate(std::size_t size, std::size_t alignment) override { return pool->allocate(size, alignment); }
+    void* do_allocate(std::size_t size, std::size_t alignment) override {
+        return pool->allocate(size, alignment);
+    }
     void do_deallocate(void* address, std::size_t size, std::size_t alignment) override {
         pool->deallocate(address, size, alignment);
     }
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
 };
 
 }  // namespace utils::storage_management::indirect_storage_pools

@@ -21,13 +21,17 @@ public:
 protected:
     // The known address, whatever the size.
     void* do_allocate(std::size_t /*size*/, std::size_t /*alignment*/) override {
-        if (address_ == nullptr) exceptions::raise_exception<constraint_error>("known_address_pool: no address");
+        if (address_ == nullptr)
+            exceptions::raise_exception<constraint_error>("known_address_pool: no address");
         return address_;
     }
-    void do_deallocate(void* /*address*/, std::size_t /*size*/, std::size_t /*alignment*/) override {
+    void do_deallocate(void* /*address*/, std::size_t /*size*/,
+                       std::size_t /*alignment*/) override {
         exceptions::raise_exception<program_error>("known_address_pool: deallocate");
     }
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
 
 private:
     void* address_ = nullptr;

@@ -34,8 +34,8 @@ void note_alloc(std::size_t size) {
     assert_that(size <= max_request && s.the_current_alloc + size >= s.the_current_alloc);
     if (s.allocation_limit - size < s.the_current_alloc || size > s.allocation_limit) {
         if (::utils::statistics::statistics_verbosity() > 1) {
-            impure::put_line("Hit memory limit: " + img(s.the_current_alloc) + " + " + img(size) + " > " +
-                             img(s.allocation_limit));
+            impure::put_line("Hit memory limit: " + img(s.the_current_alloc) + " + " + img(size) +
+                             " > " + img(s.allocation_limit));
             if (s.cur_limit_memory_use != nullptr) s.cur_limit_memory_use->report();
         }
         exceptions::raise_exception<memory_limit>("utils.storage_management.memory_limits:77");
@@ -81,14 +81,17 @@ void limit_memory_use::report() const {
     const int verbosity = ::utils::statistics::statistics_verbosity();
     if (s.the_current_alloc < old_bytes_in_use_) {
         if (verbosity >= 2) {
-            impure::put_line(img(old_bytes_in_use_ - s.the_current_alloc) + ": net bytes FREED for " + message_);
+            impure::put_line(img(old_bytes_in_use_ - s.the_current_alloc) +
+                             ": net bytes FREED for " + message_);
         }
     } else {
         const std::uint64_t rise = s.the_current_alloc - old_bytes_in_use_;
         if (verbosity >= 4 || (verbosity >= 2 && rise >= 100'000)) {
             impure::put_line(img(rise) + ": net bytes allocated for " + message_);
             impure::put_line(img(s.max_alloc) + " max.");
-            impure::put_line(img(s.high_water > old_bytes_in_use_ ? s.high_water - old_bytes_in_use_ : 0) + " high water.");
+            impure::put_line(
+                img(s.high_water > old_bytes_in_use_ ? s.high_water - old_bytes_in_use_ : 0) +
+                " high water.");
         }
     }
 }

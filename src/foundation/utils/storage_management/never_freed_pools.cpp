@@ -30,8 +30,9 @@ chunk& current_chunk() {
 }  // namespace
 
 program_exit::status_id never_freed_out_of_memory() {
-    static const program_exit::status_id id = program_exit::register_error_status(
-        124, program_exit::badness_enum::FATAL_INTERNAL_ERROR, "out of memory for never-freed pools");
+    static const program_exit::status_id id =
+        program_exit::register_error_status(124, program_exit::badness_enum::FATAL_INTERNAL_ERROR,
+                                            "out of memory for never-freed pools");
     return id;
 }
 
@@ -46,14 +47,16 @@ void* pool_type::do_allocate(std::size_t size, std::size_t alignment) {
         c.next = start + rounded;
     } else if (rounded <= large_request) {
         void* block = virtual_memory::alloc(chunk_size);
-        if (block == nullptr) out_of_reserved_memory("utils.storage_management.never_freed_pools:72");
+        if (block == nullptr)
+            out_of_reserved_memory("utils.storage_management.never_freed_pools:72");
         // The rest of the old chunk is abandoned.
         c.next = reinterpret_cast<std::uintptr_t>(block) + rounded;
         c.after = reinterpret_cast<std::uintptr_t>(block) + chunk_size;
         result = block;
     } else {
         result = virtual_memory::alloc(round_up(rounded, large_request));
-        if (result == nullptr) out_of_reserved_memory("utils.storage_management.never_freed_pools:90");
+        if (result == nullptr)
+            out_of_reserved_memory("utils.storage_management.never_freed_pools:90");
     }
     log_allocation(result, size, alignment);
     return result;

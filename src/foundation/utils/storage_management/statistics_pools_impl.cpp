@@ -26,7 +26,8 @@ void count_allocation(memory_stats& s, storage_count size) {
 
 void count_deallocation(memory_stats& s, storage_count size) {
     if (s.bytes_in_use != byte_count_last) {
-        s.bytes_in_use = size >= s.bytes_in_use ? 0 : static_cast<byte_count>(s.bytes_in_use - size);
+        s.bytes_in_use =
+            size >= s.bytes_in_use ? 0 : static_cast<byte_count>(s.bytes_in_use - size);
     }
     s.bytes_deallocated = saturating_add(s.bytes_deallocated, size);
     if (s.deallocations < natural_last) ++s.deallocations;
@@ -87,10 +88,14 @@ statistics_pools_statistics& make_family(std::string_view name, int min_verbosit
 
 std::string family_name(const statistics_pools_statistics& family) { return family.name; }
 memory_stats get_totals(const statistics_pools_statistics& family) { return family.totals; }
-std::size_t pool_count(const statistics_pools_statistics& family) { return family.all_pools.length(); }
+std::size_t pool_count(const statistics_pools_statistics& family) {
+    return family.all_pools.length();
+}
 void reset_totals(statistics_pools_statistics& family) { family.totals = memory_stats{}; }
 
-void init(statistics_pools_statistics& family, statistics_pool& pool) { family.all_pools.append(pool); }
+void init(statistics_pools_statistics& family, statistics_pool& pool) {
+    family.all_pools.append(pool);
+}
 
 void final(statistics_pools_statistics& family, statistics_pool& pool) {
     if (pool.stats.bytes_in_use != 0) {
@@ -115,8 +120,8 @@ void log_allocation(statistics_pools_statistics& family, statistics_pool& pool, 
     }
 }
 
-void log_deallocation(statistics_pools_statistics& family, statistics_pool& pool, const void* /*address*/,
-                      storage_count size, std::size_t /*alignment*/) {
+void log_deallocation(statistics_pools_statistics& family, statistics_pool& pool,
+                      const void* /*address*/, storage_count size, std::size_t /*alignment*/) {
     count_deallocation(family.totals, size);
     count_deallocation(pool.stats, size);
 }
@@ -148,11 +153,13 @@ void statistics_pool::dump_pool_method() const {
     dump_stats(stats);
 }
 
-void statistics_pool::log_allocation(const void* address, storage_count size, std::size_t alignment) {
+void statistics_pool::log_allocation(const void* address, storage_count size,
+                                     std::size_t alignment) {
     statistics_pools_impl::log_allocation(family_, *this, address, size, alignment);
 }
 
-void statistics_pool::log_deallocation(const void* address, storage_count size, std::size_t alignment) {
+void statistics_pool::log_deallocation(const void* address, storage_count size,
+                                       std::size_t alignment) {
     statistics_pools_impl::log_deallocation(family_, *this, address, size, alignment);
 }
 
@@ -166,7 +173,8 @@ namespace {
 // then the higher address.
 bool pool_greater_or_equal(const statistics_pool* p, const statistics_pool* q) {
     if (p == q) return true;
-    if (p->stats.bytes_in_use != q->stats.bytes_in_use) return p->stats.bytes_in_use > q->stats.bytes_in_use;
+    if (p->stats.bytes_in_use != q->stats.bytes_in_use)
+        return p->stats.bytes_in_use > q->stats.bytes_in_use;
     if (p->stats.high_water_mark != q->stats.high_water_mark) {
         return p->stats.high_water_mark > q->stats.high_water_mark;
     }
@@ -207,7 +215,7 @@ void print_family(const statistics_pools_statistics& family, int verbosity) {
 
     impure::put_line("  Allocations - Deallocations = " +
                      utils::image(static_cast<long long>(family.totals.allocations) -
-                                  static_cast<long long>(family.totals.deallocations),
+                                      static_cast<long long>(family.totals.deallocations),
                                   ','));
     utils::sorting::sort_elements(chosen, pool_greater_or_equal);
     byte_count sum = 0;
@@ -223,7 +231,8 @@ void print_family(const statistics_pools_statistics& family, int verbosity) {
     if (overflowed) impure::put_line("  Total overflowed!");
     if (threshold == 1 && sum != family.totals.bytes_in_use) {
         impure::put_line("  bingo: " +
-                         utils::image(static_cast<long long>(family.totals.bytes_in_use) - static_cast<long long>(sum),
+                         utils::image(static_cast<long long>(family.totals.bytes_in_use) -
+                                          static_cast<long long>(sum),
                                       ',') +
                          " extra");
     }

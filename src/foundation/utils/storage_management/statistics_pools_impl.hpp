@@ -81,8 +81,8 @@ void init(statistics_pools_statistics& family, statistics_pool& pool);
 // Reports a pool that still has bytes in use (note_leak) and takes its bytes
 // out of the family's bytes in use; then unlinks it.
 void final(statistics_pools_statistics& family, statistics_pool& pool);
-void log_allocation(statistics_pools_statistics& family, statistics_pool& pool,
-                    const void* address, storage_count size, std::size_t alignment);
+void log_allocation(statistics_pools_statistics& family, statistics_pool& pool, const void* address,
+                    storage_count size, std::size_t alignment);
 void log_deallocation(statistics_pools_statistics& family, statistics_pool& pool,
                       const void* address, storage_count size, std::size_t alignment);
 // The pool freed all its memory at once.
@@ -120,7 +120,8 @@ struct generic_statistics_pools {
 
     class statistics_pool : public statistics_pools_impl::statistics_pool {
     public:
-        statistics_pool() : statistics_pools_impl::statistics_pool(the_statistics_pools_statistics()) {}
+        statistics_pool()
+            : statistics_pools_impl::statistics_pool(the_statistics_pools_statistics()) {}
     };
 };
 

@@ -73,7 +73,9 @@ public:
 std::string img(std::uint64_t n) { return utils::image(static_cast<unsigned long long>(n), ','); }
 
 // Where a variable block's object starts for an alignment.
-std::size_t var_data_offset(std::size_t alignment) { return round_up(var_block_data_offset, alignment); }
+std::size_t var_data_offset(std::size_t alignment) {
+    return round_up(var_block_data_offset, alignment);
+}
 
 // Gives the memory of the free list's blocks beyond warm_free_blocks back
 // to the system, taking them from its head (the blocks emptied last); the
@@ -138,7 +140,8 @@ void subpool::finalize_subpool() {
 std::string subpool::pool_name_method() const { return spellings::to_string(name); }
 
 std::size_t subpool::bytes_held() const {
-    return config::fixed_block_size * static_cast<std::size_t>(num_fixed_blocks) + total_var_block_size;
+    return config::fixed_block_size * static_cast<std::size_t>(num_fixed_blocks) +
+           total_var_block_size;
 }
 
 void* subpool::do_allocate(std::size_t size, std::size_t alignment) {
@@ -159,7 +162,8 @@ void* subpool::do_allocate(std::size_t size, std::size_t alignment) {
             internal_fragmentation += last_alloc;
             take_fixed_block();
             const auto data = reinterpret_cast<std::uintptr_t>(fixed_blocks->data());
-            const std::uintptr_t at = (data + config::fixed_block_data_size - size) & ~(std::uintptr_t{align} - 1);
+            const std::uintptr_t at =
+                (data + config::fixed_block_data_size - size) & ~(std::uintptr_t{align} - 1);
             result = reinterpret_cast<void*>(at);
             last_alloc = at - data;
         }
@@ -193,7 +197,8 @@ void subpool::take_fixed_block() {
         s.released.pop_back();
     } else {
         void* memory = virtual_memory::alloc(config::fixed_block_size);
-        if (memory == nullptr) exceptions::raise_exception<memory_limit>("utils.storage_management.subpools:330");
+        if (memory == nullptr)
+            exceptions::raise_exception<memory_limit>("utils.storage_management.subpools:330");
         block = static_cast<fixed_memory_block*>(memory);
     }
     s.block_bytes_in_use += config::fixed_block_size;
@@ -229,7 +234,8 @@ void* subpool::reclaimable_allocate(storage_count size, std::size_t alignment) {
     if (reclamation != nullptr && size > min_reclaimable_block_size) {
         reclaimable_block** link = &reclamation->reclamation_table[size % reclamation_modulus];
         for (reclaimable_block* b = *link; b != nullptr; link = &b->next_block, b = b->next_block) {
-            if (b->size_in_storage_elements == size && reinterpret_cast<std::uintptr_t>(b) % alignment == 0) {
+            if (b->size_in_storage_elements == size &&
+                reinterpret_cast<std::uintptr_t>(b) % alignment == 0) {
                 *link = b->next_block;
                 b->next_block = nullptr;
                 return b;
@@ -262,7 +268,8 @@ void subpool::clean_pool_method(clean_reason /*reason*/) {
     tasks::assert_abort_deferred();
     set_protection(*this, memory_protection::PROT_READ_WRITE);
     reclamation = nullptr;  // it lived in the blocks
-    const std::uint64_t fixed_bytes = config::fixed_block_size * static_cast<std::uint64_t>(num_fixed_blocks);
+    const std::uint64_t fixed_bytes =
+        config::fixed_block_size * static_cast<std::uint64_t>(num_fixed_blocks);
     if (deallocation_enabled && fixed_blocks != nullptr) {
         last_fixed_block->next_fixed_block = s.free_list;
         if (s.free_list == nullptr) s.free_list_last = last_fixed_block;
@@ -306,7 +313,8 @@ void subpool::dump_pool_method() const {
     text += ' ';
     text += protection_image(protection);
     text += " (" + img(bytes_held()) + " bytes in " +
-            img(static_cast<std::uint64_t>(num_fixed_blocks) + static_cast<std::uint64_t>(num_var_blocks)) +
+            img(static_cast<std::uint64_t>(num_fixed_blocks) +
+                static_cast<std::uint64_t>(num_var_blocks)) +
             " blocks unused=" + img(internal_fragmentation) + "+" + img(last_alloc) + ")";
     impure::put_string(text);
 }
@@ -319,15 +327,20 @@ void set_protection(subpool& /*pool*/, memory_protection /*protection*/) {}
 
 std::string_view protection_image(memory_protection protection) {
     switch (protection) {
-        case memory_protection::PROT_NONE: return "PROT_NONE";
-        case memory_protection::PROT_READ: return "PROT_READ";
-        case memory_protection::PROT_READ_WRITE: return "PROT_READ_WRITE";
+        case memory_protection::PROT_NONE:
+            return "PROT_NONE";
+        case memory_protection::PROT_READ:
+            return "PROT_READ";
+        case memory_protection::PROT_READ_WRITE:
+            return "PROT_READ_WRITE";
     }
     return " Prot??";
 }
 
 bool no_collection(std::string_view /*reason*/) { return false; }
-void set_collect_one(collect_hook hook) { state().collect_one = hook != nullptr ? hook : no_collection; }
+void set_collect_one(collect_hook hook) {
+    state().collect_one = hook != nullptr ? hook : no_collection;
+}
 
 std::uint64_t block_bytes_in_use() { return state().block_bytes_in_use; }
 std::uint64_t fixed_block_bytes_in_use() { return state().fixed_block_bytes_in_use; }
@@ -343,7 +356,8 @@ void put_limits() {
 
 std::size_t free_list_length() {
     std::size_t n = state().released.size();
-    for (const fixed_memory_block* b = state().free_list; b != nullptr; b = b->next_fixed_block) ++n;
+    for (const fixed_memory_block* b = state().free_list; b != nullptr; b = b->next_fixed_block)
+        ++n;
     return n;
 }
 
@@ -376,9 +390,13 @@ subpool* pool_of_addr(const void* address) {
     return found;
 }
 
-bool is_empty(const subpool& pool) { return pool.fixed_blocks == nullptr && pool.var_blocks == nullptr; }
+bool is_empty(const subpool& pool) {
+    return pool.fixed_blocks == nullptr && pool.var_blocks == nullptr;
+}
 
-void set_debug_info(subpool& pool, std::string_view info) { pool.debug_info = spellings::intern(info); }
+void set_debug_info(subpool& pool, std::string_view info) {
+    pool.debug_info = spellings::intern(info);
+}
 
 void print_subpools_statistics(int verbosity) {
     module_state& s = state();
@@ -391,7 +409,8 @@ void print_subpools_statistics(int verbosity) {
     impure::put_line("  VM high water = " + img(virtual_memory::bytes_handed_out()));
     if (verbosity > 2) {
         const std::size_t n = free_list_length();
-        impure::put_line("  Free_List_Length = " + img(n) + " (" + img(n * config::fixed_block_size) + " bytes)");
+        impure::put_line("  Free_List_Length = " + img(n) + " (" +
+                         img(n * config::fixed_block_size) + " bytes)");
     }
     const std::size_t k = verbosity <= 3 ? 100 : 1'000'000;
     const std::size_t pools = s.all_pools.length();
@@ -415,9 +434,11 @@ void print_subpools_statistics(int verbosity) {
     });
     impure::put_line("  Total " + img(total) + " bytes = " + img(total) + " bytes");
     if (total != s.block_bytes_in_use) {
-        impure::put_line("  Bingo: " +
-                         utils::image(static_cast<long long>(s.block_bytes_in_use) - static_cast<long long>(total), ',') +
-                         " extra");
+        impure::put_line(
+            "  Bingo: " +
+            utils::image(
+                static_cast<long long>(s.block_bytes_in_use) - static_cast<long long>(total), ',') +
+            " extra");
     }
     impure::put_line("  Total fragmentation: " + img(fragmentation) + "+" + img(unused) + "=" +
                      img(fragmentation + unused));

@@ -116,7 +116,9 @@ private:
 struct fixed_memory_block {
     subpool* containing_pool;
     fixed_memory_block* next_fixed_block;
-    unsigned char* data() { return reinterpret_cast<unsigned char*>(this) + config::fixed_block_header_size; }
+    unsigned char* data() {
+        return reinterpret_cast<unsigned char*>(this) + config::fixed_block_header_size;
+    }
 };
 
 struct var_memory_block {

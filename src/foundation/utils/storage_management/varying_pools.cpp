@@ -14,7 +14,8 @@ named_pool& checked(named_pool_ptr pool) {
 std::size_t block_alignment(std::size_t alignment) { return std::max(alignment, min_alignment); }
 
 // Allocates size plus the owner header in `owner` and records the owner.
-void* allocate_with_owner(named_pool& owner, std::size_t size, std::size_t alignment, bool reclaim) {
+void* allocate_with_owner(named_pool& owner, std::size_t size, std::size_t alignment,
+                          bool reclaim) {
     const std::size_t header = owner_header_size(alignment);
     void* raw = reclaim ? owner.reclaimable_allocate(size + header, block_alignment(alignment))
                         : owner.allocate(size + header, block_alignment(alignment));
@@ -72,11 +73,14 @@ void varying_pool::do_deallocate(void* address, std::size_t size, std::size_t al
 stats_varying_pool::stats_varying_pool(std::string_view pool_name, varying_pool& pool)
     : name(spellings::intern(pool_name)), v_pool(&pool) {}
 
-storage_count stats_varying_pool::storage_size() const { return checked(v_pool->private_current).storage_size(); }
+storage_count stats_varying_pool::storage_size() const {
+    return checked(v_pool->private_current).storage_size();
+}
 std::string stats_varying_pool::pool_name_method() const { return spellings::to_string(name); }
 
 void* stats_varying_pool::do_allocate(std::size_t size, std::size_t alignment) {
-    void* result = allocate_with_owner(checked(v_pool->private_current), size, alignment, reclaims());
+    void* result =
+        allocate_with_owner(checked(v_pool->private_current), size, alignment, reclaims());
     v_pool->log_allocation(result, size, alignment);
     log_allocation(result, size, alignment);
     return result;
@@ -91,7 +95,9 @@ void stats_varying_pool::do_deallocate(void* address, std::size_t size, std::siz
 // ---------------------------------------------------------------- scope
 
 within_pool::within_pool(named_pool& new_pool, varying_pool& the_varying_pool)
-    : new_pool_(&new_pool), the_varying_pool_(the_varying_pool), old_(the_varying_pool.private_current) {
+    : new_pool_(&new_pool),
+      the_varying_pool_(the_varying_pool),
+      old_(the_varying_pool.private_current) {
     the_varying_pool_.private_current = new_pool_;
 }
 
@@ -105,8 +111,8 @@ within_pool::~within_pool() { the_varying_pool_.private_current = old_; }
 namespace utils::storage_management::varying_pools {
 
 varying_pool_internals::varying_pool& the_varying_pool() {
-    static varying_pool_internals::varying_pool& pool =
-        *new varying_pool_internals::varying_pool("Varying_Pools", &varying_pool_internals::initial_pool());
+    static varying_pool_internals::varying_pool& pool = *new varying_pool_internals::varying_pool(
+        "Varying_Pools", &varying_pool_internals::initial_pool());
     return pool;
 }
 

@@ -93,8 +93,10 @@ void* alloc(std::size_t size) {
         std::size_t amount = size <= commit_size ? commit_size : round_up(size, s.page_size);
         // Never commit past the end of the reservation: what lies beyond is
         // not ours.
-        if (amount > s.first_unreserved - s.first_uncommitted) amount = s.first_unreserved - s.first_uncommitted;
-        if (os_dep::commit_virtual_memory(reinterpret_cast<void*>(s.first_uncommitted), amount) == nullptr) {
+        if (amount > s.first_unreserved - s.first_uncommitted)
+            amount = s.first_unreserved - s.first_uncommitted;
+        if (os_dep::commit_virtual_memory(reinterpret_cast<void*>(s.first_uncommitted), amount) ==
+            nullptr) {
             program_exit::update_error_status(program_exit::errors::fatal_virtual_memory_error);
             exceptions::raise_exception<memory_limit>("utils.storage_management.virtual_memory:41");
         }
@@ -121,8 +123,8 @@ std::uintptr_t first_unreserved() { return state().first_unreserved; }
 std::size_t bytes_handed_out() { return state().next - state().first_reserved; }
 
 std::size_t max_reservation() {
-    std::size_t low = 0;       // known to succeed
-    std::size_t high = 1;      // first candidate
+    std::size_t low = 0;   // known to succeed
+    std::size_t high = 1;  // first candidate
     // Grow until a reservation fails (bounded by the 64-bit address space).
     while (high < (std::size_t{1} << 27)) {
         void* p = os_dep::reserve_virtual_memory(high * unit);

@@ -66,7 +66,8 @@ constexpr bool replacements_are_longer(const replacements& r) {
         if (r[c].size() == 1) return false;
     return true;
 }
-static_assert(replacements_are_longer(html_replacements) && replacements_are_longer(script_replacements) &&
+static_assert(replacements_are_longer(html_replacements) &&
+              replacements_are_longer(script_replacements) &&
               replacements_are_longer(script_in_attribute_replacements));
 
 std::size_t escaped_length(std::string_view s, const growths& g) {
@@ -96,14 +97,22 @@ std::string escape(std::string_view s, const replacements& r, const growths& g) 
 
 }  // namespace
 
-std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_replacements, html_growths); }
-std::size_t escaped_html_meta_chars_length(std::string_view s) { return escaped_length(s, html_growths); }
+std::string escape_html_meta_chars(std::string_view s) {
+    return escape(s, html_replacements, html_growths);
+}
+std::size_t escaped_html_meta_chars_length(std::string_view s) {
+    return escaped_length(s, html_growths);
+}
 char* escape_html_meta_chars_to(std::string_view s, char* out) {
     return escape_to(s, out, html_replacements, html_growths);
 }
 
-std::string escape_script_string(std::string_view s) { return escape(s, script_replacements, script_growths); }
-std::size_t escaped_script_string_length(std::string_view s) { return escaped_length(s, script_growths); }
+std::string escape_script_string(std::string_view s) {
+    return escape(s, script_replacements, script_growths);
+}
+std::size_t escaped_script_string_length(std::string_view s) {
+    return escaped_length(s, script_growths);
+}
 char* escape_script_string_to(std::string_view s, char* out) {
     return escape_to(s, out, script_replacements, script_growths);
 }
@@ -124,7 +133,15 @@ namespace {
 bool is_url_safe(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '!': case '(': case ')': case '*': case '-': case '.': case '/': case '_': case '~':
+        case '!':
+        case '(':
+        case ')':
+        case '*':
+        case '-':
+        case '.':
+        case '/':
+        case '_':
+        case '~':
             return true;
         default:
             return false;
@@ -221,7 +238,13 @@ std::string allow_breaks_in_word(std::string_view s) {
             in_tag = true;
         } else if (i >= first + 8 + inserted && i <= last - 8) {
             switch (c) {
-                case '$': case '(': case ',': case '.': case '/': case ':': case '_':
+                case '$':
+                case '(':
+                case ',':
+                case '.':
+                case '/':
+                case ':':
+                case '_':
                     result += "<wbr>";
                     inserted += 5;
                     break;

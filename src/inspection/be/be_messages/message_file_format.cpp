@@ -22,7 +22,8 @@ using st::inspection_configuration::message_quantity_enum;
 using utils::spellings::intern;
 using utils::spellings::spelling;
 
-[[noreturn]] void bad_value(std::string_view attribute, std::string_view value, std::string_view why) {
+[[noreturn]] void bad_value(std::string_view attribute, std::string_view value,
+                            std::string_view why) {
     std::string message(attribute);
     message += "=\"";
     message += value;
@@ -62,27 +63,41 @@ private:
 
 using ia = inspection_attribute;
 
-#define TEXT_FIELD(NAME, field)                                                                  \
-    ia { NAME, value_form::TEXT, 0, 0, [](const ia&, config_record& c, std::string_view v) {     \
-        c.field = intern(v); } }
-#define BOOL_FIELD(NAME, field)                                                                  \
-    ia { NAME, value_form::BOOLEAN, 0, 0, [](const ia& self, config_record& c, std::string_view v) { \
-        c.field = boolean_value(self.name, v); } }
-#define COUNT_FIELD(NAME, field)                                                                 \
-    ia { NAME, value_form::INTEGER, 0, 2147483647,                                               \
-         [](const ia& self, config_record& c, std::string_view v) {                              \
-             c.field = integer_value(self.name, v, self.min, self.max); } }
+#define TEXT_FIELD(NAME, field)                                                          \
+    ia {                                                                                 \
+        NAME, value_form::TEXT, 0, 0,                                                    \
+            [](const ia&, config_record& c, std::string_view v) { c.field = intern(v); } \
+    }
+#define BOOL_FIELD(NAME, field)                                        \
+    ia {                                                               \
+        NAME, value_form::BOOLEAN, 0, 0,                               \
+            [](const ia& self, config_record& c, std::string_view v) { \
+                c.field = boolean_value(self.name, v);                 \
+            }                                                          \
+    }
+#define COUNT_FIELD(NAME, field)                                           \
+    ia {                                                                   \
+        NAME, value_form::INTEGER, 0, 2147483647,                          \
+            [](const ia& self, config_record& c, std::string_view v) {     \
+                c.field = integer_value(self.name, v, self.min, self.max); \
+            }                                                              \
+    }
 // A partition number or count: beyond max_partition_count no inspection
 // has it.
-#define PARTITION_FIELD(NAME, field)                                                             \
-    ia { NAME, value_form::INTEGER, 0, max_partition_count,                                      \
-         [](const ia& self, config_record& c, std::string_view v) {                              \
-             c.field = partition_value(self, v); } }
+#define PARTITION_FIELD(NAME, field)                                   \
+    ia {                                                               \
+        NAME, value_form::INTEGER, 0, max_partition_count,             \
+            [](const ia& self, config_record& c, std::string_view v) { \
+                c.field = partition_value(self, v);                    \
+            }                                                          \
+    }
 
 std::int32_t partition_value(const inspection_attribute& self, std::string_view v) {
     const std::int32_t n = integer_value(self.name, v, self.min, 2147483647);
     if (n > self.max)
-        bad_value(self.name, v, "out of range: an inspection has at most " + std::to_string(self.max) + " partitions");
+        bad_value(
+            self.name, v,
+            "out of range: an inspection has at most " + std::to_string(self.max) + " partitions");
     return n;
 }
 
@@ -112,7 +127,8 @@ const std::array<inspection_attribute, 41> inspection_table = {{
        }},
     ia{"PICKY", value_form::BOOLEAN, 0, 0,
        [](const ia& self, config_record& c, std::string_view v) {
-           c.message_quantity = boolean_value(self.name, v) ? message_quantity_enum::MAX : message_quantity_enum::NORMAL;
+           c.message_quantity = boolean_value(self.name, v) ? message_quantity_enum::MAX
+                                                            : message_quantity_enum::NORMAL;
        }},
     ia{"MESSAGES", value_form::ENUMERATION, 0, 0,
        [](const ia& self, config_record& c, std::string_view v) {
@@ -129,7 +145,8 @@ const std::array<inspection_attribute, 41> inspection_table = {{
        [](const ia& self, config_record& c, std::string_view v) {
            // Three ASCII characters: a byte count alone would let two
            // characters pass when one of them takes two bytes.
-           bool ascii = std::all_of(v.begin(), v.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+           bool ascii = std::all_of(v.begin(), v.end(),
+                                    [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
            if (v.size() != st::inspection_configuration::window_id_length || !ascii)
                bad_value(self.name, v, "a window id has exactly 3 ASCII characters");
            for (std::size_t i = 0; i < v.size(); ++i) c.unique_window_id_buffer[i] = v[i];
@@ -162,11 +179,14 @@ const std::array<inspection_attribute, 41> inspection_table = {{
 // ---------------------------------------------------------------- BE_Messages
 
 const std::array<file_group_attribute, 5> be_messages_table = {{
-    {"FILE_NAME", value_form::TEXT, [](file_group_fields& f, std::string_view v) { f.file_name = intern(v); }},
-    {"NICK_NAME", value_form::TEXT, [](file_group_fields& f, std::string_view v) { f.nick_name = intern(v); }},
+    {"FILE_NAME", value_form::TEXT,
+     [](file_group_fields& f, std::string_view v) { f.file_name = intern(v); }},
+    {"NICK_NAME", value_form::TEXT,
+     [](file_group_fields& f, std::string_view v) { f.nick_name = intern(v); }},
     {"OTHER_NICK_NAME", value_form::TEXT,
      [](file_group_fields& f, std::string_view v) { f.other_nick_name = intern(v); }},
-    {"PACKAGE_NAME", value_form::TEXT, [](file_group_fields& f, std::string_view v) { f.package_name = intern(v); }},
+    {"PACKAGE_NAME", value_form::TEXT,
+     [](file_group_fields& f, std::string_view v) { f.package_name = intern(v); }},
     {"LANGUAGE_NAME", value_form::ENUMERATION,
      [](file_group_fields& f, std::string_view v) { f.language_name = intern(v); }},
 }};
@@ -178,24 +198,39 @@ constexpr std::int64_t max_line = 2097151;
 constexpr std::int64_t max_index = 2147483647;
 constexpr subkind_mask checks = subkinds(PRECONDITION_CHECK, TAG_CHECK);
 
-#define MSG_TEXT(NAME, field)                                                                       \
-    ma { NAME, value_form::TEXT, 0, 0, all_subkinds,                                                 \
-         [](const ma&, message_fields& m, std::string_view v) { m.field = intern(v); }, nullptr }
-#define MSG_INT(NAME, field, MIN, MAX)                                                               \
-    ma { NAME, value_form::INTEGER, MIN, MAX, all_subkinds,                                          \
-         [](const ma& self, message_fields& m, std::string_view v) {                                 \
-             m.field = integer_value(self.name, v, self.min, self.max); }, nullptr }
-#define KIND_TEXT(NAME, field, ALLOWED)                                                             \
-    ma { NAME, value_form::TEXT, 0, 0, ALLOWED, nullptr,                                            \
-         [](const ma&, be_message_kind& k, std::string_view v) { k.field() = intern(v); } }
-#define KIND_INDEX(NAME, field, ALLOWED)                                                            \
-    ma { NAME, value_form::INTEGER, 1, max_index, ALLOWED, nullptr,                                 \
-         [](const ma& self, be_message_kind& k, std::string_view v) {                               \
-             k.field() = integer_value(self.name, v, self.min, self.max); } }
-#define CHECK_COUNT(NN)                                                                             \
-    ma { "CC" #NN, value_form::INTEGER, 0, max_index, subkinds_of({END_MODULE_ANNOTATION}), nullptr,                    \
-         [](const ma& self, be_message_kind& k, std::string_view v) {                               \
-             k.check_counts()[be_message_subkind(NN)] = integer_value(self.name, v, self.min, self.max); } }
+#define MSG_TEXT(NAME, field)                                                                      \
+    ma {                                                                                           \
+        NAME, value_form::TEXT, 0, 0, all_subkinds,                                                \
+            [](const ma&, message_fields& m, std::string_view v) { m.field = intern(v); }, nullptr \
+    }
+#define MSG_INT(NAME, field, MIN, MAX)                                     \
+    ma {                                                                   \
+        NAME, value_form::INTEGER, MIN, MAX, all_subkinds,                 \
+            [](const ma& self, message_fields& m, std::string_view v) {    \
+                m.field = integer_value(self.name, v, self.min, self.max); \
+            },                                                             \
+            nullptr                                                        \
+    }
+#define KIND_TEXT(NAME, field, ALLOWED)                                                      \
+    ma {                                                                                     \
+        NAME, value_form::TEXT, 0, 0, ALLOWED, nullptr,                                      \
+            [](const ma&, be_message_kind& k, std::string_view v) { k.field() = intern(v); } \
+    }
+#define KIND_INDEX(NAME, field, ALLOWED)                                     \
+    ma {                                                                     \
+        NAME, value_form::INTEGER, 1, max_index, ALLOWED, nullptr,           \
+            [](const ma& self, be_message_kind& k, std::string_view v) {     \
+                k.field() = integer_value(self.name, v, self.min, self.max); \
+            }                                                                \
+    }
+#define CHECK_COUNT(NN)                                                                    \
+    ma {                                                                                   \
+        "CC" #NN, value_form::INTEGER, 0, max_index, subkinds_of({END_MODULE_ANNOTATION}), \
+            nullptr, [](const ma& self, be_message_kind& k, std::string_view v) {          \
+                k.check_counts()[be_message_subkind(NN)] =                                 \
+                    integer_value(self.name, v, self.min, self.max);                       \
+            }                                                                              \
+    }
 
 const std::array<message_attribute, 60> one_message_table = {{
     MSG_TEXT("MESSAGE_KEY", message_key),
@@ -219,11 +254,28 @@ const std::array<message_attribute, 60> one_message_table = {{
        nullptr},
     ma{"MODULE_NAME", value_form::TEXT, 0, 0, all_subkinds, nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) { k.module_name = intern(v); }},
-    CHECK_COUNT(12), CHECK_COUNT(13), CHECK_COUNT(14), CHECK_COUNT(15), CHECK_COUNT(16), CHECK_COUNT(17),
-    CHECK_COUNT(18), CHECK_COUNT(19), CHECK_COUNT(20), CHECK_COUNT(21), CHECK_COUNT(22), CHECK_COUNT(23),
-    CHECK_COUNT(24), CHECK_COUNT(25), CHECK_COUNT(26), CHECK_COUNT(27), CHECK_COUNT(28), CHECK_COUNT(29),
-    KIND_TEXT("PROCEDURE_NAME", procedure_name, all_subkinds & ~subkinds_of({MODULE_ANNOTATION, END_MODULE_ANNOTATION})),
-    KIND_INDEX("PRECONDITION_INDEX", index, subkinds_of({PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION})),
+    CHECK_COUNT(12),
+    CHECK_COUNT(13),
+    CHECK_COUNT(14),
+    CHECK_COUNT(15),
+    CHECK_COUNT(16),
+    CHECK_COUNT(17),
+    CHECK_COUNT(18),
+    CHECK_COUNT(19),
+    CHECK_COUNT(20),
+    CHECK_COUNT(21),
+    CHECK_COUNT(22),
+    CHECK_COUNT(23),
+    CHECK_COUNT(24),
+    CHECK_COUNT(25),
+    CHECK_COUNT(26),
+    CHECK_COUNT(27),
+    CHECK_COUNT(28),
+    CHECK_COUNT(29),
+    KIND_TEXT("PROCEDURE_NAME", procedure_name,
+              all_subkinds & ~subkinds_of({MODULE_ANNOTATION, END_MODULE_ANNOTATION})),
+    KIND_INDEX("PRECONDITION_INDEX", index,
+               subkinds_of({PRECONDITION_ANNOTATION, PRESUMPTION_ANNOTATION})),
     ma{"SOFT", value_form::T_FLAG, 0, 0, subkinds_of({PRECONDITION_ANNOTATION}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) { k.soft() = v == "T"; }},
     KIND_TEXT("BASIC_BLOCK_ID", basic_block_id, checks),
@@ -245,7 +297,8 @@ const std::array<message_attribute, 60> one_message_table = {{
     KIND_TEXT("CALLEE", callee, subkinds_of({PRECONDITION_CHECK})),
     KIND_TEXT("CALLEE_ASSERTION", callee_assertion, subkinds_of({PRECONDITION_CHECK})),
     KIND_TEXT("CALLEE_FILE_NAME", callee_file_name, subkinds_of({PRECONDITION_CHECK})),
-    KIND_INDEX("CALLEE_PRECONDITION_INDEX", callee_precondition_index, subkinds_of({PRECONDITION_CHECK})),
+    KIND_INDEX("CALLEE_PRECONDITION_INDEX", callee_precondition_index,
+               subkinds_of({PRECONDITION_CHECK})),
     ma{"CALLEE_LINE", value_form::INTEGER, 1, max_line, subkinds_of({PRECONDITION_CHECK}), nullptr,
        [](const ma& self, be_message_kind& k, std::string_view v) {
            auto line = integer_value(self.name, v, self.min, self.max);
@@ -253,17 +306,25 @@ const std::array<message_attribute, 60> one_message_table = {{
        }},
     ma{"CALLEE_SOFT", value_form::T_FLAG, 0, 0, subkinds_of({PRECONDITION_CHECK}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) { k.soft_check() = v == "T"; }},
-    KIND_INDEX("SUSPICIOUS_PRECONDITION_INDEX", suspicious_precondition_index, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
-    KIND_TEXT("SUSPICIOUS_VN_IMAGE", suspicious_vn_image, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
-    ma{"PRECOND_PRECOMPUTED_ATTRIBUTES", value_form::FLAGS, 0, 0, subkinds_of({SUSPICIOUS_PRECONDITION_WARNING}), nullptr,
+    KIND_INDEX("SUSPICIOUS_PRECONDITION_INDEX", suspicious_precondition_index,
+               subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
+    KIND_TEXT("SUSPICIOUS_VN_IMAGE", suspicious_vn_image,
+              subkinds_of({SUSPICIOUS_PRECONDITION_WARNING})),
+    ma{"PRECOND_PRECOMPUTED_ATTRIBUTES", value_form::FLAGS, 0, 0,
+       subkinds_of({SUSPICIOUS_PRECONDITION_WARNING}), nullptr,
        [](const ma&, be_message_kind& k, std::string_view v) {
            k.precond_precomputed_attributes() = retrieve_precomputed_attributes_from_string(v);
        }},
-    KIND_TEXT("UNKNOWN_CALLEE_MODULE", unknown_callee_module, subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
-    KIND_TEXT("UNKNOWN_CALLEE", unknown_callee, subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
-    KIND_TEXT("OBJ_IN_TROUBLE_NAME", obj_in_trouble_name, subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
-    KIND_TEXT("UPDATER_NAME", updater_name, subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
-    KIND_TEXT("DEAD_BB", dead_bb, subkinds_of({DEAD_BLOCK_WARNING, DEAD_BLOCK_CONTINUATION_WARNING})),
+    KIND_TEXT("UNKNOWN_CALLEE_MODULE", unknown_callee_module,
+              subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
+    KIND_TEXT("UNKNOWN_CALLEE", unknown_callee,
+              subkinds_of({NON_ANALYZED_CALL_WARNING, UNKNOWN_CALL_WARNING})),
+    KIND_TEXT("OBJ_IN_TROUBLE_NAME", obj_in_trouble_name,
+              subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
+    KIND_TEXT("UPDATER_NAME", updater_name,
+              subkinds(UNLOCKED_REENTRANT_UPDATE_ERROR, MISMATCHED_LOCKED_UPDATE_ERROR)),
+    KIND_TEXT("DEAD_BB", dead_bb,
+              subkinds_of({DEAD_BLOCK_WARNING, DEAD_BLOCK_CONTINUATION_WARNING})),
     KIND_TEXT("FROM_BB", from_bb, subkinds_of({DEAD_EDGE_WARNING})),
     KIND_TEXT("ONLY_LIVE_EDGE", only_live_edge, subkinds_of({DEAD_EDGE_WARNING})),
     KIND_TEXT("TESTED_VN", tested_vn, subkinds_of({DEAD_EDGE_WARNING})),
@@ -291,7 +352,8 @@ bool boolean_value(std::string_view attribute, std::string_view value) {
     bad_value(attribute, value, "not a Boolean");
 }
 
-std::int32_t integer_value(std::string_view attribute, std::string_view value, std::int64_t min, std::int64_t max) {
+std::int32_t integer_value(std::string_view attribute, std::string_view value, std::int64_t min,
+                           std::int64_t max) {
     std::string_view digits = trim(value);
     bool negative = false;
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
@@ -312,19 +374,22 @@ std::int32_t integer_value(std::string_view attribute, std::string_view value, s
 
 std::span<const inspection_attribute> inspection_record_attributes() { return inspection_table; }
 const inspection_attribute* find_inspection_attribute(std::string_view name) {
-    static const name_index<inspection_attribute>& index = *new name_index<inspection_attribute>(inspection_table);
+    static const name_index<inspection_attribute>& index =
+        *new name_index<inspection_attribute>(inspection_table);
     return index.find(name);
 }
 
 std::span<const file_group_attribute> be_messages_attributes() { return be_messages_table; }
 const file_group_attribute* find_be_messages_attribute(std::string_view name) {
-    static const name_index<file_group_attribute>& index = *new name_index<file_group_attribute>(be_messages_table);
+    static const name_index<file_group_attribute>& index =
+        *new name_index<file_group_attribute>(be_messages_table);
     return index.find(name);
 }
 
 std::span<const message_attribute> one_message_attributes() { return one_message_table; }
 const message_attribute* find_one_message_attribute(std::string_view name) {
-    static const name_index<message_attribute>& index = *new name_index<message_attribute>(one_message_table);
+    static const name_index<message_attribute>& index =
+        *new name_index<message_attribute>(one_message_table);
     return index.find(name);
 }
 

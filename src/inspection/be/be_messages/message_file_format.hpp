@@ -47,7 +47,8 @@ inline constexpr std::int32_t max_partition_count = 9999;
 // Value conversions shared by the tables; each raises CONSTRAINT_ERROR with
 // a message naming the attribute when the value does not convert or fit.
 bool boolean_value(std::string_view attribute, std::string_view value);
-std::int32_t integer_value(std::string_view attribute, std::string_view value, std::int64_t min, std::int64_t max);
+std::int32_t integer_value(std::string_view attribute, std::string_view value, std::int64_t min,
+                           std::int64_t max);
 
 // ---------------------------------------------------------------- Inspection_Record
 
@@ -87,8 +88,8 @@ const file_group_attribute* find_be_messages_attribute(std::string_view name);
 struct message_fields {
     utils::spellings::spelling message_key = utils::spellings::no_spelling;
     utils::spellings::spelling text = utils::spellings::no_spelling;
-    std::int32_t line = 2097151;    // unknown until LINE
-    std::int32_t column = 2047;     // unknown until COLUMN
+    std::int32_t line = 2097151;  // unknown until LINE
+    std::int32_t column = 2047;   // unknown until COLUMN
     std::int32_t primary_key = 2147483647;
     std::int32_t secondary_key = 2147483647;
     bool has_subkind = false;

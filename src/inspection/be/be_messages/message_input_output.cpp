@@ -31,7 +31,8 @@ bool is_empty(const file_name_to_messages_mapping* mapping) {
 
 void free_all_messages(file_name_to_messages_mapping*& mapping) {
     if (mapping == nullptr) return;
-    file_name_to_messages_mappings::iterate(*mapping, [](spelling, messages_per_file* entry) { delete entry; });
+    file_name_to_messages_mappings::iterate(
+        *mapping, [](spelling, messages_per_file* entry) { delete entry; });
     file_name_to_messages_mappings::remove_all(*mapping);
     delete mapping;
     mapping = nullptr;
@@ -99,7 +100,8 @@ template <class Entry>
 class entries_named {
 public:
     explicit entries_named(std::span<const Entry> table) : table_(table) {
-        if (table.size() > 64) utils::exceptions::raise_exception<utils::program_error>("attribute table too large");
+        if (table.size() > 64)
+            utils::exceptions::raise_exception<utils::program_error>("attribute table too large");
     }
     // False when `entry` was named before.
     bool add(const Entry* entry) {
@@ -116,8 +118,11 @@ private:
 
 class message_reader final : public input_sources::streams::sax_reader {
 public:
-    message_reader(std::string_view file_name, bool inspection_info_only, utils::messages::message_pool* pool)
-        : file_name_(file_name), inspection_info_only_(inspection_info_only), current_message_pool_(pool) {}
+    message_reader(std::string_view file_name, bool inspection_info_only,
+                   utils::messages::message_pool* pool)
+        : file_name_(file_name),
+          inspection_info_only_(inspection_info_only),
+          current_message_pool_(pool) {}
 
     void set_table(all_source_language default_lang, file_name_to_messages_mapping* mapping) {
         partition_info_.default_lang = default_lang;
@@ -149,8 +154,8 @@ private:
     // The failure for attribute `later`, whose name matches the same table
     // entry as an earlier attribute of the element.
     template <class Entry>
-    [[noreturn]] void given_twice(std::string_view element, const attribute_span& attributes, int later,
-                                  const Entry* (*search)(std::string_view)) const;
+    [[noreturn]] void given_twice(std::string_view element, const attribute_span& attributes,
+                                  int later, const Entry* (*search)(std::string_view)) const;
     std::string where() const;
     messages_per_file& entry_of(spelling name);
 
@@ -187,19 +192,21 @@ void message_reader::file_error(std::string_view what) const {
 }
 
 template <class Entry>
-void message_reader::given_twice(std::string_view element, const attribute_span& attributes, int later,
-                                 const Entry* (*search)(std::string_view)) const {
+void message_reader::given_twice(std::string_view element, const attribute_span& attributes,
+                                 int later, const Entry* (*search)(std::string_view)) const {
     std::string_view name = attributes.get_qname(later);
     const Entry* entry = search(name);
     int first = 0;
     while (first < later && search(attributes.get_qname(first)) != entry) ++first;
-    file_error(std::string(element) + ": attribute given twice: \"" + std::string(attributes.get_qname(first)) +
-               "\" and \"" + std::string(name) + "\"");
+    file_error(std::string(element) + ": attribute given twice: \"" +
+               std::string(attributes.get_qname(first)) + "\" and \"" + std::string(name) + "\"");
 }
 
 messages_per_file& message_reader::entry_of(spelling name) {
     file_name_to_messages_mapping& mapping = *partition_info_.all_messages;
-    if (messages_per_file** found = file_name_to_messages_mappings::lookup_optional_ptr(mapping, name)) return **found;
+    if (messages_per_file** found =
+            file_name_to_messages_mappings::lookup_optional_ptr(mapping, name))
+        return **found;
     messages_per_file* entry = new messages_per_file(name);
     *file_name_to_messages_mappings::insert_ptr(mapping, name) = entry;
     return *entry;
@@ -212,14 +219,17 @@ void message_reader::inspection_information(const attribute_span& attributes) {
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::inspection_attribute* entry = fmt::find_inspection_attribute(a.name);
-        if (entry == nullptr) file_error("Inspection_Record: unknown attribute \"" + std::string(a.name) + "\"");
-        if (!named.add(entry)) given_twice("Inspection_Record", attributes, i, fmt::find_inspection_attribute);
+        if (entry == nullptr)
+            file_error("Inspection_Record: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry))
+            given_twice("Inspection_Record", attributes, i, fmt::find_inspection_attribute);
         entry->store(*entry, c, a.value);
     }
     // No partition of an inspection lies beyond its count.
     if (c.partition_count > 0 && c.partition_number > c.partition_count)
         file_error("Inspection_Record: PARTITION_NUMBER=\"" + std::to_string(c.partition_number) +
-                   "\" is greater than PARTITION_COUNT=\"" + std::to_string(c.partition_count) + "\"");
+                   "\" is greater than PARTITION_COUNT=\"" + std::to_string(c.partition_count) +
+                   "\"");
     record_read_ = true;
 }
 
@@ -230,12 +240,16 @@ void message_reader::file_group(const attribute_span& attributes) {
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::file_group_attribute* entry = fmt::find_be_messages_attribute(a.name);
-        if (entry == nullptr) file_error("BE_Messages: unknown attribute \"" + std::string(a.name) + "\"");
-        if (!named.add(entry)) given_twice("BE_Messages", attributes, i, fmt::find_be_messages_attribute);
+        if (entry == nullptr)
+            file_error("BE_Messages: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry))
+            given_twice("BE_Messages", attributes, i, fmt::find_be_messages_attribute);
         if (entry->name == "FILE_NAME") entry->store(fields, a.value);
     }
-    if (!utils::spellings::is_proper_spelling(fields.file_name)) file_error("BE_Messages without File_Name");
-    if (utils::spellings::string_ref(fields.file_name).empty()) file_error("BE_Messages with an empty File_Name");
+    if (!utils::spellings::is_proper_spelling(fields.file_name))
+        file_error("BE_Messages without File_Name");
+    if (utils::spellings::string_ref(fields.file_name).empty())
+        file_error("BE_Messages with an empty File_Name");
     // The file's pages are named after the last part of its name.
     st::output_paths::check_file_name(utils::spellings::string_ref(fields.file_name));
     current_file_name_ = fields.file_name;
@@ -247,9 +261,10 @@ void message_reader::file_group(const attribute_span& attributes) {
     // The file's pool takes the group's kinds and, while it is empty, the
     // group's duplicate search; it is never collected.
     gc::do_not_collect(entry.messages);
-    seen_in_file_pool_ = utils::messages::message_seqs::length(entry.messages.messages) == 0 &&
-                         entry.messages.message_count == 0 &&
-                         utils::messages::message_seqs::length(current_message_pool_->messages) == 0;
+    seen_in_file_pool_ =
+        utils::messages::message_seqs::length(entry.messages.messages) == 0 &&
+        entry.messages.message_count == 0 &&
+        utils::messages::message_seqs::length(current_message_pool_->messages) == 0;
     // A note the working pool writes when a cap is passed is about the
     // group's file, so it moves into the file's pool with the messages.
     current_message_pool_->file_name = current_file_name_;
@@ -262,7 +277,8 @@ void message_reader::file_group(const attribute_span& attributes) {
         const fmt::file_group_attribute* e = fmt::find_be_messages_attribute(a.name);
         if (e->name == "FILE_NAME") continue;
         e->store(fields, a.value);
-        if (e->name == "LANGUAGE_NAME" && partition_info_.default_lang == all_source_language::UNDEFINED_LANGUAGE) {
+        if (e->name == "LANGUAGE_NAME" &&
+            partition_info_.default_lang == all_source_language::UNDEFINED_LANGUAGE) {
             all_source_language lang;
             if (!st::languages::value(a.value, lang))
                 file_error("Language_Name=\"" + std::string(a.value) + "\": not a language");
@@ -291,9 +307,12 @@ void message_reader::one_message(const attribute_span& attributes) {
     entries_named<fmt::message_attribute> named(fmt::one_message_attributes());
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
-        const fmt::message_attribute* entry = message_names_.find(a.name, fmt::find_one_message_attribute);
-        if (entry == nullptr) file_error("One_Message: unknown attribute \"" + std::string(a.name) + "\"");
-        if (!named.add(entry)) given_twice("One_Message", attributes, i, fmt::find_one_message_attribute);
+        const fmt::message_attribute* entry =
+            message_names_.find(a.name, fmt::find_one_message_attribute);
+        if (entry == nullptr)
+            file_error("One_Message: unknown attribute \"" + std::string(a.name) + "\"");
+        if (!named.add(entry))
+            given_twice("One_Message", attributes, i, fmt::find_one_message_attribute);
         if (i < cached) entries[i] = entry;
         if (entry->store_message != nullptr) entry->store_message(*entry, fields, a.value);
     }
@@ -305,7 +324,8 @@ void message_reader::one_message(const attribute_span& attributes) {
         for (int i = 0; i < attributes.get_length(); ++i) {
             attribute a = attribute_at(attributes, i);
             const fmt::message_attribute* entry =
-                i < cached ? entries[i] : message_names_.find(a.name, fmt::find_one_message_attribute);
+                i < cached ? entries[i]
+                           : message_names_.find(a.name, fmt::find_one_message_attribute);
             if (entry->store_kind == nullptr) continue;
             if (!fmt::allows(entry->allowed, fields.subkind))
                 file_error("One_Message: " + std::string(a.name) + " is not an attribute of " +
@@ -313,13 +333,18 @@ void message_reader::one_message(const attribute_span& attributes) {
             entry->store_kind(*entry, kind, a.value);
         }
         // Made once, in the file's pool, where the message ends up.
-        utils::storage_management::varying_pools::within_pool in_file_pool(current_entry_->messages);
+        utils::storage_management::varying_pools::within_pool in_file_pool(
+            current_entry_->messages);
         m.kind = kind.copy();
     } else if (fields.has_mkind) {
-        if (fields.mkind == "INFO") m.kind = &utils::messages::info_kind();
-        else if (fields.mkind == "WARN") m.kind = &utils::messages::warning_kind();
-        else if (fields.mkind == "ERR") m.kind = &utils::messages::error_kind();
-        else file_error("Mkind=\"" + std::string(fields.mkind) + "\": not INFO, WARN or ERR");
+        if (fields.mkind == "INFO")
+            m.kind = &utils::messages::info_kind();
+        else if (fields.mkind == "WARN")
+            m.kind = &utils::messages::warning_kind();
+        else if (fields.mkind == "ERR")
+            m.kind = &utils::messages::error_kind();
+        else
+            file_error("Mkind=\"" + std::string(fields.mkind) + "\": not INFO, WARN or ERR");
     } else {
         file_error("One_Message with neither Subkind nor Mkind");
     }
@@ -329,13 +354,16 @@ void message_reader::one_message(const attribute_span& attributes) {
     m.primary_key = fields.primary_key;
     m.secondary_key = fields.secondary_key;
     m.text = fields.text;
-    if (seen_in_file_pool_) current_message_pool_->append_message_seen_by(m, current_entry_->messages);
-    else current_message_pool_->append_message(m);
+    if (seen_in_file_pool_)
+        current_message_pool_->append_message_seen_by(m, current_entry_->messages);
+    else
+        current_message_pool_->append_message(m);
 }
 
 void message_reader::generated_file(const attribute_span& attributes) {
     if (!inside_group_) file_error("Generated_File outside any BE_Messages");
-    for (int i = 0; i < attributes.get_length(); ++i) current_generated_files_.push_back(intern(attributes.get_value(i)));
+    for (int i = 0; i < attributes.get_length(); ++i)
+        current_generated_files_.push_back(intern(attributes.get_value(i)));
 }
 
 void message_reader::start_element(std::string_view name, const attribute_span& attributes) {
@@ -421,7 +449,8 @@ void message_reader::parse() {
 
 bool message_reader::parse_head() {
     return naming_file(file_name_, [&] {
-        return input_sources::streams::parse_file_head(file_name_, *this, fmt::inspection_record_element);
+        return input_sources::streams::parse_file_head(file_name_, *this,
+                                                       fmt::inspection_record_element);
     });
 }
 
@@ -436,13 +465,16 @@ void read_inspection_info(std::string_view file_name) {
     reader.parse();
 }
 
-inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages) {
+inspection_info_record read_all_messages(std::string_view file_name,
+                                         utils::messages::message_pool* messages) {
     utils::timing::timer timer("Time to read xml msg file");
-    if (messages == nullptr) utils::exceptions::raise_exception<utils::constraint_error>("no working message pool");
+    if (messages == nullptr)
+        utils::exceptions::raise_exception<utils::constraint_error>("no working message pool");
     // Messages left in the working pool by a read that failed belong to
     // another file: they must not join a group of the same name here.
     if (utils::messages::message_seqs::length(messages->messages) > 0)
-        messages->clean_pool_method(utils::storage_management::subpools::clean_reason::OTHER_REASON);
+        messages->clean_pool_method(
+            utils::storage_management::subpools::clean_reason::OTHER_REASON);
     message_reader reader(file_name, false, messages);
     auto* mapping = new file_name_to_messages_mapping();
     reader.set_table(all_source_language::UNDEFINED_LANGUAGE, mapping);

@@ -57,7 +57,8 @@ bool is_empty(const file_name_to_messages_mapping* mapping);
 void free_all_messages(file_name_to_messages_mapping*& mapping);
 
 struct inspection_info_record {
-    st::languages::all_source_language default_lang = st::languages::all_source_language::UNDEFINED_LANGUAGE;
+    st::languages::all_source_language default_lang =
+        st::languages::all_source_language::UNDEFINED_LANGUAGE;
     file_name_to_messages_mapping* all_messages = nullptr;
 };
 
@@ -79,7 +80,8 @@ void read_inspection_info(std::string_view file_name);
 // again when the call returns.  A read that fails frees its mapping; the
 // messages of the group it failed in stay in the working pool, their kinds
 // gone with the mapping, until the next read or a clean drops them unread.
-inspection_info_record read_all_messages(std::string_view file_name, utils::messages::message_pool* messages);
+inspection_info_record read_all_messages(std::string_view file_name,
+                                         utils::messages::message_pool* messages);
 
 // Holds a read's record and frees its mapping with free_all_messages when it
 // goes, however the use of the messages ends.

@@ -1,6 +1,5 @@
 #include "st/a/lexical_analysis.hpp"
 
-
 #include "utils/spellings/mappings.hpp"
 #include "utils/strings.hpp"
 #include "utils/utils.hpp"
@@ -17,29 +16,39 @@ using utils::messages::unknown_line_number;
 using utils::spellings::spelling;
 
 constexpr std::array<std::string_view, 69> reserved_words = {
-    "abort",    "abs",       "abstract", "accept",  "access",    "aliased",   "all",
-    "and",      "array",     "at",       "begin",   "body",      "case",      "constant",
-    "declare",  "delay",     "delta",    "digits",  "do",        "else",      "elsif",
-    "end",      "entry",     "exception", "exit",   "for",       "function",  "generic",
-    "goto",     "if",        "in",       "is",      "limited",   "loop",      "mod",
-    "new",      "not",       "null",     "of",      "or",        "others",    "out",
-    "package",  "pragma",    "private",  "procedure", "protected", "raise",   "range",
-    "record",   "rem",       "renames",  "requeue", "return",    "reverse",   "select",
-    "separate", "subtype",   "tagged",   "task",    "terminate", "then",      "type",
-    "until",    "use",       "when",     "while",   "with",      "xor"};
+    "abort",    "abs",     "abstract",  "accept",    "access",    "aliased",  "all",
+    "and",      "array",   "at",        "begin",     "body",      "case",     "constant",
+    "declare",  "delay",   "delta",     "digits",    "do",        "else",     "elsif",
+    "end",      "entry",   "exception", "exit",      "for",       "function", "generic",
+    "goto",     "if",      "in",        "is",        "limited",   "loop",     "mod",
+    "new",      "not",     "null",      "of",        "or",        "others",   "out",
+    "package",  "pragma",  "private",   "procedure", "protected", "raise",    "range",
+    "record",   "rem",     "renames",   "requeue",   "return",    "reverse",  "select",
+    "separate", "subtype", "tagged",    "task",      "terminate", "then",     "type",
+    "until",    "use",     "when",      "while",     "with",      "xor"};
 
-constexpr std::array<std::string_view, 9> leading_images = {
-    "BOGUS_TOKEN",          "EOF_TOKEN",         "INTEGER_LITERAL_TOKEN",
-    "REAL_LITERAL_TOKEN",   "CHARACTER_LITERAL_TOKEN", "STRING_LITERAL_TOKEN",
-    "IDENTIFIER_TOKEN",     "ATTRIBUTE_NAME_TOKEN", "PRAGMA_NAME_TOKEN"};
+constexpr std::array<std::string_view, 9> leading_images = {"BOGUS_TOKEN",
+                                                            "EOF_TOKEN",
+                                                            "INTEGER_LITERAL_TOKEN",
+                                                            "REAL_LITERAL_TOKEN",
+                                                            "CHARACTER_LITERAL_TOKEN",
+                                                            "STRING_LITERAL_TOKEN",
+                                                            "IDENTIFIER_TOKEN",
+                                                            "ATTRIBUTE_NAME_TOKEN",
+                                                            "PRAGMA_NAME_TOKEN"};
 
 constexpr std::array<std::string_view, 10> compound_delimiters = {
     "=>", "..", "**", ":=", "/=", ">=", "<=", "<<", ">>", "<>"};
-constexpr std::array<std::string_view, 10> compound_images = {
-    "ARROW_TOKEN",         "DOUBLE_DOT_TOKEN",         "DOUBLE_STAR_TOKEN",
-    "ASSIGNMENT_TOKEN",    "NOT_EQUAL_TOKEN",          "GREATER_OR_EQUAL_TOKEN",
-    "LESS_OR_EQUAL_TOKEN", "LEFT_LABEL_BRACKET_TOKEN", "RIGHT_LABEL_BRACKET_TOKEN",
-    "BOX_TOKEN"};
+constexpr std::array<std::string_view, 10> compound_images = {"ARROW_TOKEN",
+                                                              "DOUBLE_DOT_TOKEN",
+                                                              "DOUBLE_STAR_TOKEN",
+                                                              "ASSIGNMENT_TOKEN",
+                                                              "NOT_EQUAL_TOKEN",
+                                                              "GREATER_OR_EQUAL_TOKEN",
+                                                              "LESS_OR_EQUAL_TOKEN",
+                                                              "LEFT_LABEL_BRACKET_TOKEN",
+                                                              "RIGHT_LABEL_BRACKET_TOKEN",
+                                                              "BOX_TOKEN"};
 
 constexpr std::string_view single_delimiters = "&'()*+,-./:;<=>|";
 
@@ -74,11 +83,12 @@ void make_value_table(std::array<spelling, number_of_token_kinds>& values) {
 }
 
 tables& the_tables() {
-    static tables& t = [] () -> tables& {
+    static tables& t = []() -> tables& {
         auto& made = *new tables();
         make_value_table(made.values);
         for (std::size_t i = 0; i < reserved_words.size(); ++i)
-            reserved_word_mappings::insert(made.reserved, utils::spellings::intern(reserved_words[i]),
+            reserved_word_mappings::insert(made.reserved,
+                                           utils::spellings::intern(reserved_words[i]),
                                            kind_at(first_reserved + static_cast<int>(i)));
         return made;
     }();
@@ -112,8 +122,18 @@ constexpr bool is_illegal(unsigned char c) {
         return c < 192 || c == 215 || c == 247;
     }
     switch (c) {
-        case '#': case '$': case '?': case '@': case '[': case '\\': case ']':
-        case '^': case '`': case '{': case '}': case '~':
+        case '#':
+        case '$':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '`':
+        case '{':
+        case '}':
+        case '~':
             return true;
         default:
             return false;
@@ -140,7 +160,8 @@ private:
 
     source_position position_of(std::size_t index) const {
         const std::size_t column = index - line_start_ + 1;
-        const line_number line = line_ < unknown_line_number ? line_number(line_) : unknown_line_number;
+        const line_number line =
+            line_ < unknown_line_number ? line_number(line_) : unknown_line_number;
         const column_number col = column < std::size_t(unknown_column_number)
                                       ? column_number(column)
                                       : unknown_column_number;
@@ -236,7 +257,8 @@ void scanner::identifier() {
         const spelling s = utils::spellings::intern(word);
         auto& t = the_tables();
         if (reserved_word_mappings::is_present(t.reserved, s, true)) {
-            append(reserved_word_mappings::lookup(t.reserved, s, true), start, utils::spellings::no_spelling);
+            append(reserved_word_mappings::lookup(t.reserved, s, true), start,
+                   utils::spellings::no_spelling);
         } else {
             append(token_kind::IDENTIFIER_TOKEN, start, s);
         }
@@ -352,18 +374,49 @@ tokens_type scanner::run() {
             i_ += 2;
             append(k, start, utils::spellings::no_spelling);
         };
-        if (c == '=' && c2 == '>') { compound(token_kind::ARROW_TOKEN); continue; }
-        if (c == '.' && c2 == '.') { compound(token_kind::DOUBLE_DOT_TOKEN); continue; }
-        if (c == '*' && c2 == '*') { compound(token_kind::DOUBLE_STAR_TOKEN); continue; }
-        if (c == ':' && c2 == '=') { compound(token_kind::ASSIGNMENT_TOKEN); continue; }
-        if (c == '/' && c2 == '=') { compound(token_kind::NOT_EQUAL_TOKEN); continue; }
-        if (c == '>' && c2 == '=') { compound(token_kind::GREATER_OR_EQUAL_TOKEN); continue; }
-        if (c == '<' && c2 == '=') { compound(token_kind::LESS_OR_EQUAL_TOKEN); continue; }
-        if (c == '<' && c2 == '<') { compound(token_kind::LEFT_LABEL_BRACKET_TOKEN); continue; }
-        if (c == '>' && c2 == '>') { compound(token_kind::RIGHT_LABEL_BRACKET_TOKEN); continue; }
-        if (c == '<' && c2 == '>') { compound(token_kind::BOX_TOKEN); continue; }
+        if (c == '=' && c2 == '>') {
+            compound(token_kind::ARROW_TOKEN);
+            continue;
+        }
+        if (c == '.' && c2 == '.') {
+            compound(token_kind::DOUBLE_DOT_TOKEN);
+            continue;
+        }
+        if (c == '*' && c2 == '*') {
+            compound(token_kind::DOUBLE_STAR_TOKEN);
+            continue;
+        }
+        if (c == ':' && c2 == '=') {
+            compound(token_kind::ASSIGNMENT_TOKEN);
+            continue;
+        }
+        if (c == '/' && c2 == '=') {
+            compound(token_kind::NOT_EQUAL_TOKEN);
+            continue;
+        }
+        if (c == '>' && c2 == '=') {
+            compound(token_kind::GREATER_OR_EQUAL_TOKEN);
+            continue;
+        }
+        if (c == '<' && c2 == '=') {
+            compound(token_kind::LESS_OR_EQUAL_TOKEN);
+            continue;
+        }
+        if (c == '<' && c2 == '<') {
+            compound(token_kind::LEFT_LABEL_BRACKET_TOKEN);
+            continue;
+        }
+        if (c == '>' && c2 == '>') {
+            compound(token_kind::RIGHT_LABEL_BRACKET_TOKEN);
+            continue;
+        }
+        if (c == '<' && c2 == '>') {
+            compound(token_kind::BOX_TOKEN);
+            continue;
+        }
         const std::size_t d = single_delimiters.find(c == '!' ? '|' : char(c));
-        if (d == std::string_view::npos || c == '\'') throw utils::program_error();  // every character is classified above
+        if (d == std::string_view::npos || c == '\'')
+            throw utils::program_error();  // every character is classified above
         ++i_;
         append(kind_at(first_single + static_cast<int>(d)), start, utils::spellings::no_spelling);
     }
@@ -415,7 +468,8 @@ void check_end_marker(std::string_view input_string) {
 }
 
 [[noreturn]] void refuse(int errors) {
-    utils::exceptions::raise_exception<lexical_error>(utils::image(errors, ',') + " lexical errors");
+    utils::exceptions::raise_exception<lexical_error>(utils::image(errors, ',') +
+                                                      " lexical errors");
 }
 
 }  // namespace

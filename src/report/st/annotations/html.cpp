@@ -40,7 +40,6 @@ using ps::section;
 
 bool diffable() { return inspection_configuration::inspection().diffable_output; }
 
-
 bool level_is_shown(const db::message_record& m) {
     namespace mls = message_leveling_and_suppression;
     return !mls::is_message_level_suppressed(
@@ -81,7 +80,8 @@ constexpr page_template<html_text> delta_kind_header = R"html(<TH colspan="3">%1
 constexpr section delta_header_second_row = R"html(</TR>
 <TR>
 )html";
-constexpr page_template<attribute> delta_kind_columns = R"html(<TH title= "annotations in base inspection">base</TH>
+constexpr page_template<attribute> delta_kind_columns =
+    R"html(<TH title= "annotations in base inspection">base</TH>
 <TH title="changes between base and current inspections">deltas</TH>
 <TH title="annotations in current inspection" class="now_%1">now</TH>
 )html";
@@ -112,7 +112,8 @@ constexpr section unchanged_file_mark = R"html(  <TD align="center">
 
 // The file's page path (the link's title), its nick name, its annotation
 // page, the annotation window's name and the script that opens it.
-constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell = R"html(    <TD>
+constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell =
+    R"html(    <TD>
      <A HREF="%3" 
         title="%1"
         TARGET="%4"  
@@ -154,25 +155,33 @@ public:
         gen_current_and_base_inspection_line(s_.fragments(), run_);
         if (deltas_) {
             s_.put(delta_header_start);
-            for (subkind k : counted_kinds) s_.put(delta_kind_header, ps::text(be::be_messages::readable_subkind(k)));
+            for (subkind k : counted_kinds)
+                s_.put(delta_kind_header, ps::text(be::be_messages::readable_subkind(k)));
             s_.put(delta_header_second_row);
-            for (subkind k : counted_kinds) s_.put(delta_kind_columns, ps::attr(be::be_messages::readable_subkind(k)));
+            for (subkind k : counted_kinds)
+                s_.put(delta_kind_columns, ps::attr(be::be_messages::readable_subkind(k)));
         } else {
             s_.put(header_start);
-            for (subkind k : counted_kinds) s_.put(kind_header, ps::text(be::be_messages::readable_subkind(k)));
+            for (subkind k : counted_kinds)
+                s_.put(kind_header, ps::text(be::be_messages::readable_subkind(k)));
         }
         s_.put(header_end);
     }
 
     // mark: "-", "+" or "" (unchanged); only with deltas.
-    void row(const db::source_history_record& file_rec, char mark, const annotation_count_array& counts) {
+    void row(const db::source_history_record& file_rec, char mark,
+             const annotation_count_array& counts) {
         const std::string root = html_listings::nick_name_from_html_root(file_rec);
         const std::string nick = html_output::nick_name(run_.database().source_file_name(file_rec));
         s_.put(row_start);
-        if (deltas_) s_.put(mark == '-' ? dropped_file_mark : mark == '+' ? added_file_mark : unchanged_file_mark);
+        if (deltas_)
+            s_.put(mark == '-'   ? dropped_file_mark
+                   : mark == '+' ? added_file_mark
+                                 : unchanged_file_mark);
         const std::string popup = popup_for_annotation(html_listings::dir_from_html_root(file_rec),
                                                        nick + "-annots.html", true, "#", "opener");
-        s_.put(file_cell, ps::attr(root), ps::text(nick), ps::file_link(html_output::html_annotation_file_name(root)),
+        s_.put(file_cell, ps::attr(root), ps::text(nick),
+               ps::file_link(html_output::html_annotation_file_name(root)),
                ps::attr("annotations_" + html_output::unique_window_id()), ps::attr(popup));
         for (subkind k : counted_kinds) {
             if (deltas_) {
@@ -352,7 +361,8 @@ constexpr section procedure_start = R"html(<BR>
 constexpr section no_procedure_mark = " ";
 constexpr section dropped_procedure_mark = "-";
 constexpr section added_procedure_mark = "+";
-constexpr page_template<html_text, number, script_in_attribute, attribute, attribute, script_in_attribute>
+constexpr page_template<html_text, number, script_in_attribute, attribute, attribute,
+                        script_in_attribute>
     linked_procedure = R"html(   <A HREF="%4"      TARGET="%5"     onClick=
       "go_to_source(%2,'%6','P','%3');">%1     </A>
 </LI><BR>)html";
@@ -361,13 +371,15 @@ constexpr page_template<html_text> unlinked_procedure = R"html( %1
 <BR>)html";
 
 // The procedure's table of annotations and its header.
-constexpr page_template<number> delta_annotation_table = R"html(<table id="method_table%1" width="90%" border="1">
+constexpr page_template<number> delta_annotation_table =
+    R"html(<table id="method_table%1" width="90%" border="1">
 
 <TR><TH> -/+ </TH>
 <TH> Kind </TH>
 <TH> Annotation Text </TH>
 <TH> Date Of First Appearance </TH></TR>)html";
-constexpr page_template<number> annotation_table = R"html(<table id="method_table%1" width="90%" border="1">
+constexpr page_template<number> annotation_table =
+    R"html(<table id="method_table%1" width="90%" border="1">
 <TR>
 <TH> Kind </TH>
 <TH> Annotation Text </TH></TR>)html";
@@ -376,11 +388,14 @@ constexpr page_template<number> annotation_table = R"html(<table id="method_tabl
 // deltas its date of first appearance.
 constexpr section annotation_start = R"html(<TR>
 )html";
-constexpr section added_annotation = R"html(<TD align="center"><B><FONT family="courier">+</B></FONT></TD>)html";
-constexpr section dropped_annotation = R"html(<TD align="center"><B><FONT family="courier">-</B></FONT></TD>)html";
+constexpr section added_annotation =
+    R"html(<TD align="center"><B><FONT family="courier">+</B></FONT></TD>)html";
+constexpr section dropped_annotation =
+    R"html(<TD align="center"><B><FONT family="courier">-</B></FONT></TD>)html";
 constexpr section unchanged_annotation = R"html(<TD align="center">U</TD>
 )html";
-constexpr page_template<html_text, html_text> annotation_cells = R"html(<td align="center">%1</td><td>%2</td>)html";
+constexpr page_template<html_text, html_text> annotation_cells =
+    R"html(<td align="center">%1</td><td>%2</td>)html";
 constexpr page_template<html_text> first_appearance = R"html(<td align="center">%1</td>)html";
 constexpr section annotation_end = R"html(</tr>
 )html";
@@ -410,7 +425,8 @@ public:
         html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
         s_.put(annotation_title, ps::text(nick_));
-        html_listings::gen_link_to_style_sheet(s_.fragments(), html_listings::file_prefix_back_to_html_dir(file_rec_));
+        html_listings::gen_link_to_style_sheet(
+            s_.fragments(), html_listings::file_prefix_back_to_html_dir(file_rec_));
         s_.put(annotation_style);
         s_.put(deltas_ ? body_with_deltas : body_without_deltas,
                ps::script_attr(html_output::html_annotation_file_name(root_)), number_of_procs);
@@ -432,14 +448,15 @@ public:
         if (!deltas_ || lineage == lineage_enum::UNCHANGED)
             s_.put(no_procedure_mark);
         else
-            s_.put(lineage == lineage_enum::DROPPED ? dropped_procedure_mark : added_procedure_mark);
-        if (file_->file_available == mt::availability_enum::AVAILABLE && !mt::is_dropped(file_->is_dropped) &&
-            lineage != lineage_enum::DROPPED) {
+            s_.put(lineage == lineage_enum::DROPPED ? dropped_procedure_mark
+                                                    : added_procedure_mark);
+        if (file_->file_available == mt::availability_enum::AVAILABLE &&
+            !mt::is_dropped(file_->is_dropped) && lineage != lineage_enum::DROPPED) {
             const int line = static_cast<int>(
                 run_.database().get_source_position_for_subp_annotation(file_rec_, p).line());
             const std::string frameset = html_output::html_frameset_file_name(nick_);
-            s_.put(linked_procedure, proc_text, line, ps::script_attr(frameset), ps::file_link(frameset),
-                   ps::attr(html_output::main_frame_name()),
+            s_.put(linked_procedure, proc_text, line, ps::script_attr(frameset),
+                   ps::file_link(frameset), ps::attr(html_output::main_frame_name()),
                    ps::script_attr(html_output::msg_file_anchor_for_line('P', line)));
         } else {
             s_.put(unlinked_procedure, proc_text);
@@ -458,7 +475,8 @@ private:
     // missing (a dropped file's package may have no other page).
     static std::string page_name(const run_context& run, const db::source_history_record& file_rec,
                                  const std::string& nick) {
-        const std::string dir = run.paths().html_directory() + "/" + html_listings::dir_from_html_root(file_rec);
+        const std::string dir =
+            run.paths().html_directory() + "/" + html_listings::dir_from_html_root(file_rec);
         utils::files::make_directory_if_nonexistent(dir);
         return dir + "/" + html_output::html_annotation_file_name(nick);
     }
@@ -468,8 +486,9 @@ private:
     void annotation_block(db::message_seqs::seq annotations) {
         using enum be::be_messages::be_message_subkind;
         if (!db::message_seqs::is_null_seq(annotations))
-            for (subkind k : {INPUT_ANNOTATION, OUTPUT_ANNOTATION, NEW_OBJ_ANNOTATION, PRECONDITION_ANNOTATION,
-                              PRESUMPTION_ANNOTATION, POSTCONDITION_ANNOTATION})
+            for (subkind k :
+                 {INPUT_ANNOTATION, OUTPUT_ANNOTATION, NEW_OBJ_ANNOTATION, PRECONDITION_ANNOTATION,
+                  PRESUMPTION_ANNOTATION, POSTCONDITION_ANNOTATION})
                 for (const db::message_record* m : db::message_seqs::view(annotations))
                     if (m->message_key.message_kind == k && level_is_shown(*m)) one_annotation(*m);
         s_.put(annotation_table_end);
@@ -479,12 +498,19 @@ private:
         s_.put(annotation_start);
         if (deltas_) {
             switch (lineage_of(lineage_, m.message_id)) {
-                case lineage_enum::ADDED: s_.put(added_annotation); break;
-                case lineage_enum::DROPPED: s_.put(dropped_annotation); break;
-                case lineage_enum::UNCHANGED: s_.put(unchanged_annotation); break;
+                case lineage_enum::ADDED:
+                    s_.put(added_annotation);
+                    break;
+                case lineage_enum::DROPPED:
+                    s_.put(dropped_annotation);
+                    break;
+                case lineage_enum::UNCHANGED:
+                    s_.put(unchanged_annotation);
+                    break;
             }
         }
-        s_.put(annotation_cells, ps::text(be::be_messages::readable_subkind(m.message_key.message_kind)),
+        s_.put(annotation_cells,
+               ps::text(be::be_messages::readable_subkind(m.message_key.message_kind)),
                ps::message_text(db::text(m.message)));
         if (deltas_) s_.put(first_appearance, ps::text(db::date_of_first_appearance(m)));
         s_.put(annotation_end);
@@ -512,12 +538,14 @@ private:
 
     void filter_boxes(std::int32_t number_of_procs) {
         s_.put(lineage_filter_start);
-        box(number_of_procs, {"annotation_lineage", "+", "added since base inspection", box_state::CHECKED});
-        s_.put(after_added_box);
         box(number_of_procs,
-            {"annotation_lineage", "-", "dropped since base inspection", box_state::CHECKED_THEN_BLANK});
+            {"annotation_lineage", "+", "added since base inspection", box_state::CHECKED});
+        s_.put(after_added_box);
+        box(number_of_procs, {"annotation_lineage", "-", "dropped since base inspection",
+                              box_state::CHECKED_THEN_BLANK});
         s_.put(after_dropped_box);
-        box(number_of_procs, {"annotation_lineage", "U", "unchanged since base inspection", box_state::UNCHECKED});
+        box(number_of_procs,
+            {"annotation_lineage", "U", "unchanged since base inspection", box_state::UNCHECKED});
         s_.put(after_unchanged_box);
         kind_boxes(number_of_procs, "annotation_kind", box_state::CHECKED_THEN_BLANK);
         s_.put(lineage_filter_end);
@@ -542,7 +570,8 @@ constexpr page_template<html_text, html_text> current_inspection = R"html(<BR>
 <FONT SIZE="-1"><B>current inspection = </B> %1 (id #%2)</FONT>
 </TD>
 )html";
-constexpr page_template<html_text, html_text> base_inspection = R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
+constexpr page_template<html_text, html_text> base_inspection =
+    R"html(  <TD align="right"><FONT SIZE="-1"><B>base = </B>%1  (id #%2)</FONT></TD>
 )html";
 constexpr section inspection_line_end = R"html( </TD> </TR>
 </TABLE>)html";
@@ -552,25 +581,31 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 void gen_current_and_base_inspection_line(out_stream& s, const run_context& run) {
     const db::db_handle& h = run.database();
     ps::stream page(s);
-    page.put(current_inspection, ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
+    page.put(current_inspection,
+             ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
              ps::text(db::image(run.current_id(), diffable())));
     if (run.current_id() != run.comparison_id())
-        page.put(base_inspection, ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
+        page.put(base_inspection,
+                 ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
                  ps::text(db::image(run.comparison_id(), diffable())));
     page.put(inspection_line_end);
 }
 
-std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
-                                 std::string_view anchor, std::string_view top_window) {
+std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,
+                                 bool use_dir, std::string_view anchor,
+                                 std::string_view top_window) {
     namespace html = utils::strings::html;
-    return std::string(top_window) + ".annotation_popup_or_give_focus('" + html::escape_script_string(dir_from_html) +
-           "', '" + html::escape_script_string(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" +
-           html::escape_script_string(anchor) + "', '" + "annotations_" + html_output::unique_window_id() + "')";
+    return std::string(top_window) + ".annotation_popup_or_give_focus('" +
+           html::escape_script_string(dir_from_html) + "', '" +
+           html::escape_script_string(file_name_no_dir) + "', " + (use_dir ? "true" : "false") +
+           ", '" + html::escape_script_string(anchor) + "', '" + "annotations_" +
+           html_output::unique_window_id() + "')";
 }
 
-void gen_html_annotations_overview(const run_context& run, mt::file_info_seq all_files,
-                                   const rename_to_original_file_mappings::mapping& rename_file_mapping,
-                                   const file_to_counts::mapping& all_file_counts) {
+void gen_html_annotations_overview(
+    const run_context& run, mt::file_info_seq all_files,
+    const rename_to_original_file_mappings::mapping& rename_file_mapping,
+    const file_to_counts::mapping& all_file_counts) {
     overview_page page(run);
     page.start();
     const db::db_handle& h = run.database();
@@ -579,25 +614,33 @@ void gen_html_annotations_overview(const run_context& run, mt::file_info_seq all
         char mark = ' ';
         if (mt::is_dropped(file->is_dropped))
             mark = '-';
-        else if (!db::is_in_range(run.comparison_id(), h.source_file_inspection_range(file->file_rec)) &&
-                 !rename_to_original_file_mappings::is_present(rename_file_mapping, file->file_rec.source_id))
+        else if (!db::is_in_range(run.comparison_id(),
+                                  h.source_file_inspection_range(file->file_rec)) &&
+                 !rename_to_original_file_mappings::is_present(rename_file_mapping,
+                                                               file->file_rec.source_id))
             mark = '+';
         page.row(file->file_rec, mark,
-                 file_to_counts::lookup(all_file_counts, file->file_rec.source_id, annotation_count_array{}));
+                 file_to_counts::lookup(all_file_counts, file->file_rec.source_id,
+                                        annotation_count_array{}));
     }
     page.finish();
 }
 
-void process_one_file_for_annotations(const run_context& run, const mt::file_info* current_file_info,
-                                      db::message_seqs::seq proc_list, const proc_to_annotations::mapping& annot_mapping,
+void process_one_file_for_annotations(const run_context& run,
+                                      const mt::file_info* current_file_info,
+                                      db::message_seqs::seq proc_list,
+                                      const proc_to_annotations::mapping& annot_mapping,
                                       const message_to_age_mappings::mapping& all_msg_lineage) {
-    if (current_file_info == nullptr) throw utils::constraint_error("annotations of a null file record");
+    if (current_file_info == nullptr)
+        throw utils::constraint_error("annotations of a null file record");
     annotation_page page(run, current_file_info, all_msg_lineage);
     const std::int32_t number_of_procs = db::message_seqs::length(proc_list);
     page.start(number_of_procs);
     std::int32_t i = 0;
     for (const db::message_record* p : db::message_seqs::view(proc_list))
-        page.procedure(++i, *p, proc_to_annotations::lookup(annot_mapping, p->message_id, db::message_seqs::null_seq()));
+        page.procedure(++i, *p,
+                       proc_to_annotations::lookup(annot_mapping, p->message_id,
+                                                   db::message_seqs::null_seq()));
     page.finish();
 }
 

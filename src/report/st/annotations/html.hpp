@@ -29,13 +29,15 @@ using out_stream = utils::output::streams::stream;
 // Writes html/annotations-overview.html of the run (replacing the
 // placeholder): every file of all_files but the renamed ones, in order; the
 // counts against the comparison inspection when it is not the current one.
-void gen_html_annotations_overview(const run_context& run, message_tables::file_info_seq all_files,
-                                   const rename_to_original_file_mappings::mapping& rename_file_mapping,
-                                   const file_to_counts::mapping& all_file_counts);
+void gen_html_annotations_overview(
+    const run_context& run, message_tables::file_info_seq all_files,
+    const rename_to_original_file_mappings::mapping& rename_file_mapping,
+    const file_to_counts::mapping& all_file_counts);
 
 // Writes the file's annotation page beside its other pages: its procedures
 // (proc_list, in order) with the annotations annot_mapping holds for each.
-void process_one_file_for_annotations(const run_context& run, const message_tables::file_info* current_file_info,
+void process_one_file_for_annotations(const run_context& run,
+                                      const message_tables::file_info* current_file_info,
                                       db::message_seqs::seq proc_list,
                                       const proc_to_annotations::mapping& annot_mapping,
                                       const message_to_age_mappings::mapping& all_msg_lineage);
@@ -49,7 +51,8 @@ void gen_current_and_base_inspection_line(out_stream& s, const run_context& run)
 // "annotation_popup_or_give_focus('dir', 'file', true|false, 'anchor',
 // 'annotations_<id>')".  The texts are escaped as script strings; the
 // caller escapes the whole for an attribute.
-std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
-                                 std::string_view anchor, std::string_view top_window);
+std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,
+                                 bool use_dir, std::string_view anchor,
+                                 std::string_view top_window);
 
 }  // namespace st::annotations::html

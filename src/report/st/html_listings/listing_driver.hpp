@@ -62,7 +62,8 @@ void reset_run_state();
 // failure; last_good_partition is the run's last good partition.  Returns the inspection's total error
 // count (the text overview's total).  A failure while one file's pages are
 // written is logged ("Tool limitation ...") and passed on.
-int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success, int last_good_partition);
+int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success,
+                               int last_good_partition);
 
 // The message lists a file's tables are built from.
 using file_messages = message_tables::file_messages;
@@ -74,7 +75,8 @@ using file_messages = message_tables::file_messages;
 // in dropped_files so that its rename finds it).
 void gen_html_listing_from_database(run_context& run, const db::source_history_record& file_rec,
                                     message_tables::file_info_ptr current_file_info,
-                                    message_tables::dir_ptr current_dir_info, const file_messages& messages,
+                                    message_tables::dir_ptr current_dir_info,
+                                    const file_messages& messages,
                                     message_tables::dropped_file_mapping* dropped_files);
 
 }  // namespace st::html_listings

@@ -461,14 +461,16 @@ constexpr page_template<script_string> partitions_head = R"html(<TITLE>Partition
 <TABLE BORDER="0">
 )html";
 
-constexpr page_template<attribute> all_partitions_row = R"html(
+constexpr page_template<attribute> all_partitions_row =
+    R"html(
 <TR><TD><A ID="ID_E0" HREF="dirlist.html" TARGET="dir_list_%1" )html"
     R"html(onClick="part_srclist_click('sourcelist.html', 'E0')">All Partitions</A></TD></TR>)html";
 static_assert(all_partitions_row.text().find(dir_list_file_name) != std::string_view::npos);
 static_assert(all_partitions_row.text().find(source_list_file_name) != std::string_view::npos);
 
 // %2 the partition's directory list, %3 its source list, %4 its number.
-constexpr page_template<attribute, attribute, script_in_attribute, number> partition_row = R"html(
+constexpr page_template<attribute, attribute, script_in_attribute, number> partition_row =
+    R"html(
 <TR><TD><A ID="ID_E%4" HREF="%2" TARGET="dir_list_%1" onClick="part_srclist_click('%3', )html"
     R"html('E%4')">Partition %4</A></TD></TR>)html";
 

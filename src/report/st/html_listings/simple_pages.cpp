@@ -20,7 +20,8 @@ using ps::section;
 
 // A source file's frameset: %1 the file's nick name, %2 its listing page,
 // %3 its messages page, %4 the window id.
-constexpr page_template<html_text, attribute, attribute, attribute> frameset_page = R"html(<TITLE>%1</TITLE></HEAD>
+constexpr page_template<html_text, attribute, attribute, attribute> frameset_page =
+    R"html(<TITLE>%1</TITLE></HEAD>
 <FRAMESET ROWS="78%,22%">
 <FRAME NAME="source_text_%4" SRC="%2">
 <FRAME NAME="messages_%4" SRC="%3"></FRAMESET>
@@ -45,7 +46,8 @@ constexpr section annotation_report_page = R"html(<TITLE>Annotations Report</TIT
 
 }  // namespace
 
-std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, std::string_view window_id) {
+std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
+                              std::string_view window_id) {
     const std::string name = std::string(page_dir) + "/" + std::string(nick) + "-frameset.html";
     files::stream file(name);
     ps::stream s(file);
@@ -58,8 +60,7 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, 
 
 void gen_html_annotation_report() {
     const std::string name =
-        output_paths::current().html_directory() + "/" +
-        std::string(annotation_report_file_name);
+        output_paths::current().html_directory() + "/" + std::string(annotation_report_file_name);
     files::stream file(name);
     ps::stream s(file);
     s.put(ps::page_opening);

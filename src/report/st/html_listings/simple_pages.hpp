@@ -15,7 +15,8 @@ inline constexpr std::string_view annotation_report_file_name = "annotations-ove
 // nick.html in the upper frame "source_text_<id>", 78% high, and the
 // messages page nick-msgs.html in the lower frame "messages_<id>".
 // Returns the file's full name.
-std::string gen_frameset_page(std::string_view page_dir, std::string_view nick, std::string_view window_id);
+std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
+                              std::string_view window_id);
 
 // Writes html/annotations-overview.html, replacing an
 // earlier page of that name (an annotation report of an earlier run

@@ -190,7 +190,8 @@ constexpr page_template<html_text, html_text> comment_postconditions = R"html(  
 // line_end.
 constexpr page_template<html_text, html_text> comment_line = R"html(        %1 %2   )html";
 // One annotation of the method (%3 its text).
-constexpr page_template<html_text, html_text, html_text> comment_text_line = R"html(        %1 %2   %3
+constexpr page_template<html_text, html_text, html_text> comment_text_line =
+    R"html(        %1 %2   %3
 )html";
 
 constexpr page_template<html_text, html_text> comment_end = R"html(        %1 %2</FONT>

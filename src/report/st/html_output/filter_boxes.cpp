@@ -16,7 +16,8 @@ using ps::section;
 // of its page, its state and its label, which closes the cell it stands in.
 // The first two lines end in a blank.
 
-constexpr page_template<attribute, attribute> box_input = R"html(<INPUT type="checkbox" name="%1" value="%2" 
+constexpr page_template<attribute, attribute> box_input =
+    R"html(<INPUT type="checkbox" name="%1" value="%2" 
 )html";
 
 constexpr page_template<attribute> box_title = R"html(  title="%1" 
@@ -43,10 +44,18 @@ void box_start(ps::stream& s, const filter_box& box) {
 
 void box_end(ps::stream& s, const filter_box& box) {
     switch (box.state) {
-        case box_state::CHECKED: s.put(checked); break;
-        case box_state::CHECKED_THEN_BLANK: s.put(checked_then_blank); break;
-        case box_state::CHECKED_DISABLED: s.put(checked_disabled); break;
-        case box_state::UNCHECKED: s.put(unchecked); break;
+        case box_state::CHECKED:
+            s.put(checked);
+            break;
+        case box_state::CHECKED_THEN_BLANK:
+            s.put(checked_then_blank);
+            break;
+        case box_state::CHECKED_DISABLED:
+            s.put(checked_disabled);
+            break;
+        case box_state::UNCHECKED:
+            s.put(unchecked);
+            break;
     }
     s.put(box_label, ps::text(box.value));
 }

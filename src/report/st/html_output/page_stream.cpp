@@ -53,8 +53,8 @@ script_string script(std::string_view raw) {
 
 script_in_attribute script_attr(std::string_view raw) {
     script_in_attribute v;
-    html::escape_script_string_in_attribute_to(raw,
-                                               v.value_.room(html::escaped_script_string_in_attribute_length(raw)));
+    html::escape_script_string_in_attribute_to(
+        raw, v.value_.room(html::escaped_script_string_in_attribute_length(raw)));
     return v;
 }
 

@@ -163,11 +163,11 @@ using number = std::int64_t;
 
 // What fills a hole: an escaped value or a number.
 template <class T>
-concept page_value = std::same_as<T, html_text> || std::same_as<T, attribute> || std::same_as<T, script_string> ||
-                     std::same_as<T, script_in_attribute> || std::same_as<T, url_text> ||
-                     (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                      !std::same_as<T, signed char> && !std::same_as<T, unsigned char> &&
-                      !std::same_as<T, char8_t>);
+concept page_value = std::same_as<T, html_text> || std::same_as<T, attribute> ||
+    std::same_as<T, script_string> || std::same_as<T, script_in_attribute> ||
+    std::same_as<T, url_text> ||
+    (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+     !std::same_as<T, signed char> && !std::same_as<T, unsigned char> && !std::same_as<T, char8_t>);
 
 // ------------------------------------------------------------ fixed texts
 
@@ -199,7 +199,8 @@ template <page_value... Places>
 class page_template {
 public:
     template <std::size_t N>
-    consteval page_template(const char (&text)[N]) : text_(text, N - 1) {  // NOLINT: a literal converts
+    consteval page_template(const char (&text)[N])
+        : text_(text, N - 1) {  // NOLINT: a literal converts
         if (text[N - 1] != '\0') throw "a template is made from a string literal";
         detail::check_holes(text_, sizeof...(Places));
     }
@@ -246,7 +247,9 @@ private:
         const char* data = nullptr;  // null: the digits
         std::size_t length = 0;
         char digits[24] = {};
-        std::string_view view() const { return data ? std::string_view(data, length) : std::string_view(digits, length); }
+        std::string_view view() const {
+            return data ? std::string_view(data, length) : std::string_view(digits, length);
+        }
     };
     template <place P>
     static filling filling_of(const escaped<P>& v) {
@@ -255,7 +258,9 @@ private:
     template <std::integral T>
     static filling filling_of(T n) {
         if constexpr (std::signed_integral<T>) {
-            if (n < 0) return number(static_cast<std::uint64_t>(-(static_cast<std::int64_t>(n) + 1)) + 1, true);
+            if (n < 0)
+                return number(static_cast<std::uint64_t>(-(static_cast<std::int64_t>(n) + 1)) + 1,
+                              true);
         }
         return number(static_cast<std::uint64_t>(n), false);
     }

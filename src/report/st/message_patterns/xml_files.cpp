@@ -54,7 +54,8 @@ private:
 
 // The rule table and everything below it are made in the current pool.
 std::pmr::polymorphic_allocator<> current_pool() {
-    return std::pmr::polymorphic_allocator<>(&utils::storage_management::varying_pools::the_varying_pool());
+    return std::pmr::polymorphic_allocator<>(
+        &utils::storage_management::varying_pools::the_varying_pool());
 }
 
 // A value quoted for an error line: on one line, and cut when long.
@@ -131,14 +132,15 @@ public:
             reader* previous;
         } parsing(this);
         // No network, no document type loaded, no entity expanded.
-        std::unique_ptr<xmlDoc, document_deleter> document(
-            xmlCtxtReadMemory(context.get(), contents.data(), static_cast<int>(contents.size()), file_name_.c_str(),
-                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        std::unique_ptr<xmlDoc, document_deleter> document(xmlCtxtReadMemory(
+            context.get(), contents.data(), static_cast<int>(contents.size()), file_name_.c_str(),
+            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
         if (!document || !context->wellFormed) {
             const xmlError* e = xmlCtxtGetLastError(context.get());
             if (e != nullptr && e->message != nullptr) {
                 std::string text = e->message;
-                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                    text.pop_back();
                 fail_at({e->line, e->int2}, text);
             }
             fail("not well-formed XML");
@@ -158,15 +160,15 @@ public:
     }
 
 private:
-    static void start_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                              int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
-                              const xmlChar** attributes) {
+    static void start_element(void* context, const xmlChar* localname, const xmlChar* prefix,
+                              const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                              int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
         auto* c = static_cast<xmlParserCtxt*>(context);
         reader* self = active_reader;
         const position at = start_tag_position(c);
         const xmlNode* parent = c->node;
-        self->tree_builder_(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
-                            attributes);
+        self->tree_builder_(context, localname, prefix, uri, nb_namespaces, namespaces,
+                            nb_attributes, nb_defaulted, attributes);
         if (c->node != nullptr && c->node != parent) c->node->_private = packed(at);
     }
 
@@ -174,13 +176,15 @@ private:
     // The position rides in the element's application field, which the
     // tree parser leaves null: line and column, 32 bits each.
     static void* packed(position at) {
-        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(at.line)) << 32 |
-                                       static_cast<std::uint32_t>(at.column));
+        return reinterpret_cast<void*>(
+            static_cast<std::uintptr_t>(static_cast<std::uint32_t>(at.line)) << 32 |
+            static_cast<std::uint32_t>(at.column));
     }
     static position unpacked(const xmlNode* element) {
         const auto bits = reinterpret_cast<std::uintptr_t>(element->_private);
         if (bits == 0) return {static_cast<int>(xmlGetLineNo(element)), 0};
-        return {static_cast<int>(static_cast<std::uint32_t>(bits >> 32)), static_cast<int>(static_cast<std::uint32_t>(bits))};
+        return {static_cast<int>(static_cast<std::uint32_t>(bits >> 32)),
+                static_cast<int>(static_cast<std::uint32_t>(bits))};
     }
 
     // The whole file; the reason of a failure to open or read it is the
@@ -193,7 +197,8 @@ private:
         if (!file) fail(std::string("cannot open: ") + std::strerror(errno));
         std::string contents;
         struct stat status {};
-        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_size > 0)
             contents.reserve(static_cast<std::size_t>(status.st_size));
         char buffer[65536];
         for (;;) {
@@ -211,13 +216,14 @@ private:
     }
     [[noreturn]] void fail_at(position at, const std::string& what) const {
         if (at.line <= 0) fail(what);
-        utils::exceptions::raise_exception<patterns_file_error>(file_name_ + ":" + utils::image(at.line) + ":" +
-                                                                utils::image(at.column > 0 ? at.column : 1) + ": " +
-                                                                what);
+        utils::exceptions::raise_exception<patterns_file_error>(
+            file_name_ + ":" + utils::image(at.line) + ":" +
+            utils::image(at.column > 0 ? at.column : 1) + ": " + what);
     }
     // A fault of the element, within the rule being read.
     [[noreturn]] void fail_in_rule(const xmlNode* element, const std::string& what) const {
-        fail_at(unpacked(element), "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
+        fail_at(unpacked(element),
+                "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
     }
 
     // Every element of that name below `parent`, at any depth, in document
@@ -248,7 +254,8 @@ private:
     std::string required(xmlNode* element, const char* name) const {
         std::optional<std::string> value = attribute(element, name);
         if (!value)
-            fail_in_rule(element, reinterpret_cast<const char*>(element->name) + std::string(" without ") + name);
+            fail_in_rule(element, reinterpret_cast<const char*>(element->name) +
+                                      std::string(" without ") + name);
         return *value;
     }
     static bool present(xmlNode* element, const char* name) {
@@ -280,15 +287,17 @@ private:
                 ok = false;
             }
         }
-        if (!ok) fail_in_rule(pattern, std::string(name) + " " + quoted(*value) + " is not a natural number");
+        if (!ok)
+            fail_in_rule(pattern,
+                         std::string(name) + " " + quoted(*value) + " is not a natural number");
         return n;
     }
 
     // The elements of one kind, no more and no fewer than the count; with a
     // count of 0 they are ignored.
     template <class Specifier>
-    void check_count(xmlNode* pattern, const std::vector<xmlNode*>& elements, std::size_t n, const char* name,
-                     std::pmr::vector<Specifier>& specifiers) const {
+    void check_count(xmlNode* pattern, const std::vector<xmlNode*>& elements, std::size_t n,
+                     const char* name, std::pmr::vector<Specifier>& specifiers) const {
         if (n == 0) return;
         std::string counts(" ");
         counts += name;
@@ -306,24 +315,29 @@ private:
         collect(pattern_element, "Bool_Specifier", bools);
         collect(pattern_element, "String_Specifier", strings);
         collect(pattern_element, "Computed_Specifier", computed);
-        const std::size_t num_strings = count(pattern_element, "Num_String_Specifiers", strings.size());
+        const std::size_t num_strings =
+            count(pattern_element, "Num_String_Specifiers", strings.size());
         const std::size_t num_bools = count(pattern_element, "Num_Bool_Specifiers", bools.size());
-        const std::size_t num_computed = count(pattern_element, "Num_Computed_Specifiers", computed.size());
+        const std::size_t num_computed =
+            count(pattern_element, "Num_Computed_Specifiers", computed.size());
 
         rule_type rule;
         const std::string probability = required(rule_element, "Matching_Probability");
         if (!be::be_messages::value(trimmed(probability), rule.probability))
-            fail_in_rule(rule_element, "Matching_Probability " + quoted(probability) + " is not a level");
+            fail_in_rule(rule_element,
+                         "Matching_Probability " + quoted(probability) + " is not a level");
 
         message_pattern_type* p = current_pool().new_object<message_pattern_type>();
         check_count(pattern_element, bools, num_bools, "Bool_Specifier", p->bool_attrs);
         check_count(pattern_element, strings, num_strings, "String_Specifier", p->string_attrs);
-        check_count(pattern_element, computed, num_computed, "Computed_Specifier", p->computed_attrs);
+        check_count(pattern_element, computed, num_computed, "Computed_Specifier",
+                    p->computed_attrs);
 
         for (std::size_t k = 0; k < p->bool_attrs.size(); ++k) {
             const std::string name = required(bools[k], "Name_Of_Boolean_Attribute");
             if (!flag_of(trimmed(name), p->bool_attrs[k].boolean_attribute))
-                fail_in_rule(bools[k], "Name_Of_Boolean_Attribute " + quoted(name) + " is not a message flag");
+                fail_in_rule(bools[k], "Name_Of_Boolean_Attribute " + quoted(name) +
+                                           " is not a message flag");
             p->bool_attrs[k].complemented = present(bools[k], "Complemented");
         }
         for (std::size_t k = 0; k < p->string_attrs.size(); ++k) {
@@ -335,14 +349,17 @@ private:
             s.string_to_match = intern(to_match);
             const std::string lowered = ascii_lower(to_match);
             try {
-                s.compiled_pattern = current_pool().new_object<utils::glob_patterns::pattern>(lowered);
+                s.compiled_pattern =
+                    current_pool().new_object<utils::glob_patterns::pattern>(lowered);
             } catch (const utils::glob_patterns::malformed_pattern& e) {
-                std_output::impure::put_line("Compilation of regular expression " + to_match + " failed.");
+                std_output::impure::put_line("Compilation of regular expression " + to_match +
+                                             " failed.");
                 // The pattern's own message is " <pattern>: <what is wrong>".
                 const std::string& message = e.message();
                 const std::string::size_type what = 1 + lowered.size() + 2;
                 fail_in_rule(strings[k], "String_To_Match " + quoted(to_match) + ": " +
-                                             (message.size() > what ? message.substr(what) : "malformed pattern"));
+                                             (message.size() > what ? message.substr(what)
+                                                                    : "malformed pattern"));
             }
             s.complemented = present(strings[k], "Complemented");
         }

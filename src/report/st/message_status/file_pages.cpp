@@ -148,9 +148,9 @@ constexpr section table_header = R"html(          </TD>
   <TH><A HREF = "#" title="Sort by Method"  onClick="return opener.sortTable(this)">Method</A></TH>
   <TH><A HREF = "#" title="Sort by Line"  onClick="return opener.sortTable(this)">Line</A></TH>
   <TH><A HREF = "#" title="Sort by Message_Category"  onClick="return )html"
-    R"html(opener.sortTable(this)">Message Category</A></TH>
+                                 R"html(opener.sortTable(this)">Message Category</A></TH>
   <TH><A HREF = "#" title="Sort by Original_Probability"  onClick="return )html"
-    R"html(opener.sortTable(this)">Original Probability</A></TH>
+                                 R"html(opener.sortTable(this)">Original Probability</A></TH>
 <TH>Message Text</TH>
 <TH>Date Of First Appearance</TH>
 </TR>
@@ -170,7 +170,8 @@ constexpr page_template<number> status_cell_start = R"html(<TR>
 
 constexpr section disabled = "DISABLED";
 
-constexpr page_template<number, script_in_attribute, script_in_attribute> verdict_list = R"html(
+constexpr page_template<number, script_in_attribute, script_in_attribute> verdict_list =
+    R"html(
             onChange="opener.Change_Message_Status('%2', %1, )html"
     R"html(window.document.form_%1.status.options[selectedIndex].value, '', '%3')">
             <OPTION value="not examined">Not Examined Yet</OPTION>
@@ -195,7 +196,8 @@ constexpr page_template<number> disabled_comments_cell =
         Comments : <FORM name="comments_%1">
           <TEXTAREA name="text_%1" ROWS="2" COLS="20" )html";
 
-constexpr page_template<number, script_in_attribute, script_in_attribute> comments_box = R"html(
+constexpr page_template<number, script_in_attribute, script_in_attribute> comments_box =
+    R"html(
             onChange="opener.Change_Message_Status( '%2', '%1',  '', )html"
     R"html(window.document.comments_%1.text_%1.value, '%3')"></TEXTAREA>
         </FORM>
@@ -316,12 +318,14 @@ const file_status_pages::level_texts& file_status_pages::texts_of(severity level
     std::optional<level_texts>& texts = levels_.at(static_cast<std::size_t>(level));
     if (!texts) {
         const std::string readable = be::be_messages::readable_severity(level);
-        texts.emplace(level_texts{ps::text(readable), ps::script_attr(readable), ps::script(readable)});
+        texts.emplace(
+            level_texts{ps::text(readable), ps::script_attr(readable), ps::script(readable)});
     }
     return *texts;
 }
 
-const file_status_pages::kind_texts& file_status_pages::texts_of(be::be_messages::be_message_subkind kind) {
+const file_status_pages::kind_texts& file_status_pages::texts_of(
+    be::be_messages::be_message_subkind kind) {
     std::optional<kind_texts>& texts = kinds_.at(static_cast<std::size_t>(kind));
     if (!texts) {
         const std::string readable = be::be_messages::readable_subkind(kind);
@@ -388,8 +392,8 @@ void file_status_pages::message_row(const status_row& row) {
     status_cell(row, false);
     s.put(row.is_new ? new_message_mark : no_mark);
     if (!main_frame_) main_frame_.emplace(ps::attr(html_output::main_frame_name()));
-    s.put(id_link, frameset_link_, *main_frame_, row.line, ps::script_attr(row.unique_id), frameset_script_,
-          row.message_id);
+    s.put(id_link, frameset_link_, *main_frame_, row.line, ps::script_attr(row.unique_id),
+          frameset_script_, row.message_id);
     s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
     s.put(line_and_category, row.line, texts_of(row.kind).text);
     s.put(last_three_cells, texts_of(row.level).text, ps::text_with_breaks(row.text),
@@ -559,7 +563,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :
          mt::line_with_messages_seqs::view(file.line_seq)) {
-        driver.rows_and_map_entries_of_line(static_cast<int>(line->line), line->messages, is_dropped_file);
+        driver.rows_and_map_entries_of_line(static_cast<int>(line->line), line->messages,
+                                            is_dropped_file);
     }
     if (!is_dropped_file && run.has_history_database() &&
         db::is_valid_inspection_id(run.comparison_id())) {

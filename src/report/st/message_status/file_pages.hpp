@@ -34,7 +34,8 @@ struct status_row {
     std::string unique_id;
     int line = 0;
     std::string procedure;  // the display name of the message's procedure
-    be::be_messages::be_message_subkind kind = be::be_messages::be_message_subkind::PRECONDITION_CHECK;
+    be::be_messages::be_message_subkind kind =
+        be::be_messages::be_message_subkind::PRECONDITION_CHECK;
     severity level = severity::LOW;
     std::string text;
     std::string first_appearance;

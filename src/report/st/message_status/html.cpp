@@ -41,18 +41,19 @@ std::string script(std::string_view s) { return html::escape_script_string(s); }
 
 }  // namespace
 
-std::string popup_for_message_status(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
+std::string popup_for_message_status(std::string_view dir_from_html,
+                                     std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
                                      std::string_view msg_lineage, std::string_view orig_prob) {
-    return std::string(top_window) + ".msg_status_popup_or_give_focus('" + script(dir_from_html) + "', '" +
-           script(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" + script(anchor) +
-           "', 'message_status_" + html_output::unique_window_id() + "', '" + script(msg_lineage) + "', '" +
-           script(orig_prob) + "')";
+    return std::string(top_window) + ".msg_status_popup_or_give_focus('" + script(dir_from_html) +
+           "', '" + script(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" +
+           script(anchor) + "', 'message_status_" + html_output::unique_window_id() + "', '" +
+           script(msg_lineage) + "', '" + script(orig_prob) + "')";
 }
 
 std::string popup_for_status_overview(std::string_view window_id) {
-    return "top.popup_or_give_focus('status_overview.html', 'status_overview_" + std::string(window_id) + "'," +
-           image(600) + "," + image(800) + ")";
+    return "top.popup_or_give_focus('status_overview.html', 'status_overview_" +
+           std::string(window_id) + "'," + image(600) + "," + image(800) + ")";
 }
 
 namespace {
@@ -62,7 +63,8 @@ namespace {
 
 // The buttons and the check box that enables them: the report window's
 // method the box calls, the window id and the help folder of the link.
-constexpr page_template<attribute, script_in_attribute, script_in_attribute> save_restore_buttons = R"html(      <FORM name="form_save">
+constexpr page_template<attribute, script_in_attribute, script_in_attribute> save_restore_buttons =
+    R"html(      <FORM name="form_save">
         <INPUT onClick="opener.popup_save_menu(window)" name="save"
           class="save_restore_btn"
           value="Save Message Status" type="button">
@@ -87,7 +89,8 @@ constexpr page_template<attribute, script_in_attribute, script_in_attribute> sav
 
 // A check box of the overview's category filter: its name as an attribute
 // and as a script string, its value.
-constexpr page_template<attribute, attribute, script_in_attribute> overview_box = R"html(<INPUT type="checkbox" name="%1" value="%2" 
+constexpr page_template<attribute, attribute, script_in_attribute> overview_box =
+    R"html(<INPUT type="checkbox" name="%1" value="%2" 
 onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
 )html";
 
@@ -96,7 +99,8 @@ onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
 void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable_method,
                                           std::string_view help_dir_from_root) {
     ps::stream page(s);
-    page.put(save_restore_buttons, ps::attr(enable_method), ps::script_attr(html_output::unique_window_id()),
+    page.put(save_restore_buttons, ps::attr(enable_method),
+             ps::script_attr(html_output::unique_window_id()),
              ps::script_attr(help_dir_from_root.empty() ? "." : help_dir_from_root));
 }
 
@@ -110,7 +114,9 @@ namespace {
 // The category's text in the current language, and its id: the text with
 // every blank replaced by "_".
 std::string category_text(be_message_subkind chk) { return be::be_messages::readable_subkind(chk); }
-std::string category_id(be_message_subkind chk) { return utils::strings::replace_char(category_text(chk), ' ', '_'); }
+std::string category_id(be_message_subkind chk) {
+    return utils::strings::replace_char(category_text(chk), ' ', '_');
+}
 
 // The texts of a file that its overview rows are sorted and written by,
 // made once for all its rows.
@@ -136,14 +142,16 @@ struct category_status {
 };
 
 // Greater HIGH, then MEDIUM, then LOW counts first; 0 when equal.
-int compare_counts(const be::be_messages::severity_array& a, const be::be_messages::severity_array& b) {
+int compare_counts(const be::be_messages::severity_array& a,
+                   const be::be_messages::severity_array& b) {
     for (severity sev : column_levels)
         if (a[sev] != b[sev]) return a[sev] > b[sev] ? -1 : 1;
     return 0;
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return utils::strings::to_lower(c); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return utils::strings::to_lower(c); });
     return s;
 }
 
@@ -153,8 +161,12 @@ struct category_texts {
     std::array<std::string, be::be_messages::subkind_count> text;
     std::array<std::string, be::be_messages::subkind_count> id;
 
-    const std::string& text_of(be_message_subkind chk) const { return text[static_cast<std::size_t>(chk)]; }
-    const std::string& id_of(be_message_subkind chk) const { return id[static_cast<std::size_t>(chk)]; }
+    const std::string& text_of(be_message_subkind chk) const {
+        return text[static_cast<std::size_t>(chk)];
+    }
+    const std::string& id_of(be_message_subkind chk) const {
+        return id[static_cast<std::size_t>(chk)];
+    }
 };
 
 bool before(const status_for_kind& a, const status_for_kind& b, const std::vector<file_keys>& files,
@@ -228,7 +240,8 @@ constexpr section category_row_start = R"html(  <TR>
 
 // The category's text and its counts, whose cells the report window finds
 // by the category's id: the text, the id, HIGH, MEDIUM, LOW and all.
-constexpr page_template<html_text, attribute, number, number, number, number> category_row_end = R"html(    </TD>
+constexpr page_template<html_text, attribute, number, number, number, number> category_row_end =
+    R"html(    </TD>
     <TD align="center">%1</TD>
     <TD ID="%2_iab" align="center">0</TD>
     <TD ID="%2_H" align="center">%3</TD>
@@ -259,7 +272,8 @@ constexpr section file_table_start = R"html(</TABLE>
 // A file row's first cell: the file's page path (kept for the sort, and the
 // link's title), its nick name, its status page, the status window's name
 // and the script that opens it.
-constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell = R"html(  <TR>
+constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell =
+    R"html(  <TR>
     <TD>
       <FORM>
         <INPUT TYPE="hidden"
@@ -279,7 +293,8 @@ constexpr page_template<attribute, html_text, attribute, attribute, attribute> f
 // The rest of a file row: the category's text and the counts, whose cells
 // the report window finds by the category's id and the file's frameset
 // path: the text, the id, the path, HIGH, MEDIUM, LOW and all.
-constexpr page_template<html_text, attribute, attribute, number, number, number, number> file_counts = R"html(    <TD>%1</TD>
+constexpr page_template<html_text, attribute, attribute, number, number, number, number>
+    file_counts = R"html(    <TD>%1</TD>
     <TD ID="%3_%2_iab" align="center">0</TD>
     <TD ID="%3_%2_H" align="center">%4</TD>
     <TD ID="%3_%2_M" align="center">%5</TD>
@@ -315,8 +330,8 @@ public:
             s_.put(category_row_start);
             gen_ov_checkbox(s_.fragments(), "OV_message_category", row.category);
             s_.put(category_row_end, ps::text(row.category), ps::attr(category_id(row.chk)),
-                   row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
-                   mt::sum_severity_array(row.prob_count));
+                   row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM],
+                   row.prob_count[severity::LOW], mt::sum_severity_array(row.prob_count));
         }
         s_.put(file_table_start);
         s_.put(probability_header_row);
@@ -342,18 +357,21 @@ private:
             bool keys_made = false;
             for (int pos = 0; pos < be::be_messages::subkind_count; ++pos) {
                 const be_message_subkind chk = be::be_messages::subkind_from_pos(pos);
-                if (!is_warning_or_check(pos) || mt::check_now_count_for_file(chk, file) == 0) continue;
+                if (!is_warning_or_check(pos) || mt::check_now_count_for_file(chk, file) == 0)
+                    continue;
                 if (!keys_made) {
                     std::string nick = html_output::nick_name(file->file_name);
                     std::string lower_nick = lower(nick);
-                    file_keys_.push_back(file_keys{file, std::move(nick), std::move(lower_nick),
-                                                   html_listings::nick_name_from_html_root(file->file_rec)});
+                    file_keys_.push_back(
+                        file_keys{file, std::move(nick), std::move(lower_nick),
+                                  html_listings::nick_name_from_html_root(file->file_rec)});
                     keys_made = true;
                 }
                 status_for_kind row{file_keys_.size() - 1, chk, {}};
                 for (severity sev : column_levels)
-                    row.prob_count[sev] = file->file_error_summary[mt::lineage_enum::UNCHANGED][chk][sev] +
-                                          file->file_error_summary[mt::lineage_enum::ADDED][chk][sev];
+                    row.prob_count[sev] =
+                        file->file_error_summary[mt::lineage_enum::UNCHANGED][chk][sev] +
+                        file->file_error_summary[mt::lineage_enum::ADDED][chk][sev];
                 file_rows_.push_back(row);
             }
         }
@@ -365,24 +383,29 @@ private:
             for (int pos = 0; pos < be::be_messages::subkind_count; ++pos) {
                 const be_message_subkind chk = be::be_messages::subkind_from_pos(pos);
                 if (!is_warning_or_check(pos) || mt::check_count_for_file(chk, file) == 0) continue;
-                for (mt::lineage_enum l : {mt::lineage_enum::UNCHANGED, mt::lineage_enum::ADDED, mt::lineage_enum::DROPPED})
-                    for (severity sev : column_levels) summary[l][chk][sev] += file->file_error_summary[l][chk][sev];
+                for (mt::lineage_enum l : {mt::lineage_enum::UNCHANGED, mt::lineage_enum::ADDED,
+                                           mt::lineage_enum::DROPPED})
+                    for (severity sev : column_levels)
+                        summary[l][chk][sev] += file->file_error_summary[l][chk][sev];
             }
         for (int pos = 0; pos < be::be_messages::subkind_count; ++pos) {
             const be_message_subkind chk = be::be_messages::subkind_from_pos(pos);
             if (!is_warning_or_check(pos)) continue;
             category_status row{chk, {}, category_text(chk)};
-            for (severity sev : column_levels) row.prob_count[sev] = mt::calculate_now_for_chk(chk, sev, summary);
-            if (mt::sum_severity_array(row.prob_count) > 0) category_rows_.push_back(std::move(row));
+            for (severity sev : column_levels)
+                row.prob_count[sev] = mt::calculate_now_for_chk(chk, sev, summary);
+            if (mt::sum_severity_array(row.prob_count) > 0)
+                category_rows_.push_back(std::move(row));
         }
         std::sort(category_rows_.begin(), category_rows_.end(),
                   [](const category_status& a, const category_status& b) { return before(a, b); });
     }
 
     void gen_status_overview_table() {
-        std::sort(file_rows_.begin(), file_rows_.end(), [this](const status_for_kind& a, const status_for_kind& b) {
-            return before(a, b, file_keys_, categories_);
-        });
+        std::sort(file_rows_.begin(), file_rows_.end(),
+                  [this](const status_for_kind& a, const status_for_kind& b) {
+                      return before(a, b, file_keys_, categories_);
+                  });
         // A file's cells and a category's are the same in each of their
         // rows: escaped once, on first use.
         struct file_cells {
@@ -404,21 +427,24 @@ private:
             if (!cells) {
                 const file_keys& file = file_keys_[row.file];
                 const std::string popup = popup_for_message_status(
-                    html_listings::dir_from_html_root(file.file->file_rec), file.nick + "-status.html", true, "#",
-                    "opener", "not_set", "not_set");
-                cells.emplace(file_cells{ps::attr(file.page_path), ps::text(file.nick),
-                                         ps::file_link(html_output::html_status_file_name(file.page_path)),
-                                         ps::attr(popup),
-                                         ps::attr(html_output::html_frameset_file_name(file.page_path))});
+                    html_listings::dir_from_html_root(file.file->file_rec),
+                    file.nick + "-status.html", true, "#", "opener", "not_set", "not_set");
+                cells.emplace(
+                    file_cells{ps::attr(file.page_path), ps::text(file.nick),
+                               ps::file_link(html_output::html_status_file_name(file.page_path)),
+                               ps::attr(popup),
+                               ps::attr(html_output::html_frameset_file_name(file.page_path))});
             }
-            std::optional<category_cells>& category = categories.at(static_cast<std::size_t>(row.chk));
+            std::optional<category_cells>& category =
+                categories.at(static_cast<std::size_t>(row.chk));
             if (!category)
-                category.emplace(
-                    category_cells{ps::text(categories_.text_of(row.chk)), ps::attr(categories_.id_of(row.chk))});
-            s_.put(file_cell, cells->page_path, cells->nick, cells->status_link, window, cells->popup);
-            s_.put(file_counts, category->text, category->id, cells->frameset, row.prob_count[severity::HIGH],
-                   row.prob_count[severity::MEDIUM], row.prob_count[severity::LOW],
-                   mt::sum_severity_array(row.prob_count));
+                category.emplace(category_cells{ps::text(categories_.text_of(row.chk)),
+                                                ps::attr(categories_.id_of(row.chk))});
+            s_.put(file_cell, cells->page_path, cells->nick, cells->status_link, window,
+                   cells->popup);
+            s_.put(file_counts, category->text, category->id, cells->frameset,
+                   row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM],
+                   row.prob_count[severity::LOW], mt::sum_severity_array(row.prob_count));
         }
     }
 

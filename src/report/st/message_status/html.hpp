@@ -27,7 +27,8 @@ inline constexpr std::string_view status_overview_file_name = "status_overview.h
 // 'anchor', 'message_status_<id>', 'lineage', 'probability').  The texts
 // are escaped as script strings; a caller that puts the expression into an
 // attribute escapes it for the attribute.
-std::string popup_for_message_status(std::string_view dir_from_html, std::string_view file_name_no_dir, bool use_dir,
+std::string popup_for_message_status(std::string_view dir_from_html,
+                                     std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
                                      std::string_view msg_lineage, std::string_view orig_prob);
 
@@ -49,6 +50,7 @@ void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view valu
 // no row.  File rows: most HIGH first, then MEDIUM, then LOW, then the
 // file's nick name in lower case, the category text, the exact nick name
 // and the page path; category rows by the counts, then the category text.
-void gen_html_message_status_overview(const run_context& run, message_tables::file_info_seq all_files);
+void gen_html_message_status_overview(const run_context& run,
+                                      message_tables::file_info_seq all_files);
 
 }  // namespace st::message_status::html

@@ -51,16 +51,19 @@ protected:
     // Writes the source file (dated `age` hours back) and returns its full name.
     db::spelling source(const std::string& name, int age = 0) {
         const std::string path = dir.write_file("src/" + name, "x\n");
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(age));
         return intern(path);
     }
     static db::source_file_record& only_file() {
         EXPECT_EQ(dbx::source_files_tables::count(dbx::the_tables().source_files), 1u);
         db::source_file_record* found = nullptr;
-        dbx::source_files_tables::iterate(dbx::the_tables().source_files, [&](db::source_file_record& f) { found = &f; });
+        dbx::source_files_tables::iterate(dbx::the_tables().source_files,
+                                          [&](db::source_file_record& f) { found = &f; });
         return *found;
     }
-    static db::message_key_record key(std::string_view text, be_message_subkind kind, db::message_locator_id_type loc = 0) {
+    static db::message_key_record key(std::string_view text, be_message_subkind kind,
+                                      db::message_locator_id_type loc = 0) {
         return {loc, kind, intern(text)};
     }
 
@@ -73,7 +76,8 @@ TEST_F(DatabaseTables, SameFileAddedTwiceInOneRunIsOneFileAndOneVersion) {
     db::source_file_record& f = only_file();
     EXPECT_EQ(utils::spellings::to_string(f.file_name), "src/a.adb");
     const db::source_history_id_type version = dbx::get_history_file_id(
-        f.file_id, utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a))));
+        f.file_id,
+        utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a))));
     be::be_messages::check_count_array counts{};
     counts.counts[0] = 4;
     dbx::update_file_check_count(version, counts);
@@ -85,7 +89,8 @@ TEST_F(DatabaseTables, SameFileAddedTwiceInOneRunIsOneFileAndOneVersion) {
     EXPECT_EQ(ids_of(f.inspection_range), std::vector<db::inspection_id_type>{1});
     EXPECT_EQ(dbx::source_version(version).number_of_checks, 0);  // counted again in this run
     EXPECT_EQ(utils::spellings::to_string(f.language), "JAVA_LANGUAGE");
-    EXPECT_EQ(utils::spellings::to_string(f.original_source_name), "orig/a.adb");  // the first one stays
+    EXPECT_EQ(utils::spellings::to_string(f.original_source_name),
+              "orig/a.adb");  // the first one stays
     EXPECT_TRUE(dbx::the_tables().modified_tables.contains(dbx::table_kind_enum::FILE_TABLES));
     EXPECT_TRUE(db::file_in_current_partition(dbx::source_version(version)));
 }
@@ -94,19 +99,23 @@ TEST_F(DatabaseTables, AChangedTimeStampGivesANewVersionOfTheSameFile) {
     const db::spelling a = source("a.adb", 2);
     dbx::add_file(a, intern("P"), intern("ADA_LANGUAGE"), no_spelling);
     const db::source_file_id_type file = only_file().file_id;
-    const std::string old_stamp = utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a)));
+    const std::string old_stamp =
+        utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a)));
     const db::source_history_id_type old_version = dbx::get_history_file_id(file, old_stamp);
 
     start_inspection(2);
     source("a.adb", 0);
     dbx::add_file(a, intern("P"), intern("ADA_LANGUAGE"), no_spelling);
     EXPECT_EQ(only_file().file_id, file);
-    const std::string new_stamp = utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a)));
+    const std::string new_stamp =
+        utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a)));
     ASSERT_NE(new_stamp, old_stamp);
     const db::source_history_id_type new_version = dbx::get_history_file_id(file, new_stamp);
     EXPECT_NE(new_version, old_version);
-    EXPECT_EQ(ids_of(dbx::source_version(old_version).inspection_range), std::vector<db::inspection_id_type>{1});
-    EXPECT_EQ(ids_of(dbx::source_version(new_version).inspection_range), std::vector<db::inspection_id_type>{2});
+    EXPECT_EQ(ids_of(dbx::source_version(old_version).inspection_range),
+              std::vector<db::inspection_id_type>{1});
+    EXPECT_EQ(ids_of(dbx::source_version(new_version).inspection_range),
+              std::vector<db::inspection_id_type>{2});
     EXPECT_EQ(ids_of(only_file().inspection_range), (std::vector<db::inspection_id_type>{1, 2}));
     EXPECT_THROW(dbx::get_history_file_id(file, "1999-Jan-01 00:00:00"), utils::constraint_error);
 }
@@ -117,7 +126,8 @@ TEST_F(DatabaseTables, AMemberOfAnArchiveIsDatedByTheArchive) {
     dbx::add_file(intern(member), intern("pkg"), intern("JAVA_LANGUAGE"), no_spelling);
     EXPECT_EQ(utils::spellings::to_string(only_file().file_name), "src/x.jar/pkg/A.java");
     EXPECT_NO_THROW(dbx::get_history_file_id(
-        only_file().file_id, utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(jar)))));
+        only_file().file_id,
+        utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(jar)))));
 }
 
 TEST_F(DatabaseTables, APackageNameThatBecomesEmptyIsNoticed) {
@@ -130,10 +140,12 @@ TEST_F(DatabaseTables, APackageNameThatBecomesEmptyIsNoticed) {
     }
     test_capture::fd_capture out(1);
     dbx::add_file(a, no_spelling, intern("ADA_LANGUAGE"), no_spelling);
-    EXPECT_EQ(out.text(), "Change in package name for " + utils::spellings::to_string(a) + "; was Q, now empty\n");
-    dbx::source_history_tables::iterate(dbx::the_tables().source_history, [](db::source_history_record& v) {
-        EXPECT_FALSE(utils::spellings::is_proper_spelling(v.package_name));
-    });
+    EXPECT_EQ(out.text(), "Change in package name for " + utils::spellings::to_string(a) +
+                              "; was Q, now empty\n");
+    dbx::source_history_tables::iterate(
+        dbx::the_tables().source_history, [](db::source_history_record& v) {
+            EXPECT_FALSE(utils::spellings::is_proper_spelling(v.package_name));
+        });
 }
 
 // A name that is not stored yet is added under its library-relative name;
@@ -148,7 +160,8 @@ TEST_F(DatabaseTables, GetSourceFileIdOfANewAbsoluteNameReturnsTheStoredRecord) 
     EXPECT_EQ(utils::spellings::to_string(f.latest_package_name), "Unknown");
     EXPECT_FALSE(utils::spellings::is_proper_spelling(f.original_source_name));
     EXPECT_EQ(dbx::source_history_tables::count(dbx::the_tables().source_history), 1u);
-    EXPECT_EQ(dbx::get_source_file_id(intern("src/new.adb")), id);  // the stored name is found as is
+    EXPECT_EQ(dbx::get_source_file_id(intern("src/new.adb")),
+              id);  // the stored name is found as is
 }
 
 TEST_F(DatabaseTables, MessagesGoToTheTableOfTheirKind) {
@@ -165,14 +178,18 @@ TEST_F(DatabaseTables, MessagesGoToTheTableOfTheirKind) {
         {be_message_subkind::DEAD_BLOCK_CONTINUATION_WARNING, true, db::message_table_enum::ERROR},
         {be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT, true, db::message_table_enum::ERROR},
         {be_message_subkind::PRECONDITION_ANNOTATION, true, db::message_table_enum::ANNOTATION},
-        {be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION, true, db::message_table_enum::ANNOTATION},
-        {be_message_subkind::PROCEDURE_ANNOTATION, true, db::message_table_enum::SUBPROGRAM_ANNOTATION},
-        {be_message_subkind::END_MODULE_ANNOTATION, true, db::message_table_enum::SUBPROGRAM_ANNOTATION},
+        {be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION, true,
+         db::message_table_enum::ANNOTATION},
+        {be_message_subkind::PROCEDURE_ANNOTATION, true,
+         db::message_table_enum::SUBPROGRAM_ANNOTATION},
+        {be_message_subkind::END_MODULE_ANNOTATION, true,
+         db::message_table_enum::SUBPROGRAM_ANNOTATION},
         {be_message_subkind::INPUT_ANNOTATION, false, {}},
         {be_message_subkind::NEW_OBJ_ANNOTATION, false, {}},
     };
     for (const row& r : rows) {
-        const auto result = dbx::add_one_message(intern("text"), no_spelling, file, key("k", r.kind), 1);
+        const auto result =
+            dbx::add_one_message(intern("text"), no_spelling, file, key("k", r.kind), 1);
         if (!r.stored) {
             EXPECT_EQ(result.message_id, db::no_message_id);
             continue;
@@ -180,7 +197,8 @@ TEST_F(DatabaseTables, MessagesGoToTheTableOfTheirKind) {
         db::message_record probe;
         probe.message_key = key("k", r.kind);
         probe.message_key_seq = 1;
-        const db::message_record* m = dbx::messages_tables::lookup(dbx::messages_table(r.table), probe);
+        const db::message_record* m =
+            dbx::messages_tables::lookup(dbx::messages_table(r.table), probe);
         ASSERT_NE(m, nullptr) << static_cast<int>(r.kind);
         EXPECT_EQ(m->message_id, result.message_id);
         EXPECT_EQ(dbx::error_message_exists(probe), r.table == db::message_table_enum::ERROR);
@@ -195,19 +213,22 @@ TEST_F(DatabaseTables, AMessageSeenAgainKeepsItsIdentityAndReturnsItsOldAttribut
     EXPECT_EQ(dbx::message_locator_id(intern("Pkg"), intern("Proc")), loc);
     EXPECT_NE(dbx::message_locator_id(intern("Pkg"), no_spelling), loc);
 
-    const auto first = dbx::add_one_message(intern("t1"), no_spelling, file, key("k", be_message_subkind::BOOLEAN_CHECK, loc), 1);
+    const auto first = dbx::add_one_message(intern("t1"), no_spelling, file,
+                                            key("k", be_message_subkind::BOOLEAN_CHECK, loc), 1);
     EXPECT_FALSE(utils::spellings::is_proper_spelling(first.old_attributes));
-    dbx::update_error_message(first.message_id, intern("TFTFTFTFTFTFTFTFTF"), intern("t1"), intern("CHECK_MIGHT_FAIL"),
-                              no_spelling);
+    dbx::update_error_message(first.message_id, intern("TFTFTFTFTFTFTFTFTF"), intern("t1"),
+                              intern("CHECK_MIGHT_FAIL"), no_spelling);
     start_inspection(2);
-    const auto again = dbx::add_one_message(intern("t2"), no_spelling, file, key("k", be_message_subkind::BOOLEAN_CHECK, loc), 1);
+    const auto again = dbx::add_one_message(intern("t2"), no_spelling, file,
+                                            key("k", be_message_subkind::BOOLEAN_CHECK, loc), 1);
     EXPECT_EQ(again.message_id, first.message_id);
     EXPECT_EQ(utils::spellings::to_string(again.old_attributes), "TFTFTFTFTFTFTFTFTF");
     const db::message_record& m = dbx::stored_message(first.message_id);
     EXPECT_EQ(utils::spellings::to_string(m.message), "t2");
     EXPECT_EQ(ids_of(m.inspection_range), (std::vector<db::inspection_id_type>{1, 2}));
     // The key text counts exactly.
-    EXPECT_NE(dbx::add_one_message(intern("t"), no_spelling, file, key("K", be_message_subkind::BOOLEAN_CHECK, loc), 1)
+    EXPECT_NE(dbx::add_one_message(intern("t"), no_spelling, file,
+                                   key("K", be_message_subkind::BOOLEAN_CHECK, loc), 1)
                   .message_id,
               first.message_id);
     EXPECT_THROW(dbx::update_annotation(12345, intern("x")), utils::constraint_error);
@@ -216,11 +237,16 @@ TEST_F(DatabaseTables, AMessageSeenAgainKeepsItsIdentityAndReturnsItsOldAttribut
 TEST_F(DatabaseTables, AnOccurrenceThatMovedKeepsItsIdentity) {
     const db::spelling a = source("a.adb", 3);
     const db::source_file_id_type file = dbx::get_source_file_id(a);
-    const db::source_history_id_type v1 = dbx::the_tables().source_history_count;  // the one version
-    const auto msg = dbx::add_one_message(intern("t"), no_spelling, file, key("k", be_message_subkind::NON_NEG_CHECK), 1);
+    const db::source_history_id_type v1 =
+        dbx::the_tables().source_history_count;  // the one version
+    const auto msg = dbx::add_one_message(intern("t"), no_spelling, file,
+                                          key("k", be_message_subkind::NON_NEG_CHECK), 1);
     const utils::messages::source_position at_10(10, 4), at_20(20, 1);
-    const auto h = dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_10, 3, v1);
-    EXPECT_EQ(dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_20, 5, v1), h);
+    const auto h =
+        dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_10, 3, v1);
+    EXPECT_EQ(
+        dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_20, 5, v1),
+        h);
     const db::message_history_record& o = dbx::message_occurrence(h);
     EXPECT_EQ(o.srcpos, at_20);
     EXPECT_EQ(o.index, 5);
@@ -230,7 +256,8 @@ TEST_F(DatabaseTables, AnOccurrenceThatMovedKeepsItsIdentity) {
     dbx::add_file(a, no_spelling, intern("ADA_LANGUAGE"), no_spelling);
     const db::source_history_id_type v2 = dbx::the_tables().source_history_count;
     ASSERT_NE(v2, v1);
-    const auto h2 = dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_20, 5, v2);
+    const auto h2 =
+        dbx::add_one_message_history(db::message_table_enum::ERROR, msg.message_id, at_20, 5, v2);
     EXPECT_NE(h2, h);
     const dbx::message_history_sets::set* occurrences = dbx::occurrences_of(msg.message_id);
     ASSERT_NE(occurrences, nullptr);
@@ -254,7 +281,8 @@ TEST_F(DatabaseTables, IdsContinueAfterTheHighestLoadedId) {
     }
     EXPECT_EQ(dbx::stored_message(17).message_id, 17);
     const db::source_file_id_type file = dbx::get_source_file_id(source("a.adb"));
-    const auto fresh = dbx::add_one_message(intern("t"), no_spelling, file, key("new", be_message_subkind::TAG_CHECK), 1);
+    const auto fresh = dbx::add_one_message(intern("t"), no_spelling, file,
+                                            key("new", be_message_subkind::TAG_CHECK), 1);
     EXPECT_EQ(fresh.message_id, 41);
     EXPECT_EQ(dbx::add_one_message_history(db::message_table_enum::ERROR, fresh.message_id,
                                            utils::messages::null_source_position, 1, 1),
@@ -277,11 +305,12 @@ TEST_F(DatabaseTables, PreconditionsAndChecksAreOnePerOccurrence) {
     dbx::add_one_precondition_check(9, 1, utils::messages::source_position(3, 3), intern("M"), 4);
     dbx::add_one_precondition_check(9, 2, utils::messages::source_position(5, 5), intern("N"), 6);
     EXPECT_EQ(dbx::precondition_check_tables::count(t.precondition_checks), 1u);
-    dbx::precondition_check_tables::iterate(t.precondition_checks, [](dbx::precondition_check_record& c) {
-        EXPECT_EQ(c.callee_precondition_history_id, 4);  // the first stays
-        EXPECT_EQ(c.callee_precondition_index, 2);
-        EXPECT_EQ(utils::spellings::to_string(c.callee_module), "N");
-    });
+    dbx::precondition_check_tables::iterate(
+        t.precondition_checks, [](dbx::precondition_check_record& c) {
+            EXPECT_EQ(c.callee_precondition_history_id, 4);  // the first stays
+            EXPECT_EQ(c.callee_precondition_index, 2);
+            EXPECT_EQ(utils::spellings::to_string(c.callee_module), "N");
+        });
 }
 
 TEST_F(DatabaseTables, InspectionRecordsAreCheckedByTheirId) {
@@ -297,7 +326,8 @@ TEST_F(DatabaseTables, InspectionRecordsAreCheckedByTheirId) {
     EXPECT_THROW(dbx::inspection(3), utils::constraint_error);
     EXPECT_THROW(dbx::inspection(0), utils::constraint_error);
     start_inspection(268435456);
-    EXPECT_THROW(dbx::get_source_file_id(source("b.adb")), utils::constraint_error);  // cannot be marked
+    EXPECT_THROW(dbx::get_source_file_id(source("b.adb")),
+                 utils::constraint_error);  // cannot be marked
 }
 
 }  // namespace

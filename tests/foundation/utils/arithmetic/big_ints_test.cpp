@@ -18,7 +18,8 @@ namespace {
 
 std::string dec(__int128 v) {
     const bool neg = v < 0;
-    unsigned __int128 m = neg ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+    unsigned __int128 m =
+        neg ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
     std::string s;
     do {
         s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
@@ -43,7 +44,8 @@ TEST(BigInts, ArithmeticAgreesWithInt128OnRandomValues) {
         // Lengths from a few bits to 100 bits, so both the one-word and the
         // interned forms (and the border between them) are exercised.
         const int bits = 1 + static_cast<int>(rng() % 100);
-        __int128 v = static_cast<__int128>(((static_cast<unsigned __int128>(rng()) << 64) | rng()) >> (128 - bits));
+        __int128 v = static_cast<__int128>(
+            ((static_cast<unsigned __int128>(rng()) << 64) | rng()) >> (128 - bits));
         return (rng() & 1) ? -v : v;
     };
     for (int i = 0; i < 4000; ++i) {
@@ -91,12 +93,13 @@ TEST(BigInts, SmallRangeBorderAndPreloadedIds) {
         std::int32_t id;
     };
     const id_case cases[] = {
-        {28, -15, 300'000'000}, {28, 0, 300'000'015}, {28, 15, 300'000'030}, {29, -15, 300'000'031},
-        {34, 15, 300'000'216},  {35, -15, 300'000'217}, {35, -14, 300'000'218},
+        {28, -15, 300'000'000}, {28, 0, 300'000'015},  {28, 15, 300'000'030},
+        {29, -15, 300'000'031}, {34, 15, 300'000'216}, {35, -15, 300'000'217},
+        {35, -14, 300'000'218},
     };
     for (const auto& c : cases) {
-        const auto v = ua::unsigned_ints::conversions<std::int64_t>::signed_to_unsigned((std::int64_t{1} << c.power) +
-                                                                                       c.offset);
+        const auto v = ua::unsigned_ints::conversions<std::int64_t>::signed_to_unsigned(
+            (std::int64_t{1} << c.power) + c.offset);
         const std::int32_t before = uu::entry(c.id).count;
         EXPECT_EQ(uu::intern_unsigned(v), c.id) << c.power << " " << c.offset;
         EXPECT_EQ(uu::entry(c.id).count, before + 1);
@@ -163,7 +166,8 @@ TEST(BigInts, InfinityRules) {
         {"Inf / Inf", sat::int_quotient(inf, inf, ua::ROUND_TOWARD_ZERO), sat::no_big_int},
         {"5 / Inf", sat::int_quotient(S(5), inf, ua::ROUND_TOWARD_ZERO), S(0)},
         {"5 rem Inf", sat::int_remainder(S(5), inf, ua::ROUND_TOWARD_ZERO), S(5)},
-        {"5 mod -Inf", sat::int_remainder(S(5), minf, ua::ROUND_TOWARD_NEGATIVE_INFINITY), sat::no_big_int},
+        {"5 mod -Inf", sat::int_remainder(S(5), minf, ua::ROUND_TOWARD_NEGATIVE_INFINITY),
+         sat::no_big_int},
         {"1 ^ Inf", sat::int_exponentiate(S(1), inf), S(1)},
         {"0 ^ Inf", sat::int_exponentiate(S(0), inf), S(0)},
         {"0 ^ -Inf", sat::int_exponentiate(S(0), minf), inf},
@@ -222,8 +226,17 @@ TEST(BigInts, OrderSuccessorAndPredecessor) {
     EXPECT_EQ(sat::compare(small_second, big_first), utils::comparison::LESS);
     EXPECT_EQ(sat::compare(big_first, big_first), utils::comparison::EQUAL);
 
-    const sbig ordered[] = {sat::minus_more_than_inf, sat::minus_inf, sat::min_finite, -big_first, S(-5),
-                            S(0), small_second, big_first, sat::max_finite, sat::inf, sat::more_than_inf};
+    const sbig ordered[] = {sat::minus_more_than_inf,
+                            sat::minus_inf,
+                            sat::min_finite,
+                            -big_first,
+                            S(-5),
+                            S(0),
+                            small_second,
+                            big_first,
+                            sat::max_finite,
+                            sat::inf,
+                            sat::more_than_inf};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         for (std::size_t j = i + 1; j < std::size(ordered); ++j) {
             EXPECT_TRUE(ordered[i] < ordered[j]) << i << " " << j;
@@ -252,16 +265,24 @@ TEST(BigInts, ImagesValuesAndStreamForm) {
         const char* text;
     };
     const image_case cases[] = {
-        {S(1234567), ',', "1,234,567"},  {S(-1234567), '_', "-1_234_567"}, {S(0), ',', "0"},
-        {pow2(28), '\0', "268435456"},   {-pow2(40), ',', "-1,099,511,627,776"},
-        {sat::max_finite, ',', "Max_Finite"}, {sat::min_finite, ',', "Min_Finite"}, {sat::inf, ',', "+Inf"},
-        {sat::minus_inf, ',', "-Inf"},    {sat::more_than_inf, ',', "More_Than_Inf"},
-        {sat::minus_more_than_inf, ',', "-More_Than_Inf"}, {sat::no_big_int, ',', "No_Big_Int"},
+        {S(1234567), ',', "1,234,567"},
+        {S(-1234567), '_', "-1_234_567"},
+        {S(0), ',', "0"},
+        {pow2(28), '\0', "268435456"},
+        {-pow2(40), ',', "-1,099,511,627,776"},
+        {sat::max_finite, ',', "Max_Finite"},
+        {sat::min_finite, ',', "Min_Finite"},
+        {sat::inf, ',', "+Inf"},
+        {sat::minus_inf, ',', "-Inf"},
+        {sat::more_than_inf, ',', "More_Than_Inf"},
+        {sat::minus_more_than_inf, ',', "-More_Than_Inf"},
+        {sat::no_big_int, ',', "No_Big_Int"},
     };
     for (const auto& c : cases) EXPECT_EQ(sat::image(c.x, c.separator), c.text);
     EXPECT_EQ(sat::min_finite.word, -300'000'219);
 
-    for (const char* text : {"+Inf", "-Inf", "Max_Finite", "Min_Finite"}) EXPECT_EQ(sat::image(sat::value(text)), text);
+    for (const char* text : {"+Inf", "-Inf", "Max_Finite", "Min_Finite"})
+        EXPECT_EQ(sat::image(sat::value(text)), text);
     EXPECT_EQ(sat::value("1_000"), S(1000));
     EXPECT_EQ(sat::value("-"), S(0));
     EXPECT_EQ(sat::value("_"), S(0));
@@ -276,7 +297,8 @@ TEST(BigInts, ImagesValuesAndStreamForm) {
     };
     auto le = [](std::int32_t v) {
         std::string s(4, '\0');
-        for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
         return s;
     };
     EXPECT_EQ(bytes(S(0)), le(14) + le(14) + "0");
@@ -298,12 +320,16 @@ TEST(BigInts, ConversionsToPlainIntegers) {
     EXPECT_EQ(sb::big_int_to_signed(S(-42)), -42);
     EXPECT_EQ(sb::big_int_to_signed(S128(INT32_MAX)), INT32_MAX);
     EXPECT_EQ(sb::big_int_to_signed(S128(INT32_MIN)), INT32_MIN);
-    EXPECT_THROW(sb::big_int_to_signed(S128(static_cast<__int128>(INT32_MAX) + 1)), utils::constraint_error);
-    EXPECT_THROW(sb::big_int_to_signed(S128(static_cast<__int128>(INT32_MIN) - 1)), utils::constraint_error);
+    EXPECT_THROW(sb::big_int_to_signed(S128(static_cast<__int128>(INT32_MAX) + 1)),
+                 utils::constraint_error);
+    EXPECT_THROW(sb::big_int_to_signed(S128(static_cast<__int128>(INT32_MIN) - 1)),
+                 utils::constraint_error);
     EXPECT_THROW(sb::big_int_to_signed(sat::inf), utils::constraint_error);
     EXPECT_THROW(sb::big_int_to_signed(sat::no_big_int), utils::constraint_error);
-    EXPECT_EQ(sat::big_int_to_longest_integer(sat::longest_integer_to_big_int(INT64_MIN)), INT64_MIN);
-    EXPECT_EQ(sat::big_int_to_longest_modular(sat::longest_modular_to_big_int(UINT64_MAX)), UINT64_MAX);
+    EXPECT_EQ(sat::big_int_to_longest_integer(sat::longest_integer_to_big_int(INT64_MIN)),
+              INT64_MIN);
+    EXPECT_EQ(sat::big_int_to_longest_modular(sat::longest_modular_to_big_int(UINT64_MAX)),
+              UINT64_MAX);
     EXPECT_FALSE(sat::fits_in_modular(S(-1)));
     EXPECT_THROW(sat::big_int_to_modular(S(-1)), utils::constraint_error);
     EXPECT_FALSE(sat::fits_in_longest_integer(pow2(63)));
@@ -324,7 +350,8 @@ TEST(BigInts, StatisticsCountTheFastPaths) {
     const std::string text = sat::statistics_text();
     EXPECT_EQ(text.rfind("Saturating_Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0), 0u);
     EXPECT_NE(text.find("\n  Int_Add: 3/4 = 75%\n"), std::string::npos) << text;
-    EXPECT_EQ(raw::statistics_text().rfind("Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0), 0u);
+    EXPECT_EQ(raw::statistics_text().rfind("Big_Ints (Generic_Basic_Big_Ints) Statistics:\n", 0),
+              0u);
 }
 
 // Beyond 128 bits there is no reference type: check the identities that

@@ -19,10 +19,13 @@ namespace {
 big_int B(std::int32_t v) { return ops::integer_to_big_int(v); }
 std::string le(std::int32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return s;
 }
-std::string framed(std::int32_t first, std::int32_t last, const std::string& t) { return le(first) + le(last) + t; }
+std::string framed(std::int32_t first, std::int32_t last, const std::string& t) {
+    return le(first) + le(last) + t;
+}
 std::string bytes(ns::number_set s) {
     std::ostringstream out;
     ns::number_set_write(out, s);
@@ -44,11 +47,13 @@ TEST(NumberSets, NamedSetsHaveTheirFixedWords) {
     const br::big_rat zero = br::from_integer(0);
     const named_case cases[] = {
         {"boolean", ns::boolean_set, ns::int_closed_range_set(0, 1)},
-        {"non_negative", ns::non_negative_int_set, ns::range_to_number_set({B(0), sb::more_than_inf})},
+        {"non_negative", ns::non_negative_int_set,
+         ns::range_to_number_set({B(0), sb::more_than_inf})},
         {"positive", ns::positive_int_set, ns::range_to_number_set({B(1), sb::more_than_inf})},
         {"negative", ns::negative_int_set, ns::int_closed_range_set(sb::minus_inf, B(-1))},
         {"non_positive", ns::non_positive_int_set, ns::int_closed_range_set(sb::minus_inf, B(0))},
-        {"non_zero", ns::non_zero_int_set, ns::set_difference(ns::universal_set, ns::just_zero_int_set)},
+        {"non_zero", ns::non_zero_int_set,
+         ns::set_difference(ns::universal_set, ns::just_zero_int_set)},
         {"universal", ns::universal_set, ns::int_closed_range_set(sb::minus_inf, sb::inf)},
         {"non_negative_rat", ns::non_negative_rat_set, ns::rat_closed_range_set(zero, rat_inf)},
         {"positive_rat", ns::positive_rat_set, ns::rat_open_closed_range_set(zero, rat_inf)},
@@ -72,15 +77,17 @@ TEST(NumberSets, CanonicalWordsAtTheEdges) {
         {"insert into empty", ns::int_insert(ns::empty_set, 7), 7},
         {"insert again", ns::int_insert(seven_eight, 7), seven_eight},
         {"3 with 3", ns::set_union(3, 3), 3},
-        {"non-negative with negative", ns::set_union(ns::non_negative_int_set, ns::negative_int_set),
-         ns::universal_set},
-        {"non-negative and positive", ns::intersect(ns::non_negative_int_set, ns::positive_int_set), 400'000'003},
+        {"non-negative with negative",
+         ns::set_union(ns::non_negative_int_set, ns::negative_int_set), ns::universal_set},
+        {"non-negative and positive", ns::intersect(ns::non_negative_int_set, ns::positive_int_set),
+         400'000'003},
         {"invert empty", ns::invert(ns::empty_set), ns::universal_set},
         {"invert universal", ns::invert(ns::universal_set), ns::empty_set},
         {"all but 5", ns::set_difference(ns::universal_set, 5), 1'073'741'829},
         {"{-Inf}", ns::int_singleton_set(sb::minus_inf), -300'000'220},
         {"Min_Finite..+Inf", ns::int_closed_range_set(sb::min_finite, sb::inf), -1'373'742'044},
-        {"-Inf..Max_Finite", ns::int_closed_range_set(sb::minus_inf, sb::max_finite), 1'373'742'044},
+        {"-Inf..Max_Finite", ns::int_closed_range_set(sb::minus_inf, sb::max_finite),
+         1'373'742'044},
         {"empty range", ns::range_to_number_set({B(4), B(4)}), ns::empty_set},
         {"two-element range", ns::int_closed_range_set(7, 8), seven_eight},
         {"remove the only element", ns::int_remove(7, B(7)), ns::empty_set},
@@ -100,7 +107,8 @@ TEST(NumberSets, CanonicalWordsAtTheEdges) {
     for (big_int x : {sb::minus_inf, B(0), sb::inf}) EXPECT_FALSE(ns::int_is_in(x, ns::empty_set));
     EXPECT_THROW(ns::min_element(ns::empty_set), utils::program_error);
     EXPECT_THROW(ns::max_element(ns::empty_set), utils::program_error);
-    EXPECT_EQ(ns::extend_to_plus_inf(seven_eight), ns::range_to_number_set({B(7), sb::more_than_inf}));
+    EXPECT_EQ(ns::extend_to_plus_inf(seven_eight),
+              ns::range_to_number_set({B(7), sb::more_than_inf}));
     EXPECT_EQ(ns::extend_to_minus_inf(seven_eight), ns::int_closed_range_set(sb::minus_inf, B(8)));
     EXPECT_EQ(ns::non_zero_portion(ns::int_closed_range_set(-2, 2)),
               ns::set_union(ns::int_closed_range_set(-2, -1), ns::int_closed_range_set(1, 2)));
@@ -154,7 +162,9 @@ TEST(NumberSets, ImagesWalksAndCounts) {
     EXPECT_EQ(ns::image_of_elements(one_two_three_seven), "1..3, 7");
 
     std::vector<std::pair<big_int, big_int>> walked;
-    ns::range_walk(ns::invert(sb::inf.word), [&](big_int a, big_int b) { walked.push_back({a, b}); });
+    ns::range_walk(ns::invert(sb::inf.word), [&](big_int a, big_int b) {
+        walked.push_back({a, b});
+    });
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(walked[0].first, sb::minus_inf);
     EXPECT_EQ(walked[0].second, sb::max_finite);
@@ -178,10 +188,13 @@ TEST(NumberSets, ByteStreamForm) {
     const std::string marker = le(0x4E4E4E4E);
     EXPECT_EQ(bytes(ns::empty_set), le(0));
     EXPECT_EQ(bytes(7), le(1) + marker + framed(14, 14, "7") + framed(14, 14, "7"));
-    EXPECT_EQ(bytes(ns::universal_set), le(1) + marker + framed(1, 4, "-Inf") + framed(1, 4, "+Inf"));
+    EXPECT_EQ(bytes(ns::universal_set),
+              le(1) + marker + framed(1, 4, "-Inf") + framed(1, 4, "+Inf"));
     EXPECT_EQ(bytes(ns::set_union(ns::int_closed_range_set(1, 3), 10)),
-              le(2) + marker + framed(14, 14, "1") + framed(14, 14, "3") + framed(13, 14, "10") + framed(13, 14, "10"));
-    for (ns::number_set s : {ns::empty_set, 7, ns::universal_set, ns::invert(5), ns::negative_int_set}) {
+              le(2) + marker + framed(14, 14, "1") + framed(14, 14, "3") + framed(13, 14, "10") +
+                  framed(13, 14, "10"));
+    for (ns::number_set s :
+         {ns::empty_set, 7, ns::universal_set, ns::invert(5), ns::negative_int_set}) {
         EXPECT_EQ(read_back(bytes(s)), s) << ns::image(s);
     }
     EXPECT_THROW(read_back(le(1).substr(0, 2)), utils::arithmetic::end_error);
@@ -209,7 +222,8 @@ TEST(NumberSets, OperationCaches) {
     const std::int32_t misses = ns::memoizing_union::misses();
     ns::set_union(3, 4);
     EXPECT_EQ(ns::memoizing_union::misses(), misses + 1);
-    EXPECT_EQ(ns::memoizing_union::statistics_text().rfind("Binary_Op_Cache_Statistics(Union):", 0), 0u);
+    EXPECT_EQ(ns::memoizing_union::statistics_text().rfind("Binary_Op_Cache_Statistics(Union):", 0),
+              0u);
 
     // A failing operation leaves no entry behind.
     EXPECT_THROW(ns::set_union(ns::boolean_set, ns::positive_rat_set), utils::constraint_error);
@@ -235,11 +249,16 @@ TEST(RangeSets, MergesOfBoundSequences) {
     };
     const merge_case cases[] = {
         {"touching ranges merge", run(rs::union_bounds, seq({1, 3}), seq({3, 5})), seq({1, 5})},
-        {"separate ranges stay", run(rs::union_bounds, seq({1, 3}), seq({4, 5})), seq({1, 3, 4, 5})},
-        {"one range swallows many", run(rs::union_bounds, seq({1, 2, 4, 5, 7, 8}), seq({0, 10})), seq({0, 10})},
-        {"chain of overlaps", run(rs::union_bounds, seq({1, 4, 6, 9}), seq({3, 7, 8, 12})), seq({1, 12})},
-        {"touching ranges do not intersect", run(rs::intersect_bounds, seq({1, 3}), seq({3, 5})), seq({})},
-        {"intersection pieces", run(rs::intersect_bounds, seq({0, 10}), seq({1, 2, 4, 6})), seq({1, 2, 4, 6})},
+        {"separate ranges stay", run(rs::union_bounds, seq({1, 3}), seq({4, 5})),
+         seq({1, 3, 4, 5})},
+        {"one range swallows many", run(rs::union_bounds, seq({1, 2, 4, 5, 7, 8}), seq({0, 10})),
+         seq({0, 10})},
+        {"chain of overlaps", run(rs::union_bounds, seq({1, 4, 6, 9}), seq({3, 7, 8, 12})),
+         seq({1, 12})},
+        {"touching ranges do not intersect", run(rs::intersect_bounds, seq({1, 3}), seq({3, 5})),
+         seq({})},
+        {"intersection pieces", run(rs::intersect_bounds, seq({0, 10}), seq({1, 2, 4, 6})),
+         seq({1, 2, 4, 6})},
         {"hole punched", run(rs::bounds_difference, seq({1, 10}), seq({3, 5})), seq({1, 3, 5, 10})},
         {"all removed", run(rs::bounds_difference, seq({1, 10}), seq({0, 20})), seq({})},
         {"nothing removed", run(rs::bounds_difference, seq({1, 10}), seq({})), seq({1, 10})},
@@ -262,14 +281,16 @@ TEST(RangeSets, MergesOfBoundSequences) {
     EXPECT_EQ(rs::last_set_id(), std::max(id, rs::last_set_id()));
     rs::var_seq from_minus_inf{sb::minus_inf, B(0), B(5), sb::more_than_inf};
     const std::int32_t inverse = rs::intern_inverse_range_set(from_minus_inf);
-    EXPECT_EQ(std::vector<big_int>(rs::get_bounds(inverse).begin(), rs::get_bounds(inverse).end()), seq({0, 5}));
+    EXPECT_EQ(std::vector<big_int>(rs::get_bounds(inverse).begin(), rs::get_bounds(inverse).end()),
+              seq({0, 5}));
 }
 
 TEST(RationalSets, BoundsSetsAndTheSignOfZero) {
     namespace rb = ns::rat_bounds;
     const br::big_rat one = br::from_integer(1), half = br::divide(1, 2);
     EXPECT_TRUE(rb::rat_bound_less(rb::make_rat_bound(one, false), rb::make_rat_bound(one, true)));
-    EXPECT_FALSE(rb::rat_bound_equal(rb::make_rat_bound(one, false), rb::make_rat_bound(one, true)));
+    EXPECT_FALSE(
+        rb::rat_bound_equal(rb::make_rat_bound(one, false), rb::make_rat_bound(one, true)));
     EXPECT_EQ(rb::image(rb::make_rat_bound(half, true)), "1/2+e");
     EXPECT_EQ(rb::image(rb::make_rat_bound(half, false)), "1/2");
 
@@ -291,14 +312,17 @@ TEST(RationalSets, BoundsSetsAndTheSignOfZero) {
     EXPECT_TRUE(ns::is_inverted(up_to_half));
     EXPECT_TRUE(ns::rat_is_in(br::from_integer(-7), up_to_half));
     EXPECT_FALSE(ns::rat_is_in(one, up_to_half));
-    EXPECT_EQ(ns::set_union(up_to_half, ns::rat_open_closed_range_set(half, rat_inf)), ns::universal_set);
-    EXPECT_EQ(ns::intersect(ns::rat_closed_range_set(br::from_integer(0), one), ns::rat_closed_range_set(half, br::from_integer(2))),
+    EXPECT_EQ(ns::set_union(up_to_half, ns::rat_open_closed_range_set(half, rat_inf)),
+              ns::universal_set);
+    EXPECT_EQ(ns::intersect(ns::rat_closed_range_set(br::from_integer(0), one),
+                            ns::rat_closed_range_set(half, br::from_integer(2))),
               ns::rat_closed_range_set(half, one));
 
     // -0 and +0 are the same value: every way of writing it gives one word.
     const br::big_rat minus_zero = br::minus(0), plus_zero = br::plus(0);
     ASSERT_FALSE(br::identical(minus_zero, plus_zero));
-    EXPECT_EQ(rb::hash(rb::make_rat_bound(minus_zero, false)), rb::hash(rb::make_rat_bound(plus_zero, false)));
+    EXPECT_EQ(rb::hash(rb::make_rat_bound(minus_zero, false)),
+              rb::hash(rb::make_rat_bound(plus_zero, false)));
     EXPECT_EQ(rb::hash(rb::rat_bound{minus_zero, true}), rb::hash(rb::rat_bound{plus_zero, true}));
     EXPECT_EQ(ns::rat_closed_range_set(minus_zero, one), ns::rat_closed_range_set(plus_zero, one));
     EXPECT_EQ(ns::rat_singleton_set(minus_zero), ns::just_zero_rat_set);
@@ -383,7 +407,9 @@ model model_union(const model& a, const model& b) {
     all.insert(all.end(), b.begin(), b.end());
     return normalized(all);
 }
-model model_intersect(const model& a, const model& b) { return complement(model_union(complement(a), complement(b))); }
+model model_intersect(const model& a, const model& b) {
+    return complement(model_union(complement(a), complement(b)));
+}
 model model_difference(const model& a, const model& b) { return model_intersect(a, complement(b)); }
 
 // The endpoints random sets are built from: small values and the words next
@@ -432,9 +458,11 @@ ns::number_set build_from_ranges(const model& m) {
 
 ns::number_set build_from_complement(const model& m) {
     ns::number_set c = ns::empty_set;
-    for (auto [a, b] : complement(m)) c = ns::set_union(c, ns::int_closed_range_set(to_big(a), to_big(b)));
-    return ns::invert(c) == ns::set_difference(ns::universal_set, c) ? ns::set_difference(ns::universal_set, c)
-                                                                     : ns::no_set;
+    for (auto [a, b] : complement(m))
+        c = ns::set_union(c, ns::int_closed_range_set(to_big(a), to_big(b)));
+    return ns::invert(c) == ns::set_difference(ns::universal_set, c)
+               ? ns::set_difference(ns::universal_set, c)
+               : ns::no_set;
 }
 
 ns::number_set stream_round_trip(ns::number_set s) {
@@ -458,7 +486,8 @@ std::string model_image(const model& m) {
 
 void expect_agrees(ns::number_set s, const model& m, const std::string& what) {
     SCOPED_TRACE(what + " " + model_image(m));
-    for (const auto& sp : specials()) EXPECT_EQ(ns::int_is_in(sp.w, s), contains(m, sp.r)) << ops::image(sp.w);
+    for (const auto& sp : specials())
+        EXPECT_EQ(ns::int_is_in(sp.w, s), contains(m, sp.r)) << ops::image(sp.w);
     for (rank x = -35; x <= 35; ++x) EXPECT_EQ(ns::int_is_in(to_big(x), s), contains(m, x)) << x;
     EXPECT_EQ(ns::num_ranges(s), static_cast<std::int32_t>(m.size()));
     EXPECT_EQ(ns::image(s), model_image(m));
@@ -471,7 +500,8 @@ void expect_agrees(ns::number_set s, const model& m, const std::string& what) {
     } else {
         EXPECT_EQ(s, ns::empty_set);
     }
-    const bool finite = std::all_of(m.begin(), m.end(), [](auto p) { return p.first > -100 && p.second < 100; });
+    const bool finite =
+        std::all_of(m.begin(), m.end(), [](auto p) { return p.first > -100 && p.second < 100; });
     if (finite) {
         rank n = 0;
         for (auto [a, b] : m) n += b - a + 1;
@@ -502,12 +532,15 @@ TEST(NumberSetsModel, AlgebraAgreesWithTheModel) {
     for (int i = 0; i < 400; ++i) {
         const model ma = random_model(rng), mb = random_model(rng);
         const ns::number_set a = build_by_inserts(ma, rng), b = build_by_inserts(mb, rng);
-        const model u = model_union(ma, mb), n = model_intersect(ma, mb), d = model_difference(ma, mb);
-        const ns::number_set su = ns::set_union(a, b), sn = ns::intersect(a, b), sd = ns::set_difference(a, b);
+        const model u = model_union(ma, mb), n = model_intersect(ma, mb),
+                    d = model_difference(ma, mb);
+        const ns::number_set su = ns::set_union(a, b), sn = ns::intersect(a, b),
+                             sd = ns::set_difference(a, b);
         expect_agrees(su, u, "union");
         expect_agrees(sn, n, "intersect");
         expect_agrees(sd, d, "difference");
-        expect_agrees(ns::set_symmetric_difference(a, b), model_union(d, model_difference(mb, ma)), "symmetric");
+        expect_agrees(ns::set_symmetric_difference(a, b), model_union(d, model_difference(mb, ma)),
+                      "symmetric");
         // The same results through other paths have the same words.
         EXPECT_EQ(su, ns::set_union(b, a));
         EXPECT_EQ(sn, ns::intersect(b, a));

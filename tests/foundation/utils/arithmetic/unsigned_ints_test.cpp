@@ -13,7 +13,8 @@ namespace {
 
 unsigned __int128 to_u128(const unsigned_int& x) {
     unsigned __int128 v = 0;
-    for (std::int32_t i = ui::max_digit(x); i >= 0; --i) v = (v << 16) | x.digits[static_cast<std::size_t>(i)];
+    for (std::int32_t i = ui::max_digit(x); i >= 0; --i)
+        v = (v << 16) | x.digits[static_cast<std::size_t>(i)];
     return v;
 }
 
@@ -42,7 +43,8 @@ TEST(UnsignedInts, ArithmeticAgreesWithInt128OnRandomValues) {
     std::mt19937_64 rng(20240607);
     for (int i = 0; i < 3000; ++i) {
         // Mix lengths from one digit to six so every division branch runs.
-        const int xbits = 1 + static_cast<int>(rng() % 96), ybits = 1 + static_cast<int>(rng() % 96);
+        const int xbits = 1 + static_cast<int>(rng() % 96),
+                  ybits = 1 + static_cast<int>(rng() % 96);
         auto rand_bits = [&](int bits) {
             unsigned __int128 v = (static_cast<unsigned __int128>(rng()) << 64) | rng();
             return bits >= 128 ? v : v & ((static_cast<unsigned __int128>(1) << bits) - 1);
@@ -71,9 +73,18 @@ TEST(UnsignedInts, LongDivisionAddBackCase) {
         unsigned_int x, y, quotient, remainder;
     };
     const add_back_case cases[] = {
-        {{0xffff, 0x7fff, 0x8000, 0x7fff, 0x7fff}, {0xaa01, 0xffff, 0xfffe}, {0xffff, 0x7fff}, {0xaa00, 0xffff, 0xaafe}},
-        {{0x0000, 0xffff, 0x0002, 0xfffe}, {0x1e88, 0x0002, 0xffff}, {0xfffe}, {0x3d10, 0xe17b, 0xfffe}},
-        {{0x8000, 0xfffe, 0x0000, 0x0002, 0x0002}, {0x7fff, 0x8000, 0x8000}, {0xffff, 0x0003}, {0xffff, 0x8002, 0x7fff}},
+        {{0xffff, 0x7fff, 0x8000, 0x7fff, 0x7fff},
+         {0xaa01, 0xffff, 0xfffe},
+         {0xffff, 0x7fff},
+         {0xaa00, 0xffff, 0xaafe}},
+        {{0x0000, 0xffff, 0x0002, 0xfffe},
+         {0x1e88, 0x0002, 0xffff},
+         {0xfffe},
+         {0x3d10, 0xe17b, 0xfffe}},
+        {{0x8000, 0xfffe, 0x0000, 0x0002, 0x0002},
+         {0x7fff, 0x8000, 0x8000},
+         {0xffff, 0x0003},
+         {0xffff, 0x8002, 0x7fff}},
     };
     for (const auto& c : cases) {
         unsigned_int q(ui::unsigned_quotient_max_digit(c.x.max_digit, c.y.max_digit));
@@ -134,7 +145,8 @@ TEST(UnsignedInts, ImagesLogsAndSmallRange) {
     EXPECT_EQ(ui::floor_log_base_2(ui::two_to_power(100)), 100);
     EXPECT_EQ(ui::p2_image(ui::two_to_power(20)), "[2**20]");
     EXPECT_EQ(ui::p2_image(ui::unsigned_add(ui::two_to_power(20), unsigned_int{3})), "[2**20]+3");
-    EXPECT_EQ(ui::p2_image(ui::unsigned_subtract(ui::two_to_power(20), unsigned_int{2})), "[2**20]-2");
+    EXPECT_EQ(ui::p2_image(ui::unsigned_subtract(ui::two_to_power(20), unsigned_int{2})),
+              "[2**20]-2");
     EXPECT_EQ(ui::p2_image(ui::small_int_to_unsigned(100)), "");
 }
 

@@ -86,13 +86,13 @@ TEST_F(FileOperations, ExistenceChecksFailWithTheirFixedTexts) {
                                           "UTILS.FILE_NOT_FOUND", " missing: file not found");
     expect_failure<utils::file_not_found>([] { uf::check_is_directory("file"); },
                                           "UTILS.FILE_NOT_FOUND", " file: no such directory");
-    expect_failure<utils::directory_already_exists>(
-        [] { uf::check_not_file_exists("dir", false); }, "UTILS.DIRECTORY_ALREADY_EXISTS",
-        " dir already exists");
+    expect_failure<utils::directory_already_exists>([] { uf::check_not_file_exists("dir", false); },
+                                                    "UTILS.DIRECTORY_ALREADY_EXISTS",
+                                                    " dir already exists");
     expect_failure<utils::file_already_exists>([] { uf::check_not_file_exists("file", false); },
                                                "UTILS.FILE_ALREADY_EXISTS", " file already exists");
-    expect_failure<utils::failed>([] { uf::check_not_file_exists("fifo", false); },
-                                  "UTILS.FAILED", " fifo already exists");
+    expect_failure<utils::failed>([] { uf::check_not_file_exists("fifo", false); }, "UTILS.FAILED",
+                                  " fifo already exists");
 
     ASSERT_EQ(::mkdir("dir/sub", 0755), 0);
     write("dir/sub/f", "x");
@@ -116,9 +116,8 @@ TEST_F(FileOperations, MakeDirectoryCreatesMissingParentsAndEchoesThem) {
     EXPECT_TRUE(uf::is_directory("a/b/c"));
     EXPECT_EQ(log.contents(), "Make_Directory a/b/c,\n but first, Make_Directory a/b.\n");
 
-    expect_failure<utils::directory_already_exists>([] { uf::make_directory("a/b"); },
-                                                    "UTILS.DIRECTORY_ALREADY_EXISTS",
-                                                    " a/b already exists");
+    expect_failure<utils::directory_already_exists>(
+        [] { uf::make_directory("a/b"); }, "UTILS.DIRECTORY_ALREADY_EXISTS", " a/b already exists");
     uf::make_directory_if_nonexistent("a/b/");
     uf::make_directory_if_nonexistent("out/html/");
     EXPECT_TRUE(uf::is_directory("out/html"));
@@ -285,8 +284,8 @@ TEST_F(FileOperations, TimeStampImagesAreSixtyFourBitAndKeepTheMissingFileSentin
 
 TEST_F(FileOperations, CurrentDirectorySwitchAndItsScopedGuard) {
     ASSERT_EQ(::mkdir("sub", 0755), 0);
-    expect_failure<compat::directories::directory_error>(
-        [] { uf::change_directory("missing"); }, "DIRECTORY_ERROR", "");
+    expect_failure<compat::directories::directory_error>([] { uf::change_directory("missing"); },
+                                                         "DIRECTORY_ERROR", "");
     try {
         uf::within_directory_type in_sub("sub");
         EXPECT_EQ(uf::current_directory(), root_ + "/sub");
@@ -347,18 +346,18 @@ TEST_F(FileOperations, FailuresOfTheSystemSayWhy) {
         const char* message;
     };
     const failure_case cases[] = {
-        {"a directory read as a file", [] { (void)whole_in::read_file("dir", true); }, "CONSTRAINT_ERROR",
-         " dir: cannot read: Is a directory"},
-        {"a directory read into the heap", [] { (void)whole_in::read_file_to_heap("dir"); }, "CONSTRAINT_ERROR",
-         " dir: cannot read: Is a directory"},
+        {"a directory read as a file", [] { (void)whole_in::read_file("dir", true); },
+         "CONSTRAINT_ERROR", " dir: cannot read: Is a directory"},
+        {"a directory read into the heap", [] { (void)whole_in::read_file_to_heap("dir"); },
+         "CONSTRAINT_ERROR", " dir: cannot read: Is a directory"},
         {"a file made in a missing directory", [] { whole_out::write_file("missing/x", "x"); },
          "UTILS.CANNOT_CREATE_FILE", " missing/x:Errno 2: No such file or directory"},
         {"appending in a missing directory", [] { whole_out::append_to_file("missing/x", "x"); },
          "UTILS.CANNOT_CREATE_FILE", " missing/x: cannot append: No such file or directory"},
         {"a directory deleted as a file", [] { uf::delete_file("dir"); }, "UTILS.FAILED",
          " unlink dir -- result code = -1: Is a directory"},
-        {"a directory moved into itself", [] { uf::rename("dir", "dir/inner", false); }, "UTILS.FAILED",
-         " rename dir dir/inner -- result code = -1: Invalid argument"},
+        {"a directory moved into itself", [] { uf::rename("dir", "dir/inner", false); },
+         "UTILS.FAILED", " rename dir dir/inner -- result code = -1: Invalid argument"},
         {"a directory made under a file", [] { uf::make_directory("plain/sub"); }, "UTILS.FAILED",
          " mkdir plain/sub -- result code = -1: Not a directory"},
         {"a file made the current directory", [] { uf::change_directory("plain"); },
@@ -401,7 +400,8 @@ TEST_F(FileOperations, AWholeReadThatRunsOutOfMemorySaysSoAndNotThatTheFileIsToo
             std::string line;
             unsigned long long kib = 0;
             while (std::getline(status, line))
-                if (line.rfind("VmSize:", 0) == 0) kib = std::strtoull(line.c_str() + 7, nullptr, 10);
+                if (line.rfind("VmSize:", 0) == 0)
+                    kib = std::strtoull(line.c_str() + 7, nullptr, 10);
             // Large blocks are mapped on their own and memory the heap holds
             // free is handed back first, so that the buffer must come from
             // the address space left.
@@ -421,7 +421,8 @@ TEST_F(FileOperations, AWholeReadThatRunsOutOfMemorySaysSoAndNotThatTheFileIsToo
     ::close(pipe_fds[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, std::size_t(n));
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -467,9 +468,11 @@ TEST_F(FileOperations, WritingWithABackup) {
     whole_out::write_file_with_backup("page", "page.bak", ".tmp", "third");
     EXPECT_EQ(read("page.bak"), "second");
 
-    EXPECT_EQ(whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "third", 42), 42);
+    EXPECT_EQ(whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "third", 42),
+              42);
     EXPECT_EQ(read("page.bak"), "second");
-    EXPECT_NE(whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "fourth", 42), 42);
+    EXPECT_NE(
+        whole_out::write_file_with_backup_if_changed("page", "page.bak", ".tmp", "fourth", 42), 42);
     EXPECT_EQ(read("page"), "fourth");
     EXPECT_EQ(read("page.bak"), "third");
 

@@ -62,15 +62,18 @@ TEST_F(ProcessTest, RedirectionRoundTrips) {
     scratch_.write_file("in.txt", "line from file\n");
     scratch_.write_file("out.txt", "old contents\n");
     // stdin to stdout, truncating
-    EXPECT_EQ(uf::run_process(command("cat"),
-                              {.stdin_name = at("in.txt"), .stdout_name = at("out.txt")}), 0);
+    EXPECT_EQ(
+        uf::run_process(command("cat"), {.stdin_name = at("in.txt"), .stdout_name = at("out.txt")}),
+        0);
     EXPECT_EQ(read_all("out.txt"), "line from file\n");
     // appending, and onto a file that does not exist yet
     EXPECT_EQ(uf::run_process(command("sh\n-c\necho more"),
-                              {.stdout_name = at("out.txt"), .append_stdout = true}), 0);
+                              {.stdout_name = at("out.txt"), .append_stdout = true}),
+              0);
     EXPECT_EQ(read_all("out.txt"), "line from file\nmore\n");
     EXPECT_EQ(uf::run_process(command("sh\n-c\necho new"),
-                              {.stdout_name = at("new.txt"), .append_stdout = true}), 0);
+                              {.stdout_name = at("new.txt"), .append_stdout = true}),
+              0);
     EXPECT_EQ(read_all("new.txt"), "new\n");
     // standard error alone
     EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"),
@@ -79,9 +82,9 @@ TEST_F(ProcessTest, RedirectionRoundTrips) {
     EXPECT_EQ(read_all("o.txt"), "o\n");
     EXPECT_EQ(read_all("e.txt"), "e\n");
     // both into one file
-    EXPECT_EQ(uf::run_process(command("sh\n-c\necho o; echo e >&2"),
-                              {.stdouterr_name = at("both.txt")}),
-              0);
+    EXPECT_EQ(
+        uf::run_process(command("sh\n-c\necho o; echo e >&2"), {.stdouterr_name = at("both.txt")}),
+        0);
     EXPECT_EQ(read_all("both.txt"), "o\ne\n");
     // After the run, standard error is its own again and not a copy of
     // standard output (TearDown compares the handles as well).
@@ -99,15 +102,17 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
                         {.stdout_name = at("out.txt"), .stderr_name = at("missing/err.txt")});
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + at("missing/err.txt") +
-                                   ": cannot create, File creation error code: 2: No such file or directory");
+        EXPECT_EQ(e.message(),
+                  " " + at("missing/err.txt") +
+                      ": cannot create, File creation error code: 2: No such file or directory");
     }
     EXPECT_FALSE(fs::exists(marker));
     try {
         uf::run_process(child, {.stdin_name = at("missing.txt")});
         FAIL() << "no exception";
     } catch (const utils::file_not_found& e) {
-        EXPECT_EQ(e.message(), " " + at("missing.txt") + ": cannot open: No such file or directory");
+        EXPECT_EQ(e.message(),
+                  " " + at("missing.txt") + ": cannot open: No such file or directory");
     }
     EXPECT_THROW(
         uf::run_process(child, {.stdouterr_name = at("missing/x"), .append_stdouterr = true}),
@@ -117,7 +122,8 @@ TEST_F(ProcessTest, RedirectionFailuresHappenBeforeTheChild) {
         uf::os_open_append(at("missing/x"));
         FAIL() << "no exception";
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + at("missing/x") + ": cannot append: No such file or directory");
+        EXPECT_EQ(e.message(),
+                  " " + at("missing/x") + ": cannot append: No such file or directory");
     }
 }
 
@@ -136,19 +142,23 @@ TEST_F(ProcessTest, CommandLogAndOtherForms) {
     EXPECT_EQ(uf::run_process(command("true"), {.stdout_name = at("o"),
                                                 .append_stdout = true,
                                                 .stderr_name = at("e"),
-                                                .stdouterr_name = at("b")}), 0);
+                                                .stdouterr_name = at("b")}),
+              0);
     uf::echo_commands_to(nullptr);
-    EXPECT_EQ(log.contents(), "true\n"
-                              "cat - < " + at("in.txt") + " > " + at("o") + " >>& " + at("e") +
-                                  " >>& " + at("b") + "\n"
-                              "true >> " + at("o") + " >& " + at("e") + " >& " + at("b") + "\n");
+    EXPECT_EQ(log.contents(),
+              "true\n"
+              "cat - < " +
+                  at("in.txt") + " > " + at("o") + " >>& " + at("e") + " >>& " + at("b") +
+                  "\n"
+                  "true >> " +
+                  at("o") + " >& " + at("e") + " >& " + at("b") + "\n");
 
     uf::run_lines("sh\n-c\ncat; echo err >&2", at("lines.txt"), false, at("in.txt"));
     EXPECT_EQ(read_all("lines.txt"), "x\nerr\n");
     uf::run_program("sh", "  -c   true ");
     EXPECT_THROW(uf::run_program("false", ""), utils::command_failed);
-    const uf::process_handle child = uf::run_process_no_wait(command("sh\n-c\necho later"),
-                                                             {.stdout_name = at("later.txt")});
+    const uf::process_handle child =
+        uf::run_process_no_wait(command("sh\n-c\necho later"), {.stdout_name = at("later.txt")});
     utils::os_dep::os_await_process_termination(child, "no wait");
     EXPECT_EQ(read_all("later.txt"), "later\n");
 }

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(WildcardTest, PatternsInOneDirectory) {
-    for (const char* f : {"b_msgs.xml", "a_msgs.xml", "A_MSGS.XML", ".hidden_msgs.xml", "c.txt",
-                          "ab_msgs.xml"})
+    for (const char* f :
+         {"b_msgs.xml", "a_msgs.xml", "A_MSGS.XML", ".hidden_msgs.xml", "c.txt", "ab_msgs.xml"})
         touch(f);
     fs::create_directory(at("sub_msgs.xml"));  // directories are entries too
 
@@ -42,8 +42,11 @@ TEST_F(WildcardTest, PatternsInOneDirectory) {
         names expected;  // sorted simple names
     };
     const pattern_case cases[] = {
-        {"*msgs.xml", {".hidden_msgs.xml", "a_msgs.xml", "ab_msgs.xml", "b_msgs.xml", "sub_msgs.xml"}},
-        {"*", {".hidden_msgs.xml", "A_MSGS.XML", "a_msgs.xml", "ab_msgs.xml", "b_msgs.xml", "c.txt", "sub_msgs.xml"}},
+        {"*msgs.xml",
+         {".hidden_msgs.xml", "a_msgs.xml", "ab_msgs.xml", "b_msgs.xml", "sub_msgs.xml"}},
+        {"*",
+         {".hidden_msgs.xml", "A_MSGS.XML", "a_msgs.xml", "ab_msgs.xml", "b_msgs.xml", "c.txt",
+          "sub_msgs.xml"}},
         {"?_msgs.xml", {"a_msgs.xml", "b_msgs.xml"}},
         {"[ab]_msgs.xml", {"a_msgs.xml", "b_msgs.xml"}},
         {"[!a]_msgs.xml", {"b_msgs.xml"}},
@@ -51,13 +54,15 @@ TEST_F(WildcardTest, PatternsInOneDirectory) {
         {"*.XML", {"A_MSGS.XML"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(uf::expand_wildcard(dir_, c.pattern, false, false, true), c.expected) << c.pattern;
+        EXPECT_EQ(uf::expand_wildcard(dir_, c.pattern, false, false, true), c.expected)
+            << c.pattern;
     }
     // With the directory in front, sorted by bytes.
     EXPECT_EQ(uf::expand_wildcard(dir_, "[ab]_msgs.xml", false, true, true),
               (names{dir_ + "/a_msgs.xml", dir_ + "/b_msgs.xml"}));
     // A directory given with its separator gets no second one.
-    EXPECT_EQ(uf::expand_wildcard(dir_ + "/", "b_*", false, true, true), (names{dir_ + "/b_msgs.xml"}));
+    EXPECT_EQ(uf::expand_wildcard(dir_ + "/", "b_*", false, true, true),
+              (names{dir_ + "/b_msgs.xml"}));
     EXPECT_THROW(uf::expand_wildcard(dir_, "[ab", false, false, true),
                  utils::glob_patterns::malformed_pattern);
 }

@@ -132,12 +132,14 @@ TEST_F(InputStreams, BlockReadsAcrossBufferBoundariesGiveEveryCharacterOnce) {
     // large requests bypass the buffer.
     for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 3u * 4096u + 7u, 40000u}) {
         std::string contents(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) contents[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+        for (std::size_t i = 0; i < size; ++i)
+            contents[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
         std::string p = write_file("block.bin", contents);
         for (std::size_t request : {1u, 7u, 4000u, 4096u, 5000u, 9000u}) {
             in::files::stream file(p);
             in::storage::stream mem(contents);
-            for (in::stream* s : {static_cast<in::stream*>(&file), static_cast<in::stream*>(&mem)}) {
+            for (in::stream* s :
+                 {static_cast<in::stream*>(&file), static_cast<in::stream*>(&mem)}) {
                 std::string got;
                 std::vector<char> buf(request);
                 for (;;) {

@@ -32,7 +32,9 @@ namespace streams = utils::output::streams;
 class OutputFiles : public ::testing::Test {
 protected:
     std::string path(const char* name) const { return scratch_.file(name); }
-    static std::string read(const std::string& p) { return test_support::scratch_directory::read_file(p); }
+    static std::string read(const std::string& p) {
+        return test_support::scratch_directory::read_file(p);
+    }
 
     test_support::scratch_directory scratch_{"output_files"};
 };
@@ -84,14 +86,16 @@ TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
         streams::files::stream s(path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ":Errno 2: No such file or directory");
+        EXPECT_EQ(e.message(),
+                  " " + path("no/such/dir.txt") + ":Errno 2: No such file or directory");
     }
     try {
         streams::files::stream s;
         streams::files::append(s, path("no/such/dir.txt"));
         FAIL();
     } catch (const utils::cannot_create_file& e) {
-        EXPECT_EQ(e.message(), " " + path("no/such/dir.txt") + ": cannot append: No such file or directory");
+        EXPECT_EQ(e.message(),
+                  " " + path("no/such/dir.txt") + ": cannot append: No such file or directory");
     }
 }
 

@@ -28,7 +28,8 @@ TEST(SpellingMappings, LookupAndDefaults) {
     EXPECT_EQ(handles::lookup(m, intern("KEY"), false).p, &two);
     EXPECT_EQ(handles::lookup(m, intern("key"), false).p, nullptr);
     EXPECT_TRUE(handles::is_present(m, intern("kEy"), true));
-    EXPECT_THROW(handles::insert(m, utils::spellings::no_spelling, handle{}), utils::constraint_error);
+    EXPECT_THROW(handles::insert(m, utils::spellings::no_spelling, handle{}),
+                 utils::constraint_error);
 }
 
 namespace sm = utils::storage_management;
@@ -45,7 +46,8 @@ TEST(ContainerPools, SpellingMappingsKeepToTheirOwnPool) {
     sm::varying_pools::within_pool in_region(region);
     const auto region_before = stats_of(region);
     names::mapping m;
-    for (int i = 0; i < 20; ++i) names::insert(m, utils::spellings::intern(std::string("n").append(std::to_string(i))), i);
+    for (int i = 0; i < 20; ++i)
+        names::insert(m, utils::spellings::intern(std::string("n").append(std::to_string(i))), i);
     EXPECT_EQ(stats_of(region).allocations, region_before.allocations);
     EXPECT_GE(stats_of(own).allocations, 20 + 3);  // elements and bucket arrays
     EXPECT_EQ(m.my_pool, &own);

@@ -42,7 +42,8 @@ TEST(SpellingSeqs, Concatenation) {
     EXPECT_EQ(concat_spellings(spelling_seqs::freeze(v), ", "), "x, y, z");
     EXPECT_EQ(concat_spellings(spelling_seqs::to_seq(intern("only")), ", "), "only");
     EXPECT_EQ(concat_spellings(spelling_seqs::empty(), ", "), "");
-    EXPECT_EQ(spelling_seqs::statistics_heading(), "Spelling_Seqs statistics -- Element_Size = 4 bytes");
+    EXPECT_EQ(spelling_seqs::statistics_heading(),
+              "Spelling_Seqs statistics -- Element_Size = 4 bytes");
 }
 
 }  // namespace

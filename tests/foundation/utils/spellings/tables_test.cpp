@@ -45,7 +45,7 @@ TEST(SpellingTables, CaseRulesAndTheEarliestMatch) {
 TEST(SpellingTables, GrowthSteps) {
     test_support::scratch_region region;
     // (insertions, chains after them)
-    const std::vector<std::pair<int, unsigned>> steps = {{1, 2}, {2, 5}, {3, 5}, {4, 17},
+    const std::vector<std::pair<int, unsigned>> steps = {{1, 2},   {2, 5},   {3, 5},   {4, 17},
                                                          {11, 17}, {12, 65}, {43, 65}, {44, 257}};
     std::vector<named> storage(44);
     names::table t;
@@ -87,7 +87,8 @@ TEST(SpellingTables, AllElementsFollowChainIndexThenLinkOrder) {
             std::vector<std::vector<int>> grown(4 * (model.size() - 1) + 1);
             for (const auto& chain : model)
                 for (int tag : chain)
-                    grown[utils::spellings::hash_spelling(storage[tag].key) % grown.size()].push_back(tag);
+                    grown[utils::spellings::hash_spelling(storage[tag].key) % grown.size()]
+                        .push_back(tag);
             model = std::move(grown);
         }
         ++count;

@@ -73,12 +73,14 @@ TEST_F(BasicPools, OutOfMemoryFreesTheReserveLendsMoreAndSaysItOnceThenAgain) {
     pool.deallocate(p, 2'000, 8);
 
     // Second event, past the raised limit: no second raise.
-    EXPECT_EQ(expect_out_of_memory(pool, 40'000'000), "Out of memory again!\nout of memory -- limit reached\n");
+    EXPECT_EQ(expect_out_of_memory(pool, 40'000'000),
+              "Out of memory again!\nout of memory -- limit reached\n");
     EXPECT_EQ(bp::allocation_limit(), limit + bp::out_of_memory_limit_raise);
 
     // The heap itself refuses.
     bp::set_heap_for_test(no_heap);
-    EXPECT_EQ(expect_out_of_memory(pool, 100), "Out of memory again!\nout of memory -- malloc failed\n");
+    EXPECT_EQ(expect_out_of_memory(pool, 100),
+              "Out of memory again!\nout of memory -- malloc failed\n");
     bp::set_heap_for_test(nullptr);
     EXPECT_EQ(bp::bytes_in_use(), in_use);
     EXPECT_EQ(pool.get_memory_stats().allocations, 1);
@@ -92,8 +94,10 @@ TEST_F(BasicPools, AFailedHeapIsTheFirstEventWhenTheLimitHoldsAndTheStatusesAreR
     bp::set_heap_for_test(nullptr);
     EXPECT_EQ(bp::malloc_failed().stat, 121);
     EXPECT_EQ(bp::limit_reached().stat, 122);
-    EXPECT_EQ(utils::program_exit::badness(121), utils::program_exit::badness_enum::FATAL_INTERNAL_ERROR);
-    EXPECT_EQ(utils::program_exit::badness(122), utils::program_exit::badness_enum::RECOVERABLE_INTERNAL_ERROR);
+    EXPECT_EQ(utils::program_exit::badness(121),
+              utils::program_exit::badness_enum::FATAL_INTERNAL_ERROR);
+    EXPECT_EQ(utils::program_exit::badness(122),
+              utils::program_exit::badness_enum::RECOVERABLE_INTERNAL_ERROR);
 }
 
 TEST_F(BasicPools, FaultTolerantRunKeepsTheStatisticsVerbosity) {
@@ -143,7 +147,9 @@ TEST_F(BasicPools, ABasicPoolReportsItsLeakAndALeakyPoolStaysSilent) {
         }
         text = out.text();
     }
-    EXPECT_EQ(text, "Storage leak: Basic_Pool under-constr Leaking_Basic_Pool 1 allocs; 108 bytes(0 freed)\n");
+    EXPECT_EQ(
+        text,
+        "Storage leak: Basic_Pool under-constr Leaking_Basic_Pool 1 allocs; 108 bytes(0 freed)\n");
     std::free(kept[0]);
     std::free(kept[1]);
 }
@@ -168,7 +174,8 @@ void run_out_of_memory_to_the_end(bool heap_fails) {
     try {
         (void)pool.allocate(2'000, 8);
     } catch (const sm::memory_limit&) {
-        utils::program_exit::update_error_status(heap_fails ? bp::malloc_failed() : bp::limit_reached());
+        utils::program_exit::update_error_status(heap_fails ? bp::malloc_failed()
+                                                            : bp::limit_reached());
     }
     bp::set_heap_for_test(nullptr);
     try {
@@ -191,7 +198,8 @@ TEST(OutOfMemoryEndToEnd, TheStatusIsTheExitCodeAndTheReportFollows) {
         "##End Statistics: Exit_Program\n";
     EXPECT_EXIT(run_out_of_memory_to_the_end(false), ::testing::ExitedWithCode(122), report);
     EXPECT_EXIT(run_out_of_memory_to_the_end(true), ::testing::ExitedWithCode(121),
-                "\nout of memory -- malloc failed\n.*###Statistics: Exit_Program.*##End Statistics: Exit_Program\n");
+                "\nout of memory -- malloc failed\n.*###Statistics: Exit_Program.*##End "
+                "Statistics: Exit_Program\n");
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(GcPools, PoolLineEndsWithCollWhileWaiting) {
         waiting = out.text();
     }
     EXPECT_EQ(waiting.rfind("Gc_Pool ", 0), 0u) << waiting;  // not under construction
-    EXPECT_NE(waiting.find("Waiting_Pool 1 allocs; 112 bytes(0 freed) PROT_READ_WRITE ("), std::string::npos)
+    EXPECT_NE(waiting.find("Waiting_Pool 1 allocs; 112 bytes(0 freed) PROT_READ_WRITE ("),
+              std::string::npos)
         << waiting;
     EXPECT_EQ(waiting.substr(waiting.size() - 8), "); Coll\n");
     gc::pinned pin(pool);

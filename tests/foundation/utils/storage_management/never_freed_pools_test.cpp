@@ -152,7 +152,8 @@ TEST_F(ReservedMemory, UsedUpNeverFreedMemoryRecordsStatus113AndLeavesRoomForSma
         EXPECT_EQ(e.message(), " utils.storage_management.never_freed_pools:90");
     }
     EXPECT_EQ(nf::never_freed_out_of_memory().stat, 124);
-    EXPECT_EQ(utils::program_exit::meaning(nf::never_freed_out_of_memory()), "out of memory for never-freed pools");
+    EXPECT_EQ(utils::program_exit::meaning(nf::never_freed_out_of_memory()),
+              "out of memory for never-freed pools");
 }
 
 TEST_F(ReservedMemory, BudgetScopeRefusesPastItsBytesAndReportsOnExit) {

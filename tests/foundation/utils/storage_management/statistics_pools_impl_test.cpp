@@ -60,7 +60,8 @@ TEST(StatisticsPools, DumpStatsShowsOnlyThePartsThatApply) {
     const std::vector<case_> cases = {
         {{0, 0, 0, 0, 0}, " 0 bytes(0 freed)"},
         {{3'456, 3'456, 0, 12, 0}, " 12 allocs; 3,456 bytes(0 freed)"},
-        {{100, 5'000, 4'900, 7, 3}, " 7-3 allocs; 100 bytes(4,900 freed); high water = 5,000 bytes"},
+        {{100, 5'000, 4'900, 7, 3},
+         " 7-3 allocs; 100 bytes(4,900 freed); high water = 5,000 bytes"},
         {{0, 64, 64, 0, 0}, " 0 bytes(64 freed); high water = 64 bytes"},
         {{sm::byte_count_last, sm::byte_count_last, sm::byte_count_last, 2, 1},
          " 2-1 allocs; 4,294,967,295 bytes(4,294,967,295 freed)\n  bytes-in-use overflowed!\n"
@@ -128,16 +129,19 @@ TEST(StatisticsPools, FamilyReportListsPoolsBiggestFirstWithTiesByHighWaterNameA
         impl::print_family(family, 1);
         EXPECT_EQ(out.text(),
                   "Report_Family Statistics_Pools statistics -- 5 pools\n"
-                  "  Report_Family total: 4-1 allocs; 6,005 bytes(1,000 freed); high water = 7,005 bytes\n");
+                  "  Report_Family total: 4-1 allocs; 6,005 bytes(1,000 freed); high water = 7,005 "
+                  "bytes\n");
     }
     {
         fd_capture out(1);
         impl::print_family(family, 4);
         EXPECT_EQ(out.text(),
                   "Report_Family Statistics_Pools statistics -- 5 pools (4 >= 1)\n"
-                  "  Report_Family total: 4-1 allocs; 6,005 bytes(1,000 freed); high water = 7,005 bytes\n"
+                  "  Report_Family total: 4-1 allocs; 6,005 bytes(1,000 freed); high water = 7,005 "
+                  "bytes\n"
                   "  Allocations - Deallocations = 3\n"
-                  "    Counting_Pool under-constr Peak 1-1 allocs; 2,000 bytes(1,000 freed); high water = 3,000 bytes\n"
+                  "    Counting_Pool under-constr Peak 1-1 allocs; 2,000 bytes(1,000 freed); high "
+                  "water = 3,000 bytes\n"
                   "    Counting_Pool under-constr Beta 1 allocs; 2,000 bytes(0 freed)\n"
                   "    Counting_Pool under-constr Alpha 1 allocs; 2,000 bytes(0 freed)\n"
                   "    Counting_Pool under-constr Small 1 allocs; 5 bytes(0 freed)\n"
@@ -222,7 +226,8 @@ TEST(DumpPool, LeakyPoolLineReadsClassUnderConstructionNameAndStatistics) {
     {
         fd_capture out(1);
         sm::dump_pool(pool);
-        EXPECT_EQ(out.text(), "Leaky_Pool under-constr Initial_Pool 12 allocs; 3,456 bytes(0 freed)\n");
+        EXPECT_EQ(out.text(),
+                  "Leaky_Pool under-constr Initial_Pool 12 allocs; 3,456 bytes(0 freed)\n");
     }
     for (void* b : blocks) pool.deallocate(b, 280, 8);
 }

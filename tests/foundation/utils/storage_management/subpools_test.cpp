@@ -41,7 +41,8 @@ TEST_F(Subpools, ObjectsAreCarvedDownwardFromTheEndOfAFixedBlock) {
     void* first = pool.allocate(100, 8);
     ASSERT_NE(pool.fixed_blocks, nullptr);
     EXPECT_EQ(at(pool.fixed_blocks) % cfg::fixed_block_size, 0u);
-    const std::uintptr_t expected = (cfg::fixed_block_data_size - 100) / sm::min_alignment * sm::min_alignment;
+    const std::uintptr_t expected =
+        (cfg::fixed_block_data_size - 100) / sm::min_alignment * sm::min_alignment;
     EXPECT_EQ(at(first), data_of(pool) + expected);
     EXPECT_EQ(pool.last_alloc, expected);
     void* second = pool.allocate(24, 8);
@@ -176,7 +177,8 @@ TEST_F(Subpools, FreedObjectsOfEqualSizeAreHandedOutAgain) {
     pool.reclaimable_deallocate(small, sp::min_reclaimable_block_size, 8);
     pool.reclaimable_deallocate(obj, 24, 8);
     EXPECT_NE(pool.reclaimable_allocate(25, 8), obj);  // other size
-    EXPECT_NE(pool.reclaimable_allocate(sp::min_reclaimable_block_size, 8), small);  // too small to keep
+    EXPECT_NE(pool.reclaimable_allocate(sp::min_reclaimable_block_size, 8),
+              small);  // too small to keep
     // Objects are carved 16 bytes into a page at the least: never page-aligned.
     EXPECT_NE(pool.reclaimable_allocate(24, 4'096), obj);
     // Same size, compatible alignment: the same object.
@@ -202,7 +204,7 @@ TEST_F(Subpools, AboveTheCollectionLimitEveryNewBlockAsksTheHookUntilItGivesUp) 
     });
     sp::set_gc_allocation_limit(0);
     (void)pool.allocate(cfg::fixed_block_data_size, 8);  // a variable block
-    EXPECT_EQ(calls, 3);  // two collections, then "nothing more"
+    EXPECT_EQ(calls, 3);                                 // two collections, then "nothing more"
     (void)pool.allocate(cfg::fixed_block_data_size - 100, 8);  // fits the current block
     EXPECT_EQ(calls, 3);
     (void)pool.allocate(400, 8);  // a new fixed block
@@ -225,7 +227,7 @@ TEST_F(Subpools, PastTheAllocationLimitNoFixedBlockIsGiven) {
     sp::subpool pool("Limited_Pool");
     (void)pool.allocate(8, 8);
     sp::reset_limits(0);
-    (void)pool.allocate(4'000, 8);  // from the current block: no new block needed
+    (void)pool.allocate(4'000, 8);    // from the current block: no new block needed
     (void)pool.allocate(100'000, 8);  // variable blocks are not held to the limit
     fd_capture out(1);
     try {
@@ -241,18 +243,21 @@ TEST_F(Subpools, PoolLineShowsSerialStatisticsProtectionBlocksAndUnusedBytes) {
     sp::subpool pool("Line_Pool");
     (void)pool.allocate(100, 8);
     (void)pool.allocate(5'000, 8);
-    const std::string serial = utils::image(static_cast<unsigned long long>(pool.serial_number), ',');
+    const std::string serial =
+        utils::image(static_cast<unsigned long long>(pool.serial_number), ',');
     const std::string unused = utils::image(static_cast<unsigned long long>(pool.last_alloc), ',');
     {
         fd_capture out(1);
         sm::dump_pool(pool);
-        EXPECT_EQ(out.text(), "Subpool under-constr " + serial + "Line_Pool 2 allocs; 5,120 bytes(0 freed)" +
-                                  " PROT_READ_WRITE (9,128 bytes in 2 blocks unused=0+" + unused + ")\n");
+        EXPECT_EQ(out.text(),
+                  "Subpool under-constr " + serial + "Line_Pool 2 allocs; 5,120 bytes(0 freed)" +
+                      " PROT_READ_WRITE (9,128 bytes in 2 blocks unused=0+" + unused + ")\n");
     }
     sp::set_debug_info(pool, "reading a.xml");
     fd_capture out(1);
     sm::dump_pool(pool);
-    EXPECT_NE(out.text().find("(0 freed) \"reading a.xml\" PROT_READ_WRITE ("), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("(0 freed) \"reading a.xml\" PROT_READ_WRITE ("), std::string::npos)
+        << out.text();
 }
 
 TEST_F(Subpools, ObjectsMadeInARegionLiveThereUntilItIsEmptied) {
@@ -287,13 +292,16 @@ TEST_F(Subpools, ReportListsBigPoolsAndTheTotals) {
     fd_capture out(1);
     sp::print_subpools_statistics(3);
     const std::string text = out.text();
-    const std::string total = utils::image(static_cast<unsigned long long>(sp::block_bytes_in_use()), ',');
-    EXPECT_EQ(text.rfind("Subpools statistics:\n  GC_Allocation_Limit = 100,000,000\n", 0), 0u) << text;
+    const std::string total =
+        utils::image(static_cast<unsigned long long>(sp::block_bytes_in_use()), ',');
+    EXPECT_EQ(text.rfind("Subpools statistics:\n  GC_Allocation_Limit = 100,000,000\n", 0), 0u)
+        << text;
     EXPECT_NE(text.find("  Fixed_Block_Size = 4,096\n"), std::string::npos);
     EXPECT_NE(text.find("  Free_List_Length = "), std::string::npos);
     EXPECT_NE(text.find("Big_Report_Pool"), std::string::npos);
     EXPECT_EQ(text.find("Small_Report_Pool"), std::string::npos);  // 100,000 bytes or less
-    EXPECT_NE(text.find("  Total " + total + " bytes = " + total + " bytes\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Total " + total + " bytes = " + total + " bytes\n"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Bingo"), std::string::npos);
     EXPECT_NE(text.find("  Total fragmentation: "), std::string::npos);
 
@@ -312,7 +320,9 @@ TEST_F(Subpools, ReportShowsTheFirstAndLastHundredNonEmptyPools) {
     sp::print_subpools_statistics(3);
     const std::string text = out.text();
     int lines = 0;
-    for (std::size_t p = text.find("Crowd_"); p != std::string::npos; p = text.find("Crowd_", p + 1)) ++lines;
+    for (std::size_t p = text.find("Crowd_"); p != std::string::npos;
+         p = text.find("Crowd_", p + 1))
+        ++lines;
     // The window counts non-empty pools but measures its tail against every
     // pool on the list, empty ones (the default subpool) included.
     const int listed = static_cast<int>(sp::all_pools().length());

@@ -76,7 +76,8 @@ TEST_F(VaryingPools, NullPoolIsRefusedAndAnUnsetPoolCannotAllocate) {
     EXPECT_THROW(within_pool(static_cast<sm::named_pool_ptr>(nullptr)), utils::constraint_error);
     EXPECT_EQ(get_current_pool(), before);
     sm::varying_pools::unset_pool();
-    EXPECT_THROW((void)sm::varying_pools::the_varying_pool().allocate(8, 8), utils::constraint_error);
+    EXPECT_THROW((void)sm::varying_pools::the_varying_pool().allocate(8, 8),
+                 utils::constraint_error);
 }
 
 // A container grown inside a scope lands in that scope's region; grown again

@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         utils::storage_management::initialize();
         if (under_address_sanitizer) {
-            GTEST_SKIP() << "AddressSanitizer needs more address space than any useful limit leaves";
+            GTEST_SKIP()
+                << "AddressSanitizer needs more address space than any useful limit leaves";
         }
     }
 };
@@ -62,7 +63,8 @@ protected:
 TEST(StartUpReservationSize, IsTheDefaultWithoutAnAddressSpaceLimit) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
-    if (limit.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "the tests run under an address-space limit";
+    if (limit.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the tests run under an address-space limit";
     EXPECT_EQ(vm::start_up_reservation_size(), vm::default_reservation_size);
 }
 
@@ -104,7 +106,8 @@ TEST_F(StartUpReservation, UnderALimitThatLeavesNothingFailsAtOnceWithTheLine) {
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(7),
-        "^ \\*\\* Can't get virtual memory \\*\\*\nraised: utils.storage_management.virtual_memory\n$");
+        "^ \\*\\* Can't get virtual memory \\*\\*\nraised: "
+        "utils.storage_management.virtual_memory\n$");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(HtmlEscape, MetaCharactersAndUrls) {
     const text_case url_cases[] = {
         {"safe characters pass", "aZ09!()*-./_~", "aZ09!()*-./_~"},
         {"blank and controls", std::string("a b\n") + '\0', "a%20b%0A%00"},
-        {"reserved punctuation", "\"#$%&'+,:;<=>?@[\\]^`{|}", "%22%23%24%25%26%27%2B%2C%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D"},
+        {"reserved punctuation", "\"#$%&'+,:;<=>?@[\\]^`{|}",
+         "%22%23%24%25%26%27%2B%2C%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D"},
         {"delete and high bytes", "\x7F\xC3\xA9\xFF", "%7F%C3%A9%FF"},
     };
     for (const auto& c : url_cases)
@@ -41,7 +42,8 @@ TEST(HtmlEscape, MetaCharactersAndUrls) {
 
 TEST(HtmlEscape, ScriptStrings) {
     const text_case script_cases[] = {
-        {"ordinary file name unchanged", "pkg/sub/file_1.adb-frameset.html", "pkg/sub/file_1.adb-frameset.html"},
+        {"ordinary file name unchanged", "pkg/sub/file_1.adb-frameset.html",
+         "pkg/sub/file_1.adb-frameset.html"},
         {"quotes cannot end the string", "a'b\"c", "a\\x27b\\x22c"},
         {"backslash doubled", "a\\b", "a\\\\b"},
         {"end tag cannot end the block", "</SCRIPT>", "\\x3C/SCRIPT\\x3E"},
@@ -53,7 +55,8 @@ TEST(HtmlEscape, ScriptStrings) {
 
     // Inside an attribute the browser decodes the references before the
     // script sees the text, so the ampersand is the one character left over.
-    EXPECT_EQ(html::escape_script_string_in_attribute("a<b>&'q\".adb"), "a\\x3Cb\\x3E&amp;\\x27q\\x22.adb");
+    EXPECT_EQ(html::escape_script_string_in_attribute("a<b>&'q\".adb"),
+              "a\\x3Cb\\x3E&amp;\\x27q\\x22.adb");
     EXPECT_EQ(html::escape_script_string_in_attribute("Src12"), "Src12");
 }
 
@@ -72,12 +75,15 @@ TEST(HtmlEscape, BufferFormsAgreeWithStringForms) {
         write_to write;
         as_string string;
     } escapes[] = {
-        {"html", html::escaped_html_meta_chars_length, html::escape_html_meta_chars_to, html::escape_html_meta_chars},
-        {"script", html::escaped_script_string_length, html::escape_script_string_to, html::escape_script_string},
+        {"html", html::escaped_html_meta_chars_length, html::escape_html_meta_chars_to,
+         html::escape_html_meta_chars},
+        {"script", html::escaped_script_string_length, html::escape_script_string_to,
+         html::escape_script_string},
         {"script in attribute", html::escaped_script_string_in_attribute_length,
          html::escape_script_string_in_attribute_to, html::escape_script_string_in_attribute},
     };
-    const std::string inputs[] = {"", "plain", "<&>", "a\"b'c\\d\ne\rf", "&amp;", every_byte, every_byte + every_byte};
+    const std::string inputs[] = {
+        "", "plain", "<&>", "a\"b'c\\d\ne\rf", "&amp;", every_byte, every_byte + every_byte};
     for (const auto& e : escapes) {
         for (const auto& input : inputs) {
             const std::string expected = e.string(input);
@@ -113,8 +119,10 @@ TEST(HtmlBreakUp, ListingParameters) {
         {"51 characters end in a blank", repeat('a', 51), repeat('a', 51) + " "},
         {"break after comma", comma45, comma45.substr(0, 45) + " " + comma45.substr(45)},
         {"blank in window needs no break", blank40, blank40},
-        {"right-most punctuation wins", rightmost, rightmost.substr(0, 46) + " " + rightmost.substr(46)},
-        {"punctuation outside window ignored", too_far, too_far.substr(0, 51) + " " + too_far.substr(51)},
+        {"right-most punctuation wins", rightmost,
+         rightmost.substr(0, 46) + " " + rightmost.substr(46)},
+        {"punctuation outside window ignored", too_far,
+         too_far.substr(0, 51) + " " + too_far.substr(51)},
         {"line measured from blank", two_lines,
          two_lines.substr(0, 91) + " " + two_lines.substr(91)},
     };
@@ -140,7 +148,7 @@ TEST(HtmlBreakUp, LongTextIsCutWithDots) {
 // character of the text comes out whole, in its order.
 TEST(HtmlBreakUp, KeepsUtf8CharactersWhole) {
     const std::string han = "\xE6\xBC\xA2";  // three bytes
-    const std::string e_acute = "\xC3\xA9";   // two bytes
+    const std::string e_acute = "\xC3\xA9";  // two bytes
     std::string han_run;
     for (int i = 0; i < 100; ++i) han_run += han;
     const std::string mixed = repeat('a', 50) + e_acute + repeat('b', 20);
@@ -154,16 +162,18 @@ TEST(HtmlBreakUp, KeepsUtf8CharactersWhole) {
         // Byte 51 is the second byte of a character: the break follows it.
         {"break after the character", repeat('a', 49) + han + repeat('c', 9), 250,
          repeat('a', 49) + han + " " + repeat('c', 9)},
-        {"two-byte character at the break", mixed, 250, repeat('a', 50) + e_acute + " " + repeat('b', 20)},
+        {"two-byte character at the break", mixed, 250,
+         repeat('a', 50) + e_acute + " " + repeat('b', 20)},
         {"a run of three-byte characters", han_run.substr(0, 3 * 30), 250,
          han_run.substr(0, 51) + " " + han_run.substr(51, 39)},
         // 247 bytes would end inside the 83rd character: the cut keeps 82.
         {"cut before the character", han_run, 250,
-         han_run.substr(0, 51) + " " + han_run.substr(51, 51) + " " + han_run.substr(102, 51) + " " +
-             han_run.substr(153, 51) + " " + han_run.substr(204, 42) + "..."},
+         han_run.substr(0, 51) + " " + han_run.substr(51, 51) + " " + han_run.substr(102, 51) +
+             " " + han_run.substr(153, 51) + " " + han_run.substr(204, 42) + "..."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(html::break_up_readable_text(c.input, 50, 15, c.max_total), c.expected) << c.label;
+        EXPECT_EQ(html::break_up_readable_text(c.input, 50, 15, c.max_total), c.expected)
+            << c.label;
 }
 
 TEST(HtmlWordBreaks, InsertsAwayFromEndsAndOutsideTags) {
@@ -174,17 +184,22 @@ TEST(HtmlWordBreaks, InsertsAwayFromEndsAndOutsideTags) {
         {"last eight positions untouched", "abcdefghijkl.nopqrst", "abcdefghijkl.nopqrst"},
         {"ninth from the end still breaks", "abcdefghijk.mnopqrst", "abcdefghijk.<wbr>mnopqrst"},
         {"each insertion pushes the start", "aaaaaaaa_b_c_dddddddd", "aaaaaaaa_<wbr>b_c_dddddddd"},
-        {"all break characters", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbb(cccccccc,ddddddd.eeeeeee/fffffff:ggggggg_hhhhhhhhhhh",
-         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$<wbr>bbbbbbbb(<wbr>cccccccc,<wbr>ddddddd.<wbr>eeeeeee/<wbr>fffffff:<wbr>ggggggg_<wbr>hhhhhhhhhhh"},
+        {"all break characters",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$bbbbbbbb(cccccccc,ddddddd.eeeeeee/"
+         "fffffff:ggggggg_hhhhhhhhhhh",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$<wbr>bbbbbbbb(<wbr>cccccccc,<wbr>ddddddd.<wbr>"
+         "eeeeeee/<wbr>fffffff:<wbr>ggggggg_<wbr>hhhhhhhhhhh"},
         {"tag in the middle", "package_name<i>x.y</i>.more_stuff",
          "package_name<i>x.<wbr>y</i>.<wbr>more_stuff"},
         // A tag that opens in the first positions is still a tag: no break
         // goes into its attribute.
         {"tag opening at the start", "<a href=\"dir/sub/file.html\">x</a>",
          "<a href=\"dir/sub/file.html\">x</a>"},
-        {"after a leading tag", "<b>x</b>aaaaaaaaaa.bbbbbbbbbbbbbb", "<b>x</b>aaaaaaaaaa.<wbr>bbbbbbbbbbbbbb"},
+        {"after a leading tag", "<b>x</b>aaaaaaaaaa.bbbbbbbbbbbbbb",
+         "<b>x</b>aaaaaaaaaa.<wbr>bbbbbbbbbbbbbb"},
     };
-    for (const auto& c : cases) EXPECT_EQ(html::allow_breaks_in_word(c.input), c.expected) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(html::allow_breaks_in_word(c.input), c.expected) << c.label;
 }
 
 TEST(HtmlBold, ZeroPlainOthersBold) {

@@ -33,8 +33,10 @@ std::string text_of(utils::spellings::spelling s) {
     return utils::spellings::is_proper_spelling(s) ? utils::spellings::to_string(s) : "<null>";
 }
 
-const messages_per_file* lookup_file(const inspection_info_record& r, utils::spellings::spelling name) {
-    messages_per_file** e = file_name_to_messages_mappings::lookup_optional_ptr(*r.all_messages, name);
+const messages_per_file* lookup_file(const inspection_info_record& r,
+                                     utils::spellings::spelling name) {
+    messages_per_file** e =
+        file_name_to_messages_mappings::lookup_optional_ptr(*r.all_messages, name);
     return e == nullptr ? nullptr : *e;
 }
 
@@ -94,14 +96,16 @@ protected:
     std::vector<file_name_to_messages_mapping*> read_;
 };
 
-attribute_list group(std::string_view file, std::string_view nick = "", std::string_view lang = "JAVA_LANGUAGE") {
+attribute_list group(std::string_view file, std::string_view nick = "",
+                     std::string_view lang = "JAVA_LANGUAGE") {
     attribute_list a = {{"File_Name", std::string(file)}};
     if (!nick.empty()) a.emplace_back("Nick_Name", std::string(nick));
     if (!lang.empty()) a.emplace_back("Language_Name", std::string(lang));
     return a;
 }
 
-attribute_list module_message(std::int32_t line, std::string_view module = "com/acme/Widget", int primary = 1) {
+attribute_list module_message(std::int32_t line, std::string_view module = "com/acme/Widget",
+                              int primary = 1) {
     return {{"Subkind", "MODULE_ANNOTATION"},
             {"Line", std::to_string(line)},
             {"Column", "1"},
@@ -135,9 +139,13 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
             f.begin_group(group("A.java")).message(m).end_group();
         };
     };
-    attribute_list procedure = {{"Subkind", "PROCEDURE_ANNOTATION"}, {"Line", "4"},
-                                {"Module_Name", "m"},                {"Procedure_Name", "run()V"}};
-    auto one_group = [](message_file_text& f) { f.begin_group(group("A.java")).message(module_message(3)).end_group(); };
+    attribute_list procedure = {{"Subkind", "PROCEDURE_ANNOTATION"},
+                                {"Line", "4"},
+                                {"Module_Name", "m"},
+                                {"Procedure_Name", "run()V"}};
+    auto one_group = [](message_file_text& f) {
+        f.begin_group(group("A.java")).message(module_message(3)).end_group();
+    };
     const char* const parse_error = "INPUT_SOURCES.STREAMS.PARSE_ERROR";
     // The document as UTF-16, UCS-4 or UTF-32 (each starting "<?xml").
     auto wide = [](int width, bool big_endian, std::string mark) {
@@ -152,105 +160,155 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
         };
     };
     const bad_fixture fixtures[] = {
-        {"unknown attribute", with_message({{"Colour", "red"}}), "One_Message: unknown attribute \"Colour\""},
+        {"unknown attribute", with_message({{"Colour", "red"}}),
+         "One_Message: unknown attribute \"Colour\""},
         {"Mkind in mixed case",
          [](message_file_text& f) {
-             f.begin_group(group("A.java")).message({{"Mkind", "Info"}, {"Line", "1"}, {"Text", "x"}}).end_group();
+             f.begin_group(group("A.java"))
+                 .message({{"Mkind", "Info"}, {"Line", "1"}, {"Text", "x"}})
+                 .end_group();
          },
          "Mkind=\"Info\""},
         {"line 0", with_message({{"Line", "0"}}), "LINE=\"0\": out of range"},
-        {"line past the largest", with_message({{"Line", "2097152"}}), "LINE=\"2097152\": out of range"},
-        {"column past the largest", with_message({{"Column", "2048"}}), "COLUMN=\"2048\": out of range"},
+        {"line past the largest", with_message({{"Line", "2097152"}}),
+         "LINE=\"2097152\": out of range"},
+        {"column past the largest", with_message({{"Column", "2048"}}),
+         "COLUMN=\"2048\": out of range"},
         {"line not a number", with_message({{"Line", "12a"}}), "LINE=\"12a\": not an integer"},
         {"two-character window id",
-         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "ab"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Unique_Window_Id", "ab"}});
+         },
          "UNIQUE_WINDOW_ID=\"ab\": a window id has exactly 3 ASCII characters"},
         {"window id of two characters in three bytes",
-         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9"}});
+         },
          "UNIQUE_WINDOW_ID=\"w\xc3\xa9\": a window id has exactly 3 ASCII characters"},
         {"window id of three characters not all ASCII",
-         [](message_file_text& f) { f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9\xc3\xa9"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Unique_Window_Id", "w\xc3\xa9\xc3\xa9"}});
+         },
          "UNIQUE_WINDOW_ID=\"w\xc3\xa9\xc3\xa9\": a window id has exactly 3 ASCII characters"},
         {"message attribute given twice in another letter case", with_message({{"LINE", "9"}}),
          "One_Message: attribute given twice: \"Line\" and \"LINE\""},
-        {"passed-over message attribute given twice", with_message({{"Readable_Text", "a"}, {"readable_text", "b"}}),
+        {"passed-over message attribute given twice",
+         with_message({{"Readable_Text", "a"}, {"readable_text", "b"}}),
          "One_Message: attribute given twice: \"Readable_Text\" and \"readable_text\""},
         {"group attribute given twice in another letter case",
-         [](message_file_text& f) { f.begin_group({{"File_Name", "A.java"}, {"FILE_NAME", "B.java"}}).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group({{"File_Name", "A.java"}, {"FILE_NAME", "B.java"}}).end_group();
+         },
          "BE_Messages: attribute given twice: \"File_Name\" and \"FILE_NAME\""},
         {"inspection attribute given twice in another letter case",
-         [](message_file_text& f) { f.inspection_record({{"Baseline", "TRUE"}, {"Cutoff_Id", "1"}, {"BASELINE", "FALSE"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Baseline", "TRUE"}, {"Cutoff_Id", "1"}, {"BASELINE", "FALSE"}});
+         },
          "Inspection_Record: attribute given twice: \"Baseline\" and \"BASELINE\""},
         {"Boolean spelled otherwise",
-         [](message_file_text& f) { f.inspection_record({{"Baseline", "YES"}}); }, "BASELINE=\"YES\": not a Boolean"},
+         [](message_file_text& f) {
+             f.inspection_record({{"Baseline", "YES"}});
+         },
+         "BASELINE=\"YES\": not a Boolean"},
         {"negative partition count",
-         [](message_file_text& f) { f.inspection_record({{"Partition_Count", "-1"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Partition_Count", "-1"}});
+         },
          "PARTITION_COUNT=\"-1\": out of range"},
         {"unknown inspection attribute",
-         [](message_file_text& f) { f.inspection_record({{"Colour", "red"}}); },
+         [](message_file_text& f) {
+             f.inspection_record({{"Colour", "red"}});
+         },
          "Inspection_Record: unknown attribute \"Colour\""},
         {"check count on a subkind without counts", with_message({{"CC12", "3"}}, procedure),
          "CC12 is not an attribute of PROCEDURE_ANNOTATION"},
         {"procedure name on a module annotation", with_message({{"Procedure_Name", "run()V"}}),
          "Procedure_Name is not an attribute of MODULE_ANNOTATION"},
-        {"unknown subkind", with_message({{"Subkind", "MODULE_NOTE"}}), "SUBKIND=\"MODULE_NOTE\": not a message subkind"},
+        {"unknown subkind", with_message({{"Subkind", "MODULE_NOTE"}}),
+         "SUBKIND=\"MODULE_NOTE\": not a message subkind"},
         {"unknown likelihood",
-         with_message({{"Likelihood", "CHECK_MAY_FAIL"}},
-                      {{"Subkind", "DIVIDE_BY_ZERO_CHECK"}, {"Line", "2"}, {"Assertion_Image", "d /= 0"}}),
+         with_message(
+             {{"Likelihood", "CHECK_MAY_FAIL"}},
+             {{"Subkind", "DIVIDE_BY_ZERO_CHECK"}, {"Line", "2"}, {"Assertion_Image", "d /= 0"}}),
          "LIKELIHOOD=\"CHECK_MAY_FAIL\": not a likelihood"},
         {"neither subkind nor mkind",
-         [](message_file_text& f) { f.begin_group(group("A.java")).message({{"Line", "1"}, {"Text", "x"}}).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group(group("A.java")).message({{"Line", "1"}, {"Text", "x"}}).end_group();
+         },
          "One_Message with neither Subkind nor Mkind"},
         {"group without a file name",
-         [](message_file_text& f) { f.begin_group({{"Nick_Name", "A.java"}}).message(module_message(1)).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group({{"Nick_Name", "A.java"}}).message(module_message(1)).end_group();
+         },
          "BE_Messages without File_Name"},
         {"group with an empty file name",
-         [](message_file_text& f) { f.begin_group({{"File_Name", ""}}).message(module_message(1)).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group({{"File_Name", ""}}).message(module_message(1)).end_group();
+         },
          "BE_Messages with an empty File_Name"},
         {"unknown group attribute",
-         [](message_file_text& f) { f.begin_group({{"File_Name", "A.java"}, {"Owner", "x"}}).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group({{"File_Name", "A.java"}, {"Owner", "x"}}).end_group();
+         },
          "BE_Messages: unknown attribute \"Owner\""},
         {"unknown language",
-         [](message_file_text& f) { f.begin_group(group("A.cob", "", "COBOL_LANGUAGE")).end_group(); },
+         [](message_file_text& f) {
+             f.begin_group(group("A.cob", "", "COBOL_LANGUAGE")).end_group();
+         },
          "Language_Name=\"COBOL_LANGUAGE\": not a language"},
         {"message outside any group",
-         [](message_file_text& f) { f.message(module_message(1)).begin_group(group("A.java")).end_group(); },
+         [](message_file_text& f) {
+             f.message(module_message(1)).begin_group(group("A.java")).end_group();
+         },
          "One_Message outside any BE_Messages"},
         {"generated file outside any group",
-         [](message_file_text& f) { f.generated_file("a.il").begin_group(group("A.java")).end_group(); },
+         [](message_file_text& f) {
+             f.generated_file("a.il").begin_group(group("A.java")).end_group();
+         },
          "Generated_File outside any BE_Messages"},
         {"group inside a group",
-         [](message_file_text& f) { f.begin_group(group("A.java")).begin_group(group("B.java")).end_group().end_group(); },
+         [](message_file_text& f) {
+             f.begin_group(group("A.java")).begin_group(group("B.java")).end_group().end_group();
+         },
          "BE_Messages inside another BE_Messages"},
         {"not well-formed",
          [](message_file_text& f) {
-             f.begin_group(group("A.java")).raw("    <One_Message Subkind=\"MODULE_ANNOTATION\" Line=1/>\n").end_group();
+             f.begin_group(group("A.java"))
+                 .raw("    <One_Message Subkind=\"MODULE_ANNOTATION\" Line=1/>\n")
+                 .end_group();
          },
          ":4:", parse_error},
         {"document type with an internal entity", one_group,
          ":2:1: document type declarations are not allowed", parse_error,
          [](const std::string& text) {
-             return text.substr(0, text.find('\n') + 1) + "<!DOCTYPE All_Messages [<!ENTITY co \"ACME\">]>\n" +
+             return text.substr(0, text.find('\n') + 1) +
+                    "<!DOCTYPE All_Messages [<!ENTITY co \"ACME\">]>\n" +
                     text.substr(text.find('\n') + 1);
          }},
-        {"empty file", one_group, ":1:1: empty file", parse_error, [](const std::string&) { return std::string(); }},
+        {"empty file", one_group, ":1:1: empty file", parse_error,
+         [](const std::string&) { return std::string(); }},
         {"file cut after a message", one_group, ": premature end of document", parse_error,
          [](const std::string& text) { return text.substr(0, text.find("  </BE_Messages>")); }},
-        {"UTF-16", one_group, ": the file is encoded in UTF-16, which is not read", "INPUT_SOURCES.STREAMS.INVALID_ENCODING",
-         wide(2, false, "\xFF\xFE")},
-        {"UTF-16 without a byte-order mark", one_group, ": the file is encoded in UTF-16, which is not read",
+        {"UTF-16", one_group, ": the file is encoded in UTF-16, which is not read",
+         "INPUT_SOURCES.STREAMS.INVALID_ENCODING", wide(2, false, "\xFF\xFE")},
+        {"UTF-16 without a byte-order mark", one_group,
+         ": the file is encoded in UTF-16, which is not read",
          "INPUT_SOURCES.STREAMS.INVALID_ENCODING", wide(2, true, "")},
-        {"UCS-4", one_group, ": the file is encoded in UTF-32 without a byte-order mark, which is not read",
+        {"UCS-4", one_group,
+         ": the file is encoded in UTF-32 without a byte-order mark, which is not read",
          "INPUT_SOURCES.STREAMS.INVALID_ENCODING", wide(4, true, "")},
         {"UTF-32 of an odd length", one_group, ": read past EOF", "UTILS.READ_PAST_EOF",
-         [&](const std::string& text) { return wide(4, true, std::string("\0\0\xFE\xFF", 4))(text) + "x"; }},
+         [&](const std::string& text) {
+             return wide(4, true, std::string("\0\0\xFE\xFF", 4))(text) + "x";
+         }},
     };
     int n = 0;
     for (const auto& fixture : fixtures) {
         message_file_text file;
         fixture.build(file);
         std::string name = "bad" + std::to_string(n++) + "-msgs.xml";
-        std::string path = fixture.edit ? write_text(name, fixture.edit(file.finish())) : write(name, file);
+        std::string path =
+            fixture.edit ? write_text(name, fixture.edit(file.finish())) : write(name, file);
         try {
             read(path);
             ADD_FAILURE() << fixture.name << ": read without failure";
@@ -258,7 +316,8 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
             EXPECT_STREQ(e.name(), fixture.failure) << fixture.name << ": " << e.message();
             // Every failure names the file first.
             EXPECT_EQ(e.message().rfind(" " + path, 0), 0u) << fixture.name << ": " << e.message();
-            EXPECT_NE(e.message().find(fixture.message_part), std::string::npos) << fixture.name << ": " << e.message();
+            EXPECT_NE(e.message().find(fixture.message_part), std::string::npos)
+                << fixture.name << ": " << e.message();
         }
     }
 }
@@ -279,21 +338,42 @@ TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefuse
         std::string message_part;
     };
     const row rows[] = {
-        {"a nick name that climbs out", {}, {{"File_Name", "/s/A.java"}, {"Nick_Name", "../../../x/victim"}},
+        {"a nick name that climbs out",
+         {},
+         {{"File_Name", "/s/A.java"}, {"Nick_Name", "../../../x/victim"}},
          "Nick_Name=\"../../../x/victim\": a file name holds no path separator"},
-        {"an empty nick name", {}, {{"File_Name", "/s/A.java"}, {"Nick_Name", ""}}, "Nick_Name=\"\": an empty file name"},
-        {"a package that climbs out", {}, {{"File_Name", "/s/A.java"}, {"Package_Name", "com/../../x"}},
+        {"an empty nick name",
+         {},
+         {{"File_Name", "/s/A.java"}, {"Nick_Name", ""}},
+         "Nick_Name=\"\": an empty file name"},
+        {"a package that climbs out",
+         {},
+         {{"File_Name", "/s/A.java"}, {"Package_Name", "com/../../x"}},
          "Package_Name=\"com/../../x\": a part of a path that leads out of its folder"},
-        {"an absolute package", {}, {{"File_Name", "/s/A.java"}, {"Package_Name", "/tmp/x"}},
+        {"an absolute package",
+         {},
+         {{"File_Name", "/s/A.java"}, {"Package_Name", "/tmp/x"}},
          "Package_Name=\"/tmp/x\": an absolute path"},
-        {"a file name ending in ..", {}, {{"File_Name", "/s/.."}}, "File_Name=\"/s/..\": does not end in a file name"},
-        {"the largest partition count", {{"Partition_Count", "2147483647"}}, {},
+        {"a file name ending in ..",
+         {},
+         {{"File_Name", "/s/.."}},
+         "File_Name=\"/s/..\": does not end in a file name"},
+        {"the largest partition count",
+         {{"Partition_Count", "2147483647"}},
+         {},
          "PARTITION_COUNT=\"2147483647\": out of range: an inspection has at most 9999 partitions"},
-        {"one partition too many", {{"Partition_Count", "10000"}}, {},
+        {"one partition too many",
+         {{"Partition_Count", "10000"}},
+         {},
          "PARTITION_COUNT=\"10000\": out of range: an inspection has at most 9999 partitions"},
-        {"the largest partition number", {{"Partition_Number", "2147483647"}, {"Partition_Count", "2"}}, {},
-         "PARTITION_NUMBER=\"2147483647\": out of range: an inspection has at most 9999 partitions"},
-        {"a partition number beyond the count", {{"Partition_Number", "3"}, {"Partition_Count", "2"}}, {},
+        {"the largest partition number",
+         {{"Partition_Number", "2147483647"}, {"Partition_Count", "2"}},
+         {},
+         "PARTITION_NUMBER=\"2147483647\": out of range: an inspection has at most 9999 "
+         "partitions"},
+        {"a partition number beyond the count",
+         {{"Partition_Number", "3"}, {"Partition_Count", "2"}},
+         {},
          "PARTITION_NUMBER=\"3\" is greater than PARTITION_COUNT=\"2\""},
     };
     int n = 0;
@@ -307,7 +387,8 @@ TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefuse
             ADD_FAILURE() << r.what << ": read without failure";
         } catch (const utils::constraint_error& e) {
             EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << r.what << ": " << e.message();
-            EXPECT_NE(e.message().find(r.message_part), std::string::npos) << r.what << ": " << e.message();
+            EXPECT_NE(e.message().find(r.message_part), std::string::npos)
+                << r.what << ": " << e.message();
         }
     }
     // The largest counts that are allowed.
@@ -326,9 +407,15 @@ TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
     EXPECT_TRUE(c.race_conditions);
 
     message_file_text first;
-    first.inspection_record({{"Database_Path", "/db"}, {"Cutoff_Id", "-7"}, {"Partition_Number", "1"},
-                             {"Partition_Count", "2"}, {"Race_Conditions", "true"}, {"Picky", "TRUE"},
-                             {"Unique_Window_Id", "w7q"}, {"Check_Count", " 1234 "}, {"OUTPUT_DIRECTORY", "/out"}});
+    first.inspection_record({{"Database_Path", "/db"},
+                             {"Cutoff_Id", "-7"},
+                             {"Partition_Number", "1"},
+                             {"Partition_Count", "2"},
+                             {"Race_Conditions", "true"},
+                             {"Picky", "TRUE"},
+                             {"Unique_Window_Id", "w7q"},
+                             {"Check_Count", " 1234 "},
+                             {"OUTPUT_DIRECTORY", "/out"}});
     read_inspection_info(write("part-001-msgs.xml", first));
     EXPECT_EQ(text_of(c.database_path), "/db");
     EXPECT_EQ(text_of(c.output_directory), "/out");
@@ -337,7 +424,8 @@ TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
     EXPECT_TRUE(st::inspection_configuration::is_partitioned_inspection());
     EXPECT_TRUE(c.race_conditions);
     EXPECT_EQ(c.message_quantity, st::inspection_configuration::message_quantity_enum::MAX);
-    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()), "w7q");
+    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()),
+              "w7q");
     EXPECT_EQ(c.total_check_count, 1234);
     // A record without these attributes leaves them at their start values
     // only where no attribute exists at all.
@@ -345,7 +433,9 @@ TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
 
     // The second record lacks most attributes: they are reset, not kept.
     message_file_text second;
-    second.inspection_record({{"Partition_Number", "2"}, {"Partition_Count", "2"}, {"Messages", "min"},
+    second.inspection_record({{"Partition_Number", "2"},
+                              {"Partition_Count", "2"},
+                              {"Messages", "min"},
                               {"Picky", "FALSE"}});
     read_inspection_info(write("part-002-msgs.xml", second));
     EXPECT_EQ(c.database_path, utils::spellings::no_spelling);
@@ -359,7 +449,8 @@ TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
     // The later of MESSAGES and PICKY wins.
     EXPECT_EQ(c.message_quantity, st::inspection_configuration::message_quantity_enum::NORMAL);
     // The window id is never reset.
-    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()), "w7q");
+    EXPECT_EQ(std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end()),
+              "w7q");
 }
 
 TEST_F(MessageReaderTest, InspectionInfoPassesOverMessages) {
@@ -394,8 +485,11 @@ TEST_F(MessageReaderTest, InspectionInfoReadsPastTheRecordWhenTheRestIsInDoubt) 
     const row rows[] = {
         {"a whole file", good, nullptr, 5},
         {"cut after the record", good.substr(0, after_record + 1), "premature end of document", 0},
-        {"a bad byte after the record", good.substr(0, after_record) + "\x01" + good.substr(after_record), ":3:", 0},
-        {"a second record", good.substr(0, after_record) + "<Inspection_Record Cutoff_Id=\"7\"/>" + good.substr(after_record),
+        {"a bad byte after the record",
+         good.substr(0, after_record) + "\x01" + good.substr(after_record), ":3:", 0},
+        {"a second record",
+         good.substr(0, after_record) + "<Inspection_Record Cutoff_Id=\"7\"/>" +
+             good.substr(after_record),
          nullptr, 7},
     };
     int n = 0;
@@ -423,7 +517,8 @@ TEST_F(MessageReaderTest, FileWithoutGroups) {
     inspection_info_record r = read(write("msgs.xml", file));
     EXPECT_EQ(r.default_lang, all_source_language::UNDEFINED_LANGUAGE);
     EXPECT_TRUE(is_empty(r.all_messages));
-    EXPECT_EQ(text_of(st::inspection_configuration::inspection().auditra_env_var_spelling), "/opt/analyzer");
+    EXPECT_EQ(text_of(st::inspection_configuration::inspection().auditra_env_var_spelling),
+              "/opt/analyzer");
 }
 
 TEST_F(MessageReaderTest, TwoGroupsOfOneFileMerge) {
@@ -473,16 +568,30 @@ TEST_F(MessageReaderTest, TwoGroupsOfOneFileMerge) {
 
 TEST_F(MessageReaderTest, RepeatedMessageKeptOnceAndGroupsSortedByTheirKeys) {
     message_file_text file;
-    attribute_list dead = {{"Subkind", "DEAD_STORE_WARNING"}, {"Line", "9"},  {"Column", "4"},
-                           {"Module_Name", "m"},          {"Procedure_Name", "p()V"}, {"Text", "t@9"},
-                           {"Message_Key", "t"},          {"Primary_Key", "3"}};
+    attribute_list dead = {{"Subkind", "DEAD_STORE_WARNING"},
+                           {"Line", "9"},
+                           {"Column", "4"},
+                           {"Module_Name", "m"},
+                           {"Procedure_Name", "p()V"},
+                           {"Text", "t@9"},
+                           {"Message_Key", "t"},
+                           {"Primary_Key", "3"}};
     attribute_list dead_again = dead;
     dead_again.back().second = "1";  // keys take no part in the duplicate test
-    attribute_list early = {{"Mkind", "WARN"}, {"Line", "20"}, {"Text", "early"}, {"Primary_Key", "2"}};
+    attribute_list early = {
+        {"Mkind", "WARN"}, {"Line", "20"}, {"Text", "early"}, {"Primary_Key", "2"}};
     attribute_list late = {{"Mkind", "ERR"}, {"Line", "1"}, {"Text", "late"}};
-    attribute_list info = {{"MKIND", "INFO"}, {"line", "5"}, {"TEXT", "info"}, {"Primary_Key", "2"},
+    attribute_list info = {{"MKIND", "INFO"},
+                           {"line", "5"},
+                           {"TEXT", "info"},
+                           {"Primary_Key", "2"},
                            {"Secondary_Key", "1"}};
-    file.begin_group(group("A.java")).message(late).message(dead).message(dead_again).message(early).message(info)
+    file.begin_group(group("A.java"))
+        .message(late)
+        .message(dead)
+        .message(dead_again)
+        .message(early)
+        .message(info)
         .end_group();
     inspection_info_record r = read(write("msgs.xml", file));
     auto ms = messages_of(entry(r, "A.java"));
@@ -492,9 +601,12 @@ TEST_F(MessageReaderTest, RepeatedMessageKeptOnceAndGroupsSortedByTheirKeys) {
     EXPECT_EQ(text_of(ms[1].text), "early");
     EXPECT_EQ(text_of(ms[2].text), "t@9");
     EXPECT_EQ(text_of(ms[3].text), "late");
-    EXPECT_EQ(ms[0].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::info_kind()));
-    EXPECT_EQ(ms[1].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::warning_kind()));
-    EXPECT_EQ(ms[3].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
+    EXPECT_EQ(ms[0].kind,
+              static_cast<const utils::messages::message_kind*>(&utils::messages::info_kind()));
+    EXPECT_EQ(ms[1].kind,
+              static_cast<const utils::messages::message_kind*>(&utils::messages::warning_kind()));
+    EXPECT_EQ(ms[3].kind,
+              static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
     EXPECT_EQ(ms[0].srcpos.column(), utils::messages::unknown_column_number);
     EXPECT_EQ(text_of(ms[2].message_key), "t");
     for (std::size_t i = 0; i < ms.size(); ++i) {
@@ -529,14 +641,19 @@ TEST_F(MessageReaderTest, GroupsOfOneFileKeepTheirOrderAndDropEveryDuplicate) {
         .message(info(3, "a3b", 1, 1))
         .message(info(1, "a1", 1))  // repeated in its group
         .end_group();
-    file.begin_group(group("A.java")).message(info(7, "a7", 1)).message(info(2, "a2", 1)).end_group();
+    file.begin_group(group("A.java"))
+        .message(info(7, "a7", 1))
+        .message(info(2, "a2", 1))
+        .end_group();
     inspection_info_record r = read(write("msgs.xml", file));
     auto ms = messages_of(entry(r, "A.java"));
     std::vector<std::string> texts;
     for (const auto& m : ms)
-        texts.push_back(utils::spellings::is_proper_spelling(m.text) ? text_of(m.text)
-                                                                     : "module " + text_of(be_kind(m).module_name));
-    EXPECT_EQ(texts, (std::vector<std::string>{"a7", "a5", "module com/acme/A", "a3b", "a3", "a1", "a2"}));
+        texts.push_back(utils::spellings::is_proper_spelling(m.text)
+                            ? text_of(m.text)
+                            : "module " + text_of(be_kind(m).module_name));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"a7", "a5", "module com/acme/A", "a3b", "a3", "a1", "a2"}));
     for (std::size_t i = 0; i < ms.size(); ++i) {
         EXPECT_EQ(ms[i].primary_key, 2147483647);
         EXPECT_EQ(ms[i].secondary_key, static_cast<std::int32_t>(i + 1));
@@ -562,7 +679,8 @@ TEST_F(MessageReaderTest, AGroupPastTheWorkingPoolsCapKeepsItsNote) {
     EXPECT_EQ(text_of(ms[2].text), "Too many messages (3).");
     EXPECT_EQ(ms[2].srcpos.line(), 3);
     EXPECT_EQ(text_of(ms[2].file_name), "A.java");
-    EXPECT_EQ(ms[2].kind, static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
+    EXPECT_EQ(ms[2].kind,
+              static_cast<const utils::messages::message_kind*>(&utils::messages::error_kind()));
 }
 
 // Over many files, every message's kind lies in its own file's pool, and
@@ -585,11 +703,13 @@ TEST_F(MessageReaderTest, EveryKindLivesInItsOwnFilesPool) {
         for (const auto& m : messages_of(e)) {
             EXPECT_EQ(m.file_name, e.long_file_name);
             if (as_be_kind(m) != nullptr) {
-                EXPECT_EQ(utils::storage_management::subpools::pool_of_addr(m.kind), &e.messages) << name;
+                EXPECT_EQ(utils::storage_management::subpools::pool_of_addr(m.kind), &e.messages)
+                    << name;
             }
             ++count;
         }
-        EXPECT_EQ(e.messages.message_count, utils::messages::message_seqs::length(e.messages.messages));
+        EXPECT_EQ(e.messages.message_count,
+                  utils::messages::message_seqs::length(e.messages.messages));
     }
     EXPECT_EQ(count, w.message_count);
 }
@@ -620,9 +740,14 @@ TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
                   {"Readable_Text", "ignored too"},
                   {"Message_Key", "x >= 0 && y could be in {-1}-lib/G.gS"}},
                  2)
-        .message({{"Subkind", "END_MODULE_ANNOTATION"}, {"Line", "99"}, {"Module_Name", "com/acme/A"},
-                  {"CC12", "3"}, {"cc29", "4"}})
-        .message({{"Subkind", "PRECONDITION_ANNOTATION"}, {"Line", "8"}, {"Procedure_Name", "f(I)V"},
+        .message({{"Subkind", "END_MODULE_ANNOTATION"},
+                  {"Line", "99"},
+                  {"Module_Name", "com/acme/A"},
+                  {"CC12", "3"},
+                  {"cc29", "4"}})
+        .message({{"Subkind", "PRECONDITION_ANNOTATION"},
+                  {"Line", "8"},
+                  {"Procedure_Name", "f(I)V"},
                   {"Text", "x >= 0"}})
         .end_group();
     inspection_info_record r = read(write("msgs.xml", file));
@@ -660,7 +785,9 @@ TEST_F(MessageReaderTest, TabsReturnsAndLineEndsInValuesReadBackUnchanged) {
     const std::string text = "a\tb\rc\nd\r\n\te";
     message_file_text file;
     file.begin_group(group("A.java"))
-        .message({{"Subkind", "PRECONDITION_ANNOTATION"}, {"Line", "8"}, {"Procedure_Name", "f(I)V"},
+        .message({{"Subkind", "PRECONDITION_ANNOTATION"},
+                  {"Line", "8"},
+                  {"Procedure_Name", "f(I)V"},
                   {"Text", text}})
         .end_group();
     inspection_info_record r = read(write("msgs.xml", file));
@@ -715,7 +842,8 @@ TEST_F(MessageReaderTest, AttributeNamesInManySpellings) {
         read(write("bad-msgs.xml", bad));
         FAIL();
     } catch (const utils::constraint_error& e) {
-        EXPECT_NE(std::string(e.message()).find("unknown attribute \"Lines\""), std::string::npos) << e.message();
+        EXPECT_NE(std::string(e.message()).find("unknown attribute \"Lines\""), std::string::npos)
+            << e.message();
     }
 }
 
@@ -723,7 +851,10 @@ TEST_F(MessageReaderTest, AttributeNamesInManySpellings) {
 // working pool; they never join a later file's group of the same name.
 TEST_F(MessageReaderTest, MessagesOfAFailedReadDoNotJoinTheNextFile) {
     message_file_text bad;
-    bad.begin_group(group("A.java")).message(module_message(7, "stale/Module")).message({{"Colour", "red"}}).end_group();
+    bad.begin_group(group("A.java"))
+        .message(module_message(7, "stale/Module"))
+        .message({{"Colour", "red"}})
+        .end_group();
     EXPECT_THROW(read(write("bad-msgs.xml", bad)), utils::constraint_error);
     EXPECT_EQ(utils::messages::message_seqs::length(scratch_.messages), 1);
 
@@ -743,7 +874,10 @@ TEST_F(MessageReaderTest, AFailedReadFreesTheFilesItRead) {
     message_file_text bad;
     bad.begin_group(group("A.java")).message(module_message(1)).end_group();
     bad.begin_group(group("B.java")).message(module_message(2)).end_group();
-    bad.begin_group(group("C.java")).message(module_message(3)).message({{"Colour", "red"}}).end_group();
+    bad.begin_group(group("C.java"))
+        .message(module_message(3))
+        .message({{"Colour", "red"}})
+        .end_group();
     EXPECT_THROW(read_all_messages(write("bad-msgs.xml", bad), &scratch_), utils::constraint_error);
     EXPECT_EQ(utils::storage_management::subpools::all_pools().length(), live);
 
@@ -815,7 +949,8 @@ TEST_F(MessageReaderTest, BundledExampleReadsWithEverySubkind) {
         for (const auto& m : messages_of(*e)) subkinds.insert(pos(be_kind(m).subkind()));
         const std::string path = name;
         const std::size_t jar = path.find(".jar/");
-        EXPECT_TRUE(fs::exists(top / (jar == std::string::npos ? path : path.substr(0, jar + 4)))) << name;
+        EXPECT_TRUE(fs::exists(top / (jar == std::string::npos ? path : path.substr(0, jar + 4))))
+            << name;
     }
     EXPECT_EQ(subkinds.size(), 44u);
 }

@@ -57,8 +57,8 @@ outcome lex_text(std::string text) {
         EXPECT_EQ(lex::token_seqs::nth(tokens, n).kind, K::EOF_TOKEN);
         for (lex::token_index i = 2; i < n; ++i) {
             const lex::token_rec t = lex::token_seqs::nth(tokens, i);
-            r.tokens.push_back({t.kind, std::string(lex::token_text(t)), t.srcpos.line(),
-                                t.srcpos.column()});
+            r.tokens.push_back(
+                {t.kind, std::string(lex::token_text(t)), t.srcpos.line(), t.srcpos.column()});
         }
     } catch (const lex::lexical_error&) {
         r.refused = true;
@@ -110,18 +110,22 @@ TEST_F(Lexer, NumericLiterals) {
         std::vector<token> tokens;
     };
     const std::vector<numeric_case> cases = {
-        {"1..10", {{K::INTEGER_LITERAL_TOKEN, "1", 1, 1}, {K::DOUBLE_DOT_TOKEN, "\"..\"", 1, 2},
-                   {K::INTEGER_LITERAL_TOKEN, "10", 1, 4}}},
+        {"1..10",
+         {{K::INTEGER_LITERAL_TOKEN, "1", 1, 1},
+          {K::DOUBLE_DOT_TOKEN, "\"..\"", 1, 2},
+          {K::INTEGER_LITERAL_TOKEN, "10", 1, 4}}},
         {"1_000", {{K::INTEGER_LITERAL_TOKEN, "1_000", 1, 1}}},
         {"1.5E+3", {{K::REAL_LITERAL_TOKEN, "1.5E+3", 1, 1}}},
         {"3.14_15", {{K::REAL_LITERAL_TOKEN, "3.14_15", 1, 1}}},
-        {"1E6 7e-2", {{K::INTEGER_LITERAL_TOKEN, "1E6", 1, 1}, {K::INTEGER_LITERAL_TOKEN, "7e-2", 1, 5}}},
+        {"1E6 7e-2",
+         {{K::INTEGER_LITERAL_TOKEN, "1E6", 1, 1}, {K::INTEGER_LITERAL_TOKEN, "7e-2", 1, 5}}},
         {"16#FF#", {{K::INTEGER_LITERAL_TOKEN, "16#FF#", 1, 1}}},
         {"16:ff:", {{K::INTEGER_LITERAL_TOKEN, "16:ff:", 1, 1}}},
         {"2#1.1#E2", {{K::REAL_LITERAL_TOKEN, "2#1.1#E2", 1, 1}}},
         // A based literal whose closing character is missing or different.
         {"16#FF ", {{K::INTEGER_LITERAL_TOKEN, "16#FF", 1, 1}}},
-        {"16#FF:", {{K::INTEGER_LITERAL_TOKEN, "16#FF", 1, 1}, {K::COLON_DELIMITER, "\":\"", 1, 6}}},
+        {"16#FF:",
+         {{K::INTEGER_LITERAL_TOKEN, "16#FF", 1, 1}, {K::COLON_DELIMITER, "\":\"", 1, 6}}},
         // A point not followed by a digit still makes the literal real; the
         // exponent letter is taken even without digits.
         {"1. x", {{K::REAL_LITERAL_TOKEN, "1.", 1, 1}, {K::IDENTIFIER_TOKEN, "x", 1, 4}}},
@@ -163,16 +167,19 @@ TEST_F(Lexer, AttributeTickVersusCharacterLiteral) {
     const std::vector<tick_case> cases = {
         {"X'First", {K::IDENTIFIER_TOKEN, K::APOSTROPHE_DELIMITER, K::ATTRIBUTE_NAME_TOKEN}},
         {"F(X)'Length",
-         {K::IDENTIFIER_TOKEN, K::LEFT_PAREN_DELIMITER, K::IDENTIFIER_TOKEN, K::RIGHT_PAREN_DELIMITER,
-          K::APOSTROPHE_DELIMITER, K::ATTRIBUTE_NAME_TOKEN}},
+         {K::IDENTIFIER_TOKEN, K::LEFT_PAREN_DELIMITER, K::IDENTIFIER_TOKEN,
+          K::RIGHT_PAREN_DELIMITER, K::APOSTROPHE_DELIMITER, K::ATTRIBUTE_NAME_TOKEN}},
         {"('a')", {K::LEFT_PAREN_DELIMITER, K::CHARACTER_LITERAL_TOKEN, K::RIGHT_PAREN_DELIMITER}},
         // After a character literal, a string, ALL and ACCESS the apostrophe is a tick.
-        {"'a''b'", {K::CHARACTER_LITERAL_TOKEN, K::APOSTROPHE_DELIMITER, K::ATTRIBUTE_NAME_TOKEN,
-                    K::APOSTROPHE_DELIMITER}},
-        {"P.all'Size", {K::IDENTIFIER_TOKEN, K::DOT_DELIMITER, K::KEY_ALL, K::APOSTROPHE_DELIMITER,
-                        K::ATTRIBUTE_NAME_TOKEN}},
-        {"T'(''')", {K::IDENTIFIER_TOKEN, K::APOSTROPHE_DELIMITER, K::LEFT_PAREN_DELIMITER,
-                     K::CHARACTER_LITERAL_TOKEN, K::RIGHT_PAREN_DELIMITER}},
+        {"'a''b'",
+         {K::CHARACTER_LITERAL_TOKEN, K::APOSTROPHE_DELIMITER, K::ATTRIBUTE_NAME_TOKEN,
+          K::APOSTROPHE_DELIMITER}},
+        {"P.all'Size",
+         {K::IDENTIFIER_TOKEN, K::DOT_DELIMITER, K::KEY_ALL, K::APOSTROPHE_DELIMITER,
+          K::ATTRIBUTE_NAME_TOKEN}},
+        {"T'(''')",
+         {K::IDENTIFIER_TOKEN, K::APOSTROPHE_DELIMITER, K::LEFT_PAREN_DELIMITER,
+          K::CHARACTER_LITERAL_TOKEN, K::RIGHT_PAREN_DELIMITER}},
         {"= ' '", {K::EQUAL_DELIMITER, K::CHARACTER_LITERAL_TOKEN}},
         {"pragma Pack", {K::KEY_PRAGMA, K::PRAGMA_NAME_TOKEN}},
     };
@@ -198,30 +205,47 @@ TEST_F(Lexer, StringLiteralsKeepTheirTextAsWritten) {
 
 TEST_F(Lexer, DelimitersAreTakenGreedily) {
     const outcome r = lex_text("=> .. ** := /= >= <= << >> <> & ( ) * + , - . / : ; < = > | ! <<=");
-    EXPECT_EQ(kinds_of(r),
-              (std::vector<K>{K::ARROW_TOKEN, K::DOUBLE_DOT_TOKEN, K::DOUBLE_STAR_TOKEN,
-                              K::ASSIGNMENT_TOKEN, K::NOT_EQUAL_TOKEN, K::GREATER_OR_EQUAL_TOKEN,
-                              K::LESS_OR_EQUAL_TOKEN, K::LEFT_LABEL_BRACKET_TOKEN,
-                              K::RIGHT_LABEL_BRACKET_TOKEN, K::BOX_TOKEN, K::AMPERSAND_DELIMITER,
-                              K::LEFT_PAREN_DELIMITER, K::RIGHT_PAREN_DELIMITER, K::STAR_DELIMITER,
-                              K::PLUS_DELIMITER, K::COMMA_DELIMITER, K::MINUS_DELIMITER,
-                              K::DOT_DELIMITER, K::SLASH_DELIMITER, K::COLON_DELIMITER,
-                              K::SEMICOLON_DELIMITER, K::LESS_DELIMITER, K::EQUAL_DELIMITER,
-                              K::GREATER_DELIMITER, K::BAR_DELIMITER, K::BAR_DELIMITER,
-                              K::LEFT_LABEL_BRACKET_TOKEN, K::EQUAL_DELIMITER}));
+    EXPECT_EQ(kinds_of(r), (std::vector<K>{K::ARROW_TOKEN,
+                                           K::DOUBLE_DOT_TOKEN,
+                                           K::DOUBLE_STAR_TOKEN,
+                                           K::ASSIGNMENT_TOKEN,
+                                           K::NOT_EQUAL_TOKEN,
+                                           K::GREATER_OR_EQUAL_TOKEN,
+                                           K::LESS_OR_EQUAL_TOKEN,
+                                           K::LEFT_LABEL_BRACKET_TOKEN,
+                                           K::RIGHT_LABEL_BRACKET_TOKEN,
+                                           K::BOX_TOKEN,
+                                           K::AMPERSAND_DELIMITER,
+                                           K::LEFT_PAREN_DELIMITER,
+                                           K::RIGHT_PAREN_DELIMITER,
+                                           K::STAR_DELIMITER,
+                                           K::PLUS_DELIMITER,
+                                           K::COMMA_DELIMITER,
+                                           K::MINUS_DELIMITER,
+                                           K::DOT_DELIMITER,
+                                           K::SLASH_DELIMITER,
+                                           K::COLON_DELIMITER,
+                                           K::SEMICOLON_DELIMITER,
+                                           K::LESS_DELIMITER,
+                                           K::EQUAL_DELIMITER,
+                                           K::GREATER_DELIMITER,
+                                           K::BAR_DELIMITER,
+                                           K::BAR_DELIMITER,
+                                           K::LEFT_LABEL_BRACKET_TOKEN,
+                                           K::EQUAL_DELIMITER}));
 }
 
 TEST_F(Lexer, LineEndsAndComments) {
     struct line_case {
         std::string text;
-        int line;    // of the last token
+        int line;  // of the last token
         int column;
     };
     const std::vector<line_case> cases = {
         {"a -- comment\nb", 2, 1},
-        {"a\r\nb", 2, 1},      // CR LF is one line end
-        {"a\n\rb", 2, 1},      // so is LF CR
-        {"a\r\rb", 3, 1},      // CR CR are two
+        {"a\r\nb", 2, 1},  // CR LF is one line end
+        {"a\n\rb", 2, 1},  // so is LF CR
+        {"a\r\rb", 3, 1},  // CR CR are two
         {"a\n\nb", 3, 1},
         {"a\v\fb", 3, 1},
         {"a\r\n\r\n  b", 3, 3},
@@ -305,9 +329,8 @@ TEST_F(Lexer, LongTokensAndLongLines) {
     EXPECT_EQ(far.tokens[1].column, utils::messages::unknown_column_number);
     const outcome far_error = lex_text("x\n" + std::string(2047, ' ') + "$");
     EXPECT_TRUE(far_error.refused);
-    EXPECT_EQ(far_error.errors,
-              (std::vector<error>{{"Illegal character in input.", 2,
-                                   utils::messages::unknown_column_number}}));
+    EXPECT_EQ(far_error.errors, (std::vector<error>{{"Illegal character in input.", 2,
+                                                     utils::messages::unknown_column_number}}));
 }
 
 TEST_F(Lexer, ImagesAndValueTable) {

@@ -43,18 +43,25 @@ TEST_F(FragmentsTest, CountCells) {
     } cases[] = {
         {"deltas 0,0 is an empty cell", [](out_stream& s) { gen_deltas_count(s, 0, 0); },
          "<TD class=\"delta\">&nbsp;</TD>\n"},
-        {"deltas 3,0 dropped only", [](out_stream& s) { gen_deltas_count(s, 3, 0); }, "<TD class=\"delta\">-3</TD>\n"},
-        {"deltas 0,2 added only", [](out_stream& s) { gen_deltas_count(s, 0, 2); }, "<TD class=\"delta\">+2</TD>\n"},
-        {"deltas 3,2 both", [](out_stream& s) { gen_deltas_count(s, 3, 2); }, "<TD class=\"delta\">-3/+2</TD>\n"},
-        {"now 0 in a row has no semicolon", [](out_stream& s) { gen_now_count(s, severity::HIGH, 0, false); },
+        {"deltas 3,0 dropped only", [](out_stream& s) { gen_deltas_count(s, 3, 0); },
+         "<TD class=\"delta\">-3</TD>\n"},
+        {"deltas 0,2 added only", [](out_stream& s) { gen_deltas_count(s, 0, 2); },
+         "<TD class=\"delta\">+2</TD>\n"},
+        {"deltas 3,2 both", [](out_stream& s) { gen_deltas_count(s, 3, 2); },
+         "<TD class=\"delta\">-3/+2</TD>\n"},
+        {"now 0 in a row has no semicolon",
+         [](out_stream& s) { gen_now_count(s, severity::HIGH, 0, false); },
          "<TD class=\"now_High\" >&nbsp</TD>\n"},
         {"now 0 in the Total row is the digit",
-         [](out_stream& s) { gen_now_count(s, severity::MEDIUM, 0, true); }, "<TD class=\"now_Medium\" >0</TD>\n"},
+         [](out_stream& s) { gen_now_count(s, severity::MEDIUM, 0, true); },
+         "<TD class=\"now_Medium\" >0</TD>\n"},
         {"now 12 in a row", [](out_stream& s) { gen_now_count(s, severity::LOW, 12, false); },
          "<TD class=\"now_Low\" >12</TD>\n"},
-        {"base 0 is a blank", [](out_stream& s) { gen_base_count(s, 0); }, "<TD class=\"base\">&nbsp;</TD>\n"},
+        {"base 0 is a blank", [](out_stream& s) { gen_base_count(s, 0); },
+         "<TD class=\"base\">&nbsp;</TD>\n"},
         {"base 7", [](out_stream& s) { gen_base_count(s, 7); }, "<TD class=\"base\">7</TD>\n"},
-        {"style sheet link has two blanks before href", [](out_stream& s) { gen_link_to_style_sheet(s, "../"); },
+        {"style sheet link has two blanks before href",
+         [](out_stream& s) { gen_link_to_style_sheet(s, "../"); },
          "<LINK rel=\"stylesheet\" type=\"text/css\"  href=\"../style.css\"/>\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(written(c.w), c.expected) << c.label;
@@ -64,28 +71,39 @@ TEST_F(FragmentsTest, Headers) {
     EXPECT_EQ(written([](out_stream& s) { error_header_no_database(s); }),
               "<TH>High Prob.</TH>\n<TH>Medium Prob.</TH>\n<TH>Low Prob.</TH>\n");
 
-    std::string valid = "<TH colspan=\"3\">High Prob.</TH>\n<TH colspan=\"3\">Medium Prob.</TH>\n"
-                        "<TH colspan=\"3\">Low Prob.</TH>\n</TR>\n<TR>\n";
+    std::string valid =
+        "<TH colspan=\"3\">High Prob.</TH>\n<TH colspan=\"3\">Medium Prob.</TH>\n"
+        "<TH colspan=\"3\">Low Prob.</TH>\n</TR>\n<TR>\n";
     std::string grey = valid;
     for (const char* sev : {"High", "Medium", "Low"}) {
         const std::string now =
-            std::string("<TH title=\"messages in current inspection\" class=\"now_") + sev + "\">now</TH>\n";
-        valid += "<TH title= \"messages in base inspection\">base</TH>\n"
-                 "<TH title=\"changes between base and current inspections\">deltas</TH>\n" + now;
-        grey += "<TH><FONT color=\"silver\">base</FONT></TH>\n<TH><FONT color=\"silver\">deltas</FONT></TH>\n" + now;
+            std::string("<TH title=\"messages in current inspection\" class=\"now_") + sev +
+            "\">now</TH>\n";
+        valid +=
+            "<TH title= \"messages in base inspection\">base</TH>\n"
+            "<TH title=\"changes between base and current inspections\">deltas</TH>\n" +
+            now;
+        grey +=
+            "<TH><FONT color=\"silver\">base</FONT></TH>\n<TH><FONT "
+            "color=\"silver\">deltas</FONT></TH>\n" +
+            now;
     }
     EXPECT_EQ(written([](out_stream& s) { error_header_database_exists(s, true); }), valid);
     EXPECT_EQ(written([](out_stream& s) { error_header_database_exists(s, false); }), grey);
 
     const std::string totals_table =
-        "    <TABLE BORDER=\"0\">\n      <TR>\n        <TH align=\"left\">Total Check-Related Messages</TH>\n"
+        "    <TABLE BORDER=\"0\">\n      <TR>\n        <TH align=\"left\">Total Check-Related "
+        "Messages</TH>\n"
         "        <TD align=\"right\"><b>1,234</b></TD>\n      </TR>\n      <TR>\n"
-        "         <TH align=\"left\">Total Other Messages</TH>\n         <TD align=\"right\"><b>5</b></TD>\n"
+        "         <TH align=\"left\">Total Other Messages</TH>\n         <TD "
+        "align=\"right\"><b>5</b></TD>\n"
         "      </TR>\n    </TABLE>\n  </TD>\n</TR>\n";
-    EXPECT_EQ(written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, true); }),
-              "<TR>\n  <TD colspan=\"11\">\n" + totals_table);
-    EXPECT_EQ(written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, false); }),
-              "<TR>\n  <TD colspan=\"10\">\n" + totals_table);
+    EXPECT_EQ(
+        written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, true); }),
+        "<TR>\n  <TD colspan=\"11\">\n" + totals_table);
+    EXPECT_EQ(
+        written([](out_stream& s) { display_check_and_non_check_error_counts(s, 1234, 5, false); }),
+        "<TR>\n  <TD colspan=\"10\">\n" + totals_table);
 }
 
 // Counts by lineage: HIGH 2 unchanged, 1 added, 3 dropped; MEDIUM nothing;
@@ -102,7 +120,9 @@ st::message_tables::error_counts_array sample_counts() {
 
 TEST_F(FragmentsTest, TotalRowAndRowCells) {
     const auto counts = sample_counts();
-    const std::string now_only = "<TD class=\"now_High\">1</TD>\n<TD class=\"now_Medium\">0</TD>\n<TD class=\"now_Low\">4</TD>\n";
+    const std::string now_only =
+        "<TD class=\"now_High\">1</TD>\n<TD class=\"now_Medium\">0</TD>\n<TD "
+        "class=\"now_Low\">4</TD>\n";
     EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, false); }),
               "<TR><TD><b>Total</b></TD>\n" + now_only + "</TR>\n");
     EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), now_only);
@@ -110,34 +130,46 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
     config::inspection().database_path = utils::spellings::intern("/db");
     EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, true); }),
               "<TR><TD colspan=\"2\"><b>Total</b></TD>\n"
-              "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" >3</TD>\n"
-              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" >0</TD>\n"
-              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" >4</TD>\n</TR>\n");
-    const std::string empty_base = "<TD class=\"base\">&nbsp</TD>\n<TD class=\"deltas\">&nbsp</TD>\n";
-    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, false, false); }),
-              "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" + empty_base +
-                  "<TD class=\"now_Medium\" >0</TD>\n" + empty_base + "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
+              "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" "
+              ">3</TD>\n"
+              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD "
+              "class=\"now_Medium\" >0</TD>\n"
+              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" "
+              ">4</TD>\n</TR>\n");
+    const std::string empty_base =
+        "<TD class=\"base\">&nbsp</TD>\n<TD class=\"deltas\">&nbsp</TD>\n";
+    EXPECT_EQ(
+        written([&](out_stream& s) { display_total_error_severity(s, counts, false, false); }),
+        "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" +
+            empty_base + "<TD class=\"now_Medium\" >0</TD>\n" + empty_base +
+            "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
     // A row shows base and delta cells from its counts, whether the base
     // inspection is valid or not; its empty now cell has the semicolon.
     const std::string row =
-        "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" >3</TD>\n"
-        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" >&nbsp;</TD>\n"
-        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" >4</TD>\n";
+        "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" "
+        ">3</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD class=\"now_Medium\" "
+        ">&nbsp;</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" "
+        ">4</TD>\n";
     EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), row);
 }
 
 TEST_F(FragmentsTest, BaseKeyCell) {
     EXPECT_EQ(written([](out_stream& s) { gen_key_for_old_new(s, "0000-00-00", "???"); }),
-              "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>0000-00-00  (id #??" "?)</FONT></TD>\n");
+              "  <TD align=\"right\"><FONT SIZE=\"-1\"><B>base = </B>0000-00-00  (id #??"
+              "?)</FONT></TD>\n");
 }
 
 TEST_F(FragmentsTest, VersionLine) {
     config::inspection().diffable_output = true;
     EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
-              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : ?.??" "?</FONT><BR>\n");
+              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : ?.??"
+              "?</FONT><BR>\n");
     config::inspection().diffable_output = false;
     EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
-              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : " + versions::rcs_revision() + "</FONT><BR>\n");
+              "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : " + versions::rcs_revision() +
+                  "</FONT><BR>\n");
 }
 
 TEST_F(FragmentsTest, Percentages) {
@@ -156,7 +188,8 @@ TEST_F(FragmentsTest, Percentages) {
         {2147483647, 1, "214748364700.00%"},  // longer than the field: not cut
     };
     for (const auto& c : cases)
-        EXPECT_EQ(percent(c.numerator, c.denominator), c.expected) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(percent(c.numerator, c.denominator), c.expected)
+            << c.numerator << "/" << c.denominator;
 }
 
 TEST_F(FragmentsTest, LineImages) {
@@ -164,13 +197,11 @@ TEST_F(FragmentsTest, LineImages) {
         int field_size, lineno;
         std::string expected;
     } cases[] = {
-        {8, 42, "    42  "},
-        {8, 123456, "123456  "},
-        {8, 1234567, "zzzzzzzz"},
-        {3, 1, "1  "},
-        {3, 10, "zzz"},
+        {8, 42, "    42  "}, {8, 123456, "123456  "}, {8, 1234567, "zzzzzzzz"},
+        {3, 1, "1  "},       {3, 10, "zzz"},
     };
-    for (const auto& c : cases) EXPECT_EQ(line_image(c.field_size, c.lineno), c.expected) << c.lineno;
+    for (const auto& c : cases)
+        EXPECT_EQ(line_image(c.field_size, c.lineno), c.expected) << c.lineno;
 }
 
 TEST_F(FragmentsTest, AssertionTextsInRuleOrder) {
@@ -195,11 +226,13 @@ TEST_F(FragmentsTest, AssertionTextsInRuleOrder) {
         EXPECT_EQ(improve_error_assertion(c.subkind, c.text), c.expected) << c.text;
     st::languages::reset();
     st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
-    EXPECT_EQ(improve_error_assertion(ARRAY_INDEXING_CHECK, "unconditional"), "unconditional raise");
+    EXPECT_EQ(improve_error_assertion(ARRAY_INDEXING_CHECK, "unconditional"),
+              "unconditional raise");
 }
 
 TEST_F(FragmentsTest, PopUpCalls) {
-    EXPECT_EQ(popup_for_online_help("help.html", "000"), "top.popup_or_give_focus('help.html', 'help_000',600,600)");
+    EXPECT_EQ(popup_for_online_help("help.html", "000"),
+              "top.popup_or_give_focus('help.html', 'help_000',600,600)");
     EXPECT_EQ(popup_for_error_history("error_history.html", "042"),
               "top.popup_or_give_focus('error_history.html', 'error_history_042',600,650)");
     EXPECT_EQ(popup_for_race_conditions("races.html", "000"),
@@ -211,11 +244,19 @@ TEST_F(FragmentsTest, PopUpCalls) {
 }
 
 TEST_F(FragmentsTest, LinksMovingTheFrames) {
-    EXPECT_EQ(written([](out_stream& s) { gen_link_to_srcfile(s, "12", "p/f.adb.html#L12", 12, "S1", 'E', "Src12", false); }),
-              "<A HREF=\"p/f.adb.html#L12\" onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
-    EXPECT_EQ(written([](out_stream& s) { gen_link_to_srcfile(s, "12", "x", 12, "S1", 'E', "Src12", true); }),
+    EXPECT_EQ(
+        written([](out_stream& s) {
+            gen_link_to_srcfile(s, "12", "p/f.adb.html#L12", 12, "S1", 'E', "Src12", false);
+        }),
+        "<A HREF=\"p/f.adb.html#L12\" onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_link_to_srcfile(s, "12", "x", 12, "S1", 'E', "Src12", true);
+              }),
               "<FONT color=\"gray\">12</FONT>");
-    EXPECT_EQ(written([](out_stream& s) { gen_precond_click(s, "q/g.adb-frameset.html", "Precondition", "../q/g.adb-frameset.html", 7, "7-P1", "000"); }),
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_precond_click(s, "q/g.adb-frameset.html", "Precondition",
+                                    "../q/g.adb-frameset.html", 7, "7-P1", "000");
+              }),
               "<A HREF=\"../q/g.adb-frameset.html\" TARGET=\"main_frame_000\" "
               "onClick=\"precond_click(7,'7-P1','q/g.adb-frameset.html')\">Precondition</A>");
 }
@@ -224,16 +265,24 @@ TEST_F(FragmentsTest, LinksMovingTheFrames) {
 // is escaped for its place, so the page structure cannot be broken by a name.
 TEST_F(FragmentsTest, NamesAreEscapedForTheirContext) {
     const std::string odd = "a<b>&'q\".adb";
-    EXPECT_EQ(written([&](out_stream& s) { gen_link_to_srcfile(s, odd, "x", 1, "S", 'E', "A", true); }),
-              "<FONT color=\"gray\">a&lt;b&gt;&amp;'q&quot;.adb</FONT>");
-    EXPECT_EQ(written([&](out_stream& s) { gen_link_to_srcfile(s, odd, odd, 1, odd, 'E', "A", false); }),
-              "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" "
-              "onClick=\"set_all_anchors(1,'a\\x3Cb\\x3E&amp;\\x27q\\x22.adb','A','E')\">a&lt;b&gt;&amp;'q&quot;.adb</A>");
-    EXPECT_EQ(written([&](out_stream& s) { gen_precond_click(s, odd, odd, odd, 3, "3-P1", "000"); }),
-              "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" TARGET=\"main_frame_000\" "
-              "onClick=\"precond_click(3,'3-P1','a\\x3Cb\\x3E&amp;\\x27q\\x22.adb')\">a&lt;b&gt;&amp;'q&quot;.adb</A>");
-    const std::string script = written([&](out_stream& s) { gen_listing_onload_function(s, "p'k/" + odd, "000", "</SCRIPT>"); });
-    EXPECT_NE(script.find("\"p\\x27k/a\\x3Cb\\x3E&\\x27q\\x22.adb\", \"000\", \"\\x3C/SCRIPT\\x3E\");"), std::string::npos)
+    EXPECT_EQ(
+        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, "x", 1, "S", 'E', "A", true); }),
+        "<FONT color=\"gray\">a&lt;b&gt;&amp;'q&quot;.adb</FONT>");
+    EXPECT_EQ(
+        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, odd, 1, odd, 'E', "A", false); }),
+        "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" "
+        "onClick=\"set_all_anchors(1,'a\\x3Cb\\x3E&amp;\\x27q\\x22.adb','A','E')\">a&lt;b&gt;&amp;'"
+        "q&quot;.adb</A>");
+    EXPECT_EQ(
+        written([&](out_stream& s) { gen_precond_click(s, odd, odd, odd, 3, "3-P1", "000"); }),
+        "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" TARGET=\"main_frame_000\" "
+        "onClick=\"precond_click(3,'3-P1','a\\x3Cb\\x3E&amp;\\x27q\\x22.adb')\">a&lt;b&gt;&amp;'q&"
+        "quot;.adb</A>");
+    const std::string script = written(
+        [&](out_stream& s) { gen_listing_onload_function(s, "p'k/" + odd, "000", "</SCRIPT>"); });
+    EXPECT_NE(
+        script.find("\"p\\x27k/a\\x3Cb\\x3E&\\x27q\\x22.adb\", \"000\", \"\\x3C/SCRIPT\\x3E\");"),
+        std::string::npos)
         << script;
     EXPECT_EQ(script.find("</SCRIPT>"), script.size() - 10) << script;
 }
@@ -241,28 +290,54 @@ TEST_F(FragmentsTest, NamesAreEscapedForTheirContext) {
 TEST_F(FragmentsTest, PageScripts) {
     const std::string end = "  }\n//-->\n</SCRIPT>\n";
     const std::string begin = "<SCRIPT TYPE=\"text/javascript\">\n<!--\n";
-    EXPECT_EQ(written([](out_stream& s) { gen_set_all_anchors_function(s, "p/f.adb-frameset.html"); }),
-              begin + "  function set_all_anchors(src_line, sum_anchor,\n    msg_anchor, src_id_pfx, source_frameset)\n  {\n"
-                      "    top.push_complete_view(src_line, src_id_pfx, sum_anchor,\n      msg_anchor, \"p/f.adb-frameset.html\");\n" + end);
-    EXPECT_EQ(written([](out_stream& s) { gen_scroll_src_and_set_msg_anchor_function(s, "f.adb-frameset.html"); }),
-              begin + "  function scroll_src_and_set_msg_anchor(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
-                      "    top.scroll_src_and_set_msg_anchor_common(\n     src_line, msg_anchor, src_id_pfx, \"f.adb-frameset.html\");\n" + end);
-    EXPECT_EQ(written([](out_stream& s) { gen_set_src_and_msg_anchors_function(s, "f.adb-frameset.html"); }),
-              begin + "  function set_src_and_msg_anchors(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
-                      "    top.set_src_and_msg_anchors_common(src_line, msg_anchor,\n      src_id_pfx, \"f.adb-frameset.html\");\n" + end);
-    EXPECT_EQ(written([](out_stream& s) { gen_summary_onload_function(s, "p/f.adb-sum.html", "000", "f.adb"); }),
-              begin + "  function summary_onload()\n  {\n    top.summary_onload_common(window, \n"
-                      "      \"p/f.adb-sum.html\", \"000\", \"f.adb\");\n\n" + end);
+    EXPECT_EQ(
+        written([](out_stream& s) { gen_set_all_anchors_function(s, "p/f.adb-frameset.html"); }),
+        begin +
+            "  function set_all_anchors(src_line, sum_anchor,\n    msg_anchor, src_id_pfx, "
+            "source_frameset)\n  {\n"
+            "    top.push_complete_view(src_line, src_id_pfx, sum_anchor,\n      msg_anchor, "
+            "\"p/f.adb-frameset.html\");\n" +
+            end);
+    EXPECT_EQ(
+        written([](out_stream& s) {
+            gen_scroll_src_and_set_msg_anchor_function(s, "f.adb-frameset.html");
+        }),
+        begin +
+            "  function scroll_src_and_set_msg_anchor(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
+            "    top.scroll_src_and_set_msg_anchor_common(\n     src_line, msg_anchor, src_id_pfx, "
+            "\"f.adb-frameset.html\");\n" +
+            end);
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_set_src_and_msg_anchors_function(s, "f.adb-frameset.html");
+              }),
+              begin +
+                  "  function set_src_and_msg_anchors(src_line,\n    msg_anchor, src_id_pfx)\n  {\n"
+                  "    top.set_src_and_msg_anchors_common(src_line, msg_anchor,\n      src_id_pfx, "
+                  "\"f.adb-frameset.html\");\n" +
+                  end);
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_summary_onload_function(s, "p/f.adb-sum.html", "000", "f.adb");
+              }),
+              begin +
+                  "  function summary_onload()\n  {\n    top.summary_onload_common(window, \n"
+                  "      \"p/f.adb-sum.html\", \"000\", \"f.adb\");\n\n" +
+                  end);
 
     // The status updates are called only when status pages are generated.
-    const std::string msg = begin + "  function msg_onload()\n  {\n    top.msg_onload_common(window, \n      \"F\", \"000\");\n\n";
-    const std::string listing = begin + "  function listing_onload()\n  {\n    top.listing_onload_common(window, \n      \"F\", \"000\", \"f.adb\");\n";
+    const std::string msg = begin +
+                            "  function msg_onload()\n  {\n    top.msg_onload_common(window, \n    "
+                            "  \"F\", \"000\");\n\n";
+    const std::string listing =
+        begin +
+        "  function listing_onload()\n  {\n    top.listing_onload_common(window, \n      \"F\", "
+        "\"000\", \"f.adb\");\n";
     for (bool status : {false, true}) {
         config::inspection().gen_message_status = status;
         EXPECT_EQ(written([](out_stream& s) { gen_msg_onload_function(s, "F", "000"); }),
                   msg + (status ? "    top.Msg_Window_Update(\"F\")\n" : "") + end);
-        EXPECT_EQ(written([](out_stream& s) { gen_listing_onload_function(s, "F", "000", "f.adb"); }),
-                  listing + (status ? "    top.Update_Message_Status(\"F\")\n" : "") + end);
+        EXPECT_EQ(
+            written([](out_stream& s) { gen_listing_onload_function(s, "F", "000", "f.adb"); }),
+            listing + (status ? "    top.Update_Message_Status(\"F\")\n" : "") + end);
     }
 }
 
@@ -298,7 +373,9 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
         version.package_name = c.package;
         EXPECT_EQ(file_prefix_back_to_html_dir(version), c.prefix);
         EXPECT_EQ(written([&](out_stream& s) { gen_listing_onload_function(s, version); }),
-                  written([&](out_stream& s) { gen_listing_onload_function(s, c.frameset, "000", "Main.java"); }));
+                  written([&](out_stream& s) {
+                      gen_listing_onload_function(s, c.frameset, "000", "Main.java");
+                  }));
         EXPECT_EQ(written([&](out_stream& s) { gen_msg_onload_function(s, version); }),
                   written([&](out_stream& s) { gen_msg_onload_function(s, c.frameset, "000"); }));
         EXPECT_EQ(written([&](out_stream& s) { gen_set_all_anchors_function(s, version); }),
@@ -306,7 +383,9 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     }
     version.package_name = intern("a");
     EXPECT_EQ(written([&](out_stream& s) { gen_summary_onload_function(s, version, "Main.java"); }),
-              written([&](out_stream& s) { gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java"); }));
+              written([&](out_stream& s) {
+                  gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java");
+              }));
 }
 
 // The time-stamp table: the file, then its generated files in the order of
@@ -320,20 +399,23 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
     db::inspection_database_handle = &handle;
     version.file_timestamp = intern("2026-12-12 10:00:00");
     std::vector<db::gen_file_record> generated;
-    for (const char* name : {"o/Zed.class", "o/alpha$1.class", "o/a<b>.class", "o/alpha.ser", "o/ALPHA.class"}) {
+    for (const char* name :
+         {"o/Zed.class", "o/alpha$1.class", "o/a<b>.class", "o/alpha.ser", "o/ALPHA.class"}) {
         db::gen_file_record g;
         g.file_name = intern(name);
         g.file_timestamp = intern("2026-12-12 10:00:00");
         generated.push_back(g);
     }
-    const db::gen_file_seqs::seq sorted =
-        sort_root_source_files(db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(generated)));
+    const db::gen_file_seqs::seq sorted = sort_root_source_files(
+        db::gen_file_seqs::to_seq(std::span<const db::gen_file_record>(generated)));
     std::string rows;
-    for (const char* nick : {"Main.java", "a&lt;b&gt;.class", "alpha.ser", "ALPHA.class", "alpha$1.class", "Zed.class"})
+    for (const char* nick : {"Main.java", "a&lt;b&gt;.class", "alpha.ser", "ALPHA.class",
+                             "alpha$1.class", "Zed.class"})
         rows += std::string("  <TR>\n    <TD><FONT COLOR=\"navy\">") + nick +
                 "</FONT></TD>\n    <TD><FONT COLOR = \"navy\">0000-00-00</FONT></TD>\n  </TR>\n";
-    EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, handle, version, sorted); }),
-              "<TABLE>\n" + rows + "</TABLE>\n");
+    EXPECT_EQ(
+        written([&](out_stream& s) { put_all_source_timestamps(s, handle, version, sorted); }),
+        "<TABLE>\n" + rows + "</TABLE>\n");
     db::inspection_database_handle = nullptr;
 }
 

@@ -18,12 +18,17 @@ class InstallationCopies : public OverviewPages {
 protected:
     // A copy of the build tree's installation without the given files.
     void installation_without(const std::vector<std::string>& missing) {
-        fs::copy(std::string(TRINDLE_BIN_DIR) + "/data", install_.path(), fs::copy_options::recursive);
+        fs::copy(std::string(TRINDLE_BIN_DIR) + "/data", install_.path(),
+                 fs::copy_options::recursive);
         for (const std::string& m : missing) fs::remove_all(install_.path() / m);
         config().auditra_env_var_spelling = intern(install_.path().string());
     }
-    std::string installed(const std::string& name) const { return scratch_directory::read_file(install_.file(name)); }
-    void write_one() { write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}}); }
+    std::string installed(const std::string& name) const {
+        return scratch_directory::read_file(install_.file(name));
+    }
+    void write_one() {
+        write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}});
+    }
 
     scratch_directory install_{"installation"};
 };
@@ -74,13 +79,15 @@ TEST_F(InstallationCopies, MissingUserGuideLeavesItsErrorLine) {
     installation_without({"doc/UserGuide.html"});
     write_one();
     EXPECT_EQ(page("UserGuide.html"),
-              "Error : UserGuide.html was missing from installation directory when the Auditra was run.\n");
+              "Error : UserGuide.html was missing from installation directory when the Auditra was "
+              "run.\n");
     EXPECT_TRUE(fs::exists(html("index.html")));
 }
 
 // Any other missing file ends the call before the tab strip and the
 // frameset are written.
-class MissingRequiredFile : public InstallationCopies, public ::testing::WithParamInterface<const char*> {};
+class MissingRequiredFile : public InstallationCopies,
+                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingRequiredFile, LeavesNoFrameset) {
     installation_without({GetParam()});
@@ -91,7 +98,8 @@ TEST_P(MissingRequiredFile, LeavesNoFrameset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, MissingRequiredFile,
-                         ::testing::Values("javascript/index.js", "javascript/style.css", "doc/seal.gif"));
+                         ::testing::Values("javascript/index.js", "javascript/style.css",
+                                           "doc/seal.gif"));
 
 TEST_F(InstallationCopies, MissingEditIconFailsWithMessageStatusPages) {
     config().gen_message_status = true;

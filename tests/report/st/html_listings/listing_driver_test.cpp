@@ -82,8 +82,10 @@ protected:
             test_support::message_file_text text;
             text.inspection_record(record(count == 0 ? 0 : static_cast<int>(p) + 1, count));
             int primary = 1;
-            for (const src& f : partitions[p]) test_support::add_run_file(text, source(f.name, id), f, primary);
-            const std::string file = dir.file("msgs" + std::to_string(id) + "_" + std::to_string(p) + ".xml");
+            for (const src& f : partitions[p])
+                test_support::add_run_file(text, source(f.name, id), f, primary);
+            const std::string file =
+                dir.file("msgs" + std::to_string(id) + "_" + std::to_string(p) + ".xml");
             text.write(file);
             read_and_add(file);
         }
@@ -107,9 +109,12 @@ protected:
         test_support::attribute_list a = test_support::inspection_record_attributes(number, count);
         std::erase_if(a, [](const auto& kv) { return kv.first == "Cutoff_Id"; });
         for (auto& [name, value] : a)
-            if (name == "Logging_Output") value = "FALSE";
-            else if (name == "Minimize_Screen_Output") value = "TRUE";
-            else if (name == "Auditra_Env_Var_Spelling") value = installation;
+            if (name == "Logging_Output")
+                value = "FALSE";
+            else if (name == "Minimize_Screen_Output")
+                value = "TRUE";
+            else if (name == "Auditra_Env_Var_Spelling")
+                value = installation;
         return a;
     }
 
@@ -145,25 +150,29 @@ protected:
         const std::vector<std::string> v = test_support::files_under(html_dir());
         return {v.begin(), v.end()};
     }
-    std::string read(const fs::path& p) const { return test_support::scratch_directory::read_file(p.string()); }
+    std::string read(const fs::path& p) const {
+        return test_support::scratch_directory::read_file(p.string());
+    }
 
     utils::messages::message_pool working{intern("Working_Pool")};
 };
 
 // The pages that frame the report, with the installation's copies: written
 // in the last good partition's call only.
-const std::vector<std::string> frame_pages = {"index.html",         "titlebar.html", "overview.html",
-                                              "overview_tabs.html", "dirlist.html",  "sourcelist.html",
-                                              "index.js",           "style.css",     "seal.gif",
-                                              "UserGuide.html",     "editicon.gif"};
+const std::vector<std::string> frame_pages = {
+    "index.html",   "titlebar.html",   "overview.html", "overview_tabs.html",
+    "dirlist.html", "sourcelist.html", "index.js",      "style.css",
+    "seal.gif",     "UserGuide.html",  "editicon.gif"};
 
 TEST_F(ListingDriver, AnUnpartitionedRunWritesEverythingInItsOneCall) {
-    run(1, {{{"a/keep.adb", "a", {check(3, 1), check(5, 2)}}, {"top.adb", "", {check(2, 3, "T", "T__Go")}}}});
+    run(1, {{{"a/keep.adb", "a", {check(3, 1), check(5, 2)}},
+             {"top.adb", "", {check(2, 3, "T", "T__Go")}}}});
     EXPECT_EQ(html(0, {}, 0), 3);
     const std::set<std::string> files = html_files();
-    for (const char* page : {"a/keep.adb.html", "a/keep.adb-msgs.html", "a/keep.adb-sum.html",
-                             "a/keep.adb-frameset.html", "top.adb.html", "top.adb-sum.html", "error_history.html",
-                             "status_overview.html", "annotations-overview.html"})
+    for (const char* page :
+         {"a/keep.adb.html", "a/keep.adb-msgs.html", "a/keep.adb-sum.html",
+          "a/keep.adb-frameset.html", "top.adb.html", "top.adb-sum.html", "error_history.html",
+          "status_overview.html", "annotations-overview.html"})
         EXPECT_TRUE(files.contains(page)) << page;
     for (const std::string& page : frame_pages) EXPECT_TRUE(files.contains(page)) << page;
     EXPECT_FALSE(files.contains("partitions_for_files.html"));
@@ -194,7 +203,9 @@ TEST_F(ListingDriver, TheProgressLineNamesTheFileByItsLast37Characters) {
     const std::string seventh(db::text(handle.source_file_name(versions[6])));
     ASSERT_EQ(seventh.size(), 60u);
     const std::string blank_line = "\r" + std::string(79, ' ') + "\r";
-    EXPECT_NE(text.find(blank_line + "00007. Generating ..." + seventh.substr(23) + "\r"), std::string::npos) << text;
+    EXPECT_NE(text.find(blank_line + "00007. Generating ..." + seventh.substr(23) + "\r"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find(blank_line + "Generating Overview Output\r"), std::string::npos) << text;
     EXPECT_NE(text.find(blank_line + "Generating Message History\r"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos);
@@ -229,10 +240,20 @@ protected:
     // installation copies add have tests of their own, and the chart is an
     // image.
     static bool is_own_page(const std::string& name) {
-        static const std::set<std::string> others = {
-            "index.html", "titlebar.html", "overview.html", "overview_tabs.html", "partitions_for_files.html",
-            "dirlist.html", "sourcelist.html", "index.js", "style.css", "seal.gif", "editicon.gif",
-            "UserGuide.html", "AuditraConsoleHelp.html", "Total_Errors.gif"};
+        static const std::set<std::string> others = {"index.html",
+                                                     "titlebar.html",
+                                                     "overview.html",
+                                                     "overview_tabs.html",
+                                                     "partitions_for_files.html",
+                                                     "dirlist.html",
+                                                     "sourcelist.html",
+                                                     "index.js",
+                                                     "style.css",
+                                                     "seal.gif",
+                                                     "editicon.gif",
+                                                     "UserGuide.html",
+                                                     "AuditraConsoleHelp.html",
+                                                     "Total_Errors.gif"};
         if (others.contains(name)) return false;
         return !name.starts_with("sourcelist_") && !name.starts_with("Part") &&
                !name.starts_with("AuditraConsoleHelp_files/");
@@ -247,7 +268,8 @@ protected:
             fs::copy_file(html_dir() / name, copy.path() / "html" / name);
         }
         fs::copy(fs::path(out()) / "list", copy.path() / "list", fs::copy_options::recursive);
-        test_support::expect_directory_matches_golden(copy.path(), "st/html_listings/listing_driver/" + case_name);
+        test_support::expect_directory_matches_golden(
+            copy.path(), "st/html_listings/listing_driver/" + case_name);
     }
     std::string overview_txt() const { return read(fs::path(out()) / "list" / "overview.txt"); }
     std::string status_overview() const { return read(html_dir() / "status_overview.html"); }
@@ -256,9 +278,10 @@ protected:
 // The pages of single files of every kind: a current file's four, a dropped
 // file's summary page, and the status pages of files with messages.
 const std::vector<std::string> per_file_pages = {
-    "a/keep.adb.html", "a/keep.adb-msgs.html", "a/keep.adb-sum.html", "a/keep.adb-frameset.html",
-    "p/w.adb.html",    "p/w.adb-msgs.html",    "p/w.adb-sum.html",    "p/w.adb-frameset.html",
-    "b/fresh.adb.html", "b/fresh.adb-msgs.html", "b/fresh.adb-sum.html", "b/fresh.adb-frameset.html",
+    "a/keep.adb.html",          "a/keep.adb-msgs.html",  "a/keep.adb-sum.html",
+    "a/keep.adb-frameset.html", "p/w.adb.html",          "p/w.adb-msgs.html",
+    "p/w.adb-sum.html",         "p/w.adb-frameset.html", "b/fresh.adb.html",
+    "b/fresh.adb-msgs.html",    "b/fresh.adb-sum.html",  "b/fresh.adb-frameset.html",
     "a/gone.adb-sum.html"};
 
 TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHistory) {
@@ -276,30 +299,36 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
     const std::string status_after_first = status_overview();
     // The partition's lists tell the rename of a dropped file by the page
     // paths gathered in the run's first call: new/w.adb is not marked new.
-    EXPECT_NE(read(html_dir() / "Part1_sourcelist.html").find("<TD>&nbsp;&nbsp;<A HREF=\"p/w.adb-sum.html\""),
+    EXPECT_NE(read(html_dir() / "Part1_sourcelist.html")
+                  .find("<TD>&nbsp;&nbsp;<A HREF=\"p/w.adb-sum.html\""),
               std::string::npos);
 
     const int last = html(2, {true, true}, 2);
     const std::set<std::string> files = html_files();
     for (const std::string& page : frame_pages) EXPECT_TRUE(files.contains(page)) << page;
-    for (const char* page : {"partitions_for_files.html", "Part1_dirlist.html", "Part1_sourcelist.html",
-                             "Part2_dirlist.html", "Part2_sourcelist.html"})
+    for (const char* page :
+         {"partitions_for_files.html", "Part1_dirlist.html", "Part1_sourcelist.html",
+          "Part2_dirlist.html", "Part2_sourcelist.html"})
         EXPECT_TRUE(files.contains(page)) << page;
-    EXPECT_NE(read(html_dir() / "Part2_sourcelist.html").find("<TD>+&nbsp;<A HREF=\"b/fresh.adb-sum.html\""),
+    EXPECT_NE(read(html_dir() / "Part2_sourcelist.html")
+                  .find("<TD>+&nbsp;<A HREF=\"b/fresh.adb-sum.html\""),
               std::string::npos);
     for (const std::string& page : per_file_pages) EXPECT_TRUE(files.contains(page)) << page;
-    for (const char* page : {"error_history.html", "Total_Errors.gif", "a/keep.adb-status.html",
-                             "a/keep.adb-msgmap.html", "b/fresh.adb-status.html", "b/fresh.adb-msgmap.html",
-                             "p/w.adb-status.html", "a/gone.adb-status.html"})
+    for (const char* page :
+         {"error_history.html", "Total_Errors.gif", "a/keep.adb-status.html",
+          "a/keep.adb-msgmap.html", "b/fresh.adb-status.html", "b/fresh.adb-msgmap.html",
+          "p/w.adb-status.html", "a/gone.adb-status.html"})
         EXPECT_TRUE(files.contains(page)) << page;
     // A dropped file has no listing page of its own, and its summary page
     // shows it greyed; the renamed file's summary page, written after the
     // dropped file's of the same page path, is the current file's.
     EXPECT_FALSE(files.contains("a/gone.adb.html"));
-    EXPECT_NE(read(html_dir() / "a/gone.adb-sum.html").find("File Summary: <FONT color=\"gray\">gone.adb"),
+    EXPECT_NE(read(html_dir() / "a/gone.adb-sum.html")
+                  .find("File Summary: <FONT color=\"gray\">gone.adb"),
               std::string::npos);
-    EXPECT_NE(read(html_dir() / "p/w.adb-sum.html").find("File Summary: <A HREF=\"w.adb-frameset.html\""),
-              std::string::npos);
+    EXPECT_NE(
+        read(html_dir() / "p/w.adb-sum.html").find("File Summary: <A HREF=\"w.adb-frameset.html\""),
+        std::string::npos);
 
     // Every call counts every file's messages: the first call's overviews
     // are those of the last call, never zeros.
@@ -363,9 +392,11 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
         EXPECT_GT(second, 0);
         EXPECT_EQ(overview_after_first, overview_txt());
         const std::set<std::string> files = html_files();
-        for (const std::string& page : per_file_pages) EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
+        for (const std::string& page : per_file_pages)
+            EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
         EXPECT_EQ(files.contains("error_history.html"), c.pages_of_files);
-        for (const std::string& page : frame_pages) EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
+        for (const std::string& page : frame_pages)
+            EXPECT_EQ(files.contains(page), c.pages_of_files) << page;
         EXPECT_TRUE(files.contains("status_overview.html"));
     }
 }
@@ -398,7 +429,9 @@ TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) 
     st::logging::close_log_file();
     const std::string log = read(fs::path(out()) / "Inspection.log");
     EXPECT_NE(log.find("Tool limitation "), std::string::npos) << log;
-    EXPECT_NE(log.find(" encountered generating web output for src/b/fresh.adb\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" encountered generating web output for src/b/fresh.adb\n"),
+              std::string::npos)
+        << log;
     // The call ended there: neither overview was written.
     EXPECT_FALSE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
     EXPECT_FALSE(fs::exists(html_dir() / "status_overview.html"));

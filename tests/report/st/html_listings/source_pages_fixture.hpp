@@ -53,7 +53,8 @@ protected:
     void SetUp() override {
         report_history_test::SetUp();
         mt::initialize();
-        previous_comparison_ = st::db_message_patterns::set_comparison_inspection_function([] { return 1; });
+        previous_comparison_ =
+            st::db_message_patterns::set_comparison_inspection_function([] { return 1; });
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
         start_inspection(1, 2);
@@ -62,14 +63,17 @@ protected:
         dbx::inspection(2).original_library_path = dbx::inspection(2).library_path;
         // Texts holding "high" or "medium" get those levels; other checks
         // are LOW, informational warnings INFORMATIONAL.
-        st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
-            "patterns.xml",
-            "<Message_Patterns>"
-            "<Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern><String_Specifier "
-            "Name_Of_String_Attribute=\"TEXT\" String_To_Match=\"*high*\"/></Message_Pattern></Message_Rule>"
-            "<Message_Rule Matching_Probability=\"MEDIUM\"><Message_Pattern><String_Specifier "
-            "Name_Of_String_Attribute=\"TEXT\" String_To_Match=\"*medium*\"/></Message_Pattern></Message_Rule>"
-            "</Message_Patterns>"));
+        st::message_leveling_and_suppression::read_message_pattern_configuration_files(
+            dir.write_file(
+                "patterns.xml",
+                "<Message_Patterns>"
+                "<Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern><String_Specifier "
+                "Name_Of_String_Attribute=\"TEXT\" "
+                "String_To_Match=\"*high*\"/></Message_Pattern></Message_Rule>"
+                "<Message_Rule Matching_Probability=\"MEDIUM\"><Message_Pattern><String_Specifier "
+                "Name_Of_String_Attribute=\"TEXT\" "
+                "String_To_Match=\"*medium*\"/></Message_Pattern></Message_Rule>"
+                "</Message_Patterns>"));
     }
     void TearDown() override {
         st::db_message_patterns::set_comparison_inspection_function(previous_comparison_);
@@ -80,11 +84,12 @@ protected:
 
     // The file under src/ with its package, stored as a version of the
     // current inspection.
-    void make_file(const std::string& name, const std::string& package, int checks, const std::string& text = "x\n") {
+    void make_file(const std::string& name, const std::string& package, int checks,
+                   const std::string& text = "x\n") {
         const db::spelling file = source(name);
         dir.write_file("src/" + name, text);
-        dbx::add_file(file, intern(package), intern(name.ends_with(".java") ? "JAVA_LANGUAGE" : "ADA_LANGUAGE"),
-                      file);
+        dbx::add_file(file, intern(package),
+                      intern(name.ends_with(".java") ? "JAVA_LANGUAGE" : "ADA_LANGUAGE"), file);
         file_rec_ = &version_of(file);
         file_rec_->number_of_checks = checks;
         file_.file_rec = *file_rec_;
@@ -98,10 +103,12 @@ protected:
         key.locator_id = dbx::message_locator_id(intern("Router"), intern(proc));
         key.message_kind = kind;
         key.key = intern(text + "@" + std::to_string(line));
-        const auto r = dbx::add_one_message(intern(text), utils::spellings::no_spelling, file_rec_->source_id, key, 1);
+        const auto r = dbx::add_one_message(intern(text), utils::spellings::no_spelling,
+                                            file_rec_->source_id, key, 1);
         db::message_table_enum table;
         dbx::table_of(kind, table);
-        last_history_ = dbx::add_one_message_history(table, r.message_id, utils::messages::source_position(line, 1),
+        last_history_ = dbx::add_one_message_history(table, r.message_id,
+                                                     utils::messages::source_position(line, 1),
                                                      index, file_rec_->history_id);
         return &dbx::stored_message(r.message_id);
     }
@@ -109,7 +116,8 @@ protected:
     void add_line(int line, std::vector<db::message_record*> msgs) {
         lines_.push_back({});
         lines_.back().line = line;
-        lines_.back().messages = db::message_seqs::to_seq(std::span<db::message_record* const>(msgs));
+        lines_.back().messages =
+            db::message_seqs::to_seq(std::span<db::message_record* const>(msgs));
     }
 
     mt::proc_rec& method(const std::string& name, int line, std::vector<count_entry> counts = {}) {
@@ -120,7 +128,8 @@ protected:
         for (const count_entry& c : counts) {
             p.error_counts[c.lineage][c.level] += 1;
             p.proc_error_summary[c.lineage][c.kind][c.level] += 1;
-            if (p.proc_error_line[static_cast<int>(c.kind)] == 0) p.proc_error_line[static_cast<int>(c.kind)] = c.line;
+            if (p.proc_error_line[static_cast<int>(c.kind)] == 0)
+                p.proc_error_line[static_cast<int>(c.kind)] = c.line;
             file_.error_counts[c.lineage][c.level] += 1;
             file_.file_error_summary[c.lineage][c.kind][c.level] += 1;
         }
@@ -130,8 +139,9 @@ protected:
     // The run of the test file's pages: inspection 2 against 1, with the
     // output paths set at the time of the call.
     st::run_context& run() {
-        return runs_.emplace_back(db::the_handle(), 2, 1,
-                                  st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
+        return runs_.emplace_back(
+            db::the_handle(), 2, 1,
+            st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
     }
 
     source_file_tables tables() {
@@ -144,7 +154,8 @@ protected:
         for (mt::line_with_messages_rec& l : lines_) ls.push_back(&l);
         source_file_tables t;
         t.file_rec = file_rec_;
-        t.line_seq = mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
+        t.line_seq =
+            mt::line_with_messages_seqs::to_seq(std::span<mt::line_with_messages_rec* const>(ls));
         t.modules_in_file = mt::module_seqs::to_seq(std::span<mt::module_rec* const>(ms));
         t.current_file_info = &file_;
         t.message_age_mapping = &ages_;
@@ -159,7 +170,8 @@ protected:
     }
 
     // The pages of the file, written into html/<package>, by name.
-    std::map<std::string, std::string> pages_of(const std::string& package, bool through_source_search = true) {
+    std::map<std::string, std::string> pages_of(const std::string& package,
+                                                bool through_source_search = true) {
         st::output_paths::set_message_directory(dir.file("out"));
         const std::string page_dir = dir.file("out/html") + (package.empty() ? "" : "/" + package);
         if (through_source_search)
@@ -168,7 +180,8 @@ protected:
             gen_html_listing_for_source(run(), "", page_dir, tables());
         std::map<std::string, std::string> result;
         for (const auto& e : std::filesystem::directory_iterator(page_dir))
-            result[e.path().filename().string()] = test_support::scratch_directory::read_file(e.path().string());
+            result[e.path().filename().string()] =
+                test_support::scratch_directory::read_file(e.path().string());
         return result;
     }
 
@@ -185,7 +198,9 @@ protected:
     std::deque<mt::proc_rec> procs_;
     std::deque<mt::line_with_messages_rec> lines_;
     mt::message_to_age_mapping ages_;
-    void mark_new(const db::message_record* m) { mt::message_to_age_mappings::insert(ages_, *m, mt::age_rec{true}); }
+    void mark_new(const db::message_record* m) {
+        mt::message_to_age_mappings::insert(ages_, *m, mt::age_rec{true});
+    }
     st::db_message_patterns::comparison_inspection_function previous_comparison_ = nullptr;
     // The tables a test builds are freed with its region.
     test_support::scratch_region region_{"Source_Pages_Test_Pool"};
@@ -214,17 +229,24 @@ class ListingPagesTest : public SourcePagesTest {
 protected:
     void make_router() {
         make_file("router.adb", "net", 9, std::string(router_text));
-        db::message_record* proc = message(S::PROCEDURE_ANNOTATION, "procedure Route (X : access Integer)", 3, 1);
+        db::message_record* proc =
+            message(S::PROCEDURE_ANNOTATION, "procedure Route (X : access Integer)", 3, 1);
         std::vector<db::message_record*> anns;
         for (int i = 1; i <= 11; ++i)
-            anns.push_back(message(S::PRECONDITION_ANNOTATION, "X.all /= " + std::to_string(i), 3, 1 + i));
+            anns.push_back(
+                message(S::PRECONDITION_ANNOTATION, "X.all /= " + std::to_string(i), 3, 1 + i));
         for (int i = 1; i <= 6; ++i)
-            anns.push_back(message(S::PRESUMPTION_ANNOTATION, "Ext.Op'Result < 2**31 - " + std::to_string(i), 3, 12 + i));
+            anns.push_back(message(S::PRESUMPTION_ANNOTATION,
+                                   "Ext.Op'Result < 2**31 - " + std::to_string(i), 3, 12 + i));
         anns.push_back(message(S::POSTCONDITION_ANNOTATION, "X.all in 0 .. 3", 3, 19));
-        db::message_record* high = message(S::ARRAY_INDEXING_CHECK, "high: X.all in Table'Range", 5, 20);
-        db::message_record* info5 = message(S::NON_ANALYZED_CALL_WARNING, "Call to Table not analyzed", 5, 21);
-        db::message_record* medium = message(S::NUMERIC_OVERFLOW_CHECK, "medium: X.all + 1 <= 2**31 - 1", 5, 22);
-        db::message_record* info6 = message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 6, 23);
+        db::message_record* high =
+            message(S::ARRAY_INDEXING_CHECK, "high: X.all in Table'Range", 5, 20);
+        db::message_record* info5 =
+            message(S::NON_ANALYZED_CALL_WARNING, "Call to Table not analyzed", 5, 21);
+        db::message_record* medium =
+            message(S::NUMERIC_OVERFLOW_CHECK, "medium: X.all + 1 <= 2**31 - 1", 5, 22);
+        db::message_record* info6 =
+            message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 6, 23);
         db::message_record* low = message(S::RAISE_CHECK, "false", 8, 24);
         db::message_record* beyond = message(S::INVALID_CHECK, "X.all'Valid", 14, 25);
         add_line(3, {proc});
@@ -233,12 +255,14 @@ protected:
         add_line(8, {low});
         add_line(14, {beyond});
         mark_new(high);
-        mt::proc_rec& route = method("Route", 3,
-                                     {{S::ARRAY_INDEXING_CHECK, L::HIGH, lineage_enum::ADDED, 5},
-                                      {S::NUMERIC_OVERFLOW_CHECK, L::MEDIUM, lineage_enum::UNCHANGED, 5},
-                                      {S::RAISE_CHECK, L::LOW, lineage_enum::UNCHANGED, 8},
-                                      {S::INVALID_CHECK, L::LOW, lineage_enum::UNCHANGED, 14}});
-        route.proc_annotations = db::message_seqs::to_seq(std::span<db::message_record* const>(anns));
+        mt::proc_rec& route =
+            method("Route", 3,
+                   {{S::ARRAY_INDEXING_CHECK, L::HIGH, lineage_enum::ADDED, 5},
+                    {S::NUMERIC_OVERFLOW_CHECK, L::MEDIUM, lineage_enum::UNCHANGED, 5},
+                    {S::RAISE_CHECK, L::LOW, lineage_enum::UNCHANGED, 8},
+                    {S::INVALID_CHECK, L::LOW, lineage_enum::UNCHANGED, 14}});
+        route.proc_annotations =
+            db::message_seqs::to_seq(std::span<db::message_record* const>(anns));
     }
 };
 

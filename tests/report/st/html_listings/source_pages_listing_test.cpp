@@ -27,14 +27,21 @@ using namespace source_pages_test_support;
 std::vector<std::string> structural_parse_errors(const std::string& page) {
     std::vector<std::string> errors;
     xmlSetStructuredErrorFunc(&errors, [](void* ctx, xmlError* e) {
-        static_cast<std::vector<std::string>*>(ctx)->push_back(e->message != nullptr ? e->message : "");
+        static_cast<std::vector<std::string>*>(ctx)->push_back(e->message != nullptr ? e->message
+                                                                                     : "");
     });
-    xmlDocPtr doc = htmlReadMemory(page.data(), int(page.size()), "page.html", "UTF-8", HTML_PARSE_NONET);
+    xmlDocPtr doc =
+        htmlReadMemory(page.data(), int(page.size()), "page.html", "UTF-8", HTML_PARSE_NONET);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlFreeDoc(doc);
-    const char* tolerated[] = {"already defined", "Tag wbr invalid", "expecting ';'", "Unexpected end tag : p\n",
-                               "Opening and ending tag mismatch: b and i", "Unexpected end tag : i\n",
-                               "Opening and ending tag mismatch: b and font", "Unexpected end tag : font\n"};
+    const char* tolerated[] = {"already defined",
+                               "Tag wbr invalid",
+                               "expecting ';'",
+                               "Unexpected end tag : p\n",
+                               "Opening and ending tag mismatch: b and i",
+                               "Unexpected end tag : i\n",
+                               "Opening and ending tag mismatch: b and font",
+                               "Unexpected end tag : font\n"};
     std::erase_if(errors, [&](const std::string& e) {
         return std::any_of(std::begin(tolerated), std::end(tolerated),
                            [&](const char* t) { return e.find(t) != std::string::npos; });
@@ -49,10 +56,13 @@ TEST_F(ListingPagesTest, PagesOfASourceWithMessages) {
     make_router();
     const auto pages = pages_of("net");
     ASSERT_EQ(pages.size(), 4u);
-    test_support::expect_matches_golden("st/html_listings/router.adb.html", pages.at("router.adb.html"));
-    test_support::expect_matches_golden("st/html_listings/router.adb-msgs.html", pages.at("router.adb-msgs.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb.html",
+                                        pages.at("router.adb.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb-msgs.html",
+                                        pages.at("router.adb-msgs.html"));
     expect_links_resolve(pages);
-    for (const auto& [file, text] : pages) EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
+    for (const auto& [file, text] : pages)
+        EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
     EXPECT_EQ(file_.file_available, mt::availability_enum::AVAILABLE);
 }
 
@@ -66,9 +76,10 @@ TEST_F(ListingPagesTest, AnnotationsSwitchedOff) {
     make_router();
     const auto pages = pages_of("net");
     const std::string& listing = pages.at("router.adb.html");
-    EXPECT_NE(listing.find("<A NAME=\"E3\"></A><FONT COLOR=\"black\"><B>    </B></FONT><A ID=\"ID_P3\" "
-                           "HREF=\"router.adb-msgs.html#1-Ann\""),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find("<A NAME=\"E3\"></A><FONT COLOR=\"black\"><B>    </B></FONT><A ID=\"ID_P3\" "
+                     "HREF=\"router.adb-msgs.html#1-Ann\""),
+        std::string::npos)
         << listing;
     EXPECT_EQ(listing.find("Preconditions:"), std::string::npos);
     expect_links_resolve(pages);
@@ -82,14 +93,17 @@ TEST_F(ListingPagesTest, MissingSource) {
     make_router();
     std::filesystem::remove(dir.file("src/router.adb"));
     const auto pages = pages_of("net");
-    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc.html", pages.at("router.adb.html"));
-    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc-msgs.html", pages.at("router.adb-msgs.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc.html",
+                                        pages.at("router.adb.html"));
+    test_support::expect_matches_golden("st/html_listings/router.adb-nosrc-msgs.html",
+                                        pages.at("router.adb-msgs.html"));
     const std::string& msgs = pages.at("router.adb-msgs.html");
     EXPECT_EQ(msgs.find("Next Msg</FONT></A>"), std::string::npos);
     EXPECT_NE(msgs.find("<FONT SIZE=\"-1\" COLOR=\"gray\"> Next Msg</FONT>"), std::string::npos);
     EXPECT_EQ(file_.file_available, mt::availability_enum::NOT_AVAILABLE);
     expect_links_resolve(pages);
-    for (const auto& [file, text] : pages) EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
+    for (const auto& [file, text] : pages)
+        EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
 }
 
 // A source whose messages are all informational: no Last/First links, no
@@ -102,7 +116,8 @@ TEST_F(ListingPagesTest, NoCountableError) {
     const std::string& msgs = pages.at("router.adb-msgs.html");
     for (const char* absent : {"Last Msg", "First Msg", "NAME=\"err", "Prev Msg", "Next Msg"})
         EXPECT_EQ(msgs.find(absent), std::string::npos) << absent;
-    EXPECT_NE(pages.at("router.adb.html").find("style=\"text-decoration:none\""), std::string::npos);
+    EXPECT_NE(pages.at("router.adb.html").find("style=\"text-decoration:none\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ using namespace source_pages_test_support;
 TEST_F(SourcePagesTest, MessageBlockOrdersRowsByLevel) {
     st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
     make_file("router.adb", "net", 3);
-    db::message_record* high = message(S::ARRAY_INDEXING_CHECK, "high: i in 1 .. 4294967295", 10, 1);
-    db::message_record* info = message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 10, 2);
+    db::message_record* high =
+        message(S::ARRAY_INDEXING_CHECK, "high: i in 1 .. 4294967295", 10, 1);
+    db::message_record* info =
+        message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext.Op not analyzed", 10, 2);
     db::message_record* medium = message(S::NUMERIC_RANGE_CHECK, "init'ed X (medium)", 10, 3);
     db::message_record* low = message(S::INVALID_OR_NULL_CHECK, "false", 10, 4);
     add_line(10, {low, high, info, medium});
@@ -43,8 +45,10 @@ TEST_F(SourcePagesTest, MessageBlockOrdersRowsByLevel) {
 TEST_F(SourcePagesTest, MessageBlockGolden) {
     st::languages::language_scope java(st::languages::source_language::JAVA_LANGUAGE);
     make_file("Widget.java", "com/acme", 3);
-    db::message_record* high = message(S::ARRAY_INDEXING_CHECK, "high: a[i] & b < c", 14, 1, "resize");
-    db::message_record* info = message(S::NON_ANALYZED_CALL_WARNING, "Call to \"Ext\" not analyzed", 14, 2, "resize");
+    db::message_record* high =
+        message(S::ARRAY_INDEXING_CHECK, "high: a[i] & b < c", 14, 1, "resize");
+    db::message_record* info =
+        message(S::NON_ANALYZED_CALL_WARNING, "Call to \"Ext\" not analyzed", 14, 2, "resize");
     add_line(14, {info, high});
     mark_new(high);
     std::string text;
@@ -59,7 +63,8 @@ TEST_F(SourcePagesTest, MessageBlockGolden) {
         config().gen_message_status = false;
         source_pages pages(run(), tables());
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
-        text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), false); });
+        text +=
+            written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), false); });
     }
     test_support::expect_matches_golden("st/html_listings/Widget.java-msg-rows.html", text);
     // Only the run with a history database marks the new message.
@@ -105,12 +110,14 @@ TEST_F(SourcePagesTest, AnnotationBlock) {
     db::message_record* proc = message(S::PROCEDURE_ANNOTATION, "procedure Route", 8, 1);
     db::message_record* pre = message(S::PRECONDITION_ANNOTATION, "X /= null", 8, 2);
     db::message_record* post = message(S::POSTCONDITION_ANNOTATION, "Route'Result in 1 .. 3", 8, 3);
-    db::message_record* call = message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext not analyzed", 8, 4);
+    db::message_record* call =
+        message(S::NON_ANALYZED_CALL_WARNING, "Call to Ext not analyzed", 8, 4);
     mt::proc_rec& route = method("Route", 8);
     std::vector<db::message_record*> anns{pre, post, call};
     route.proc_annotations = db::message_seqs::to_seq(std::span<db::message_record* const>(anns));
     source_pages pages(run(), tables());
-    const std::string block = written([&](out_stream& s) { pages.print_annotation_block(s, *proc, route); });
+    const std::string block =
+        written([&](out_stream& s) { pages.print_annotation_block(s, *proc, route); });
     test_support::expect_matches_golden("st/html_listings/router.adb-annotations.html", block);
     EXPECT_NE(block.find("<A NAME=\"8-P"), std::string::npos) << block;
 }
@@ -123,7 +130,8 @@ TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
     const db::source_history_id_type callee = file_rec_->history_id;
     make_file("router.adb", "net", 1);
     db::message_record* check = message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null", 5, 1);
-    dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
+    dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4),
+                                    intern("Stack"), callee);
     source_pages pages(run(), tables());
     const std::string row = written(
         [&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, false, 5); });
@@ -156,13 +164,14 @@ TEST_F(SourcePagesTest, PreconditionCalleeFramesetFromTheHtmlFolder) {
         make_file(callee_dir + "/stack.adb", c.package, 0);
         const db::source_history_id_type callee = file_rec_->history_id;
         make_file("router.adb", "net", 1);
-        db::message_record* check =
-            message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null " + std::to_string(index), 5, index);
+        db::message_record* check = message(
+            S::PRECONDITION_CHECK, "Stack.Pop: S /= null " + std::to_string(index), 5, index);
         if (c.with_callee)
-            dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"),
-                                            callee);
-        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(run().database(), *file_rec_, *check),
-                  c.frameset)
+            dbx::add_one_precondition_check(
+                last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
+        EXPECT_EQ(
+            html_frameset_file_name_for_precond_from_root(run().database(), *file_rec_, *check),
+            c.frameset)
             << c.package;
         ++index;
     }

@@ -57,7 +57,8 @@ TEST_F(SourcePagesTest, SummaryPageWithDatabase) {
     method("Tie_B", 28, {{S::NUMERIC_RANGE_CHECK, L::LOW, lineage_enum::ADDED, 30}});
     method("Tie_A", 38, {{S::NUMERIC_RANGE_CHECK, L::LOW, lineage_enum::ADDED, 40}});
     method("Check_All", 44).check_fails_on_every_call = true;
-    method("Gone", 50, {{S::DIVIDE_BY_ZERO_CHECK, L::LOW, lineage_enum::DROPPED, 52}}).is_dropped = true;
+    method("Gone", 50, {{S::DIVIDE_BY_ZERO_CHECK, L::LOW, lineage_enum::DROPPED, 52}}).is_dropped =
+        true;
     method("Idle", 60);
     const std::string page = summary_page();
     test_support::expect_matches_golden("st/html_listings/router.adb-sum.html", page);
@@ -90,7 +91,8 @@ TEST_F(SourcePagesTest, DroppedFileHeadingIsGrey) {
     t.is_dropped_file = true;
     source_pages pages(run(), t);
     const std::string page = written([&](out_stream& s) { pages.write_summary_page(s); });
-    EXPECT_NE(page.find("File Summary: <FONT color=\"gray\">old.adb</FONT>"), std::string::npos) << page;
+    EXPECT_NE(page.find("File Summary: <FONT color=\"gray\">old.adb</FONT>"), std::string::npos)
+        << page;
     EXPECT_EQ(page.find("<A HREF=\"old.adb-frameset.html\""), std::string::npos);
 }
 

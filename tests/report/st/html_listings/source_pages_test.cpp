@@ -21,9 +21,11 @@ TEST_F(ListingPagesTest, SkippedAndDroppedFiles) {
     make_file("router.adb", "net", 0, std::string(router_text));
     const auto pages = pages_of("net");
     const std::string& listing = pages.at("router.adb.html");
-    EXPECT_NE(listing.find("<CENTER><H3>File was skipped during inspection.</H3></CENTER>\n<PRE>\n"),
-              std::string::npos);
-    EXPECT_NE(listing.find("<A NAME=\"E11\"></A>    11  end Router;\n</PRE>"), std::string::npos) << listing;
+    EXPECT_NE(
+        listing.find("<CENTER><H3>File was skipped during inspection.</H3></CENTER>\n<PRE>\n"),
+        std::string::npos);
+    EXPECT_NE(listing.find("<A NAME=\"E11\"></A>    11  end Router;\n</PRE>"), std::string::npos)
+        << listing;
     EXPECT_EQ(listing.find("<A ID="), std::string::npos);
     source_file_tables t = tables();
     t.is_dropped_file = true;
@@ -38,7 +40,8 @@ TEST_F(ListingPagesTest, SkippedAndDroppedFiles) {
 // A Java source inside a .jar: the listing shows the member's text.
 TEST_F(ListingPagesTest, SourceInsideAJar) {
     st::languages::language_scope java(st::languages::source_language::JAVA_LANGUAGE);
-    const std::string text = "package com.acme;\nclass Widget {\n  int size(int[] a) { return a[3]; }\n}\n";
+    const std::string text =
+        "package com.acme;\nclass Widget {\n  int size(int[] a) { return a[3]; }\n}\n";
     std::filesystem::create_directories(dir.path() / "lib");
     test_support::add_to_jar(dir.path() / "lib" / "classes.jar", "com/acme/Widget.java", text);
     const db::spelling file = intern(dir.file("lib/classes.jar/com/acme/Widget.java"));
@@ -49,9 +52,11 @@ TEST_F(ListingPagesTest, SourceInsideAJar) {
     file_.file_rec = *file_rec_;
     file_.file_name = dbx::source_file_name(*file_rec_);
     add_line(3, {message(S::ARRAY_INDEXING_CHECK, "a.length > 3", 3, 1, "size")});
-    method("size", 3, {{S::ARRAY_INDEXING_CHECK, L::LOW, lineage_enum::ADDED, 3}}).module_name = intern("Router");
+    method("size", 3, {{S::ARRAY_INDEXING_CHECK, L::LOW, lineage_enum::ADDED, 3}}).module_name =
+        intern("Router");
     const auto pages = pages_of("com/acme");
-    test_support::expect_matches_golden("st/html_listings/Widget.java.html", pages.at("Widget.java.html"));
+    test_support::expect_matches_golden("st/html_listings/Widget.java.html",
+                                        pages.at("Widget.java.html"));
     EXPECT_EQ(file_.file_available, mt::availability_enum::AVAILABLE);
     expect_links_resolve(pages);
 }

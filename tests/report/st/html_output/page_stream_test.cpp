@@ -17,7 +17,9 @@ namespace ps = st::html_output::page_stream;
 
 // Whether a template can have a hole for values of type T.
 template <class T>
-constexpr bool is_a_place = requires { typename ps::page_template<T>; };
+constexpr bool is_a_place = requires {
+    typename ps::page_template<T>;
+};
 
 // Escaped values and numbers have places; raw text of any kind has none.
 static_assert(is_a_place<ps::html_text>);
@@ -40,9 +42,13 @@ constexpr ps::page_template<ps::number> number_hole = "<B>%1</B>";
 // Whether a value of type T fills a hole of text between tags, and one of
 // a number.
 template <class T>
-constexpr bool fills_text_hole = requires(ps::stream& s, const T& v) { s.put(text_hole, v); };
+constexpr bool fills_text_hole = requires(ps::stream& s, const T& v) {
+    s.put(text_hole, v);
+};
 template <class T>
-constexpr bool fills_number_hole = requires(ps::stream& s, const T& v) { s.put(number_hole, v); };
+constexpr bool fills_number_hole = requires(ps::stream& s, const T& v) {
+    s.put(number_hole, v);
+};
 
 // A text hole takes escaped text and nothing else: not raw text, not text
 // escaped for another place, not a number.
@@ -70,7 +76,9 @@ static_assert(!std::is_convertible_v<ps::script_string, ps::script_in_attribute>
 
 // A text made at run time is no template: only a literal is.
 template <class T>
-constexpr bool is_a_template = requires(ps::stream& s, const T& t) { s.put(t); };
+constexpr bool is_a_template = requires(ps::stream& s, const T& t) {
+    s.put(t);
+};
 static_assert(is_a_template<ps::section>);
 static_assert(!is_a_template<std::string>);
 static_assert(!is_a_template<std::string_view>);
@@ -80,7 +88,8 @@ static_assert(!std::is_constructible_v<ps::section, std::string_view>);
 static_assert(!std::is_constructible_v<ps::section, const char*>);
 static_assert(!std::is_constructible_v<ps::page_template<ps::html_text>, std::string>);
 
-constexpr ps::page_template<ps::html_text, ps::attribute, ps::script_in_attribute> row = R"html(<TR><TD title="%2">%1</TD>
+constexpr ps::page_template<ps::html_text, ps::attribute, ps::script_in_attribute> row =
+    R"html(<TR><TD title="%2">%1</TD>
   <TD onClick="go('%3')">100%</TD></TR>
 )html";
 
@@ -101,7 +110,8 @@ TEST(PageStream, HolesTakeTheirValuesAndTheRestIsWrittenAsItStands) {
     const std::string page = written([](ps::stream& s) {
         s.put(row, ps::text("a<b"), ps::attr("say \"hi\""), ps::script_attr("it's"));
         constexpr ps::page_template<ps::number, ps::number, std::uint64_t> numbers = "%1|%2|%3|%1";
-        s.put(numbers, -12, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max());
+        s.put(numbers, -12, std::numeric_limits<std::int64_t>::min(),
+              std::numeric_limits<std::uint64_t>::max());
         s.put("%");
     });
     EXPECT_EQ(page,
@@ -118,14 +128,10 @@ TEST(PageStream, EachPlaceHasItsEscape) {
         std::string written;
         std::string expected;
     } cases[] = {
-        {"text", alone(ps::text("<a href='x'>&\"")),
-         "&lt;a href='x'&gt;&amp;&quot;"},
-        {"attribute", alone(ps::attr("<a href='x'>&\"")),
-         "&lt;a href='x'&gt;&amp;&quot;"},
-        {"script", alone(ps::script("</SCRIPT>'\"\\\n")),
-         "\\x3C/SCRIPT\\x3E\\x27\\x22\\\\\\n"},
-        {"script in attribute", alone(ps::script_attr("a&'\"<")),
-         "a&amp;\\x27\\x22\\x3C"},
+        {"text", alone(ps::text("<a href='x'>&\"")), "&lt;a href='x'&gt;&amp;&quot;"},
+        {"attribute", alone(ps::attr("<a href='x'>&\"")), "&lt;a href='x'&gt;&amp;&quot;"},
+        {"script", alone(ps::script("</SCRIPT>'\"\\\n")), "\\x3C/SCRIPT\\x3E\\x27\\x22\\\\\\n"},
+        {"script in attribute", alone(ps::script_attr("a&'\"<")), "a&amp;\\x27\\x22\\x3C"},
         {"url", alone(ps::url("a b/é?")), "a%20b/%C3%A9%3F"},
         {"file link", alone(ps::file_link("a&b \"c\".adb-status.html")),
          "a&amp;b &quot;c&quot;.adb-status.html"},

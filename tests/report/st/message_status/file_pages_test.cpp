@@ -39,16 +39,16 @@ TEST(StatusPageMessages, OnlyWarningsAndChecksOfAnErrorLevelAreShown) {
         {ARRAY_INDEXING_CHECK, severity::INFORMATIONAL, false},
         {ARRAY_INDEXING_CHECK, severity::NOT_AN_ERROR, false},
         {ARRAY_INDEXING_CHECK, severity::SUPPRESSED, false},
-        {PRECONDITION_ANNOTATION, severity::HIGH, false},       // an annotation
-        {NON_ANALYZED_CALL_WARNING, severity::HIGH, false},     // informational
+        {PRECONDITION_ANNOTATION, severity::HIGH, false},    // an annotation
+        {NON_ANALYZED_CALL_WARNING, severity::HIGH, false},  // informational
         {DEAD_BLOCK_CONTINUATION_WARNING, severity::HIGH, false},
         {PROCEDURE_DOES_NOT_RETURN_ERROR, severity::HIGH, false},  // neither warning nor check
     };
     for (const auto& c : cases) {
         db::message_record m;
         m.message_key.message_kind = c.kind;
-        EXPECT_EQ(is_shown_message(m, c.level), c.shown) << be::be_messages::image(c.kind) << " "
-                                                          << be::be_messages::image(c.level);
+        EXPECT_EQ(is_shown_message(m, c.level), c.shown)
+            << be::be_messages::image(c.kind) << " " << be::be_messages::image(c.level);
     }
 }
 
@@ -60,7 +60,8 @@ protected:
         st::html_output::gen_unique_window_id();
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     }
-    static status_row row(db::message_id_type id, int line, be_message_subkind kind, severity level, std::string text) {
+    static status_row row(db::message_id_type id, int line, be_message_subkind kind, severity level,
+                          std::string text) {
         status_row r;
         r.message_id = id;
         r.unique_id = "4";
@@ -72,23 +73,33 @@ protected:
         r.first_appearance = "0000-00-00";
         return r;
     }
-    std::string status_page() const { return scratch_directory::read_file(d_.file("router3.adb-status.html")); }
-    std::string map_page() const { return scratch_directory::read_file(d_.file("router3.adb-msgmap.html")); }
+    std::string status_page() const {
+        return scratch_directory::read_file(d_.file("router3.adb-status.html"));
+    }
+    std::string map_page() const {
+        return scratch_directory::read_file(d_.file("router3.adb-msgmap.html"));
+    }
 
     scratch_directory d_{"status_pages"};
-    const status_heading diffable{"0000-00-00", "???", std::make_pair(std::string("0000-00-00"), std::string("???"))};
+    const status_heading diffable{"0000-00-00", "???",
+                                  std::make_pair(std::string("0000-00-00"), std::string("???"))};
 };
 
 // Two messages of one line share the line's id in their links; a dropped
 // file's rows are disabled, without links.
 TEST_F(StatusPages, CurrentAndDroppedRows) {
-    file_status_pages pages(d_.path().string(), "router3.adb", "p/router3.adb-frameset.html", "../");
+    file_status_pages pages(d_.path().string(), "router3.adb", "p/router3.adb-frameset.html",
+                            "../");
     pages.start(diffable);
-    status_row first = row(11, 4, be_message_subkind::ARRAY_INDEXING_CHECK, severity::HIGH, "check that i <= 10");
+    status_row first =
+        row(11, 4, be_message_subkind::ARRAY_INDEXING_CHECK, severity::HIGH, "check that i <= 10");
     first.is_new = true;
-    const status_row second = row(12, 4, be_message_subkind::DEAD_STORE_WARNING, severity::LOW, "unused x");
+    const status_row second =
+        row(12, 4, be_message_subkind::DEAD_STORE_WARNING, severity::LOW, "unused x");
     for (const status_row& r : {first, second}) pages.message_row(r);
-    pages.dropped_row(row(13, 9, be_message_subkind::DIVIDE_BY_ZERO_CHECK, severity::MEDIUM, "check that y /= 0"), "9");
+    pages.dropped_row(
+        row(13, 9, be_message_subkind::DIVIDE_BY_ZERO_CHECK, severity::MEDIUM, "check that y /= 0"),
+        "9");
     for (const status_row& r : {first, second}) pages.map_entry(r);
     pages.finish();
     test_support::expect_matches_golden("st/message_status/router3.adb-status.html", status_page());
@@ -98,7 +109,8 @@ TEST_F(StatusPages, CurrentAndDroppedRows) {
     std::vector<std::string> links;
     for (const std::string& click : doc.attributes("a", "onclick"))
         if (click.starts_with("set_msg_status_anchors")) links.push_back(click);
-    EXPECT_EQ(links, std::vector<std::string>(2, "set_msg_status_anchors(4,'4','E','p/router3.adb-frameset.html')"));
+    EXPECT_EQ(links, std::vector<std::string>(
+                         2, "set_msg_status_anchors(4,'4','E','p/router3.adb-frameset.html')"));
     EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
 }
 
@@ -109,10 +121,13 @@ TEST_F(StatusPages, NothingShown) {
     pages.start({"2026-12-12 14:00:00", "7", std::nullopt});
     pages.finish();
     const std::string map = map_page();
-    EXPECT_NE(map.find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"), std::string::npos)
+        << map;
     const std::string status = status_page();
-    EXPECT_NE(status.find("<B>base = </B><I>current inspection (no database)</I></FONT></TD>\n"), std::string::npos);
-    EXPECT_NE(status.find("<B>current inspection  = </B> 2026-12-12 14:00:00 (id #7)</FONT>"), std::string::npos);
+    EXPECT_NE(status.find("<B>base = </B><I>current inspection (no database)</I></FONT></TD>\n"),
+              std::string::npos);
+    EXPECT_NE(status.find("<B>current inspection  = </B> 2026-12-12 14:00:00 (id #7)</FONT>"),
+              std::string::npos);
     EXPECT_NE(status.find("('./UserGuide.html','help_000'"), std::string::npos);
     EXPECT_TRUE(status.ends_with("</TR>\n</TABLE><BR>\n</HTML>\n"));
 }
@@ -125,20 +140,25 @@ TEST_F(StatusPages, OddNamesAndTextsStayTextAndStrings) {
     {
         file_status_pages pages(d_.path().string(), nick, frameset, "../");
         pages.start(diffable);
-        status_row r = row(5, 2, be_message_subkind::ASSERTION_CHECK, severity::HIGH, "check that a<b & c>d\nor e");
+        status_row r = row(5, 2, be_message_subkind::ASSERTION_CHECK, severity::HIGH,
+                           "check that a<b & c>d\nor e");
         r.procedure = "P.\"<\"(a, b)";
         pages.message_row(r);
         pages.map_entry(r);
         pages.finish();
     }
-    const test_support::html_document doc(scratch_directory::read_file(d_.file(nick + "-status.html")));
+    const test_support::html_document doc(
+        scratch_directory::read_file(d_.file(nick + "-status.html")));
     ASSERT_TRUE(doc.parsed());
     EXPECT_EQ(doc.texts("h2"), std::vector<std::string>{nick});
-    EXPECT_EQ(doc.attributes("input", "value", {"name", "file_name"}), std::vector<std::string>{frameset});
+    EXPECT_EQ(doc.attributes("input", "value", {"name", "file_name"}),
+              std::vector<std::string>{frameset});
     EXPECT_EQ(doc.attributes("body", "onload"),
-              std::vector<std::string>{"opener.msg_status_onload(window, 'p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html')"});
-    EXPECT_EQ(doc.attributes("a", "onclick").back(),
-              "set_msg_status_anchors(2,'4','E','p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html')");
+              std::vector<std::string>{"opener.msg_status_onload(window, "
+                                       "'p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html')"});
+    EXPECT_EQ(
+        doc.attributes("a", "onclick").back(),
+        "set_msg_status_anchors(2,'4','E','p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html')");
     EXPECT_EQ(doc.attributes("a", "href").back(), nick + "-frameset.html");
     // The message text and method cells show the texts (break hints are
     // <wbr> elements, which add no text).
@@ -148,9 +168,12 @@ TEST_F(StatusPages, OddNamesAndTextsStayTextAndStrings) {
     for (const std::string& c : cells) method_shown |= c.find("P.\"<\"(a, b)") != std::string::npos;
     EXPECT_TRUE(method_shown);
     const std::string map = scratch_directory::read_file(d_.file(nick + "-msgmap.html"));
-    EXPECT_NE(map.find("opener.Msg_Map_Restore_File(\"p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html\");"),
+    EXPECT_NE(
+        map.find(
+            "opener.Msg_Map_Restore_File(\"p\\x27q/a\\x3Cb\\x3E&\\x27q\\x22.adb-frameset.html\");"),
+        std::string::npos);
+    EXPECT_NE(map.find("Restoring p'q/a&lt;b&gt;&amp;'q&quot;.adb-frameset.html...."),
               std::string::npos);
-    EXPECT_NE(map.find("Restoring p'q/a&lt;b&gt;&amp;'q&quot;.adb-frameset.html...."), std::string::npos);
 }
 
 // ------------------------------------------------ the pages of a partition
@@ -164,7 +187,8 @@ using test_support::run_message;
 
 // A message of the procedure Run (or proc) of the module, whose likelihood
 // the variant picks.
-run_message check(S kind, int line, int variant, std::string module = "Zeta", std::string proc = "Run") {
+run_message check(S kind, int line, int variant, std::string module = "Zeta",
+                  std::string proc = "Run") {
     return {kind, line, module, module + "__" + proc, variant};
 }
 
@@ -177,9 +201,11 @@ protected:
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
         std::string rules = "<Message_Patterns>";
-        for (const auto& [method, level] : {std::pair{"quiet", "SUPPRESSED"}, {"aside", "INFORMATIONAL"}, {"loud", "HIGH"}})
+        for (const auto& [method, level] :
+             {std::pair{"quiet", "SUPPRESSED"}, {"aside", "INFORMATIONAL"}, {"loud", "HIGH"}})
             rules += std::string("<Message_Rule Matching_Probability=\"") + level +
-                     "\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"METHOD\" String_To_Match=\"*" +
+                     "\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"METHOD\" "
+                     "String_To_Match=\"*" +
                      method + "*\"/></Message_Pattern></Message_Rule>";
         st::message_leveling_and_suppression::read_message_pattern_configuration_files(
             dir.write_file("patterns.xml", rules + "</Message_Patterns>"));
@@ -191,8 +217,10 @@ protected:
         run(2, second);
         // The first appearance of a message is its inspection's stored
         // start time, shown under diffable output too.
-        db::xml::database::inspection(1).start_time = utils::spellings::intern("2026-12-01 09:00:00");
-        db::xml::database::inspection(2).start_time = utils::spellings::intern("2026-12-02 09:00:00");
+        db::xml::database::inspection(1).start_time =
+            utils::spellings::intern("2026-12-01 09:00:00");
+        db::xml::database::inspection(2).start_time =
+            utils::spellings::intern("2026-12-02 09:00:00");
         // Reading a message file starts the configuration afresh.
         config().diffable_output = true;
         st::html_output::gen_unique_window_id();
@@ -214,7 +242,9 @@ protected:
         for (mt::file_info_ptr f : p.current_files) write(f, false);
     }
     std::filesystem::path html() const { return dir.path() / "html"; }
-    std::string page(const std::string& name) const { return scratch_directory::read_file((html() / name).string()); }
+    std::string page(const std::string& name) const {
+        return scratch_directory::read_file((html() / name).string());
+    }
     // The message ids of the page's rows, in page order.
     std::vector<std::string> row_ids(const std::string& name) const {
         const test_support::html_document doc(page(name));
@@ -234,7 +264,10 @@ protected:
 // message is hidden gets a map with only its end entry; a file without
 // counted messages gets no pages.
 TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
-    const run_file gone{"gone.adb", "", {check(S::DIVIDE_BY_ZERO_CHECK, 2, 1, "Gone"), check(S::ARRAY_INDEXING_CHECK, 5, 2, "Gone")}};
+    const run_file gone{"gone.adb",
+                        "",
+                        {check(S::DIVIDE_BY_ZERO_CHECK, 2, 1, "Gone"),
+                         check(S::ARRAY_INDEXING_CHECK, 5, 2, "Gone")}};
     const run_message kept = check(S::DIVIDE_BY_ZERO_CHECK, 4, 1);
     const run_message vanishing = check(S::NUMERIC_RANGE_CHECK, 9, 2);
     const run_message hidden[] = {
@@ -245,15 +278,21 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
     };
     // Gone too, but of an informational kind: no row, though its level is
     // HIGH.
-    const run_message vanishing_informational = check(S::NON_ANALYZED_CALL_WARNING, 10, 8, "Zeta", "Loud");
+    const run_message vanishing_informational =
+        check(S::NON_ANALYZED_CALL_WARNING, 10, 8, "Zeta", "Loud");
     run_file router{"p/router3.adb", "p", {kept, vanishing, vanishing_informational}};
     run_file router_now{"p/router3.adb", "p", {kept, check(S::ARRAY_INDEXING_CHECK, 4, 7)}};
     router_now.messages.insert(router_now.messages.end(), std::begin(hidden), std::end(hidden));
-    const run_file all_hidden{"p/hush.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Hush", "Quiet"),
-                                                  check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Hush", "Loud")}};
-    const run_file nothing_counted{"p/still.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Still", "Quiet"),
-                                                        check(S::NUMERIC_OVERFLOW_CHECK, 8, 4, "Still", "Aside")}};
-    write_pages({gone, router, all_hidden, nothing_counted}, {router_now, all_hidden, nothing_counted});
+    const run_file all_hidden{"p/hush.adb",
+                              "p",
+                              {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Hush", "Quiet"),
+                               check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Hush", "Loud")}};
+    const run_file nothing_counted{"p/still.adb",
+                                   "p",
+                                   {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Still", "Quiet"),
+                                    check(S::NUMERIC_OVERFLOW_CHECK, 8, 4, "Still", "Aside")}};
+    write_pages({gone, router, all_hidden, nothing_counted},
+                {router_now, all_hidden, nothing_counted});
     test_support::expect_directory_matches_golden(html(), "st/message_status/partition");
 
     // Both rows of line 4 link with the index of its first message.
@@ -261,7 +300,8 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
     ASSERT_TRUE(doc.parsed());
     std::vector<std::string> links;
     for (const std::string& click : doc.attributes("a", "onclick"))
-        if (click.starts_with("set_msg_status_anchors")) links.push_back(click.substr(0, click.find(",'E'")));
+        if (click.starts_with("set_msg_status_anchors"))
+            links.push_back(click.substr(0, click.find(",'E'")));
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0], links[1]);
     EXPECT_NE(links[0], "set_msg_status_anchors(4,''");
@@ -276,7 +316,8 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
         EXPECT_FALSE(click.starts_with("set_msg_status_anchors")) << click;
     // Hidden messages only: no rows, the map's end entry alone.
     EXPECT_TRUE(row_ids("p/hush.adb-status.html").empty());
-    EXPECT_NE(page("p/hush.adb-msgmap.html").find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"),
+    EXPECT_NE(page("p/hush.adb-msgmap.html")
+                  .find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(html() / "p/still.adb-status.html"));
 }
@@ -288,7 +329,8 @@ TEST_F(StatusPagesOfAPartition, RenamedFileListsAMessageOfBothInspectionsOnce) {
     const run_message both = check(S::DIVIDE_BY_ZERO_CHECK, 3, 1);
     write_pages({{"old/w.adb", "p", {both, check(S::DIVIDE_BY_ZERO_CHECK, 5, 2)}}},
                 {{"new/w.adb", "p", {both, check(S::ARRAY_INDEXING_CHECK, 7, 6)}}});
-    test_support::expect_matches_golden("st/message_status/renamed/w.adb-status.html", page("p/w.adb-status.html"));
+    test_support::expect_matches_golden("st/message_status/renamed/w.adb-status.html",
+                                        page("p/w.adb-status.html"));
     const std::vector<std::string> ids = row_ids("p/w.adb-status.html");
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);

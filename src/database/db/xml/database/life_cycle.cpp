@@ -31,7 +31,9 @@ using utils::spellings::is_proper_spelling;
 using in_pool = utils::storage_management::varying_pools::within_pool;
 namespace uf = utils::files;
 
-st::inspection_configuration::config_record& config() { return st::inspection_configuration::inspection(); }
+st::inspection_configuration::config_record& config() {
+    return st::inspection_configuration::inspection();
+}
 
 utils::file_locking::file_lock& lock() { return database_lock(); }
 constexpr std::string_view reading_database = "Reading database";
@@ -57,20 +59,21 @@ template <class F>
 F& required(F& f, std::string_view kind) {
     if (!f)
         utils::exceptions::raise_exception<utils::program_error>("no " + std::string(kind) +
-                                                                  " for the database files");
+                                                                 " for the database files");
     return f;
 }
 
 // An id record that names a usable window of inspection ids.
 void check_ids(const id_record& r, std::string_view file) {
     if (r.first_id < 1 || r.last_id < r.first_id || r.last_id >= max_range_inspection_id)
-        utils::exceptions::raise_exception<utils::constraint_error>(std::string(file) +
-                                                                    ": no valid range of inspection ids");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            std::string(file) + ": no valid range of inspection ids");
 }
 
 // A set of database files that the program did not write as it is: the
 // message names the file and the fault.
-UTILS_DECLARE_EXCEPTION(inconsistent_set, utils::exceptions::exception, "DB.XML.DATABASE.INCONSISTENT_SET");
+UTILS_DECLARE_EXCEPTION(inconsistent_set, utils::exceptions::exception,
+                        "DB.XML.DATABASE.INCONSISTENT_SET");
 
 [[noreturn]] void inconsistent(const std::string& file, std::string_view fault) {
     throw inconsistent_set(file + ": " + std::string(fault));
@@ -91,25 +94,29 @@ std::string seconds_image(std::chrono::milliseconds wait) {
 void take_lock(spelling db_path, bool to_change = false) {
     using utils::file_locking::lock_kind;
     const std::string path = path_of(db_path);
-    const lock_kind kind = opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
+    const lock_kind kind =
+        opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
     if (!uf::is_directory(path)) {
         if (kind == lock_kind::SHARED || config().output_only) return;
         uf::make_directory_if_nonexistent(path);
     }
     lock().on_wait = [path](std::string_view holder) {
-        std_output::impure::put_line_err("Historical database " + path + " is in use by " +
-                                         (holder.empty() ? std::string("another run") : std::string(holder)) +
-                                         "; waiting for it");
+        std_output::impure::put_line_err(
+            "Historical database " + path + " is in use by " +
+            (holder.empty() ? std::string("another run") : std::string(holder)) +
+            "; waiting for it");
     };
-    const std::string failure = "Historical database " + path + " is still in use after " +
-                                seconds_image(utils::file_locking::wait_limit()) +
-                                "; nothing was read or written. Run again when the other run has ended.";
+    const std::string failure =
+        "Historical database " + path + " is still in use after " +
+        seconds_image(utils::file_locking::wait_limit()) +
+        "; nothing was read or written. Run again when the other run has ended.";
     try {
         lock().lock_file(path + "/DB_Lock", failure, false, kind);
     } catch (const utils::file_locking::lock_failure&) {
         std_output::impure::put_line_err(failure);
-        utils::program_exit::update_error_status(utils::program_exit::errors::recoverable_internal_error);
+        utils::program_exit::update_error_status(
+            utils::program_exit::errors::recoverable_internal_error);
         utils::program_exit::exit_program();
     }
 }
@@ -126,7 +133,8 @@ const std::vector<std::vector<std::string_view>>& written_groups() {
         {inspections_file_name},
         {source_files_file_name, source_history_file_name, generated_files_file_name},
         {message_locators_file_name, error_messages_file_name, annotation_messages_file_name,
-         subprogram_annotation_messages_file_name, message_history_file_name, suspicious_preconditions_file_name},
+         subprogram_annotation_messages_file_name, message_history_file_name,
+         suspicious_preconditions_file_name},
     };
     return groups;
 }
@@ -143,10 +151,12 @@ bool check_complete_set(spelling db_path) {
     for (const auto& group : written_groups())
         for (const std::string_view name : group) any = any || present(db_path, name);
     if (!any) {
-        const std::string save = save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
+        const std::string save =
+            save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
         if (uf::file_exists(save) || uf::file_exists(save.substr(0, save.size() - 4)))
-            inconsistent(database_directory(db_path),
-                         "holds no database files, while " + save_directory(db_path) + " holds a stored database");
+            inconsistent(database_directory(db_path), "holds no database files, while " +
+                                                          save_directory(db_path) +
+                                                          " holds a stored database");
         return false;
     }
     for (const auto& group : written_groups()) {
@@ -164,7 +174,8 @@ bool check_complete_set(spelling db_path) {
 // last once and no other; checked before the records are sized by the ids.
 void check_inspection_ids(spelling db_path, const id_record& r, std::string_view id_file) {
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (!uf::file_exists(name)) inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
+    if (!uf::file_exists(name))
+        inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
     check_stored_window(r, id_file, name);
 }
 
@@ -172,12 +183,15 @@ void check_inspection_ids(spelling db_path, const id_record& r, std::string_view
 [[noreturn]] void refuse(spelling db_path, std::string fault) {
     while (!fault.empty() && fault.front() == ' ') fault.erase(0, 1);
     const std::string db = database_directory(db_path);
-    std_output::impure::put_line_err("Historical database " + path_of(db_path) + " is damaged and was not used: " +
-                                     fault);
-    std_output::impure::put_line_err("Nothing was written. " + save_directory(db_path) +
-                                     " holds the database as it was before its last write: to go back to it, "
-                                     "replace " + db + " by " + save_directory(db_path) + ".");
-    utils::program_exit::update_error_status(utils::program_exit::errors::database_fatal_internal_error);
+    std_output::impure::put_line_err("Historical database " + path_of(db_path) +
+                                     " is damaged and was not used: " + fault);
+    std_output::impure::put_line_err(
+        "Nothing was written. " + save_directory(db_path) +
+        " holds the database as it was before its last write: to go back to it, "
+        "replace " +
+        db + " by " + save_directory(db_path) + ".");
+    utils::program_exit::update_error_status(
+        utils::program_exit::errors::database_fatal_internal_error);
     utils::program_exit::exit_program();
 }
 
@@ -199,7 +213,8 @@ id_record read_id_file_of_set(spelling db_path, std::string_view name) {
 // Makes the inspection records cover first .. last, keeping those there.
 void cover_inspections(inspection_id_type first, inspection_id_type last) {
     tables& t = the_tables();
-    const inspection_id_type old_last = t.first_inspection + static_cast<inspection_id_type>(t.inspections.size()) - 1;
+    const inspection_id_type old_last =
+        t.first_inspection + static_cast<inspection_id_type>(t.inspections.size()) - 1;
     if (!t.inspections.empty() && t.first_inspection <= first && last <= old_last) return;
     std::vector<inspection_record> kept(t.inspections.begin(), t.inspections.end());
     const inspection_id_type kept_first = t.first_inspection;
@@ -208,7 +223,8 @@ void cover_inspections(inspection_id_type first, inspection_id_type last) {
         last = std::max(last, old_last);
     }
     allocate_inspections(first, last);
-    for (std::size_t i = 0; i < kept.size(); ++i) inspection(kept_first + static_cast<inspection_id_type>(i)) = kept[i];
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        inspection(kept_first + static_cast<inspection_id_type>(i)) = kept[i];
 }
 
 // The stored set in P/save is put back when P/DB is missing, so a write
@@ -221,7 +237,8 @@ void recover_saved_database(spelling db_path) {
     // for it, and looks again once it holds it.
     take_lock(db_path, true);
     if (uf::file_exists(db) || !uf::is_directory(save)) return;
-    std_output::impure::put_line_err("Historical database " + db + " not found; restoring it from " + save);
+    std_output::impure::put_line_err("Historical database " + db +
+                                     " not found; restoring it from " + save);
     uf::rename(save, db, false);
 }
 
@@ -248,12 +265,14 @@ void load_existing_inspections_table(spelling db_path) {
     lock().check_lock_file(reading_database);
     t.baseline_count = 0;
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (uf::file_exists(name)) t.baseline_count = required(files().read_inspections, "inspections reader")(name);
+    if (uf::file_exists(name))
+        t.baseline_count = required(files().read_inspections, "inspections reader")(name);
 }
 
 bool same_start_time(spelling a, spelling b) {
     return is_proper_spelling(a) && is_proper_spelling(b) &&
-           utils::strings::equal_ignoring_case(utils::spellings::string_ref(a), utils::spellings::string_ref(b));
+           utils::strings::equal_ignoring_case(utils::spellings::string_ref(a),
+                                               utils::spellings::string_ref(b));
 }
 
 // An output-only run must be the newest stored inspection; one of the older
@@ -271,7 +290,8 @@ void verify_latest_inspection() {
         // and is passed over.
         if (!same_start_time(inspection(id).start_time, start)) continue;
         std_output::impure::put_line_err(
-            "This inspection is older than the most-recent inspection stored in the database. Cannot continue.");
+            "This inspection is older than the most-recent inspection stored in the database. "
+            "Cannot continue.");
         utils::program_exit::update_error_status(utils::program_exit::errors::fatal_user_error);
         utils::program_exit::exit_program();
     }
@@ -286,7 +306,8 @@ void init_inspection_id(spelling db_path) {
         return;
     }
     t.current_database = db_path;
-    if (t.current_id_record.first_id == no_inspection_id || t.current_id_record.last_id == no_inspection_id) {
+    if (t.current_id_record.first_id == no_inspection_id ||
+        t.current_id_record.last_id == no_inspection_id) {
         uf::make_directory_if_nonexistent(path_of(db_path));
         uf::make_directory_if_nonexistent(database_directory(db_path));
         take_lock(db_path);
@@ -307,7 +328,8 @@ void init_inspection_id(spelling db_path) {
     t.current_id_record.first_id = r.first_id;
 }
 
-void init_entry_in_inspections_table(spelling library_file, spelling output_dir, bool is_baseline_inspection) {
+void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
+                                     bool is_baseline_inspection) {
     const auto& c = config();
     inspection_record& r = inspection(current_id());
     r.inspection_id = current_id();
@@ -315,7 +337,8 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
     r.auditra_version = c.auditra_version;
     const std::string library = utils::strings::to_unix(text(library_file));
     r.library_path = intern(uf::get_dev_dir(library));
-    r.original_library_path = intern(uf::get_dev_dir(utils::strings::to_unix(text(c.original_library_file))));
+    r.original_library_path =
+        intern(uf::get_dev_dir(utils::strings::to_unix(text(c.original_library_file))));
     r.is_baseline = is_baseline_inspection;
     r.library_file = intern(uf::get_file_name(library));
     r.output_directory = output_dir;
@@ -347,7 +370,8 @@ void load_existing_files_table(spelling db_path) {
     if (t.read_tables.contains(table_kind_enum::FILE_TABLES) &&
         !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
         return;
-    const inspection_id_type ignore_id = t.previous_inspection_was_partial ? current_id() : no_inspection_id;
+    const inspection_id_type ignore_id =
+        t.previous_inspection_was_partial ? current_id() : no_inspection_id;
     file_kinds& f = files();
     required(f.read_source_files, "source files reader")(source_files, ignore_id);
     t.read_tables.include(table_kind_enum::FILE_TABLES);
@@ -377,18 +401,27 @@ void load_existing_messages(spelling db_path) {
         {annotation_messages_file_name, message_table_enum::ANNOTATION},
         {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
     for (const auto& file : message_files)
-        read(file.first,
-             [&](const std::string& n) { required(f.read_messages, "messages reader")(n, file.second, no_id); });
-    read(message_history_file_name,
-         [&](const std::string& n) { required(f.read_message_history, "message history reader")(n, no_id); });
-    read(message_status_file_name,
-         [&](const std::string& n) { required(f.read_message_status, "message status reader")(n); });
-    read(preconditions_file_name,
-         [&](const std::string& n) { required(f.read_preconditions, "preconditions reader")(n, false); });
-    read(suspicious_preconditions_file_name,
-         [&](const std::string& n) { required(f.read_preconditions, "preconditions reader")(n, true); });
-    read(precondition_checks_file_name,
-         [&](const std::string& n) { required(f.read_precondition_checks, "precondition checks reader")(n); }, false);
+        read(file.first, [&](const std::string& n) {
+            required(f.read_messages, "messages reader")(n, file.second, no_id);
+        });
+    read(message_history_file_name, [&](const std::string& n) {
+        required(f.read_message_history, "message history reader")(n, no_id);
+    });
+    read(message_status_file_name, [&](const std::string& n) {
+        required(f.read_message_status, "message status reader")(n);
+    });
+    read(preconditions_file_name, [&](const std::string& n) {
+        required(f.read_preconditions, "preconditions reader")(n, false);
+    });
+    read(suspicious_preconditions_file_name, [&](const std::string& n) {
+        required(f.read_preconditions, "preconditions reader")(n, true);
+    });
+    read(
+        precondition_checks_file_name,
+        [&](const std::string& n) {
+            required(f.read_precondition_checks, "precondition checks reader")(n);
+        },
+        false);
 }
 
 // Empties the tables an earlier opening in this process read, when they
@@ -463,7 +496,8 @@ file_kinds xml_file_kinds() {
     f.write_message_locators = [](std::string_view name) {
         xml_files::write_message_locators_table(name, the_tables().message_locators);
     };
-    f.read_messages = [](std::string_view name, message_table_enum table, inspection_id_type ignore_id) {
+    f.read_messages = [](std::string_view name, message_table_enum table,
+                         inspection_id_type ignore_id) {
         xml_files::read_messages_table(name, messages_table(table), ignore_id);
     };
     f.write_messages = [](std::string_view name, message_table_enum table) {
@@ -512,25 +546,29 @@ std::string save_directory(spelling db_path) { return path_of(db_path) + "/save"
 
 inspection_id_type first_stored_id() { return the_tables().current_id_record.first_id; }
 
-void check_stored_window(const id_record& r, std::string_view id_file, std::string_view inspections_file) {
+void check_stored_window(const id_record& r, std::string_view id_file,
+                         std::string_view inspections_file) {
     check_ids(r, id_file);
     const std::string name(inspections_file);
-    std::vector<inspection_id_type> ids = required(files().read_inspection_ids, "inspection ids reader")(name);
+    std::vector<inspection_id_type> ids =
+        required(files().read_inspection_ids, "inspection ids reader")(name);
     std::sort(ids.begin(), ids.end());
-    const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) + " of " +
-                               std::string(utils::files::get_file_name(id_file));
+    const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) +
+                               " of " + std::string(utils::files::get_file_name(id_file));
     inspection_id_type expected = r.first_id;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const inspection_id_type id = ids[i];
         if (id < r.first_id || id > r.last_id)
-            inconsistent(name, "inspection " + std::to_string(id) + " is outside the inspections " + window);
-        if (i > 0 && id == ids[i - 1]) inconsistent(name, "inspection " + std::to_string(id) + " is described twice");
+            inconsistent(
+                name, "inspection " + std::to_string(id) + " is outside the inspections " + window);
+        if (i > 0 && id == ids[i - 1])
+            inconsistent(name, "inspection " + std::to_string(id) + " is described twice");
         if (id != expected) break;
         ++expected;
     }
     if (expected <= r.last_id)
-        inconsistent(name, "inspection " + std::to_string(expected) + " of the inspections " + window +
-                               " is not described");
+        inconsistent(name, "inspection " + std::to_string(expected) + " of the inspections " +
+                               window + " is not described");
 }
 
 id_record latest_stored_id_record(spelling db_path) {
@@ -602,8 +640,9 @@ void write_out_database(spelling db_path) {
     const std::string db = database_directory(db_path);
     lock().check_lock_file(writing_database);
     if (!lock().held_exclusive())
-        utils::exceptions::raise_exception<utils::program_error>(std::string(writing_database) + ": the lock of " +
-                                                                  path_of(db_path) + " is not held exclusive");
+        utils::exceptions::raise_exception<utils::program_error>(
+            std::string(writing_database) + ": the lock of " + path_of(db_path) +
+            " is not held exclusive");
 
     step("delete temp");
     uf::delete_tree_if_exists(temp);
@@ -629,24 +668,31 @@ void write_out_database(spelling db_path) {
         {annotation_messages_file_name, message_table_enum::ANNOTATION},
         {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
     for (const auto& file : message_files)
-        write(file.first, [&](const std::string& n) { required(f.write_messages, "messages writer")(n, file.second); });
+        write(file.first, [&](const std::string& n) {
+            required(f.write_messages, "messages writer")(n, file.second);
+        });
     write(message_history_file_name, with_name(f.write_message_history, "message history writer"));
-    write(suspicious_preconditions_file_name,
-          [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, true); });
-    write(precondition_checks_file_name, with_name(f.write_precondition_checks, "precondition checks writer"));
+    write(suspicious_preconditions_file_name, [&](const std::string& n) {
+        required(f.write_preconditions, "preconditions writer")(n, true);
+    });
+    write(precondition_checks_file_name,
+          with_name(f.write_precondition_checks, "precondition checks writer"));
     // The preconditions and the users' message statuses go into the new set
     // too, so that no write loses them.
     const std::string old_preconditions = with_legacy_fallback(db_path, preconditions_file_name);
     if (!precondition_tables::is_empty(t.preconditions) || uf::file_exists(old_preconditions))
-        write(preconditions_file_name,
-              [&](const std::string& n) { required(f.write_preconditions, "preconditions writer")(n, false); });
+        write(preconditions_file_name, [&](const std::string& n) {
+            required(f.write_preconditions, "preconditions writer")(n, false);
+        });
     const std::string old_status = with_legacy_fallback(db_path, message_status_file_name);
     if (uf::file_exists(old_status))
-        write(message_status_file_name, [&](const std::string& n) { uf::copy_file(old_status, n, true); });
+        write(message_status_file_name,
+              [&](const std::string& n) { uf::copy_file(old_status, n, true); });
     write(inspections_file_name, with_name(f.write_inspections, "inspections writer"));
     // Last: a set in P/temp with its id file is complete.
     uf::check_is_directory(temp);
-    write(current_inspection_id_file_name, with_name(f.write_inspection_id, "inspection id writer"));
+    write(current_inspection_id_file_name,
+          with_name(f.write_inspection_id, "inspection id writer"));
 
     step("sync");
     for (const std::string& name : written) sync(name);

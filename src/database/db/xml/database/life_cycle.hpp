@@ -107,7 +107,8 @@ inspection_id_type first_stored_id();
 // the Inspections.xml `inspections_file` describes exactly, each id once
 // (DB.XML.DATABASE.INCONSISTENT_SET naming that file and the fault
 // otherwise).  The records of the set are sized by the window only after.
-void check_stored_window(const id_record& r, std::string_view id_file, std::string_view inspections_file);
+void check_stored_window(const id_record& r, std::string_view id_file,
+                         std::string_view inspections_file);
 // The id file's record (the name without ".xml" when only that exists);
 // UTILS.FILE_NOT_FOUND "<name>: file not found" when neither exists.
 id_record latest_stored_id_record(spelling db_path);

@@ -37,13 +37,15 @@ const message_record& stored_identity(message_table_enum table, const message_re
 
 source_position position_in(message_table_enum table, const source_history_record& version,
                             const message_record& msg) {
-    const message_history_record* h = occurrence(stored_identity(table, msg).message_id, table, version);
+    const message_history_record* h =
+        occurrence(stored_identity(table, msg).message_id, table, version);
     return h != nullptr ? h->srcpos : utils::messages::null_source_position;
 }
 
 // Per key: the messages in the order met, then one frozen sequence per key
 // entered into the result mapping.
-template <class Key, class KeyHash, class KeyEqual, class Result, utils::sequences::instance_name Name>
+template <class Key, class KeyHash, class KeyEqual, class Result,
+          utils::sequences::instance_name Name>
 class grouped_messages {
     // Key -> index into lists_.
     using index_mapping = utils::hash_mappings::instance<Key, std::size_t, KeyHash, KeyEqual, Name>;
@@ -65,7 +67,8 @@ public:
     }
     void enter_into(typename Result::mapping& result) {
         index_mapping::iterate(indices_, [&](const Key& key, std::size_t index) {
-            Result::insert(result, key, message_seqs::to_seq(std::span<message_record* const>(lists_[index])));
+            Result::insert(result, key,
+                           message_seqs::to_seq(std::span<message_record* const>(lists_[index])));
         });
         index_mapping::remove_all(indices_);
     }
@@ -75,19 +78,24 @@ private:
     std::vector<std::vector<message_record*>> lists_;
 };
 
-void messages_for_files(inspection_id_type id, message_table_enum table, files_to_messages::mapping& file_mapping) {
-    grouped_messages<source_file_id_type, hash, id_equal, files_to_messages, "Files_To_Var_Messages"> lists;
-    message_history_tables::iterate(the_tables().message_history, [&](const message_history_record& h) {
-        if (h.annotation_or_error != table || !present(id, h.inspection_range)) return;
-        lists.add(source_version(h.history_id).source_id, &stored_message(h.message_id));
-    });
+void messages_for_files(inspection_id_type id, message_table_enum table,
+                        files_to_messages::mapping& file_mapping) {
+    grouped_messages<source_file_id_type, hash, id_equal, files_to_messages,
+                     "Files_To_Var_Messages">
+        lists;
+    message_history_tables::iterate(
+        the_tables().message_history, [&](const message_history_record& h) {
+            if (h.annotation_or_error != table || !present(id, h.inspection_range)) return;
+            lists.add(source_version(h.history_id).source_id, &stored_message(h.message_id));
+        });
     lists.enter_into(file_mapping);
 }
 
 // The precondition-check record of msg's occurrence in the version, or null.
 const precondition_check_record* precondition_check_of(const source_history_record& version,
                                                        const message_record& msg) {
-    const message_history_record* h = occurrence(msg.message_id, message_table_enum::ERROR, version);
+    const message_history_record* h =
+        occurrence(msg.message_id, message_table_enum::ERROR, version);
     if (h == nullptr) return nullptr;
     precondition_check_record probe;
     probe.message_history_id = h->message_history_id;
@@ -135,16 +143,19 @@ inspection_id_type get_baseline_inspection(utils::natural prev_baseline_count) {
 source_history_seqs::seq source_files_in_inspection(inspection_id_type id) {
     utils::timing::timer timer("Time to get_source_files_in_inspection ");
     source_history_seqs::var_seq result;
-    source_history_tables::iterate(the_tables().source_history, [&](const source_history_record& v) {
-        if (present(id, v.inspection_range)) source_history_seqs::append(result, v);
-    });
+    source_history_tables::iterate(the_tables().source_history,
+                                   [&](const source_history_record& v) {
+                                       if (present(id, v.inspection_range))
+                                           source_history_seqs::append(result, v);
+                                   });
     return result.freeze();
 }
 
 gen_file_seqs::seq get_generated_files(inspection_id_type id, spelling source_file) {
     gen_file_seqs::var_seq result;
     gen_file_tables::iterate(the_tables().generated_files, [&](const gen_file_record& g) {
-        if (database::source_file(g.source_id).file_name == source_file && present(id, g.inspection_range))
+        if (database::source_file(g.source_id).file_name == source_file &&
+            present(id, g.inspection_range))
             gen_file_seqs::append(result, g);
     });
     return result.freeze();
@@ -156,14 +167,21 @@ utils::natural get_total_number_of_checks_for_file(const source_history_record& 
 
 // ------------------------------------------------------------ messages
 
-spelling message_source_file(const message_record& msg) { return source_file(msg.source_id).file_name; }
-spelling message_module(const message_record& msg) { return locator(msg.message_key.locator_id).module; }
-spelling message_procedure(const message_record& msg) { return locator(msg.message_key.locator_id).proc; }
+spelling message_source_file(const message_record& msg) {
+    return source_file(msg.source_id).file_name;
+}
+spelling message_module(const message_record& msg) {
+    return locator(msg.message_key.locator_id).module;
+}
+spelling message_procedure(const message_record& msg) {
+    return locator(msg.message_key.locator_id).proc;
+}
 
 void error_messages_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
     messages_for_files(id, message_table_enum::ERROR, file_mapping);
 }
-void annotation_messages_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
+void annotation_messages_for_files(inspection_id_type id,
+                                   files_to_messages::mapping& file_mapping) {
     messages_for_files(id, message_table_enum::ANNOTATION, file_mapping);
 }
 void subp_annotations_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping) {
@@ -171,7 +189,9 @@ void subp_annotations_for_files(inspection_id_type id, files_to_messages::mappin
 }
 
 void annotations_for_procedures(inspection_id_type id, locator_to_messages::mapping& proc_mapping) {
-    grouped_messages<message_locator_id_type, hash, id_equal, locator_to_messages, "Procs_To_Var_Messages"> lists;
+    grouped_messages<message_locator_id_type, hash, id_equal, locator_to_messages,
+                     "Procs_To_Var_Messages">
+        lists;
     messages_tables::iterate(the_tables().annotation_messages, [&](message_record& m) {
         if (present(id, m.inspection_range)) lists.add(m.message_key.locator_id, &m);
     });
@@ -193,7 +213,8 @@ source_position get_source_position_for_subp_annotation(const source_history_rec
 utils::natural get_message_index(const source_history_record& version, const message_record& msg) {
     message_table_enum table;
     if (!table_of(msg.message_key.message_kind, table))
-        utils::exceptions::raise_exception<utils::constraint_error>("message of a subkind that is not stored");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "message of a subkind that is not stored");
     const message_history_record* h = occurrence(msg.message_id, table, version);
     return h != nullptr ? h->index : 1;
 }
@@ -204,9 +225,11 @@ utils::natural precondition_index(const source_history_record& version, const me
     tables& t = the_tables();
     const bool plain = kind == be_message_subkind::PRECONDITION_ANNOTATION;
     if (!plain && kind != be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING)
-        utils::exceptions::raise_exception<utils::constraint_error>("precondition index of a message that is no precondition");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            "precondition index of a message that is no precondition");
     const message_history_record* h =
-        occurrence(msg.message_id, plain ? message_table_enum::ANNOTATION : message_table_enum::ERROR, version);
+        occurrence(msg.message_id,
+                   plain ? message_table_enum::ANNOTATION : message_table_enum::ERROR, version);
     if (h == nullptr) return 1;
     precondition_record probe;
     probe.message_history_id = h->message_history_id;
@@ -223,13 +246,15 @@ utils::natural precond_check_callee_precondition_index(const source_history_reco
     return c != nullptr ? c->callee_precondition_index : 1;
 }
 
-spelling precond_check_callee_file_name(const source_history_record& version, const message_record& msg) {
+spelling precond_check_callee_file_name(const source_history_record& version,
+                                        const message_record& msg) {
     const precondition_check_record* c = precondition_check_of(version, msg);
     if (c == nullptr) return intern("Source not found");
     return source_file_name(source_version(c->callee_precondition_history_id));
 }
 
-spelling precond_check_callee_package_name(const source_history_record& version, const message_record& msg) {
+spelling precond_check_callee_package_name(const source_history_record& version,
+                                           const message_record& msg) {
     const precondition_check_record* c = precondition_check_of(version, msg);
     if (c == nullptr) return intern("Unknown_Package");
     return source_version(c->callee_precondition_history_id).package_name;

@@ -68,8 +68,10 @@ utils::natural precondition_index(const source_history_record& version, const me
 // "Unknown_Package" and line 1, column 1.
 utils::natural precond_check_callee_precondition_index(const source_history_record& version,
                                                        const message_record& msg);
-spelling precond_check_callee_file_name(const source_history_record& version, const message_record& msg);
-spelling precond_check_callee_package_name(const source_history_record& version, const message_record& msg);
+spelling precond_check_callee_file_name(const source_history_record& version,
+                                        const message_record& msg);
+spelling precond_check_callee_package_name(const source_history_record& version,
+                                           const message_record& msg);
 source_position precond_check_callee_precondition_srcpos(const source_history_record& version,
                                                          const message_record& msg);
 

@@ -112,8 +112,7 @@ inline value to_value(spelling s) { return {0, s}; }
 inline value to_value(std::int32_t n) { return {n, utils::spellings::no_spelling}; }
 inline value to_value(bool b) { return {b ? 1 : 0, utils::spellings::no_spelling}; }
 template <class E>
-    requires std::is_enum_v<E>
-value to_value(E e) {
+requires std::is_enum_v<E> value to_value(E e) {
     return {static_cast<std::int32_t>(e), utils::spellings::no_spelling};
 }
 
@@ -121,10 +120,8 @@ inline void from_value(spelling& s, const value& v) { s = v.text; }
 inline void from_value(std::int32_t& n, const value& v) { n = v.number; }
 inline void from_value(bool& b, const value& v) { b = v.number != 0; }
 template <class E>
-    requires std::is_enum_v<E>
-void from_value(E& e, const value& v) {
-    e = static_cast<E>(v.number);
-}
+requires std::is_enum_v<E>
+void from_value(E& e, const value& v) { e = static_cast<E>(v.number); }
 
 inline constexpr std::uint32_t line_mask = (1u << 21) - 1;
 
@@ -134,7 +131,8 @@ inline constexpr std::uint32_t line_mask = (1u << 21) - 1;
 template <auto M>
 constexpr access<typename detail::member_of<decltype(M)>::record> field() {
     using R = typename detail::member_of<decltype(M)>::record;
-    return {[](const R& r) { return detail::to_value(r.*M); }, [](R& r, const value& v) { detail::from_value(r.*M, v); }};
+    return {[](const R& r) { return detail::to_value(r.*M); },
+            [](R& r, const value& v) { detail::from_value(r.*M, v); }};
 }
 // The member Inner of the data member Outer.
 template <auto Outer, auto Inner>
@@ -167,7 +165,8 @@ constexpr access<typename detail::member_of<decltype(M)>::record> column_of() {
 // A message whose key is the very spelling of its text is written without
 // "Key": the reader takes the text for a key that is absent.
 inline bool key_is_the_text(const message_record& r) {
-    return utils::spellings::is_proper_spelling(r.message_key.key) && utils::spellings::is_proper_spelling(r.message) &&
+    return utils::spellings::is_proper_spelling(r.message_key.key) &&
+           utils::spellings::is_proper_spelling(r.message) &&
            text(r.message_key.key) == text(r.message);
 }
 
@@ -200,31 +199,45 @@ inline constexpr record_format<id_record> id_format{"", "Last_Inspection", id_at
 // increasing id order.  Inspection_Id (required) selects the record's slot;
 // the other attributes set it.
 inline constexpr attribute<inspection_record> inspection_attributes[] = {
-    {"Inspection_Id", C::INSPECTION_ID, P::ALWAYS, R::ON_ENTRY, field<&inspection_record::inspection_id>()},
+    {"Inspection_Id", C::INSPECTION_ID, P::ALWAYS, R::ON_ENTRY,
+     field<&inspection_record::inspection_id>()},
     {"Start_Time", C::TEXT, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::start_time>()},
-    {"Orig_Lib_Path", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&inspection_record::original_library_path>()},
+    {"Orig_Lib_Path", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED,
+     field<&inspection_record::original_library_path>()},
     {"Lib", C::TEXT, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::library_file>()},
-    {"Command_Line", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN, field<&inspection_record::command_line>()},
-    {"Baseline", C::BOOLEAN, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&inspection_record::is_baseline>()},
-    {"Insp_Version", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN, field<&inspection_record::auditra_version>()},
-    {"Output_Dir", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN, field<&inspection_record::output_directory>()},
-    {"Elapsed", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::elapsed_time>()},
-    {"Num_Class", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::num_class_included>()},
-    {"Num_Skips", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::num_class_skipped>()},
-    {"Num_Lines", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::estimated_number_of_lines>()},
-    {"Num_Errors", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::num_errors>()},
-    {"Memory_Usage", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::memory_usage>()},
-    {"Frame_Id", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::frame_identifier>()},
+    {"Command_Line", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN,
+     field<&inspection_record::command_line>()},
+    {"Baseline", C::BOOLEAN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
+     field<&inspection_record::is_baseline>()},
+    {"Insp_Version", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN,
+     field<&inspection_record::auditra_version>()},
+    {"Output_Dir", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
+     field<&inspection_record::output_directory>()},
+    {"Elapsed", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::elapsed_time>()},
+    {"Num_Class", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::num_class_included>()},
+    {"Num_Skips", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::num_class_skipped>()},
+    {"Num_Lines", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::estimated_number_of_lines>()},
+    {"Num_Errors", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::num_errors>()},
+    {"Memory_Usage", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::memory_usage>()},
+    {"Frame_Id", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED,
+     field<&inspection_record::frame_identifier>()},
 };
-inline constexpr record_format<inspection_record> inspection_format{"Inspection_Records", "Inspection_Record",
-                                                                    inspection_attributes, false};
+inline constexpr record_format<inspection_record> inspection_format{
+    "Inspection_Records", "Inspection_Record", inspection_attributes, false};
 
 // Source_Files.xml.  A record is stored under its Name (required).
 inline constexpr attribute<source_file_record> source_file_attributes[] = {
     {"Name", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_name>()},
     {"File_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_id>()},
     {"Lang", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&source_file_record::language>()},
-    {"Orig_File", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&source_file_record::original_source_name>()},
+    {"Orig_File", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED,
+     field<&source_file_record::original_source_name>()},
 };
 inline constexpr record_format<source_file_record> source_file_format{"Source_Files", "Source",
                                                                       source_file_attributes, true};
@@ -236,13 +249,17 @@ inline constexpr attribute<source_history_record> source_history_attributes[] = 
     {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::history_id>()},
     {"Tstamp", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::file_timestamp>()},
     // A version whose revision is not known yet.
-    {"Rev", C::TEXT_OR_EMPTY, P::ALWAYS, R::SET_WHEN_GIVEN, field<&source_history_record::revision_number>()},
-    {"Pkg", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN, field<&source_history_record::package_name>()},
-    {"Lines", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN, field<&source_history_record::number_of_lines>()},
-    {"Checks", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN, field<&source_history_record::number_of_checks>()},
+    {"Rev", C::TEXT_OR_EMPTY, P::ALWAYS, R::SET_WHEN_GIVEN,
+     field<&source_history_record::revision_number>()},
+    {"Pkg", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
+     field<&source_history_record::package_name>()},
+    {"Lines", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN,
+     field<&source_history_record::number_of_lines>()},
+    {"Checks", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN,
+     field<&source_history_record::number_of_checks>()},
 };
-inline constexpr record_format<source_history_record> source_history_format{"Source_History", "Hist",
-                                                                            source_history_attributes, true};
+inline constexpr record_format<source_history_record> source_history_format{
+    "Source_History", "Hist", source_history_attributes, true};
 
 // Generated_Files.xml, stored under Name (required).
 inline constexpr attribute<gen_file_record> gen_file_attributes[] = {
@@ -250,8 +267,8 @@ inline constexpr attribute<gen_file_record> gen_file_attributes[] = {
     {"Src_Id", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN, field<&gen_file_record::source_id>()},
     {"Tstamp", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&gen_file_record::file_timestamp>()},
 };
-inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files", "Gen_File", gen_file_attributes,
-                                                                true};
+inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files", "Gen_File",
+                                                                gen_file_attributes, true};
 
 // Message_Locators.xml: (module, procedure) pairs; a module-level locator
 // has no Proc.
@@ -279,17 +296,22 @@ inline constexpr attribute<message_record> message_attributes[] = {
     {"Msg", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&message_record::message>()},
     {"Kind", C::MESSAGE_KIND, P::ALWAYS, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::message_kind>()},
-    {"Loc_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_key, &message_key_record::locator_id>()},
-    {"Exception_Id", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY, field<&message_record::message_exception_id>()},
-    {"Message_Likelihood", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY, field<&message_record::message_likelihood>()},
-    {"Message_Attributes", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY, field<&message_record::message_attributes>()},
-    {"Key", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_key, &message_key_record::key>(),
-     key_is_the_text},
+    {"Loc_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&message_record::message_key, &message_key_record::locator_id>()},
+    {"Exception_Id", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY,
+     field<&message_record::message_exception_id>()},
+    {"Message_Likelihood", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY,
+     field<&message_record::message_likelihood>()},
+    {"Message_Attributes", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY,
+     field<&message_record::message_attributes>()},
+    {"Key", C::TEXT, P::ALWAYS, R::ON_ENTRY,
+     field<&message_record::message_key, &message_key_record::key>(), key_is_the_text},
     {"Key_Seq", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_key_seq>()},
     {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_id>()},
     {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::source_id>()},
 };
-inline constexpr record_format<message_record> message_format{"Messages", "Message", message_attributes, true};
+inline constexpr record_format<message_record> message_format{"Messages", "Message",
+                                                              message_attributes, true};
 
 // Message_History.xml, the occurrences of the messages, grouped by message:
 //   <Msg Msg_Id Table Hist_Id Src_Id Line [Col] Idx>   one occurrence (short form)
@@ -306,36 +328,45 @@ inline constexpr record_format<message_record> message_format{"Messages", "Messa
 // passed over; Src_Id must name a loaded source version.
 inline constexpr attribute<message_history_record> history_message_attributes[] = {
     {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::message_id>()},
-    {"Table", C::MESSAGE_TABLE, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::annotation_or_error>()},
+    {"Table", C::MESSAGE_TABLE, P::ALWAYS, R::ON_ENTRY,
+     field<&message_history_record::annotation_or_error>()},
 };
 inline constexpr attribute<message_history_record> occurrence_attributes[] = {
-    {"Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::message_history_id>()},
+    {"Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&message_history_record::message_history_id>()},
     {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::history_id>()},
     {"Line", C::LINE, P::ALWAYS, R::SET_OR_CLEARED, line_of<&message_history_record::srcpos>()},
-    {"Col", C::COLUMN, P::WHEN_GIVEN, R::SET_OR_CLEARED, column_of<&message_history_record::srcpos>()},
+    {"Col", C::COLUMN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
+     column_of<&message_history_record::srcpos>()},
     {"Idx", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&message_history_record::index>()},
 };
 inline constexpr record_format<message_history_record> history_format{"Message_History", "Hist",
-                                                                       occurrence_attributes, true};
+                                                                      occurrence_attributes, true};
 
 // Preconditions.xml (read only) and Suspicious_Preconditions.xml.  A
 // record whose Msg_Hist_Id names no loaded occurrence is passed over.
 inline constexpr attribute<precondition_record> precondition_attributes[] = {
     {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::precondition_id>()},
-    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::message_history_id>()},
-    {"Pre_Index", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::precondition_index>()},
+    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&precondition_record::message_history_id>()},
+    {"Pre_Index", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&precondition_record::precondition_index>()},
 };
-inline constexpr record_format<precondition_record> precondition_format{"Preconditions", "Precond",
-                                                                        precondition_attributes, false};
+inline constexpr record_format<precondition_record> precondition_format{
+    "Preconditions", "Precond", precondition_attributes, false};
 
 // Precondition_Checks.xml; passed over like a precondition.
 inline constexpr attribute<precondition_check_record> precondition_check_attributes[] = {
-    {"Pre_Idx", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_check_record::callee_precondition_index>()},
-    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_check_record::message_history_id>()},
-    {"Callee_Module", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&precondition_check_record::callee_module>()},
+    {"Pre_Idx", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&precondition_check_record::callee_precondition_index>()},
+    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+     field<&precondition_check_record::message_history_id>()},
+    {"Callee_Module", C::TEXT, P::ALWAYS, R::ON_ENTRY,
+     field<&precondition_check_record::callee_module>()},
     {"Callee_Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_history_id>()},
-    {"Callee_Line", C::LINE, P::ALWAYS, R::ON_ENTRY, line_of<&precondition_check_record::callee_precondition_srcpos>()},
+    {"Callee_Line", C::LINE, P::ALWAYS, R::ON_ENTRY,
+     line_of<&precondition_check_record::callee_precondition_srcpos>()},
     {"Callee_Column", C::COLUMN, P::WHEN_GIVEN, R::ON_ENTRY,
      column_of<&precondition_check_record::callee_precondition_srcpos>()},
 };
@@ -346,10 +377,11 @@ inline constexpr record_format<precondition_check_record> precondition_check_for
 // are given.
 inline constexpr attribute<message_status_record> message_status_attributes[] = {
     {"Msg_Id", C::NATURAL, P::READ_ONLY, R::ON_ENTRY, field<&message_status_record::message_id>()},
-    {"Status", C::MESSAGE_STATUS, P::READ_ONLY, R::ON_ENTRY, field<&message_status_record::status>()},
+    {"Status", C::MESSAGE_STATUS, P::READ_ONLY, R::ON_ENTRY,
+     field<&message_status_record::status>()},
 };
-inline constexpr record_format<message_status_record> message_status_format{"Message_Status", "Msg_Status",
-                                                                            message_status_attributes, false};
+inline constexpr record_format<message_status_record> message_status_format{
+    "Message_Status", "Msg_Status", message_status_attributes, false};
 
 // The range bounds, on a record element or on an "Ids" / "Id_Range" child.
 inline constexpr std::string_view low_bound_names[] = {"Low", "Insp_Id_Low"};

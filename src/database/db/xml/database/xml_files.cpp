@@ -16,8 +16,8 @@ namespace db::xml::database::xml_files {
 namespace {
 
 using in_pool = utils::storage_management::varying_pools::within_pool;
-using xml_text::writer;
 using utils::spellings::is_proper_spelling;
+using xml_text::writer;
 
 // Parses the whole file with the reader; a failed read is rolled back.  A
 // stored text may be longer than the parser takes by default once escaped
@@ -40,10 +40,14 @@ namespace rf = record_formats;
 bool given(rf::conversion how, const rf::value& v) {
     switch (how) {
         case rf::conversion::TEXT:
-        case rf::conversion::TEXT_OR_EMPTY: return is_proper_spelling(v.text);
-        case rf::conversion::BOOLEAN: return v.number != 0;
-        case rf::conversion::COLUMN: return v.number != utils::messages::unknown_column_number;
-        default: return true;
+        case rf::conversion::TEXT_OR_EMPTY:
+            return is_proper_spelling(v.text);
+        case rf::conversion::BOOLEAN:
+            return v.number != 0;
+        case rf::conversion::COLUMN:
+            return v.number != utils::messages::unknown_column_number;
+        default:
+            return true;
     }
 }
 
@@ -62,11 +66,19 @@ void attributes(writer& w, std::span<const rf::attribute<Record>> table, const R
         rf::value v;
         if (!written(a, r, v)) continue;
         switch (a.how) {
-            case rf::conversion::TEXT: w.attribute(a.name, v.text); break;
+            case rf::conversion::TEXT:
+                w.attribute(a.name, v.text);
+                break;
             // A version added in this run has no revision yet: "".
-            case rf::conversion::TEXT_OR_EMPTY: w.attribute(a.name, text(v.text)); break;
-            case rf::conversion::BOOLEAN: w.attribute(a.name, std::string_view(v.number != 0 ? "TRUE" : "FALSE")); break;
-            default: w.attribute(a.name, std::int64_t{v.number}); break;
+            case rf::conversion::TEXT_OR_EMPTY:
+                w.attribute(a.name, text(v.text));
+                break;
+            case rf::conversion::BOOLEAN:
+                w.attribute(a.name, std::string_view(v.number != 0 ? "TRUE" : "FALSE"));
+                break;
+            default:
+                w.attribute(a.name, std::int64_t{v.number});
+                break;
         }
     }
 }
@@ -167,8 +179,10 @@ void write_table(std::string_view table_name, const rf::record_format<Record>& f
                  const typename Tables::table& table) {
     write_file(table_name, format.root, [&](writer& w) {
         Tables::iterate(table, [&](const Record& r) {
-            if constexpr (requires { r.inspection_range; }) ranged_element(w, format, r);
-            else element(w, format, r);
+            if constexpr (requires { r.inspection_range; })
+                ranged_element(w, format, r);
+            else
+                element(w, format, r);
         });
     });
 }
@@ -189,7 +203,8 @@ void read_source_files_table(std::string_view table_name, inspection_id_type ign
 
 void write_source_history_table(std::string_view table_name) {
     in_pool in_database(database_pool());
-    write_table<source_history_tables>(table_name, rf::source_history_format, the_tables().source_history);
+    write_table<source_history_tables>(table_name, rf::source_history_format,
+                                       the_tables().source_history);
 }
 
 void read_source_history_table(std::string_view table_name, inspection_id_type ignore_id) {
@@ -211,12 +226,14 @@ void read_gen_file_table(std::string_view table_name, inspection_id_type ignore_
     parse(table_name, reader);
 }
 
-void write_message_locators_table(std::string_view table_name, const message_locator_tables::table& table) {
+void write_message_locators_table(std::string_view table_name,
+                                  const message_locator_tables::table& table) {
     in_pool in_database(database_pool());
     write_table<message_locator_tables>(table_name, rf::locator_format, table);
 }
 
-void read_message_locators_table(std::string_view table_name, message_locator_tables::table& table) {
+void read_message_locators_table(std::string_view table_name,
+                                 message_locator_tables::table& table) {
     in_pool in_database(database_pool());
     xml_readers::message_locator_reader reader(table_name);
     reader.set_table(&table);
@@ -231,7 +248,8 @@ void write_messages_table(std::string_view table_name, const messages_tables::ta
     write_file(table_name, rf::message_format.root, [&table](writer& w) {
         messages_tables::iterate(table, [&w](const message_record& r) {
             const be_message_subkind kind = r.message_key.message_kind;
-            if (kind == be_message_subkind::INPUT_ANNOTATION || kind == be_message_subkind::OUTPUT_ANNOTATION ||
+            if (kind == be_message_subkind::INPUT_ANNOTATION ||
+                kind == be_message_subkind::OUTPUT_ANNOTATION ||
                 kind == be_message_subkind::NEW_OBJ_ANNOTATION)
                 return;
             ranged_element(w, rf::message_format, r);
@@ -239,7 +257,8 @@ void write_messages_table(std::string_view table_name, const messages_tables::ta
     });
 }
 
-void read_messages_table(std::string_view table_name, messages_tables::table& table, inspection_id_type ignore_id) {
+void read_messages_table(std::string_view table_name, messages_tables::table& table,
+                         inspection_id_type ignore_id) {
     in_pool in_database(database_pool());
     xml_readers::message_reader reader(table_name);
     reader.set_table(&table, ignore_id);
@@ -270,16 +289,19 @@ void range_lines(writer& w, int_set range) {
 
 }  // namespace
 
-void write_new_message_history_table(std::string_view table_name, const message_history_tables::table&) {
+void write_new_message_history_table(std::string_view table_name,
+                                     const message_history_tables::table&) {
     writer w(table_name);
     w.line("<Message_History>");
     msg_id_to_msg_history_mappings::iterate(
-        the_tables().msg_id_to_msg_history_mapping, [&w](message_id_type, const message_history_sets::set& s) {
+        the_tables().msg_id_to_msg_history_mapping,
+        [&w](message_id_type, const message_history_sets::set& s) {
             // A message without histories has nothing to write.
             if (message_history_sets::is_empty(s)) return;
             w.text("<Msg");
             if (message_history_sets::is_singleton(s)) {
-                const message_history_record& r = message_occurrence(message_history_sets::the_only_element(s));
+                const message_history_record& r =
+                    message_occurrence(message_history_sets::the_only_element(s));
                 message_attributes(w, r);
                 history_attributes(w, r);
                 w.line(">");
@@ -307,7 +329,8 @@ void write_new_message_history_table(std::string_view table_name, const message_
     w.close();
 }
 
-void write_message_history_table(std::string_view table_name, const message_history_tables::table& table) {
+void write_message_history_table(std::string_view table_name,
+                                 const message_history_tables::table& table) {
     in_pool in_database(database_pool());
     write_new_message_history_table(table_name, table);
 }
@@ -322,7 +345,8 @@ void read_message_history_table(std::string_view table_name, message_history_tab
 
 // ------------------------------------------------------------ preconditions and status
 
-void write_preconditions_table(std::string_view table_name, const precondition_tables::table& table) {
+void write_preconditions_table(std::string_view table_name,
+                               const precondition_tables::table& table) {
     in_pool in_database(database_pool());
     write_table<precondition_tables>(table_name, rf::precondition_format, table);
 }
@@ -334,12 +358,14 @@ void read_preconditions_table(std::string_view table_name, precondition_tables::
     parse(table_name, reader);
 }
 
-void write_precondition_checks_table(std::string_view table_name, const precondition_check_tables::table& table) {
+void write_precondition_checks_table(std::string_view table_name,
+                                     const precondition_check_tables::table& table) {
     in_pool in_database(database_pool());
     write_table<precondition_check_tables>(table_name, rf::precondition_check_format, table);
 }
 
-void read_precondition_checks_table(std::string_view table_name, precondition_check_tables::table& table) {
+void read_precondition_checks_table(std::string_view table_name,
+                                    precondition_check_tables::table& table) {
     in_pool in_database(database_pool());
     xml_readers::precondition_check_reader reader(table_name);
     reader.set_table(&table);

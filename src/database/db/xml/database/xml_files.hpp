@@ -35,23 +35,30 @@ void write_source_history_table(std::string_view table_name);
 void read_source_history_table(std::string_view table_name, inspection_id_type ignore_id);
 void write_gen_file_table(std::string_view table_name);
 void read_gen_file_table(std::string_view table_name, inspection_id_type ignore_id);
-void write_message_locators_table(std::string_view table_name, const message_locator_tables::table& table);
+void write_message_locators_table(std::string_view table_name,
+                                  const message_locator_tables::table& table);
 void read_message_locators_table(std::string_view table_name, message_locator_tables::table& table);
 
 // Input, output and new-object annotations are not written.  The reader
 // sets the current language from each message's source file while it
 // rewrites the key, and leaves the caller's language in place at the end.
 void write_messages_table(std::string_view table_name, const messages_tables::table& table);
-void read_messages_table(std::string_view table_name, messages_tables::table& table, inspection_id_type ignore_id);
-void write_message_history_table(std::string_view table_name, const message_history_tables::table& table);
-void write_new_message_history_table(std::string_view table_name, const message_history_tables::table& table);
+void read_messages_table(std::string_view table_name, messages_tables::table& table,
+                         inspection_id_type ignore_id);
+void write_message_history_table(std::string_view table_name,
+                                 const message_history_tables::table& table);
+void write_new_message_history_table(std::string_view table_name,
+                                     const message_history_tables::table& table);
 void read_message_history_table(std::string_view table_name, message_history_tables::table& table,
                                 inspection_id_type ignore_id);
 
-void write_preconditions_table(std::string_view table_name, const precondition_tables::table& table);
+void write_preconditions_table(std::string_view table_name,
+                               const precondition_tables::table& table);
 void read_preconditions_table(std::string_view table_name, precondition_tables::table& table);
-void write_precondition_checks_table(std::string_view table_name, const precondition_check_tables::table& table);
-void read_precondition_checks_table(std::string_view table_name, precondition_check_tables::table& table);
+void write_precondition_checks_table(std::string_view table_name,
+                                     const precondition_check_tables::table& table);
+void read_precondition_checks_table(std::string_view table_name,
+                                    precondition_check_tables::table& table);
 void read_message_status_table(std::string_view table_name, message_status_tables::table& table);
 
 }  // namespace db::xml::database::xml_files

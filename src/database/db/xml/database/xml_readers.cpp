@@ -16,17 +16,15 @@ namespace {
 
 using input_sources::streams::attributes;
 namespace rf = record_formats;
+using be::be_messages::be_message_subkind;
 using rf::conversion;
 using rf::value;
 using utils::spellings::intern;
 using utils::spellings::no_spelling;
-using be::be_messages::be_message_subkind;
-
 
 spelling text_spelling(std::string_view value) { return intern(value); }
 
 tables& db() { return the_tables(); }
-
 
 bool table_literal(std::string_view text, message_table_enum& t) {
     constexpr std::string_view names[] = {"ERROR", "SUBPROGRAM_ANNOTATION", "ANNOTATION"};
@@ -82,7 +80,8 @@ void replace_all(std::string& s, std::string_view old, std::string_view by) {
 // number.  A key without either is kept as it is, in every language.
 constexpr std::string_view legacy_comment_start = "-- (";
 bool may_be_legacy_key(std::string_view key) {
-    return key.find(legacy_comment_start) != std::string_view::npos || key.find('@') != std::string_view::npos;
+    return key.find(legacy_comment_start) != std::string_view::npos ||
+           key.find('@') != std::string_view::npos;
 }
 
 void cut(std::string& s, std::size_t n) { s.resize(s.size() > n ? s.size() - n : 0); }
@@ -117,7 +116,9 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
     const inspection_id_type hi = std::min({high, current, no_inspection_id - 1});
     int_set result = utils::arithmetic::int_sets::empty_set;
     const auto add = [&result](inspection_id_type a, inspection_id_type b) {
-        if (a <= b) result = ns::set_union(result, ns::int_closed_range_set(id_to_big_int(a), id_to_big_int(b)));
+        if (a <= b)
+            result =
+                ns::set_union(result, ns::int_closed_range_set(id_to_big_int(a), id_to_big_int(b)));
     };
     if (lo > hi) return result;
     if (ignore_id >= lo && ignore_id <= hi) {
@@ -132,20 +133,25 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
 std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind) {
     using be::be_messages::in;
     std::string key(stored);
-    const std::string comment = std::string(legacy_comment_start) + be::be_messages::readable_subkind(kind);
+    const std::string comment =
+        std::string(legacy_comment_start) + be::be_messages::readable_subkind(kind);
     if (key.find(comment) != std::string::npos) {
         const std::size_t c = comment.size();
-        if (kind == be_message_subkind::MODULE_ANNOTATION || kind == be_message_subkind::END_MODULE_ANNOTATION) {
+        if (kind == be_message_subkind::MODULE_ANNOTATION ||
+            kind == be_message_subkind::END_MODULE_ANNOTATION) {
             // The kind comment stays.
         } else if (in(kind, be_message_subkind::INVALID_CHECK, be_message_subkind::TAG_CHECK)) {
             cut(key, 1 + c + 1);
-        } else if (in(kind, be_message_subkind::INPUT_ANNOTATION, be_message_subkind::POSTCONDITION_ANNOTATION)) {
+        } else if (in(kind, be_message_subkind::INPUT_ANNOTATION,
+                      be_message_subkind::POSTCONDITION_ANNOTATION)) {
             cut(key, c + 1);
             cut(key, key.size() >= 2 && key.compare(key.size() - 2, 2, " S") == 0 ? 2 : 1);
         } else if (kind == be_message_subkind::PRECONDITION_CHECK) {
             replace_all(key, " " + comment + ", ", "-");
-            if (!stored.empty() && stored.back() == ')') cut(key, 1);
-            else replace_all(key, ")S", "S");
+            if (!stored.empty() && stored.back() == ')')
+                cut(key, 1);
+            else
+                replace_all(key, ")S", "S");
         } else {
             // Procedure annotations, the two warnings before the checks and
             // every kind after them.
@@ -161,30 +167,41 @@ std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind)
 value table_reader::convert(conversion how, std::string_view name, std::string_view text) const {
     const xml_text::place where{file_name_, name};
     switch (how) {
-        case conversion::TEXT: return {0, text_spelling(text)};
-        case conversion::TEXT_OR_EMPTY: return {0, text.empty() ? no_spelling : text_spelling(text)};
-        case conversion::NATURAL: return {xml_text::to_integer(text, 0, utils::natural_last, where), no_spelling};
-        case conversion::INSPECTION_ID: return {xml_text::to_integer(text, 1, no_inspection_id, where), no_spelling};
-        case conversion::BOOLEAN: return {xml_text::to_boolean(text, where) ? 1 : 0, no_spelling};
+        case conversion::TEXT:
+            return {0, text_spelling(text)};
+        case conversion::TEXT_OR_EMPTY:
+            return {0, text.empty() ? no_spelling : text_spelling(text)};
+        case conversion::NATURAL:
+            return {xml_text::to_integer(text, 0, utils::natural_last, where), no_spelling};
+        case conversion::INSPECTION_ID:
+            return {xml_text::to_integer(text, 1, no_inspection_id, where), no_spelling};
+        case conversion::BOOLEAN:
+            return {xml_text::to_boolean(text, where) ? 1 : 0, no_spelling};
         // Line 0 is stored by the writers for positions before the first
         // line, so it reads back unchanged.
         case conversion::LINE:
-            return {xml_text::to_integer(text, 0, utils::messages::unknown_line_number, where), no_spelling};
+            return {xml_text::to_integer(text, 0, utils::messages::unknown_line_number, where),
+                    no_spelling};
         case conversion::COLUMN:
-            return {xml_text::to_integer(text, 1, utils::messages::unknown_column_number, where), no_spelling};
+            return {xml_text::to_integer(text, 1, utils::messages::unknown_column_number, where),
+                    no_spelling};
         case conversion::MESSAGE_KIND: {
             if (starts_with_digit(text))
-                return {xml_text::to_integer(text, 0, be::be_messages::subkind_count - 1, where), no_spelling};
+                return {xml_text::to_integer(text, 0, be::be_messages::subkind_count - 1, where),
+                        no_spelling};
             be_message_subkind kind{};
             if (!be::be_messages::value(text, kind))
-                fail(std::string(name) + " \"" + utils::strings::printable_image(text) + "\" is not a message kind");
+                fail(std::string(name) + " \"" + utils::strings::printable_image(text) +
+                     "\" is not a message kind");
             return {static_cast<std::int32_t>(kind), no_spelling};
         }
         case conversion::MESSAGE_TABLE: {
-            if (starts_with_digit(text)) return {xml_text::to_integer(text, 0, 2, where), no_spelling};
+            if (starts_with_digit(text))
+                return {xml_text::to_integer(text, 0, 2, where), no_spelling};
             message_table_enum table{};
             if (!table_literal(text, table))
-                fail(std::string(name) + " \"" + utils::strings::printable_image(text) + "\" is not a message table");
+                fail(std::string(name) + " \"" + utils::strings::printable_image(text) +
+                     "\" is not a message table");
             return {static_cast<std::int32_t>(table), no_spelling};
         }
         case conversion::MESSAGE_STATUS: {
@@ -192,7 +209,8 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
             for (std::size_t k = 0; k < std::size(status_names); ++k)
                 if (utils::strings::equal_ignoring_case(text, status_names[k]))
                     return {static_cast<std::int32_t>(k), no_spelling};
-            fail(std::string(name) + " \"" + utils::strings::printable_image(text) + "\" is not a message status");
+            fail(std::string(name) + " \"" + utils::strings::printable_image(text) +
+                 "\" is not a message status");
         }
     }
     fail("unknown conversion");
@@ -200,7 +218,8 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
 
 int table_reader::bound_meaning(std::string_view name) {
     for (std::size_t j = 0; j < std::size(rf::low_bound_names); ++j)
-        if (utils::strings::equal_ignoring_case(name, rf::low_bound_names[j])) return low_bound_base + static_cast<int>(j);
+        if (utils::strings::equal_ignoring_case(name, rf::low_bound_names[j]))
+            return low_bound_base + static_cast<int>(j);
     for (std::size_t j = 0; j < std::size(rf::high_bound_names); ++j)
         if (utils::strings::equal_ignoring_case(name, rf::high_bound_names[j]))
             return high_bound_base + static_cast<int>(j);
@@ -209,10 +228,12 @@ int table_reader::bound_meaning(std::string_view name) {
 
 void table_reader::take_bound(int m, std::string_view text, bounds& b) const {
     if (m >= high_bound_base) {
-        const std::string_view n = rf::high_bound_names[static_cast<std::size_t>(m - high_bound_base)];
+        const std::string_view n =
+            rf::high_bound_names[static_cast<std::size_t>(m - high_bound_base)];
         b.high = convert(conversion::INSPECTION_ID, n, text).number;
     } else {
-        const std::string_view n = rf::low_bound_names[static_cast<std::size_t>(m - low_bound_base)];
+        const std::string_view n =
+            rf::low_bound_names[static_cast<std::size_t>(m - low_bound_base)];
         b.low = convert(conversion::INSPECTION_ID, n, text).number;
     }
 }
@@ -234,16 +255,19 @@ void table_reader::add_range(int_set& range, const bounds& b) const {
         kept_window_ = window;
         kept_.assign(kept_slots, kept_range{});
     }
-    const auto slot = (static_cast<std::size_t>(b.low) * 31u + static_cast<std::size_t>(b.high)) % kept_slots;
+    const auto slot =
+        (static_cast<std::size_t>(b.low) * 31u + static_cast<std::size_t>(b.high)) % kept_slots;
     kept_range& k = kept_[slot];
     if (!k.filled || k.low != b.low || k.high != b.high) {
-        k = {b.low, b.high, kept_ids(b.low, b.high, window.first_stored, window.current, window.ignore_id), true};
+        k = {b.low, b.high,
+             kept_ids(b.low, b.high, window.first_stored, window.current, window.ignore_id), true};
     }
     range = utils::arithmetic::number_sets::set_union(range, k.kept);
 }
 
 void table_reader::unknown(std::string_view name, std::string_view element) const {
-    fail("unknown attribute \"" + utils::strings::printable_image(name) + "\" on \"" + std::string(element) + "\"");
+    fail("unknown attribute \"" + utils::strings::printable_image(name) + "\" on \"" +
+         std::string(element) + "\"");
 }
 
 void table_reader::fail(std::string_view what) const { xml_text::fail(file_name_, what); }
@@ -262,7 +286,8 @@ void inspection_id_reader::start_element(std::string_view qname, const attribute
 
 namespace {
 
-constexpr const rf::attribute<inspection_record>& inspection_id_attribute = rf::inspection_attributes[0];
+constexpr const rf::attribute<inspection_record>& inspection_id_attribute =
+    rf::inspection_attributes[0];
 static_assert(rf::inspection_attributes[0].name == "Inspection_Id");
 
 }  // namespace
@@ -271,8 +296,9 @@ void inspection_ids_reader::start_element(std::string_view qname, const attribut
     if (qname != rf::inspection_format.element) return;
     for (int i = 0; i < attrs.get_length(); ++i)
         if (utils::strings::equal_ignoring_case(attrs.get_qname(i), inspection_id_attribute.name)) {
-            ids_.push_back(
-                convert(inspection_id_attribute.how, inspection_id_attribute.name, attrs.get_value(i)).number);
+            ids_.push_back(convert(inspection_id_attribute.how, inspection_id_attribute.name,
+                                   attrs.get_value(i))
+                               .number);
             return;
         }
     fail("Inspection_Record without Inspection_Id");
@@ -287,15 +313,20 @@ void inspections_reader::start_element(std::string_view qname, const attributes&
     for (int i = 0; i < attrs.get_length(); ++i) {
         const int a = find(table, attrs.get_qname(i));
         if (a < 0) unknown(attrs.get_qname(i), qname);
-        if (a == 0) id = convert(inspection_id_attribute.how, inspection_id_attribute.name, attrs.get_value(i)).number;
+        if (a == 0)
+            id = convert(inspection_id_attribute.how, inspection_id_attribute.name,
+                         attrs.get_value(i))
+                     .number;
     }
     if (id == no_inspection_id) fail("Inspection_Record without Inspection_Id");
     tables& t = db();
-    if (id < t.first_inspection || static_cast<std::size_t>(id - t.first_inspection) >= t.inspections.size())
+    if (id < t.first_inspection ||
+        static_cast<std::size_t>(id - t.first_inspection) >= t.inspections.size())
         fail("inspection " + std::to_string(id) + " is outside the stored inspections");
     inspection_record read;
     given_set given = 0;
-    for (int i = 0; i < attrs.get_length(); ++i) (void)take(table, attrs.get_qname(i), attrs.get_value(i), read, given);
+    for (int i = 0; i < attrs.get_length(); ++i)
+        (void)take(table, attrs.get_qname(i), attrs.get_value(i), read, given);
     inspection_record& slot = inspection(id);
     replaced_.push_back({id, slot});
     slot.inspection_id = id;
@@ -304,7 +335,8 @@ void inspections_reader::start_element(std::string_view qname, const attributes&
 }
 
 void inspections_reader::roll_back() {
-    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) inspection(it->first) = it->second;
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it)
+        inspection(it->first) = it->second;
     replaced_.clear();
     baseline_count_ = baseline_count_before_;
 }
@@ -322,12 +354,13 @@ using given_set = table_reader::given_set;
 // Whether the history is loaded; a loaded history whose message is not
 // loaded fails the read.
 bool history_loaded(const table_reader& reader, message_history_id_type id) {
-    message_history_record* const* h =
-        id_to_message_history_mappings::lookup_optional_cptr(the_tables().id_to_message_history_mapping, id);
+    message_history_record* const* h = id_to_message_history_mappings::lookup_optional_cptr(
+        the_tables().id_to_message_history_mapping, id);
     if (h == nullptr) return false;
-    if (id_to_message_mappings::lookup_optional_cptr(the_tables().id_to_message_mapping, (*h)->message_id) == nullptr)
-        fail(reader, "message " + std::to_string((*h)->message_id) + " of history " + std::to_string(id) +
-                         " is not loaded");
+    if (id_to_message_mappings::lookup_optional_cptr(the_tables().id_to_message_mapping,
+                                                     (*h)->message_id) == nullptr)
+        fail(reader, "message " + std::to_string((*h)->message_id) + " of history " +
+                         std::to_string(id) + " is not loaded");
     return true;
 }
 
@@ -343,9 +376,10 @@ bool admit(const table_reader& reader, const source_file_record& r, given_set) {
 }
 bool admit(const table_reader& reader, const source_history_record& r, given_set) {
     // The table hashes a version by its source file's name.
-    if (id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping, r.source_id) == nullptr)
-        fail(reader, "source file " + std::to_string(r.source_id) + " of version " + std::to_string(r.history_id) +
-                         " is not loaded");
+    if (id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping,
+                                                         r.source_id) == nullptr)
+        fail(reader, "source file " + std::to_string(r.source_id) + " of version " +
+                         std::to_string(r.history_id) + " is not loaded");
     return true;
 }
 bool admit(const table_reader& reader, const gen_file_record& r, given_set) {
@@ -359,7 +393,9 @@ bool admit(const table_reader& reader, const precondition_check_record& r, given
     return history_loaded(reader, r.message_history_id);
 }
 // A status needs both its attributes.
-bool admit(const table_reader&, const message_status_record&, given_set given) { return given == 0b11; }
+bool admit(const table_reader&, const message_status_record&, given_set given) {
+    return given == 0b11;
+}
 
 // Takes the record's ids out of the id mappings.  By default a record kind
 // has none.
@@ -372,10 +408,12 @@ void unmap(const source_history_record& r) {
     id_to_source_history_mappings::exclude(the_tables().id_to_source_history_mapping, r.history_id);
 }
 void unmap(const message_locator_record& r) {
-    id_to_message_locator_mappings::exclude(the_tables().id_to_message_locator_mapping, r.locator_id);
+    id_to_message_locator_mappings::exclude(the_tables().id_to_message_locator_mapping,
+                                            r.locator_id);
 }
 void unmap(const precondition_record& r) {
-    id_to_precondition_mappings::exclude(the_tables().id_to_precondition_mapping, r.precondition_id);
+    id_to_precondition_mappings::exclude(the_tables().id_to_precondition_mapping,
+                                         r.precondition_id);
 }
 void unmap(const message_record& r) {
     id_to_message_mappings::exclude(the_tables().id_to_message_mapping, r.message_id);
@@ -383,7 +421,8 @@ void unmap(const message_record& r) {
 void unmap(const message_history_record& r) {
     tables& t = the_tables();
     id_to_message_history_mappings::exclude(t.id_to_message_history_mapping, r.message_history_id);
-    if (auto* set = msg_id_to_msg_history_mappings::lookup_optional_ptr(t.msg_id_to_msg_history_mapping, r.message_id)) {
+    if (auto* set = msg_id_to_msg_history_mappings::lookup_optional_ptr(
+            t.msg_id_to_msg_history_mapping, r.message_id)) {
         message_history_sets::exclude(*set, r.message_history_id);
         if (message_history_sets::is_empty(*set))
             msg_id_to_msg_history_mappings::exclude(t.msg_id_to_msg_history_mapping, r.message_id);
@@ -439,8 +478,10 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
         });
         if (m < 0) unknown(name, qname);
         const std::string_view text = attrs.get_value(i);
-        if (m < low_bound_base) take_at(Format.attributes, m, text, r, given);
-        else take_bound(m, text, b);
+        if (m < low_bound_base)
+            take_at(Format.attributes, m, text, r, given);
+        else
+            take_bound(m, text, b);
     }
     if (!admit(*this, r, given)) return;
     record* stored = include(r);
@@ -449,8 +490,10 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
         current_ = stored;
         seen_record_ = true;
         // A record element without a range gives the record none.
-        if (!b.given()) stored->inspection_range = utils::arithmetic::int_sets::empty_set;
-        else add_range(stored->inspection_range, b);
+        if (!b.given())
+            stored->inspection_range = utils::arithmetic::int_sets::empty_set;
+        else
+            add_range(stored->inspection_range, b);
     }
 }
 
@@ -492,18 +535,22 @@ void message_reader::start_element(std::string_view qname, const attributes& att
         if (m == passed_over) continue;
         if (m < 0) unknown(name, qname);
         const std::string_view v = attrs.get_value(i);
-        if (m < low_bound_base) take_at(rf::message_format.attributes, m, v, r, given);
-        else if (is_bound_meaning(m)) take_bound(m, v, b);
-        else take_at(rf::locator_on_message, m - second_table_base, v, locator_key, locator_given);
+        if (m < low_bound_base)
+            take_at(rf::message_format.attributes, m, v, r, given);
+        else if (is_bound_meaning(m))
+            take_bound(m, v, b);
+        else
+            take_at(rf::locator_on_message, m - second_table_base, v, locator_key, locator_given);
     }
-    static_assert(rf::locator_on_message[1].name == "Module" && rf::message_attributes[2].name == "Loc_Id" &&
+    static_assert(rf::locator_on_message[1].name == "Module" &&
+                  rf::message_attributes[2].name == "Loc_Id" &&
                   rf::message_attributes[6].name == "Key");
     const bool module_given = (locator_given & 0b10) != 0;
     const bool locator_given_on_message = (given & (1u << 2)) != 0;
     const bool key_given = (given & (1u << 6)) != 0;
     if (module_given || utils::spellings::is_proper_spelling(locator_key.proc)) {
-        const message_locator_record* l =
-            include_noted<message_locator_tables>(db().message_locators, locator_key, added_locators_);
+        const message_locator_record* l = include_noted<message_locator_tables>(
+            db().message_locators, locator_key, added_locators_);
         if (module_given) r.message_key.locator_id = l->locator_id;
     }
     // Input, output and new-object annotations are never written to the
@@ -511,7 +558,8 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     // histories, at the next write.
     message_table_enum stored_in;
     if (db().stored_last_id != no_inspection_id && !table_of(r.message_key.message_kind, stored_in))
-        fail("a message of the kind " + std::string(be::be_messages::image(r.message_key.message_kind)) +
+        fail("a message of the kind " +
+             std::string(be::be_messages::image(r.message_key.message_kind)) +
              ", which is never stored (message " + std::to_string(r.message_id) + ")");
     // The writer always writes the locator's id: a message of an opened set
     // without one would be written with the no-id value, which the next
@@ -524,17 +572,20 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     if (db().stored_last_id != no_inspection_id && locator_given_on_message && !module_given &&
         id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
                                                              r.message_key.locator_id) == nullptr)
-        fail("locator " + std::to_string(r.message_key.locator_id) + " of message " + std::to_string(r.message_id) +
-             " is not loaded");
-    source_file_record* const* file =
-        id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping, r.source_id);
-    if (file == nullptr) fail("source file " + std::to_string(r.source_id) + " of a message is not loaded");
+        fail("locator " + std::to_string(r.message_key.locator_id) + " of message " +
+             std::to_string(r.message_id) + " is not loaded");
+    source_file_record* const* file = id_to_source_file_mappings::lookup_optional_cptr(
+        db().id_to_source_file_mapping, r.source_id);
+    if (file == nullptr)
+        fail("source file " + std::to_string(r.source_id) + " of a message is not loaded");
     if (!key_given) r.message_key.key = r.message;
-    if (!utils::spellings::is_proper_spelling(r.message_key.key)) fail("Message without Key or Msg");
+    if (!utils::spellings::is_proper_spelling(r.message_key.key))
+        fail("Message without Key or Msg");
     const std::string_view stored = utils::spellings::string_ref(r.message_key.key);
     if (may_be_legacy_key(stored)) {
         language_scope language;
-        st::languages::set_current_language(utils::files::get_file_ext(utils::spellings::string_ref((*file)->file_name)));
+        st::languages::set_current_language(
+            utils::files::get_file_ext(utils::spellings::string_ref((*file)->file_name)));
         const std::string key = rewrite_legacy_key(stored, r.message_key.message_kind);
         if (key != stored) r.message_key.key = intern(key);
     }
@@ -545,11 +596,11 @@ void message_reader::start_element(std::string_view qname, const attributes& att
 
 void message_reader::roll_back() {
     record_reader::roll_back();
-    take_back<message_locator_tables>(the_tables().message_locators, added_locators_,
-                                      [](const message_locator_record& r) {
-                                          id_to_message_locator_mappings::exclude(
-                                              the_tables().id_to_message_locator_mapping, r.locator_id);
-                                      });
+    take_back<message_locator_tables>(
+        the_tables().message_locators, added_locators_, [](const message_locator_record& r) {
+            id_to_message_locator_mappings::exclude(the_tables().id_to_message_locator_mapping,
+                                                    r.locator_id);
+        });
 }
 
 // ------------------------------------------------------------ message histories
@@ -570,15 +621,17 @@ void message_history_reader::start_element(std::string_view qname, const attribu
             const int m = history_meaning(element_group::RECORD, i, name);
             if (m < 0) unknown(name, qname);
             meanings_.push_back(m);
-            if (m < low_bound_base) take_at(rf::history_message_attributes, m, attrs.get_value(i), message_, given);
+            if (m < low_bound_base)
+                take_at(rf::history_message_attributes, m, attrs.get_value(i), message_, given);
         }
-        message_known_ = id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping,
-                                                                      message_.message_id) != nullptr;
+        message_known_ = id_to_message_mappings::lookup_optional_cptr(
+                             db().id_to_message_mapping, message_.message_id) != nullptr;
         // Every history the program stores belongs to a stored message; in
         // a set that is opened, one whose message is missing would be lost
         // with the next write.
         if (!message_known_ && db().stored_last_id != no_inspection_id)
-            fail("message " + std::to_string(message_.message_id) + " of a message history is not loaded");
+            fail("message " + std::to_string(message_.message_id) +
+                 " of a message history is not loaded");
         if (attrs.get_length() != 2) history(qname, attrs, &meanings_);
         return;
     }
@@ -589,7 +642,8 @@ void message_history_reader::start_element(std::string_view qname, const attribu
     }
 }
 
-int message_history_reader::history_meaning(element_group group, int position, std::string_view name) {
+int message_history_reader::history_meaning(element_group group, int position,
+                                            std::string_view name) {
     return meaning(group, position, name, [](std::string_view n) {
         int k = find(rf::history_message_attributes, n);
         if (k >= 0) return k;
@@ -615,27 +669,32 @@ void message_history_reader::history(std::string_view element, const attributes&
         // unread; the message's own attributes were taken by its "Msg".
         if (!message_known_ || m < low_bound_base) continue;
         const std::string_view v = attrs.get_value(i);
-        if (is_bound_meaning(m)) take_bound(m, v, b);
-        else take_at(rf::occurrence_attributes, m - second_table_base, v, r, given);
+        if (is_bound_meaning(m))
+            take_bound(m, v, b);
+        else
+            take_at(rf::occurrence_attributes, m - second_table_base, v, r, given);
     }
     if (!message_known_) return;
-    if (id_to_source_history_mappings::lookup_optional_cptr(db().id_to_source_history_mapping, r.history_id) ==
-        nullptr)
-        fail("source version " + std::to_string(r.history_id) + " of a message history is not loaded");
+    if (id_to_source_history_mappings::lookup_optional_cptr(db().id_to_source_history_mapping,
+                                                            r.history_id) == nullptr)
+        fail("source version " + std::to_string(r.history_id) +
+             " of a message history is not loaded");
     // Every history the program stores has an id of its own; in a set that
     // is opened, a second occurrence under an id already taken would share
     // the first one's record when the set is written.
     if (db().stored_last_id != no_inspection_id) {
         message_history_record* const* taken = id_to_message_history_mappings::lookup_optional_cptr(
             db().id_to_message_history_mapping, r.message_history_id);
-        if (taken != nullptr && ((*taken)->message_id != r.message_id || (*taken)->history_id != r.history_id ||
-                                 (*taken)->annotation_or_error != r.annotation_or_error))
-            fail("history id " + std::to_string(r.message_history_id) + " is given to two different occurrences");
+        if (taken != nullptr &&
+            ((*taken)->message_id != r.message_id || (*taken)->history_id != r.history_id ||
+             (*taken)->annotation_or_error != r.annotation_or_error))
+            fail("history id " + std::to_string(r.message_history_id) +
+                 " is given to two different occurrences");
     }
     current_ = include(r);
     set_stored(rf::occurrence_attributes, *current_, r, given);
-    message_history_sets::set* occurrences =
-        msg_id_to_msg_history_mappings::lookup_or_insert_ptr(db().msg_id_to_msg_history_mapping, r.message_id);
+    message_history_sets::set* occurrences = msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
+        db().msg_id_to_msg_history_mapping, r.message_id);
     message_history_sets::include(*occurrences, current_->message_history_id);
     if (b.given()) add_range(current_->inspection_range, b);
 }

@@ -80,7 +80,8 @@ protected:
     // When the table declares the attribute: its value converted into `r`,
     // its bit set in `given`, and true.
     template <class Table, class Record>
-    bool take(const Table& table, std::string_view name, std::string_view text, Record& r, given_set& given) const {
+    bool take(const Table& table, std::string_view name, std::string_view text, Record& r,
+              given_set& given) const {
         const int i = find(table, name);
         if (i < 0) return false;
         const record_formats::attribute<Record>& a = table[static_cast<std::size_t>(i)];
@@ -94,12 +95,14 @@ protected:
     static void set_stored(const Table& table, Record& stored, const Record& read, given_set given);
     // The same for the attribute at position `i` of the table.
     template <class Table, class Record>
-    void take_at(const Table& table, int i, std::string_view text, Record& r, given_set& given) const {
+    void take_at(const Table& table, int i, std::string_view text, Record& r,
+                 given_set& given) const {
         const record_formats::attribute<Record>& a = table[static_cast<std::size_t>(i)];
         a.field.set(r, convert(a.how, a.name, text));
         given |= given_set{1} << i;
     }
-    record_formats::value convert(record_formats::conversion how, std::string_view name, std::string_view text) const;
+    record_formats::value convert(record_formats::conversion how, std::string_view name,
+                                  std::string_view text) const;
 
     // What an attribute name stands for, in a numbering of the reader's
     // own: an attribute's position in a table plus the table's base, or a
@@ -159,7 +162,8 @@ private:
 };
 
 template <class Resolve>
-int table_reader::meaning(element_group group, int position, std::string_view name, Resolve&& resolve) {
+int table_reader::meaning(element_group group, int position, std::string_view name,
+                          Resolve&& resolve) {
     std::vector<known_name>& known = known_names_[static_cast<std::size_t>(group)];
     const auto p = static_cast<std::size_t>(position);
     if (p < known.size()) {
@@ -183,17 +187,20 @@ int table_reader::meaning(element_group group, int position, std::string_view na
 template <class Table>
 int table_reader::find(const Table& table, std::string_view name) {
     for (std::size_t i = 0; i < std::size(table); ++i)
-        if (name.size() == table[i].name.size() && utils::strings::equal_ignoring_case(name, table[i].name))
+        if (name.size() == table[i].name.size() &&
+            utils::strings::equal_ignoring_case(name, table[i].name))
             return static_cast<int>(i);
     return -1;
 }
 
 template <class Table, class Record>
-void table_reader::set_stored(const Table& table, Record& stored, const Record& read, given_set given) {
+void table_reader::set_stored(const Table& table, Record& stored, const Record& read,
+                              given_set given) {
     using record_formats::reading;
     for (std::size_t i = 0; i < std::size(table); ++i) {
         const record_formats::attribute<Record>& a = table[i];
-        if (a.on_read == reading::SET_OR_CLEARED || (a.on_read == reading::SET_WHEN_GIVEN && (given >> i & 1u) != 0))
+        if (a.on_read == reading::SET_OR_CLEARED ||
+            (a.on_read == reading::SET_WHEN_GIVEN && (given >> i & 1u) != 0))
             a.field.set(stored, a.field.get(read));
     }
 }
@@ -231,7 +238,8 @@ public:
 private:
     utils::natural& baseline_count_;
     utils::natural baseline_count_before_ = baseline_count_;
-    std::vector<std::pair<inspection_id_type, inspection_record>> replaced_;  // the slots as they were
+    std::vector<std::pair<inspection_id_type, inspection_record>>
+        replaced_;  // the slots as they were
 };
 
 // The reader of one record kind of the format `Format` into a table of
@@ -275,19 +283,24 @@ protected:
 };
 
 using source_files_reader = record_reader<record_formats::source_file_format, source_files_tables>;
-using source_history_reader = record_reader<record_formats::source_history_format, source_history_tables>;
+using source_history_reader =
+    record_reader<record_formats::source_history_format, source_history_tables>;
 using gen_file_reader = record_reader<record_formats::gen_file_format, gen_file_tables>;
-using message_locator_reader = record_reader<record_formats::locator_format, message_locator_tables>;
+using message_locator_reader =
+    record_reader<record_formats::locator_format, message_locator_tables>;
 using precondition_reader = record_reader<record_formats::precondition_format, precondition_tables>;
-using precondition_check_reader = record_reader<record_formats::precondition_check_format, precondition_check_tables>;
-using message_status_reader = record_reader<record_formats::message_status_format, message_status_tables>;
+using precondition_check_reader =
+    record_reader<record_formats::precondition_check_format, precondition_check_tables>;
+using message_status_reader =
+    record_reader<record_formats::message_status_format, message_status_tables>;
 
 extern template class record_reader<record_formats::source_file_format, source_files_tables>;
 extern template class record_reader<record_formats::source_history_format, source_history_tables>;
 extern template class record_reader<record_formats::gen_file_format, gen_file_tables>;
 extern template class record_reader<record_formats::locator_format, message_locator_tables>;
 extern template class record_reader<record_formats::precondition_format, precondition_tables>;
-extern template class record_reader<record_formats::precondition_check_format, precondition_check_tables>;
+extern template class record_reader<record_formats::precondition_check_format,
+                                    precondition_check_tables>;
 extern template class record_reader<record_formats::message_status_format, message_status_tables>;
 extern template class record_reader<record_formats::message_format, messages_tables>;
 extern template class record_reader<record_formats::history_format, message_history_tables>;
@@ -307,7 +320,8 @@ private:
 
 // Message histories: a "Msg" names the message (and its table) of the
 // occurrences that follow, and may carry one itself.
-class message_history_reader final : public record_reader<record_formats::history_format, message_history_tables> {
+class message_history_reader final
+    : public record_reader<record_formats::history_format, message_history_tables> {
 public:
     using record_reader::record_reader;
     void start_element(std::string_view qname, const attributes& attrs) override;
@@ -318,7 +332,8 @@ private:
     // and stores the occurrence when the current message is known.
     // `meanings`: those of the attributes, when the caller has them (a
     // "Msg" that carries its occurrence).
-    void history(std::string_view element, const attributes& attrs, const std::vector<int>* meanings);
+    void history(std::string_view element, const attributes& attrs,
+                 const std::vector<int>* meanings);
     // The meaning of an attribute name of a "Msg" or a "Hist": a message
     // attribute, an occurrence attribute (from second_table_base) or a
     // bound.

@@ -29,7 +29,8 @@ std::size_t xml_char_length(std::string_view s, std::size_t i) {
         c = (c << 6) | (b & 0x3F);
     }
     const bool shortest = (n == 2) || (n == 3 && c >= 0x800) || (n == 4 && c >= 0x10000);
-    const bool allowed = (c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    const bool allowed =
+        (c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
     return shortest && allowed ? n : 0;
 }
 
@@ -38,14 +39,14 @@ std::string where_image(const place& where) {
     std::string attribute(where.attribute);
     for (char& c : attribute)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return std::string(where.file_name) + ":" + std::to_string(input_sources::streams::current_line()) + ": " +
-           attribute;
+    return std::string(where.file_name) + ":" +
+           std::to_string(input_sources::streams::current_line()) + ": " + attribute;
 }
 
 [[noreturn]] void bad_value(const place& where, std::string_view text, std::string_view what) {
-    utils::exceptions::raise_exception<utils::constraint_error>(where_image(where) + " \"" +
-                                                                utils::strings::printable_image(text) + "\" " +
-                                                                std::string(what));
+    utils::exceptions::raise_exception<utils::constraint_error>(
+        where_image(where) + " \"" + utils::strings::printable_image(text) + "\" " +
+        std::string(what));
 }
 
 std::string_view trimmed(std::string_view t) {
@@ -72,15 +73,37 @@ bool append_escaped(std::string& out, std::string_view value) {
         i = j;
         if (i == value.size()) break;
         switch (value[i]) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
+            case '&':
+                out += "&amp;";
+                ++i;
+                continue;
+            case '<':
+                out += "&lt;";
+                ++i;
+                continue;
+            case '>':
+                out += "&gt;";
+                ++i;
+                continue;
+            case '"':
+                out += "&quot;";
+                ++i;
+                continue;
             // An attribute's white space would read back as blanks.
-            case '\t': out += "&#9;"; ++i; continue;
-            case '\n': out += "&#10;"; ++i; continue;
-            case '\r': out += "&#13;"; ++i; continue;
-            default: break;
+            case '\t':
+                out += "&#9;";
+                ++i;
+                continue;
+            case '\n':
+                out += "&#10;";
+                ++i;
+                continue;
+            case '\r':
+                out += "&#13;";
+                ++i;
+                continue;
+            default:
+                break;
         }
         const std::size_t n = xml_char_length(value, i);
         if (n == 0) {
@@ -124,15 +147,15 @@ void writer::attribute(std::string_view name, std::string_view value) {
     const std::size_t first = values_.size();
     if (!append_escaped(values_, value))
         utils::exceptions::raise_exception<utils::constraint_error>(
-            file_name_ + ": " + element_ + " " + std::string(name) + " \"" + utils::strings::printable_image(value) +
-            "\" is not UTF-8 text that XML can hold");
+            file_name_ + ": " + element_ + " " + std::string(name) + " \"" +
+            utils::strings::printable_image(value) + "\" is not UTF-8 text that XML can hold");
     attributes_.push_back({name, first, values_.size()});
 }
 
 void writer::attribute(std::string_view name, spelling value) {
     if (!utils::spellings::is_proper_spelling(value))
-        utils::exceptions::raise_exception<utils::constraint_error>(file_name_ + ": " + element_ + " " +
-                                                                    std::string(name) + " is not given");
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            file_name_ + ": " + element_ + " " + std::string(name) + " is not given");
     attribute(name, utils::spellings::string_ref(value));
 }
 
@@ -145,15 +168,17 @@ void writer::attribute(std::string_view name, std::int64_t value) {
 }
 
 void writer::end_open(bool has_children) {
-    std::sort(attributes_.begin(), attributes_.end(),
-              [](const pending_attribute& a, const pending_attribute& b) { return a.name < b.name; });
+    std::sort(
+        attributes_.begin(), attributes_.end(),
+        [](const pending_attribute& a, const pending_attribute& b) { return a.name < b.name; });
     pending_.push_back('<');
     pending_.append(element_);
     for (const pending_attribute& a : attributes_) {
         pending_.push_back(' ');
         pending_.append(a.name);
         pending_.append("=\"");
-        pending_.append(std::string_view(values_).substr(a.value_first, a.value_last - a.value_first));
+        pending_.append(
+            std::string_view(values_).substr(a.value_first, a.value_last - a.value_first));
         pending_.push_back('"');
     }
     pending_.append(has_children ? ">\n" : "/>\n");
@@ -216,11 +241,13 @@ std::int32_t to_integer(std::string_view text, const place& where) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     std::int32_t value = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) bad_value(where, text, "is not a number");
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+        bad_value(where, text, "is not a number");
     return value;
 }
 
-std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t high, const place& where) {
+std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t high,
+                        const place& where) {
     const std::int32_t value = to_integer(text, where);
     if (value < low || value > high)
         bad_value(where, text, "is outside " + std::to_string(low) + " .. " + std::to_string(high));
@@ -229,7 +256,9 @@ std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t hi
 
 bool to_boolean(std::string_view text, const place& where) {
     const std::string_view t = trimmed(text);
-    const auto same = [t](std::string_view word) { return utils::strings::equal_ignoring_case(t, word); };
+    const auto same = [t](std::string_view word) {
+        return utils::strings::equal_ignoring_case(t, word);
+    };
     if (same("TRUE")) return true;
     if (same("FALSE")) return false;
     bad_value(where, text, "is not TRUE or FALSE");
@@ -237,8 +266,8 @@ bool to_boolean(std::string_view text, const place& where) {
 
 void fail(std::string_view file_name, std::string_view what) {
     utils::exceptions::raise_exception<utils::constraint_error>(
-        std::string(file_name) + ":" + std::to_string(input_sources::streams::current_line()) + ": " +
-        std::string(what));
+        std::string(file_name) + ":" + std::to_string(input_sources::streams::current_line()) +
+        ": " + std::string(what));
 }
 
 }  // namespace db::xml::database::xml_text

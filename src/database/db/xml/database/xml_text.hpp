@@ -103,7 +103,8 @@ struct place {
 // A decimal integer with an optional sign, blanks around it allowed.
 std::int32_t to_integer(std::string_view text, const place& where);
 // The same, at least `low` and at most `high`.
-std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t high, const place& where);
+std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t high,
+                        const place& where);
 // "TRUE" or "FALSE" in any letter case, blanks around allowed.
 bool to_boolean(std::string_view text, const place& where);
 // CONSTRAINT_ERROR "<file>:<line>: <what>" at the parser's current line.

@@ -15,7 +15,9 @@ class text_statistics final : public statistics::statistics_object {
 public:
     text_statistics(int min_verbosity, std::function<std::string(int)> text)
         : statistics_object(min_verbosity), text_(std::move(text)) {}
-    void print_stats_method(int verbosity) override { std_output::impure::put_string(text_(verbosity)); }
+    void print_stats_method(int verbosity) override {
+        std_output::impure::put_string(text_(verbosity));
+    }
 
 private:
     std::function<std::string(int)> text_;

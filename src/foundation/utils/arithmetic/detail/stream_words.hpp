@@ -26,10 +26,11 @@ inline std::int32_t read_i32(std::istream& s, std::string_view reader) {
     unsigned char b[4];
     s.read(reinterpret_cast<char*>(b), 4);
     if (s.gcount() != 4)
-        exceptions::raise_exception<end_error>(std::string(reader) + ": stream ends inside an integer");
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
+        exceptions::raise_exception<end_error>(std::string(reader) +
+                                               ": stream ends inside an integer");
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+        (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 }  // namespace utils::arithmetic::detail

@@ -24,14 +24,30 @@ void dbg_outd(std::string_view s, std::int32_t by) {
     put_line(debug_output(), s);
 }
 
-void dbg(bool do_it, char c) { if (do_it) dbg(c); }
-void dbg(bool do_it, std::string_view s) { if (do_it) dbg(s); }
-void dbg_line(bool do_it) { if (do_it) dbg_line(); }
-void dbg_line(bool do_it, std::string_view s) { if (do_it) dbg_line(s); }
-void dbg_indent(bool do_it, std::int32_t by) { if (do_it) dbg_indent(by); }
-void dbg_outdent(bool do_it, std::int32_t by) { if (do_it) dbg_outdent(by); }
-void dbg_ind(bool do_it, std::string_view s, std::int32_t by) { if (do_it) dbg_ind(s, by); }
-void dbg_outd(bool do_it, std::string_view s, std::int32_t by) { if (do_it) dbg_outd(s, by); }
+void dbg(bool do_it, char c) {
+    if (do_it) dbg(c);
+}
+void dbg(bool do_it, std::string_view s) {
+    if (do_it) dbg(s);
+}
+void dbg_line(bool do_it) {
+    if (do_it) dbg_line();
+}
+void dbg_line(bool do_it, std::string_view s) {
+    if (do_it) dbg_line(s);
+}
+void dbg_indent(bool do_it, std::int32_t by) {
+    if (do_it) dbg_indent(by);
+}
+void dbg_outdent(bool do_it, std::int32_t by) {
+    if (do_it) dbg_outdent(by);
+}
+void dbg_ind(bool do_it, std::string_view s, std::int32_t by) {
+    if (do_it) dbg_ind(s, by);
+}
+void dbg_outd(bool do_it, std::string_view s, std::int32_t by) {
+    if (do_it) dbg_outd(s, by);
+}
 
 void reset() {
     formatted::stream& s = debug_output();

@@ -73,8 +73,7 @@ private:
 // the indentation is what it was at the start.
 class limit_lines {
 public:
-    limit_lines(stream& s, std::int32_t num_lines)
-        : s(s), old_start_column(s.start_column) {
+    limit_lines(stream& s, std::int32_t num_lines) : s(s), old_start_column(s.start_column) {
         s.set_line_limit(num_lines);
     }
     ~limit_lines() {

@@ -22,7 +22,8 @@ void stream::append_run(std::string_view run) {
     // would one character at a time, then the run is copied in at once.
     const std::int32_t used = chars::length(buffer);
     const std::int32_t needed = used + static_cast<std::int32_t>(run.size());
-    if (needed > reserved_) reserved_ = std::max(needed, utils::sequences::bigger_length(reserved_));
+    if (needed > reserved_)
+        reserved_ = std::max(needed, utils::sequences::bigger_length(reserved_));
     // A request within the buffer's capacity leaves it as it is.
     chars::init_buffer(buffer, needed > chars::initial_buffer_length ? reserved_ : needed);
     chars::shrink(buffer, needed);
@@ -35,7 +36,8 @@ void stream::put_chars(std::string_view text) {
     // exactly as they would one put at a time.
     if (num_chars_limit >= 0) {
         std::int32_t used = chars::length(buffer);
-        std::size_t room = num_chars_limit > used ? static_cast<std::size_t>(num_chars_limit - used) : 0;
+        std::size_t room =
+            num_chars_limit > used ? static_cast<std::size_t>(num_chars_limit - used) : 0;
         std::size_t n = std::min(room, text.size());
         append_run(text.substr(0, n));
         text.remove_prefix(n);

@@ -26,7 +26,9 @@ public:
     // A copy of the characters collected so far.
     virtual std::string contents() const { return std::string(buffer_ptr()); }
     // The same in a new string in the current pool.
-    virtual utils::strings::string_ptr contents_on_heap() const { return utils::strings::to_heap(buffer_ptr()); }
+    virtual utils::strings::string_ptr contents_on_heap() const {
+        return utils::strings::to_heap(buffer_ptr());
+    }
     virtual std::int32_t length() const { return chars::length(buffer); }
     virtual bool is_empty() const { return chars::length(buffer) == 0; }
     // The collected characters themselves, valid until the next put.

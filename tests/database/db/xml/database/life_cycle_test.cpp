@@ -28,18 +28,37 @@ namespace fs = std::filesystem;
 using test_support::marked_database_files::runs_read;
 using utils::spellings::intern;
 
-const std::vector<std::string> twelve_files = {
-    "Annotation_Messages.xml", "Current_Inspection_Id.xml", "Error_Messages.xml",
-    "Generated_Files.xml",     "Inspections.xml",           "Message_History.xml",
-    "Message_Locators.xml",    "Precondition_Checks.xml",   "Source_Files.xml",
-    "Source_History.xml",      "Subprogram_Annotation_Messages.xml", "Suspicious_Preconditions.xml"};
+const std::vector<std::string> twelve_files = {"Annotation_Messages.xml",
+                                               "Current_Inspection_Id.xml",
+                                               "Error_Messages.xml",
+                                               "Generated_Files.xml",
+                                               "Inspections.xml",
+                                               "Message_History.xml",
+                                               "Message_Locators.xml",
+                                               "Precondition_Checks.xml",
+                                               "Source_Files.xml",
+                                               "Source_History.xml",
+                                               "Subprogram_Annotation_Messages.xml",
+                                               "Suspicious_Preconditions.xml"};
 
 // The steps of a write, in order, as the write announces them.
-const std::vector<std::string> write_steps = {
-    "delete temp", "make temp", "Source_Files.xml", "Source_History.xml", "Generated_Files.xml",
-    "Message_Locators.xml", "Error_Messages.xml", "Annotation_Messages.xml", "Subprogram_Annotation_Messages.xml",
-    "Message_History.xml", "Suspicious_Preconditions.xml", "Precondition_Checks.xml", "Inspections.xml",
-    "Current_Inspection_Id.xml", "sync", "move DB to save", "move temp to DB"};
+const std::vector<std::string> write_steps = {"delete temp",
+                                              "make temp",
+                                              "Source_Files.xml",
+                                              "Source_History.xml",
+                                              "Generated_Files.xml",
+                                              "Message_Locators.xml",
+                                              "Error_Messages.xml",
+                                              "Annotation_Messages.xml",
+                                              "Subprogram_Annotation_Messages.xml",
+                                              "Message_History.xml",
+                                              "Suspicious_Preconditions.xml",
+                                              "Precondition_Checks.xml",
+                                              "Inspections.xml",
+                                              "Current_Inspection_Id.xml",
+                                              "sync",
+                                              "move DB to save",
+                                              "move temp to DB"};
 
 // The start time of the run with the id: "t" and the id.
 std::string run_name(db::inspection_id_type id) {
@@ -67,7 +86,8 @@ protected:
 
     // One run of the program on the database: open, then write back.
     // Returns the run's inspection id.
-    db::inspection_id_type run(const std::string& start_time, bool output_only = false, bool baseline = false) {
+    db::inspection_id_type run(const std::string& start_time, bool output_only = false,
+                               bool baseline = false) {
         reset_all();
         runs_read().clear();
         config().library_file_name = intern(dir.file("lib.lib"));
@@ -153,7 +173,8 @@ TEST_F(LifeCycle, AnOutputOnlyRunOfAnOlderInspectionEndsTheProgramWithStatus27) 
         EXPECT_EQ(r.stat, 27);
     }
     EXPECT_EQ(err.text(),
-              "This inspection is older than the most-recent inspection stored in the database. Cannot continue.\n");
+              "This inspection is older than the most-recent inspection stored in the database. "
+              "Cannot continue.\n");
     EXPECT_EQ(open_consistent(), 4);
 }
 
@@ -182,9 +203,10 @@ TEST_F(LifeCycle, AnOutputOnlyRunOfADatabaseWithoutSomeInspectionRecordIsRefused
     } catch (const utils::program_exit::exit_request& r) {
         EXPECT_EQ(r.stat, 110);
     }
-    EXPECT_NE(err.text().find("is damaged and was not used: " + (D() / "Inspections.xml").string() +
-                              ": inspection 2 of the inspections 1 .. 3 of Current_Inspection_Id.xml is not "
-                              "described\n"),
+    EXPECT_NE(err.text().find(
+                  "is damaged and was not used: " + (D() / "Inspections.xml").string() +
+                  ": inspection 2 of the inspections 1 .. 3 of Current_Inspection_Id.xml is not "
+                  "described\n"),
               std::string::npos)
         << err.text();
 }
@@ -197,7 +219,8 @@ TEST_F(LifeCycle, AnOutputOnlyRunWithoutTheIdFileFails) {
         handle.init_inspection();
         FAIL();
     } catch (const utils::file_not_found& e) {
-        EXPECT_EQ(e.message(), " " + (D() / "Current_Inspection_Id.xml").string() + ": file not found");
+        EXPECT_EQ(e.message(),
+                  " " + (D() / "Current_Inspection_Id.xml").string() + ": file not found");
     }
 }
 
@@ -235,12 +258,14 @@ TEST_F(LifeCycle, APartialNewestInspectionIsLeftOutOfTheFileGroupOnly) {
     life::files().read_source_history = [&](std::string_view, db::inspection_id_type ignore) {
         file_ignores.push_back(ignore);
     };
-    life::files().read_messages = [&](std::string_view, db::message_table_enum, db::inspection_id_type ignore) {
+    life::files().read_messages = [&](std::string_view, db::message_table_enum,
+                                      db::inspection_id_type ignore) {
         message_ignores.push_back(ignore);
     };
     EXPECT_EQ(run("t2", true), 2);
     EXPECT_EQ(file_ignores, (std::vector<db::inspection_id_type>{2, 2}));
-    EXPECT_EQ(message_ignores, (std::vector<db::inspection_id_type>{db::no_id, db::no_id, db::no_id}));
+    EXPECT_EQ(message_ignores,
+              (std::vector<db::inspection_id_type>{db::no_id, db::no_id, db::no_id}));
 }
 
 TEST_F(LifeCycle, PreconditionsAndMessageStatusesSurviveEveryWrite) {
@@ -400,7 +425,9 @@ TEST_F(LifeCycle, TheFrameIdentifierIsTheWindowIdOrZero) {
 // output-only run (the annotation report) without an id of its own keeps
 // the stored one; with one of its own it takes that.
 TEST_F(LifeCycle, TheStoredFrameIdentifierIsTheWindowIdOfTheRunsPages) {
-    const auto set_window = [](const char* id) { std::copy(id, id + 3, config().unique_window_id_buffer.begin()); };
+    const auto set_window = [](const char* id) {
+        std::copy(id, id + 3, config().unique_window_id_buffer.begin());
+    };
     config().database_path = intern(P().string());
     config().start_time = intern("t1");
     config().minimize_screen_output = true;
@@ -474,11 +501,14 @@ protected:
         handle.add_file(file, intern("pkg"), intern("ADA_LANGUAGE"), no_spelling);
         const db::source_history_record& v = version_of(file);
         const auto loc = handle.message_locator_id(intern("M_" + name), intern("P"));
-        const db::message_key_record key{loc, be_message_subkind::DIVIDE_BY_ZERO_CHECK, intern("key " + name)};
-        const auto added = handle.add_one_message(intern("check in " + name), no_spelling, v.source_id, key, 1);
+        const db::message_key_record key{loc, be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+                                         intern("key " + name)};
+        const auto added =
+            handle.add_one_message(intern("check in " + name), no_spelling, v.source_id, key, 1);
         handle.update_error_message(added.message_id, no_spelling, intern("check in " + name),
                                     intern("CHECK_MIGHT_FAIL"), no_spelling);
-        handle.add_one_message_history(db::message_table_enum::ERROR, added.message_id, {line, 1}, 1, v.history_id);
+        handle.add_one_message_history(db::message_table_enum::ERROR, added.message_id, {line, 1},
+                                       1, v.history_id);
     }
     void finish() { handle.finish_inspection(1, 0, 100, 4, 50, 2); }
     // The run with the id, its check in a.adb on the line of the id.
@@ -518,7 +548,8 @@ protected:
     static std::vector<db::inspection_id_type> file_range(const std::string& name) {
         db::source_file_record probe;
         probe.file_name = intern("src/" + name);
-        const db::source_file_record* f = dbx::source_files_tables::lookup(tables().source_files, probe);
+        const db::source_file_record* f =
+            dbx::source_files_tables::lookup(tables().source_files, probe);
         return f != nullptr ? ids_of(f->inspection_range) : std::vector<db::inspection_id_type>{};
     }
     static const db::message_record* message_of(const std::string& name) {
@@ -532,12 +563,14 @@ protected:
         const db::message_record* m = message_of(name);
         return m != nullptr ? ids_of(m->inspection_range) : std::vector<db::inspection_id_type>{};
     }
-    static std::vector<std::vector<db::inspection_id_type>> version_ranges(const std::string& name) {
+    static std::vector<std::vector<db::inspection_id_type>> version_ranges(
+        const std::string& name) {
         std::vector<std::vector<db::inspection_id_type>> ranges;
-        dbx::source_history_tables::iterate(tables().source_history, [&](const db::source_history_record& v) {
-            if (db::text(dbx::source_file(v.source_id).file_name) == "src/" + name)
-                ranges.push_back(ids_of(v.inspection_range));
-        });
+        dbx::source_history_tables::iterate(
+            tables().source_history, [&](const db::source_history_record& v) {
+                if (db::text(dbx::source_file(v.source_id).file_name) == "src/" + name)
+                    ranges.push_back(ids_of(v.inspection_range));
+            });
         std::sort(ranges.begin(), ranges.end());
         return ranges;
     }
@@ -629,10 +662,10 @@ TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtEachStepLeavesTheDatabaseAsBefore
                 write_run(stored + 1);
             });
         };
-        const std::string restored =
-            killing == "move temp to DB"
-                ? "Historical database " + P() + "/DB not found; restoring it from " + P() + "/save\n"
-                : "";
+        const std::string restored = killing == "move temp to DB"
+                                         ? "Historical database " + P() +
+                                               "/DB not found; restoring it from " + P() + "/save\n"
+                                         : "";
         ASSERT_TRUE(killed_at_step());
         {
             test_capture::fd_capture err(2);
@@ -679,7 +712,9 @@ std::map<std::string, std::string> tree_of(const fs::path& top) {
     for (const auto& e : fs::recursive_directory_iterator(top)) {
         const std::string name = fs::relative(e.path(), top).string();
         if (name == "DB_Lock") continue;
-        tree[name] = e.is_directory() ? "(directory)" : test_support::scratch_directory::read_file(e.path().string());
+        tree[name] = e.is_directory()
+                         ? "(directory)"
+                         : test_support::scratch_directory::read_file(e.path().string());
     }
     return tree;
 }
@@ -700,7 +735,8 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         finish();
     }
     const fs::path D = fs::path(P()) / "DB";
-    const auto edit = [&D](const std::string& name, const std::string& old_text, const std::string& new_text) {
+    const auto edit = [&D](const std::string& name, const std::string& old_text,
+                           const std::string& new_text) {
         const std::string file = (D / name).string();
         std::string text = test_support::scratch_directory::read_file(file);
         const std::size_t at = text.find(old_text);
@@ -720,33 +756,44 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
     };
     std::vector<row> rows;
     for (const std::string& name : twelve_files)
-        rows.push_back({name + " deleted", [&D, name] { fs::remove(D / name); }, name, "missing from the database"});
+        rows.push_back({name + " deleted", [&D, name] { fs::remove(D / name); }, name,
+                        "missing from the database"});
     const std::string id_file = "Current_Inspection_Id.xml";
-    rows.push_back({"Last_Id lowered to 2", [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"2\""); },
-                    "Inspections.xml", "inspection 3 is outside the inspections 1 .. 2 of " + id_file});
-    rows.push_back({"Last_Id 99999999", [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
-                    "Inspections.xml",
-                    "inspection 5 of the inspections 1 .. 99999999 of " + id_file + " is not described"});
-    rows.push_back({"First_Id raised to 2", [&] { edit(id_file, "First_Id=\"1\"", "First_Id=\"2\""); },
-                    "Inspections.xml", "inspection 1 is outside the inspections 2 .. 4 of " + id_file});
+    rows.push_back({"Last_Id lowered to 2",
+                    [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"2\""); }, "Inspections.xml",
+                    "inspection 3 is outside the inspections 1 .. 2 of " + id_file});
+    rows.push_back(
+        {"Last_Id 99999999", [&] { edit(id_file, "Last_Id=\"4\"", "Last_Id=\"99999999\""); },
+         "Inspections.xml",
+         "inspection 5 of the inspections 1 .. 99999999 of " + id_file + " is not described"});
+    rows.push_back({"First_Id raised to 2",
+                    [&] { edit(id_file, "First_Id=\"1\"", "First_Id=\"2\""); }, "Inspections.xml",
+                    "inspection 1 is outside the inspections 2 .. 4 of " + id_file});
     rows.push_back({"the newest inspection gone from both inspection files",
                     [&] {
                         edit(id_file, "Last_Id=\"4\"", "Last_Id=\"3\"");
                         const std::string file = (D / "Inspections.xml").string();
                         const std::string text = test_support::scratch_directory::read_file(file);
-                        const std::size_t fourth = text.rfind("<Inspection_Record", text.find("Inspection_Id=\"4\""));
+                        const std::size_t fourth =
+                            text.rfind("<Inspection_Record", text.find("Inspection_Id=\"4\""));
                         std::ofstream(file, std::ios::binary | std::ios::trunc)
                             << text.substr(0, fourth) << "</Inspection_Records>\n";
                     },
-                    "Source_Files.xml", "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3"});
+                    "Source_Files.xml",
+                    "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3"});
     // The writers never write input, output or new-object annotations.
-    rows.push_back({"a stored check turned into a new-object annotation",
-                    [&] {
-                        edit("Error_Messages.xml",
-                             "Kind=\"" + std::to_string(static_cast<int>(be_message_subkind::DIVIDE_BY_ZERO_CHECK)) + "\"",
-                             "Kind=\"" + std::to_string(static_cast<int>(be_message_subkind::NEW_OBJ_ANNOTATION)) + "\"");
-                    },
-                    "Error_Messages.xml", "a message of the kind NEW_OBJ_ANNOTATION, which is never stored"});
+    rows.push_back(
+        {"a stored check turned into a new-object annotation",
+         [&] {
+             edit("Error_Messages.xml",
+                  "Kind=\"" +
+                      std::to_string(static_cast<int>(be_message_subkind::DIVIDE_BY_ZERO_CHECK)) +
+                      "\"",
+                  "Kind=\"" +
+                      std::to_string(static_cast<int>(be_message_subkind::NEW_OBJ_ANNOTATION)) +
+                      "\"");
+         },
+         "Error_Messages.xml", "a message of the kind NEW_OBJ_ANNOTATION, which is never stored"});
     rows.push_back({"no locators", [&] { empty_table("Message_Locators.xml", "Message_Locators"); },
                     "Error_Messages.xml", "locator "});
     rows.push_back({"no error messages", [&] { empty_table("Error_Messages.xml", "Messages"); },
@@ -757,7 +804,8 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                     [&] {
                         const std::string file = (D / "Message_History.xml").string();
                         const std::string text = test_support::scratch_directory::read_file(file);
-                        std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+                        std::ofstream(file, std::ios::binary | std::ios::trunc)
+                            << text.substr(0, text.size() / 2);
                     },
                     "Message_History.xml", ""});
     rows.push_back({"every file of P/DB deleted while P/save holds a set",
@@ -785,11 +833,16 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         const std::string text = err.text();
         EXPECT_EQ(status, 110);
         const std::string named = r.file.empty() ? D.string() : (D / r.file).string();
-        const std::string first = "Historical database " + P() + " is damaged and was not used: " + named;
+        const std::string first =
+            "Historical database " + P() + " is damaged and was not used: " + named;
         EXPECT_EQ(text.rfind(first, 0), 0u) << text;
-        EXPECT_NE(text.find(":" + std::string(r.fault.empty() ? "" : " ") + r.fault), std::string::npos) << text;
-        EXPECT_NE(text.find("\nNothing was written. " + P() + "/save holds the database as it was before its last "
-                            "write: to go back to it, replace " + D.string() + " by " + P() + "/save.\n"),
+        EXPECT_NE(text.find(":" + std::string(r.fault.empty() ? "" : " ") + r.fault),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\nNothing was written. " + P() +
+                            "/save holds the database as it was before its last "
+                            "write: to go back to it, replace " +
+                            D.string() + " by " + P() + "/save.\n"),
                   std::string::npos)
             << text;
         EXPECT_EQ(tree_of(P()), before);

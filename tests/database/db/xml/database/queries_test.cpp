@@ -24,15 +24,18 @@ protected:
     }
     // Stores a message of the kind in the file, occurring at the line with
     // the index, in the current inspection; returns the stored record.
-    db::message_record& store(db::spelling file, be_message_subkind kind, std::string_view key, int line,
-                              utils::natural index = 1, bool occurs = true) {
+    db::message_record& store(db::spelling file, be_message_subkind kind, std::string_view key,
+                              int line, utils::natural index = 1, bool occurs = true) {
         db::message_table_enum table;
         EXPECT_TRUE(dbx::table_of(kind, table));
         dbx::add_file(file, intern("pkg"), intern("ADA_LANGUAGE"), no_spelling);
         const db::source_history_record& v = version_of(file);
         const auto loc = dbx::message_locator_id(intern("M"), intern("P"));
-        const auto r = dbx::add_one_message(intern("text"), no_spelling, v.source_id, {loc, kind, intern(key)}, 1);
-        if (occurs) last_occurrence = dbx::add_one_message_history(table, r.message_id, {line, 1}, index, v.history_id);
+        const auto r = dbx::add_one_message(intern("text"), no_spelling, v.source_id,
+                                            {loc, kind, intern(key)}, 1);
+        if (occurs)
+            last_occurrence =
+                dbx::add_one_message_history(table, r.message_id, {line, 1}, index, v.history_id);
         return dbx::stored_message(r.message_id);
     }
     static std::vector<db::message_record*> listed(const db::files_to_messages::mapping& m,
@@ -100,7 +103,8 @@ TEST_F(Queries, MessagesByFileAndByProcedure) {
 
     db::locator_to_messages::mapping procs;
     queries::annotations_for_procedures(1, procs);
-    const db::message_seqs::seq* at = db::locator_to_messages::lookup_optional_cptr(procs, pre.message_key.locator_id);
+    const db::message_seqs::seq* at =
+        db::locator_to_messages::lookup_optional_cptr(procs, pre.message_key.locator_id);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(db::message_seqs::length(*at), 1);
     EXPECT_EQ(db::message_seqs::nth(*at, 1), &pre);
@@ -122,21 +126,26 @@ TEST_F(Queries, WhereAStoredMessageOccurs) {
     db::message_record probe;  // only the identity
     probe.message_key = m.message_key;
     probe.message_key_seq = 1;
-    EXPECT_EQ(queries::get_source_position_for_error_message(old_version, probe), utils::messages::source_position(10, 1));
-    EXPECT_EQ(queries::get_source_position_for_error_message(new_version, probe), utils::messages::null_source_position);
-    EXPECT_EQ(queries::get_source_position_for_subp_annotation(old_version, subp), utils::messages::source_position(3, 1));
+    EXPECT_EQ(queries::get_source_position_for_error_message(old_version, probe),
+              utils::messages::source_position(10, 1));
+    EXPECT_EQ(queries::get_source_position_for_error_message(new_version, probe),
+              utils::messages::null_source_position);
+    EXPECT_EQ(queries::get_source_position_for_subp_annotation(old_version, subp),
+              utils::messages::source_position(3, 1));
     EXPECT_EQ(queries::get_message_index(old_version, m), 4);
     EXPECT_EQ(queries::get_message_index(new_version, m), 1);
     EXPECT_EQ(queries::get_message_index(old_version, subp), 2);
     probe.message_key.key = intern("never stored");
-    EXPECT_THROW(queries::get_source_position_for_error_message(old_version, probe), utils::constraint_error);
+    EXPECT_THROW(queries::get_source_position_for_error_message(old_version, probe),
+                 utils::constraint_error);
 }
 
 TEST_F(Queries, PreconditionIndexDefaultsToOneWithoutARecord) {
     const db::spelling a = source("a.adb");
     db::message_record& pre = store(a, be_message_subkind::PRECONDITION_ANNOTATION, "pre", 2);
     const db::message_history_id_type pre_occurrence = last_occurrence;
-    db::message_record& suspicious = store(a, be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING, "s", 3);
+    db::message_record& suspicious =
+        store(a, be_message_subkind::SUSPICIOUS_PRECONDITION_WARNING, "s", 3);
     const db::source_history_record& v = version_of(a);
     // An occurrence without a precondition record, as left by a database
     // whose preconditions were lost.
@@ -157,14 +166,17 @@ TEST_F(Queries, APreconditionCheckWithoutItsRecordHasTheDefaults) {
     EXPECT_EQ(queries::precond_check_callee_precondition_index(v, check), 1);
     EXPECT_EQ(db::text(queries::precond_check_callee_file_name(v, check)), "Source not found");
     EXPECT_EQ(db::text(queries::precond_check_callee_package_name(v, check)), "Unknown_Package");
-    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(1, 1));
+    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check),
+              utils::messages::source_position(1, 1));
 
     dbx::add_file(callee, intern("callee_pkg"), intern("ADA_LANGUAGE"), no_spelling);
-    dbx::add_one_precondition_check(last_occurrence, 3, {7, 2}, intern("Callee"), version_of(callee).history_id);
+    dbx::add_one_precondition_check(last_occurrence, 3, {7, 2}, intern("Callee"),
+                                    version_of(callee).history_id);
     EXPECT_EQ(queries::precond_check_callee_precondition_index(v, check), 3);
     EXPECT_EQ(db::text(queries::precond_check_callee_file_name(v, check)), "src/callee.adb");
     EXPECT_EQ(db::text(queries::precond_check_callee_package_name(v, check)), "callee_pkg");
-    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check), utils::messages::source_position(7, 2));
+    EXPECT_EQ(queries::precond_check_callee_precondition_srcpos(v, check),
+              utils::messages::source_position(7, 2));
 }
 
 TEST_F(Queries, FilesAndGeneratedFilesOfAnInspection) {

@@ -57,8 +57,10 @@ std::string records_sorted(const std::string& text) {
         if (depth == 0) records.emplace_back();
         records.back() += lines[i];
         const std::string& l = lines[i];
-        if (l.rfind("</", 0) == 0) --depth;
-        else if (l.find("</") == std::string::npos && l.find("/>") == std::string::npos) ++depth;
+        if (l.rfind("</", 0) == 0)
+            --depth;
+        else if (l.find("</") == std::string::npos && l.find("/>") == std::string::npos)
+            ++depth;
     }
     std::sort(records.begin(), records.end());
     std::string result = lines[0] + lines[1];
@@ -92,8 +94,10 @@ protected:
 
     // ---- records with the ids given
 
-    static db::source_file_record& add_source(db::source_file_id_type id, std::string_view name, db::int_set range,
-                                              db::spelling language = no_spelling, db::spelling original = no_spelling) {
+    static db::source_file_record& add_source(db::source_file_id_type id, std::string_view name,
+                                              db::int_set range,
+                                              db::spelling language = no_spelling,
+                                              db::spelling original = no_spelling) {
         db::source_file_record r;
         r.file_id = id;
         r.file_name = intern(name);
@@ -103,7 +107,8 @@ protected:
         f->original_source_name = original;
         return *f;
     }
-    static db::source_history_record& add_version(db::source_history_id_type id, db::source_file_id_type file,
+    static db::source_history_record& add_version(db::source_history_id_type id,
+                                                  db::source_file_id_type file,
                                                   std::string_view stamp, db::int_set range,
                                                   db::spelling package = no_spelling) {
         db::source_history_record r;
@@ -119,8 +124,9 @@ protected:
         return *v;
     }
     static db::message_record& add_message(db::message_table_enum table, db::message_id_type id,
-                                           be_message_subkind kind, std::string_view text, std::string_view key,
-                                           db::source_file_id_type file, db::int_set range) {
+                                           be_message_subkind kind, std::string_view text,
+                                           std::string_view key, db::source_file_id_type file,
+                                           db::int_set range) {
         db::message_record r;
         r.message_id = id;
         r.message_key = {1, kind, intern(key)};
@@ -130,20 +136,23 @@ protected:
         m->inspection_range = range;
         return *m;
     }
-    static db::message_history_record& add_history(db::message_history_id_type id, const db::message_record& m,
-                                                   db::message_table_enum table, db::source_history_id_type version,
+    static db::message_history_record& add_history(db::message_history_id_type id,
+                                                   const db::message_record& m,
+                                                   db::message_table_enum table,
+                                                   db::source_history_id_type version,
                                                    db::source_position where, db::int_set range) {
         db::message_history_record r;
         r.message_history_id = id;
         r.message_id = m.message_id;
         r.annotation_or_error = table;
         r.history_id = version;
-        db::message_history_record* h = dbx::message_history_tables::include(t().message_history, r);
+        db::message_history_record* h =
+            dbx::message_history_tables::include(t().message_history, r);
         h->srcpos = where;
         h->index = 2;
         h->inspection_range = range;
-        auto* set = dbx::msg_id_to_msg_history_mappings::lookup_or_insert_ptr(t().msg_id_to_msg_history_mapping,
-                                                                              m.message_id);
+        auto* set = dbx::msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
+            t().msg_id_to_msg_history_mapping, m.message_id);
         dbx::message_history_sets::include(*set, id);
         return *h;
     }
@@ -191,22 +200,28 @@ protected:
         dbx::message_locator_tables::include(t().message_locators, in_proc);
 
         using E = db::message_table_enum;
-        db::message_record& check = add_message(E::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
-                                                "range check of X < 10", "range check of X < 10", 0, ids({1, 2, 3}));
+        db::message_record& check =
+            add_message(E::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
+                        "range check of X < 10", "range check of X < 10", 0, ids({1, 2, 3}));
         check.message_likelihood = intern("CHECK_MIGHT_FAIL");
         check.message_attributes = intern("TFTFTFTFTFTFTFTFTF");
         check.message_exception_id = intern("Constraint_Error");
-        db::message_record& cased = add_message(E::ERROR, 1, be_message_subkind::PRECONDITION_CHECK,
-                                                "Precondition of P.Run", "precondition of p.run", 0, ids({3}));
-        db::message_record& java = add_message(E::ERROR, 2, be_message_subkind::DEAD_STORE_WARNING,
-                                               "dead store \"x\"\ttab\nline", "dead store x", 1, ids({1, 3}));
-        db::message_record& pre = add_message(E::ANNOTATION, 3, be_message_subkind::PRECONDITION_ANNOTATION,
-                                              "X in 1..9", "X", 0, ids({2, 3}));
-        add_message(E::ANNOTATION, 4, be_message_subkind::NEW_OBJ_ANNOTATION, "new T", "new T", 0, ids({3}));
-        db::message_record& proc = add_message(E::SUBPROGRAM_ANNOTATION, 5, be_message_subkind::PROCEDURE_ANNOTATION,
-                                               "procedure Run", "Run", 0, ids({1, 2, 3}));
-        add_message(E::ERROR, 6, be_message_subkind::UNKNOWN_CALL_WARNING, "call of Q", "call of Q", 0,
-                    utils::arithmetic::int_sets::empty_set);
+        db::message_record& cased =
+            add_message(E::ERROR, 1, be_message_subkind::PRECONDITION_CHECK,
+                        "Precondition of P.Run", "precondition of p.run", 0, ids({3}));
+        db::message_record& java =
+            add_message(E::ERROR, 2, be_message_subkind::DEAD_STORE_WARNING,
+                        "dead store \"x\"\ttab\nline", "dead store x", 1, ids({1, 3}));
+        db::message_record& pre =
+            add_message(E::ANNOTATION, 3, be_message_subkind::PRECONDITION_ANNOTATION, "X in 1..9",
+                        "X", 0, ids({2, 3}));
+        add_message(E::ANNOTATION, 4, be_message_subkind::NEW_OBJ_ANNOTATION, "new T", "new T", 0,
+                    ids({3}));
+        db::message_record& proc =
+            add_message(E::SUBPROGRAM_ANNOTATION, 5, be_message_subkind::PROCEDURE_ANNOTATION,
+                        "procedure Run", "Run", 0, ids({1, 2, 3}));
+        add_message(E::ERROR, 6, be_message_subkind::UNKNOWN_CALL_WARNING, "call of Q", "call of Q",
+                    0, utils::arithmetic::int_sets::empty_set);
 
         add_history(0, check, E::ERROR, 0, position(15, 3), ids({1, 2}));
         add_history(1, check, E::ERROR, 1, position(16, 3), ids({3}));
@@ -237,39 +252,58 @@ protected:
         xml_files::write_source_files_table(d.file("Source_Files.xml"));
         xml_files::write_source_history_table(d.file("Source_History.xml"));
         xml_files::write_gen_file_table(d.file("Generated_Files.xml"));
-        xml_files::write_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
+        xml_files::write_message_locators_table(d.file("Message_Locators.xml"),
+                                                t().message_locators);
         xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
         xml_files::write_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages);
-        xml_files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages);
+        xml_files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"),
+                                        t().subprogram_annotation_messages);
         xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-        xml_files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
-        xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+        xml_files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"),
+                                             t().suspicious_preconditions);
+        xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"),
+                                                   t().precondition_checks);
     }
     // Empties the tables and reads every file of `d` back in the order the
     // life cycle reads them.
     static void read_all(const test_support::scratch_directory& d) {
         dbx::reset();
-        const dbx::id_record ids = xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
+        const dbx::id_record ids =
+            xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
         open_window(ids.first_id, ids.last_id);
         xml_files::baseline_count() = 0;
         xml_files::read_inspections_table(d.file("Inspections.xml"));
         xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
         xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
         xml_files::read_gen_file_table(d.file("Generated_Files.xml"), db::no_inspection_id);
-        xml_files::read_message_locators_table(d.file("Message_Locators.xml"), t().message_locators);
-        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
-        xml_files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages, db::no_inspection_id);
-        xml_files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"), t().subprogram_annotation_messages,
-                                   db::no_inspection_id);
-        xml_files::read_message_history_table(d.file("Message_History.xml"), t().message_history, db::no_inspection_id);
-        xml_files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"), t().suspicious_preconditions);
-        xml_files::read_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks);
+        xml_files::read_message_locators_table(d.file("Message_Locators.xml"),
+                                               t().message_locators);
+        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
+                                       db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages,
+                                       db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"),
+                                       t().subprogram_annotation_messages, db::no_inspection_id);
+        xml_files::read_message_history_table(d.file("Message_History.xml"), t().message_history,
+                                              db::no_inspection_id);
+        xml_files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"),
+                                            t().suspicious_preconditions);
+        xml_files::read_precondition_checks_table(d.file("Precondition_Checks.xml"),
+                                                  t().precondition_checks);
     }
 
     static std::vector<std::string> written_names() {
-        return {"Current_Inspection_Id.xml", "Inspections.xml", "Source_Files.xml", "Source_History.xml",
-                "Generated_Files.xml", "Message_Locators.xml", "Error_Messages.xml", "Annotation_Messages.xml",
-                "Subprogram_Annotation_Messages.xml", "Message_History.xml", "Suspicious_Preconditions.xml",
+        return {"Current_Inspection_Id.xml",
+                "Inspections.xml",
+                "Source_Files.xml",
+                "Source_History.xml",
+                "Generated_Files.xml",
+                "Message_Locators.xml",
+                "Error_Messages.xml",
+                "Annotation_Messages.xml",
+                "Subprogram_Annotation_Messages.xml",
+                "Message_History.xml",
+                "Suspicious_Preconditions.xml",
                 "Precondition_Checks.xml"};
     }
 };
@@ -292,7 +326,8 @@ TEST_F(DatabaseFiles, ADatabaseReadBackIsWrittenAgainByteForByteAndMatchesTheGol
             std::filesystem::create_directories(golden);
             std::ofstream(golden + name, std::ios::binary) << text;
         }
-        EXPECT_EQ(records_sorted(test_support::scratch_directory::read_file(golden + name)), records_sorted(text));
+        EXPECT_EQ(records_sorted(test_support::scratch_directory::read_file(golden + name)),
+                  records_sorted(text));
     }
 }
 
@@ -310,7 +345,8 @@ TEST_F(DatabaseFiles, ValuesReadBackAsTheyWereStored) {
     EXPECT_EQ(db::text(dbx::inspection(2).output_directory), "out/msgs");
     EXPECT_EQ(db::text(first.command_line), "auditra -lib \"lib/project.lib\" <all> & more");
     EXPECT_EQ(dbx::source_file(1).language, no_spelling);
-    EXPECT_EQ(members(dbx::source_file(1).inspection_range), (std::vector<db::inspection_id_type>{1, 3}));
+    EXPECT_EQ(members(dbx::source_file(1).inspection_range),
+              (std::vector<db::inspection_id_type>{1, 3}));
     EXPECT_TRUE(ns::is_empty_set(dbx::source_file(2).inspection_range));
     EXPECT_EQ(dbx::source_version(2).package_name, no_spelling);
     // Keys: equal to the text, differing only in case, absent from the file.
@@ -320,22 +356,28 @@ TEST_F(DatabaseFiles, ValuesReadBackAsTheyWereStored) {
     EXPECT_EQ(db::text(dbx::stored_message(0).message_likelihood), "CHECK_MIGHT_FAIL");
     EXPECT_EQ(db::text(dbx::stored_message(0).message_exception_id), "Constraint_Error");
     EXPECT_EQ(db::text(dbx::stored_message(0).message_attributes), "TFTFTFTFTFTFTFTFTF");
-    EXPECT_EQ(dbx::stored_message(3).message_key.message_kind, be_message_subkind::PRECONDITION_ANNOTATION);
-    EXPECT_EQ(dbx::messages_tables::count(t().annotation_messages), 1u) << "new-object annotations are not stored";
+    EXPECT_EQ(dbx::stored_message(3).message_key.message_kind,
+              be_message_subkind::PRECONDITION_ANNOTATION);
+    EXPECT_EQ(dbx::messages_tables::count(t().annotation_messages), 1u)
+        << "new-object annotations are not stored";
     EXPECT_TRUE(ns::is_empty_set(dbx::stored_message(6).inspection_range));
     // Positions: an omitted column reads back as not given, line 0 as 0.
     EXPECT_EQ(dbx::message_occurrence(3).srcpos.column(), 2047);
     EXPECT_EQ(dbx::message_occurrence(3).srcpos.line(), 8);
     EXPECT_EQ(dbx::message_occurrence(2).srcpos.line(), 0);
     EXPECT_EQ(dbx::message_occurrence(0).srcpos, position(15, 3));
-    EXPECT_EQ(dbx::occurrences_of(0) != nullptr ? dbx::message_history_sets::count(*dbx::occurrences_of(0)) : 0u, 2u);
+    EXPECT_EQ(dbx::occurrences_of(0) != nullptr
+                  ? dbx::message_history_sets::count(*dbx::occurrences_of(0))
+                  : 0u,
+              2u);
     EXPECT_EQ(dbx::precondition(0).message_history_id, 4);
     int checks = 0;
-    dbx::precondition_check_tables::iterate(t().precondition_checks, [&](const dbx::precondition_check_record& c) {
-        ++checks;
-        EXPECT_EQ(c.callee_precondition_srcpos, position(0, 2047));
-        EXPECT_EQ(db::text(c.callee_module), "P");
-    });
+    dbx::precondition_check_tables::iterate(
+        t().precondition_checks, [&](const dbx::precondition_check_record& c) {
+            ++checks;
+            EXPECT_EQ(c.callee_precondition_srcpos, position(0, 2047));
+            EXPECT_EQ(db::text(c.callee_module), "P");
+        });
     EXPECT_EQ(checks, 1);
     // Numbering continues after the highest id read.
     EXPECT_EQ(t().message_count, 6);
@@ -357,9 +399,15 @@ struct attribute_survey {
             const rf::value d = a.field.get(fresh);
             // Appended piece by piece, which keeps the compiler's overlap
             // warning of string concatenation quiet.
-            line.append(" ").append(a.name).append("=").append(std::to_string(v.number)).append("/");
-            if (utils::spellings::is_proper_spelling(v.text)) line.append("'").append(db::text(v.text)).append("'");
-            else line.append("null");
+            line.append(" ")
+                .append(a.name)
+                .append("=")
+                .append(std::to_string(v.number))
+                .append("/");
+            if (utils::spellings::is_proper_spelling(v.text))
+                line.append("'").append(db::text(v.text)).append("'");
+            else
+                line.append("null");
             std::string name(element);
             name.append(".").append(a.name);
             bool& seen = exercised[name];
@@ -373,7 +421,8 @@ struct attribute_survey {
 attribute_survey survey_tables() {
     dbx::tables& t = dbx::the_tables();
     attribute_survey s;
-    for (db::inspection_id_type id = t.current_id_record.first_id; id <= t.current_id_record.last_id; ++id)
+    for (db::inspection_id_type id = t.current_id_record.first_id;
+         id <= t.current_id_record.last_id; ++id)
         s.add("Inspection_Record", rf::inspection_attributes, dbx::inspection(id));
     dbx::source_files_tables::iterate(t.source_files, [&s](const db::source_file_record& r) {
         s.add("Source", rf::source_file_attributes, r);
@@ -384,24 +433,30 @@ attribute_survey survey_tables() {
     dbx::gen_file_tables::iterate(t.generated_files, [&s](const db::gen_file_record& r) {
         s.add("Gen_File", rf::gen_file_attributes, r);
     });
-    dbx::message_locator_tables::iterate(t.message_locators, [&s](const dbx::message_locator_record& r) {
-        s.add("Locator", rf::locator_attributes, r);
-    });
-    for (const auto* table : {&t.error_messages, &t.annotation_messages, &t.subprogram_annotation_messages})
+    dbx::message_locator_tables::iterate(t.message_locators,
+                                         [&s](const dbx::message_locator_record& r) {
+                                             s.add("Locator", rf::locator_attributes, r);
+                                         });
+    for (const auto* table :
+         {&t.error_messages, &t.annotation_messages, &t.subprogram_annotation_messages})
         dbx::messages_tables::iterate(*table, [&s](const db::message_record& r) {
             db::message_table_enum stored_in;
-            if (dbx::table_of(r.message_key.message_kind, stored_in)) s.add("Message", rf::message_attributes, r);
+            if (dbx::table_of(r.message_key.message_kind, stored_in))
+                s.add("Message", rf::message_attributes, r);
         });
-    dbx::message_history_tables::iterate(t.message_history, [&s](const db::message_history_record& r) {
-        s.add("Msg", rf::history_message_attributes, r);
-        s.add("Msg/Hist", rf::occurrence_attributes, r);
-    });
-    dbx::precondition_tables::iterate(t.suspicious_preconditions, [&s](const dbx::precondition_record& r) {
-        s.add("Precond", rf::precondition_attributes, r);
-    });
-    dbx::precondition_check_tables::iterate(t.precondition_checks, [&s](const dbx::precondition_check_record& r) {
-        s.add("Check", rf::precondition_check_attributes, r);
-    });
+    dbx::message_history_tables::iterate(t.message_history,
+                                         [&s](const db::message_history_record& r) {
+                                             s.add("Msg", rf::history_message_attributes, r);
+                                             s.add("Msg/Hist", rf::occurrence_attributes, r);
+                                         });
+    dbx::precondition_tables::iterate(t.suspicious_preconditions,
+                                      [&s](const dbx::precondition_record& r) {
+                                          s.add("Precond", rf::precondition_attributes, r);
+                                      });
+    dbx::precondition_check_tables::iterate(
+        t.precondition_checks, [&s](const dbx::precondition_check_record& r) {
+            s.add("Check", rf::precondition_check_attributes, r);
+        });
     std::sort(s.records.begin(), s.records.end());
     return s;
 }
@@ -430,11 +485,12 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     const attribute_survey before = survey_tables();
     for (const auto& [attribute, exercised] : before.exercised) EXPECT_TRUE(exercised) << attribute;
     // Every table of a written file is surveyed.
-    for (std::string_view element : {"Inspection_Record", "Source", "Hist", "Gen_File", "Locator", "Message", "Msg",
-                                      "Msg/Hist", "Precond", "Check"})
+    for (std::string_view element : {"Inspection_Record", "Source", "Hist", "Gen_File", "Locator",
+                                     "Message", "Msg", "Msg/Hist", "Precond", "Check"})
         EXPECT_TRUE(std::any_of(before.records.begin(), before.records.end(),
                                 [element](const std::string& r) {
-                                    return r.size() > element.size() && r.compare(0, element.size(), element) == 0 &&
+                                    return r.size() > element.size() &&
+                                           r.compare(0, element.size(), element) == 0 &&
                                            r[element.size()] == ' ';
                                 }))
             << element;
@@ -450,10 +506,12 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     ids_written = {2, 3, true};
     attribute_survey id_before;
     id_before.add("Last_Inspection", rf::id_attributes, ids_written);
-    for (const auto& [attribute, exercised] : id_before.exercised) EXPECT_TRUE(exercised) << attribute;
+    for (const auto& [attribute, exercised] : id_before.exercised)
+        EXPECT_TRUE(exercised) << attribute;
     xml_files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
     attribute_survey id_after;
-    id_after.add("Last_Inspection", rf::id_attributes, xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
+    id_after.add("Last_Inspection", rf::id_attributes,
+                 xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
     EXPECT_EQ(id_after.records, id_before.records);
 }
 
@@ -468,7 +526,8 @@ TEST_F(DatabaseFiles, EmptyTablesAreFilesOfThreeLines) {
               "<?xml version=\"1.0\"?>\n<Message_History>\n</Message_History>\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Source_Files.xml")),
               "<?xml version=\"1.0\"?>\n<Source_Files>\n</Source_Files>\n");
-    xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+    xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
+                                   db::no_inspection_id);
     EXPECT_TRUE(dbx::messages_tables::is_empty(t().error_messages));
 }
 
@@ -476,13 +535,16 @@ TEST_F(DatabaseFiles, MessageHistoryHasItsShortAndLongForms) {
     fill();
     test_support::scratch_directory d("dbhist");
     xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-    const std::string text = test_support::scratch_directory::read_file(d.file("Message_History.xml"));
-    EXPECT_NE(text.find("<Msg Msg_Id=\"3\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"1\" Line=\"3\" Col=\"1\" Idx=\"2\">\n"
+    const std::string text =
+        test_support::scratch_directory::read_file(d.file("Message_History.xml"));
+    EXPECT_NE(text.find("<Msg Msg_Id=\"3\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"1\" Line=\"3\" "
+                        "Col=\"1\" Idx=\"2\">\n"
                         "<Ids Low=\"2\" High=\"3\"></Ids>\n</Msg>\n"),
               std::string::npos);
-    EXPECT_NE(text.find("<Msg Msg_Id=\"2\" Table=\"0\" Hist_Id=\"3\" Src_Id=\"2\" Line=\"8\" Idx=\"2\">\n"
-                        "<Ids Low=\"1\" High=\"1\"></Ids>\n<Ids Low=\"3\" High=\"3\"></Ids>\n</Msg>\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<Msg Msg_Id=\"2\" Table=\"0\" Hist_Id=\"3\" Src_Id=\"2\" Line=\"8\" Idx=\"2\">\n"
+                  "<Ids Low=\"1\" High=\"1\"></Ids>\n<Ids Low=\"3\" High=\"3\"></Ids>\n</Msg>\n"),
+        std::string::npos);
     const std::size_t long_form = text.find("<Msg Msg_Id=\"0\" Table=\"0\">\n<Hist Hist_Id=\"");
     ASSERT_NE(long_form, std::string::npos);
     EXPECT_NE(text.find("<Hist Hist_Id=\"0\" Src_Id=\"0\" Line=\"15\" Col=\"3\" Idx=\"2\">\n"
@@ -497,7 +559,8 @@ TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
         xml_files::write_source_files_table(d.file("Source_Files.xml"));
         FAIL() << "written";
     } catch (const utils::constraint_error& e) {
-        EXPECT_NE(std::string(e.what()).find("Source_Files.xml: Source Name \"src/caf\\233.adb\" is not UTF-8"),
+        EXPECT_NE(std::string(e.what()).find(
+                      "Source_Files.xml: Source Name \"src/caf\\233.adb\" is not UTF-8"),
                   std::string::npos)
             << e.what();
     }
@@ -511,7 +574,8 @@ TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
     dbx::reset();
     open_window(1, 3);
     xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
-    EXPECT_EQ(db::text(dbx::source_file(0).file_name), "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
+    EXPECT_EQ(db::text(dbx::source_file(0).file_name),
+              "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
 }
 
 // A text that a message file can carry (under the parser's default limit
@@ -537,13 +601,15 @@ TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesThePar
         add_source(0, "src/a.adb", ids({1}));
         const std::string long_text(3'000'000, r.c);
         add_message(db::message_table_enum::ERROR, 0, be_message_subkind::NUMERIC_RANGE_CHECK,
-                    r.in_key ? "range check" : long_text, r.in_key ? long_text : "range check", 0, ids({1, 3}));
+                    r.in_key ? "range check" : long_text, r.in_key ? long_text : "range check", 0,
+                    ids({1, 3}));
         test_support::scratch_directory d("dblong");
         xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
         EXPECT_GT(std::filesystem::file_size(d.file("Error_Messages.xml")), 10'000'000u);
         dbx::messages_tables::free_table(t().error_messages);
         dbx::id_to_message_mappings::remove_all(t().id_to_message_mapping);
-        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages, db::no_inspection_id);
+        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
+                                       db::no_inspection_id);
         const db::message_record& m = dbx::stored_message(0);
         EXPECT_EQ(db::text(r.in_key ? m.message_key.key : m.message).size(), long_text.size());
         EXPECT_TRUE(db::text(r.in_key ? m.message_key.key : m.message) == long_text);
@@ -557,8 +623,9 @@ TEST_F(DatabaseFiles, AVersionWithoutRevisionIsWrittenWithAnEmptyOneAndReadsBack
     add_version(0, 0, "2026-01-01 09:00:00", ids({3})).revision_number = no_spelling;
     test_support::scratch_directory d("dbrev");
     xml_files::write_source_history_table(d.file("Source_History.xml"));
-    EXPECT_NE(test_support::scratch_directory::read_file(d.file("Source_History.xml")).find(" Rev=\"\" "),
-              std::string::npos);
+    EXPECT_NE(
+        test_support::scratch_directory::read_file(d.file("Source_History.xml")).find(" Rev=\"\" "),
+        std::string::npos);
     xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
     EXPECT_EQ(dbx::source_version(0).revision_number, no_spelling);
 }
@@ -569,7 +636,8 @@ TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
     c.message_history_id = 2;
     dbx::precondition_check_tables::include(t().precondition_checks, c);
     test_support::scratch_directory d("dbnull");
-    EXPECT_THROW(xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"), t().precondition_checks),
+    EXPECT_THROW(xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"),
+                                                            t().precondition_checks),
                  utils::constraint_error);
     EXPECT_FALSE(std::filesystem::exists(d.file("Precondition_Checks.xml")));
 }

@@ -52,14 +52,17 @@ TEST(KeptIds, OnlyTheIdsOfTheWindowWithoutTheIgnoredOneAreKept) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.low) + " .. " + std::to_string(r.high));
-        EXPECT_EQ(members(readers::kept_ids(r.low, r.high, r.first, r.current, r.ignore)), r.expected);
+        EXPECT_EQ(members(readers::kept_ids(r.low, r.high, r.first, r.current, r.ignore)),
+                  r.expected);
     }
 }
 
 TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
     st::languages::reset();
     st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
-    const auto c = [](be_message_subkind k) { return "-- (" + be::be_messages::readable_subkind(k); };
+    const auto c = [](be_message_subkind k) {
+        return "-- (" + be::be_messages::readable_subkind(k);
+    };
     using K = be_message_subkind;
     struct row {
         K kind;
@@ -67,15 +70,18 @@ TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
         std::string expected;
     };
     const row rows[] = {
-        {K::MODULE_ANNOTATION, "P " + c(K::MODULE_ANNOTATION) + ")", "P " + c(K::MODULE_ANNOTATION) + ")"},
-        {K::END_MODULE_ANNOTATION, "P" + c(K::END_MODULE_ANNOTATION) + ")", "P" + c(K::END_MODULE_ANNOTATION) + ")"},
+        {K::MODULE_ANNOTATION, "P " + c(K::MODULE_ANNOTATION) + ")",
+         "P " + c(K::MODULE_ANNOTATION) + ")"},
+        {K::END_MODULE_ANNOTATION, "P" + c(K::END_MODULE_ANNOTATION) + ")",
+         "P" + c(K::END_MODULE_ANNOTATION) + ")"},
         {K::NUMERIC_RANGE_CHECK, "X in 1..9 " + c(K::NUMERIC_RANGE_CHECK) + ")", "X in 1..9"},
         {K::INVALID_CHECK, "Y " + c(K::INVALID_CHECK) + ")", "Y"},
         {K::TAG_CHECK, "T " + c(K::TAG_CHECK) + ")", "T"},
         {K::PROCEDURE_ANNOTATION, "Run" + c(K::PROCEDURE_ANNOTATION) + ")", "Run"},
         {K::END_PROCEDURE_ANNOTATION, "Run" + c(K::END_PROCEDURE_ANNOTATION) + ")", "Run"},
         {K::NON_ANALYZED_CALL_WARNING, "Q" + c(K::NON_ANALYZED_CALL_WARNING) + ")", "Q"},
-        {K::SUSPICIOUS_PRECONDITION_WARNING, "Q" + c(K::SUSPICIOUS_PRECONDITION_WARNING) + ")", "Q"},
+        {K::SUSPICIOUS_PRECONDITION_WARNING, "Q" + c(K::SUSPICIOUS_PRECONDITION_WARNING) + ")",
+         "Q"},
         {K::DEAD_STORE_WARNING, "x" + c(K::DEAD_STORE_WARNING) + ")", "x"},
         {K::LOCAL_LOCK_OF_GLOBAL_OBJECT, "G" + c(K::LOCAL_LOCK_OF_GLOBAL_OBJECT) + ")", "G"},
         {K::PRECONDITION_ANNOTATION, "X S" + c(K::PRECONDITION_ANNOTATION) + ")", "X"},
@@ -150,15 +156,20 @@ TEST_F(DatabaseReaders, RangesAreTakenInEverySpelling) {
         ids_list expected;
     };
     const row rows[] = {
-        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="1" High="2"/></Source></Source_Files>)", {1, 2}},
-        {R"(<Source_Files><Source Name="a" File_Id="0"><Id_Range Low="2" High="3"/></Source></Source_Files>)", {2, 3}},
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="1" High="2"/></Source></Source_Files>)",
+         {1, 2}},
+        {R"(<Source_Files><Source Name="a" File_Id="0"><Id_Range Low="2" High="3"/></Source></Source_Files>)",
+         {2, 3}},
         {R"(<Source_Files><Source Name="a" File_Id="0" Low="1" High="1"/></Source_Files>)", {1}},
-        {R"(<Source_Files><Source Name="a" File_Id="0" Insp_Id_Low="2" Insp_Id_High="3"/></Source_Files>)", {2, 3}},
+        {R"(<Source_Files><Source Name="a" File_Id="0" Insp_Id_Low="2" Insp_Id_High="3"/></Source_Files>)",
+         {2, 3}},
         {R"(<Source_Files><Source Name="a" File_Id="0"><Ids INSP_ID_LOW="1" insp_id_high="3"/></Source></Source_Files>)",
          {1, 2, 3}},
-        {R"(<Source_Files><Source name="a" FILE_ID="0"><Ids low="3" HIGH="3"/></Source></Source_Files>)", {3}},
+        {R"(<Source_Files><Source name="a" FILE_ID="0"><Ids low="3" HIGH="3"/></Source></Source_Files>)",
+         {3}},
         // Element names are compared exactly: "ids" is not a range.
-        {R"(<Source_Files><Source Name="a" File_Id="0"><ids Low="1" High="3"/></Source></Source_Files>)", {}},
+        {R"(<Source_Files><Source Name="a" File_Id="0"><ids Low="1" High="3"/></Source></Source_Files>)",
+         {}},
         // Ids outside the window are dropped.
         {R"(<Source_Files><Source Name="a" File_Id="0"><Ids Low="0001" High=" 9 "/></Source></Source_Files>)",
          {1, 2, 3}},
@@ -177,14 +188,19 @@ TEST_F(DatabaseReaders, RangesAreTakenInEverySpelling) {
 
 TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
     xml_files::read_source_files_table(
-        write("Source_Files", R"(<Source_Files><Source Name="src/a.adb" File_Id="4" Lang="JAVA_LANGUAGE"/></Source_Files>)"),
+        write(
+            "Source_Files",
+            R"(<Source_Files><Source Name="src/a.adb" File_Id="4" Lang="JAVA_LANGUAGE"/></Source_Files>)"),
         db::no_inspection_id);
     xml_files::read_source_history_table(
-        write("Source_History",
-              R"(<Source_History><Hist Src_Id="4" Id="9" Tstamp="t" Rev="1.1" Lines="3" Checks="2"><Ids Low="2" High="3"/></Hist></Source_History>)"),
+        write(
+            "Source_History",
+            R"(<Source_History><Hist Src_Id="4" Id="9" Tstamp="t" Rev="1.1" Lines="3" Checks="2"><Ids Low="2" High="3"/></Hist></Source_History>)"),
         db::no_inspection_id);
     xml_files::read_gen_file_table(
-        write("Generated_Files", R"(<Generated_Files><Gen_File Name="g" Src_Id="4" Tstamp="t" Low="1" High="1"/></Generated_Files>)"),
+        write(
+            "Generated_Files",
+            R"(<Generated_Files><Gen_File Name="g" Src_Id="4" Tstamp="t" Low="1" High="1"/></Generated_Files>)"),
         db::no_inspection_id);
     EXPECT_EQ(db::text(dbx::source_file(4).language), "JAVA_LANGUAGE");
     const db::source_history_record& v = dbx::source_version(9);
@@ -194,7 +210,9 @@ TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
     EXPECT_EQ(dbx::gen_file_tables::count(t().generated_files), 1u);
     // An ignore id leaves that inspection out.
     xml_files::read_source_files_table(
-        write("Source_Files2", R"(<Source_Files><Source Name="b" File_Id="5" Low="1" High="3"/></Source_Files>)"), 2);
+        write("Source_Files2",
+              R"(<Source_Files><Source Name="b" File_Id="5" Low="1" High="3"/></Source_Files>)"),
+        2);
     EXPECT_EQ(members(dbx::source_file(5).inspection_range), (ids_list{1, 3}));
 }
 
@@ -202,27 +220,28 @@ TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
 // and numbers may come with blanks, a sign or leading zeros: each record is
 // read by its own names and texts, whatever the records before it gave.
 TEST_F(DatabaseReaders, EachRecordIsReadByItsOwnNamesAndNumbers) {
-    xml_files::read_source_files_table(
-        write("Source_Files.xml", R"(<Source_Files>
+    xml_files::read_source_files_table(write("Source_Files.xml", R"(<Source_Files>
 <Source Name="a" File_Id="0" Lang="ADA"><Ids Low="1" High="2"/></Source>
 <Source File_Id="1" Name="b" Orig_File="x"><Ids High="3" Low="2"/></Source>
 <Source LANG="JAVA" name="c" FILE_ID=" 7 " Insp_Id_Low="3" Insp_Id_High="3"/>
 <Source Name="d" Lang="C" File_Id="+0000000008"><Ids low="1" HIGH="1"/><Ids Low="3" High="3"/></Source>
 <Source Orig_File="y" File_Id="1234567890" Name="e"><Ids Low="2" High="2"/></Source>
 </Source_Files>)"),
-        db::no_inspection_id);
+                                       db::no_inspection_id);
     struct row {
         db::source_file_id_type id;
         std::string name;
-        std::string language;      // "": none
-        std::string original;      // "": none
+        std::string language;  // "": none
+        std::string original;  // "": none
         ids_list range;
     };
     const row rows[] = {
-        {0, "a", "ADA", "", {1, 2}},  {1, "b", "", "x", {2, 3}},       {7, "c", "JAVA", "", {3}},
-        {8, "d", "C", "", {1, 3}},    {1234567890, "e", "", "y", {2}},
+        {0, "a", "ADA", "", {1, 2}}, {1, "b", "", "x", {2, 3}},       {7, "c", "JAVA", "", {3}},
+        {8, "d", "C", "", {1, 3}},   {1234567890, "e", "", "y", {2}},
     };
-    const auto image = [](db::spelling s) { return utils::spellings::is_proper_spelling(s) ? db::text(s) : ""; };
+    const auto image = [](db::spelling s) {
+        return utils::spellings::is_proper_spelling(s) ? db::text(s) : "";
+    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const db::source_file_record& f = dbx::source_file(r.id);
@@ -239,7 +258,9 @@ TEST_F(DatabaseReaders, TheInspectionIdFileGivesItsRecord) {
     EXPECT_EQ(r.first_id, 2);
     EXPECT_EQ(r.last_id, 7);
     EXPECT_FALSE(r.partial_inspection);
-    r = xml_files::read_inspection_id(write("Current_Inspection_Id.xml", R"(<Last_Inspection Last_Id="7" First_Id="2" Partial="true"/>)"));
+    r = xml_files::read_inspection_id(
+        write("Current_Inspection_Id.xml",
+              R"(<Last_Inspection Last_Id="7" First_Id="2" Partial="true"/>)"));
     EXPECT_TRUE(r.partial_inspection);
     r = xml_files::read_inspection_id(write("Current_Inspection_Id.xml", R"(<Other/>)"));
     EXPECT_EQ(r.first_id, db::no_inspection_id);
@@ -257,9 +278,13 @@ TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys
     }();
     xml_files::read_messages_table(
         write("Error_Messages.xml",
-              "<Messages>\n<Message Msg=\"call P\" Kind=\"PRECONDITION_CHECK\" Loc_Id=\"0\" Key=\"A " + comment +
-                  ", 1)\" Key_Seq=\"0\" Msg_Id=\"5\" Src_Id=\"0\" Procedure=\"ignored\"><Ids Low=\"1\" High=\"3\"/></Message>\n"
-                  "<Message Msg=\"other\" Kind=\"12\" Loc_Id=\"0\" Key_Seq=\"1\" Msg_Id=\"6\" Src_Id=\"0\" Module=\"P\" Proc=\"P.Q\"/>\n"
+              "<Messages>\n<Message Msg=\"call P\" Kind=\"PRECONDITION_CHECK\" Loc_Id=\"0\" "
+              "Key=\"A " +
+                  comment +
+                  ", 1)\" Key_Seq=\"0\" Msg_Id=\"5\" Src_Id=\"0\" Procedure=\"ignored\"><Ids "
+                  "Low=\"1\" High=\"3\"/></Message>\n"
+                  "<Message Msg=\"other\" Kind=\"12\" Loc_Id=\"0\" Key_Seq=\"1\" Msg_Id=\"6\" "
+                  "Src_Id=\"0\" Module=\"P\" Proc=\"P.Q\"/>\n"
                   "<Message/>\n</Messages>\n"),
         t().error_messages, db::no_inspection_id);
     const db::message_record& legacy = dbx::stored_message(5);
@@ -277,9 +302,12 @@ TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys
 TEST_F(DatabaseReaders, AReadLeavesAnUndefinedLanguageUndefined) {
     load_file_and_message();
     xml_files::read_messages_table(
-        write("Error_Messages.xml", R"(<Messages><Message Msg="m" Kind="36" Loc_Id="0" Key_Seq="0" Msg_Id="1" Src_Id="0"/></Messages>)"),
+        write(
+            "Error_Messages.xml",
+            R"(<Messages><Message Msg="m" Kind="36" Loc_Id="0" Key_Seq="0" Msg_Id="1" Src_Id="0"/></Messages>)"),
         t().error_messages, db::no_inspection_id);
-    EXPECT_EQ(st::languages::get_cur_lang(), st::languages::all_source_language::UNDEFINED_LANGUAGE);
+    EXPECT_EQ(st::languages::get_cur_lang(),
+              st::languages::all_source_language::UNDEFINED_LANGUAGE);
 }
 
 TEST_F(DatabaseReaders, RangesAfterASkippedHistoryBelongToNoRecord) {
@@ -298,7 +326,7 @@ TEST_F(DatabaseReaders, RangesAfterASkippedHistoryBelongToNoRecord) {
 </Msg>
 </Message_History>
 )"),
-                                      t().message_history, db::no_inspection_id);
+                                          t().message_history, db::no_inspection_id);
     EXPECT_EQ(dbx::message_history_tables::count(t().message_history), 1u);
     EXPECT_EQ(members(dbx::message_occurrence(0).inspection_range), (ids_list{1}));
 }
@@ -312,7 +340,7 @@ TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
 </Msg>
 </Message_History>
 )"),
-                                      t().message_history, db::no_inspection_id);
+                                          t().message_history, db::no_inspection_id);
     // Both occurrences are in the same file version, so the second is the
     // same stored record, moved.
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 5);
@@ -324,7 +352,7 @@ TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
 <Msg Msg_Id="0" Table="0" Hist_Id="0" Src_Id="0" Line="0" Idx="1"/>
 </Message_History>
 )"),
-                                      t().message_history, db::no_inspection_id);
+                                          t().message_history, db::no_inspection_id);
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 0);
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.column(), 2047);
 }
@@ -332,24 +360,34 @@ TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
 TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDropped) {
     load_file_and_message();
     xml_files::read_message_history_table(
-        write("Message_History.xml", R"(<Message_History><Msg Msg_Id="0" Table="0" Hist_Id="3" Src_Id="0" Line="1" Idx="0"/></Message_History>)"),
+        write(
+            "Message_History.xml",
+            R"(<Message_History><Msg Msg_Id="0" Table="0" Hist_Id="3" Src_Id="0" Line="1" Idx="0"/></Message_History>)"),
         t().message_history, db::no_inspection_id);
     xml_files::read_preconditions_table(
-        write("Preconditions.xml", R"(<Preconditions><Precond Id="1" Msg_Hist_Id="3" Pre_Index="2"/><Precond Id="2" Msg_Hist_Id="8" Pre_Index="1"/></Preconditions>)"),
+        write(
+            "Preconditions.xml",
+            R"(<Preconditions><Precond Id="1" Msg_Hist_Id="3" Pre_Index="2"/><Precond Id="2" Msg_Hist_Id="8" Pre_Index="1"/></Preconditions>)"),
         t().preconditions);
     EXPECT_EQ(dbx::precondition_tables::count(t().preconditions), 1u);
     EXPECT_EQ(dbx::precondition(1).precondition_index, 2);
     xml_files::read_precondition_checks_table(
-        write("Precondition_Checks.xml", R"(<Precondition_Checks><Check Pre_Idx="1" Msg_Hist_Id="3" Callee_Src_Id="0" Callee_Line="0" Callee_Module="P"/><Check Pre_Idx="1" Msg_Hist_Id="9" Callee_Src_Id="0" Callee_Line="4" Callee_Module="P"/></Precondition_Checks>)"),
+        write(
+            "Precondition_Checks.xml",
+            R"(<Precondition_Checks><Check Pre_Idx="1" Msg_Hist_Id="3" Callee_Src_Id="0" Callee_Line="0" Callee_Module="P"/><Check Pre_Idx="1" Msg_Hist_Id="9" Callee_Src_Id="0" Callee_Line="4" Callee_Module="P"/></Precondition_Checks>)"),
         t().precondition_checks);
     EXPECT_EQ(dbx::precondition_check_tables::count(t().precondition_checks), 1u);
     xml_files::read_message_status_table(
-        write("Message_Status.xml", R"(<Message_Status><Msg_Status Msg_Id="1" Status="checked"/><Msg_Status Msg_Id="2" Status="CHECKED"/><Msg_Status Msg_Id="3" Status="Suppressed"/></Message_Status>)"),
+        write(
+            "Message_Status.xml",
+            R"(<Message_Status><Msg_Status Msg_Id="1" Status="checked"/><Msg_Status Msg_Id="2" Status="CHECKED"/><Msg_Status Msg_Id="3" Status="Suppressed"/></Message_Status>)"),
         t().message_status);
     int checked = 0;
-    dbx::message_status_tables::iterate(t().message_status, [&](const dbx::message_status_record& s) {
-        if (s.status == db::message_status_enum::CHECKED) ++checked;
-    });
+    dbx::message_status_tables::iterate(t().message_status,
+                                        [&](const dbx::message_status_record& s) {
+                                            if (s.status == db::message_status_enum::CHECKED)
+                                                ++checked;
+                                        });
     EXPECT_EQ(checked, 2);
     EXPECT_EQ(dbx::message_status_tables::count(t().message_status), 3u);
 }
@@ -357,12 +395,15 @@ TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDrop
 TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemory) {
     using read_op = std::function<void(const std::string&)>;
     const read_op inspections = [](const std::string& n) { xml_files::read_inspections_table(n); };
-    const read_op sources = [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); };
+    const read_op sources = [](const std::string& n) {
+        xml_files::read_source_files_table(n, db::no_inspection_id);
+    };
     const read_op messages = [](const std::string& n) {
         xml_files::read_messages_table(n, dbx::the_tables().error_messages, db::no_inspection_id);
     };
     const read_op histories = [](const std::string& n) {
-        xml_files::read_message_history_table(n, dbx::the_tables().message_history, db::no_inspection_id);
+        xml_files::read_message_history_table(n, dbx::the_tables().message_history,
+                                              db::no_inspection_id);
     };
     const read_op statuses = [](const std::string& n) {
         xml_files::read_message_status_table(n, dbx::the_tables().message_status);
@@ -376,57 +417,87 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
     };
     const std::string decl = "<?xml version=\"1.0\"?>\n";
     const row rows[] = {
-        {"unknown attribute", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"1\" Foo=\"x\"/>",
+        {"unknown attribute", inspections,
+         decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"1\" Foo=\"x\"/>",
          "CONSTRAINT_ERROR", ":3: unknown attribute \"Foo\" on \"Inspection_Record\""},
-        {"inspection id 0", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"0\"/>",
+        {"inspection id 0", inspections,
+         decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"0\"/>",
          "CONSTRAINT_ERROR", ":3: INSPECTION_ID \"0\" is outside 1 .. 2147483647"},
-        {"inspection outside", inspections, decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"4\"/>",
+        {"inspection outside", inspections,
+         decl + "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"4\"/>",
          "CONSTRAINT_ERROR", ":3: inspection 4 is outside the stored inspections"},
-        {"negative count", inspections, decl + "<Inspection_Records><Inspection_Record Inspection_Id=\"2\" Baseline=\"TRUE\"/><Inspection_Record Inspection_Id=\"1\" Num_Errors=\"-1\"/>",
+        {"negative count", inspections,
+         decl + "<Inspection_Records><Inspection_Record Inspection_Id=\"2\" "
+                "Baseline=\"TRUE\"/><Inspection_Record Inspection_Id=\"1\" Num_Errors=\"-1\"/>",
          "CONSTRAINT_ERROR", ":2: NUM_ERRORS \"-1\" is outside 0 .. 2147483647"},
-        {"bound not a number", sources, decl + "<Source_Files>\n\n<Source Name=\"a\" File_Id=\"0\" Low=\"1x\" High=\"2\"/>",
+        {"bound not a number", sources,
+         decl + "<Source_Files>\n\n<Source Name=\"a\" File_Id=\"0\" Low=\"1x\" High=\"2\"/>",
          "CONSTRAINT_ERROR", ":4: LOW \"1x\" is not a number"},
-        {"number too large", sources, decl + "<Source_Files><Source Name=\"a\" File_Id=\"99999999999\"/>",
-         "CONSTRAINT_ERROR", "FILE_ID \"99999999999\" is not a number"},
-        {"number one past the largest", sources, decl + "<Source_Files><Source Name=\"a\" File_Id=\"2147483648\"/>",
-         "CONSTRAINT_ERROR", "FILE_ID \"2147483648\" is not a number"},
+        {"number too large", sources,
+         decl + "<Source_Files><Source Name=\"a\" File_Id=\"99999999999\"/>", "CONSTRAINT_ERROR",
+         "FILE_ID \"99999999999\" is not a number"},
+        {"number one past the largest", sources,
+         decl + "<Source_Files><Source Name=\"a\" File_Id=\"2147483648\"/>", "CONSTRAINT_ERROR",
+         "FILE_ID \"2147483648\" is not a number"},
         {"unknown name where a known one stood", sources,
-         decl + "<Source_Files><Source Name=\"a\" File_Id=\"0\"/>\n<Source Name=\"b\" File_Ids=\"1\"/>",
+         decl + "<Source_Files><Source Name=\"a\" File_Id=\"0\"/>\n<Source Name=\"b\" "
+                "File_Ids=\"1\"/>",
          "CONSTRAINT_ERROR", ":3: unknown attribute \"File_Ids\" on \"Source\""},
-        {"range before any record", sources, decl + "<Source_Files><Ids Low=\"1\" High=\"2\"/>", "CONSTRAINT_ERROR",
-         ": range before any record"},
-        {"not well-formed", sources, decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\">\n</Source_Files>\n",
+        {"range before any record", sources, decl + "<Source_Files><Ids Low=\"1\" High=\"2\"/>",
+         "CONSTRAINT_ERROR", ": range before any record"},
+        {"not well-formed", sources,
+         decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\">\n</Source_Files>\n",
          "INPUT_SOURCES.STREAMS.PARSE_ERROR", ":4:"},
         {"truncated", sources, decl + "<Source_Files>\n<Source Name=\"a\" File_Id=\"0\"/>\n<Sou",
          "INPUT_SOURCES.STREAMS.PARSE_ERROR", ":4:5: "},
         {"0-byte file", sources, "", "INPUT_SOURCES.STREAMS.PARSE_ERROR", ": empty file"},
         {"external entity", sources,
-         decl + "<!DOCTYPE Source_Files [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<Source_Files><Source Name=\"&e;\" "
+         decl + "<!DOCTYPE Source_Files [<!ENTITY e SYSTEM "
+                "\"/etc/passwd\">]>\n<Source_Files><Source Name=\"&e;\" "
                 "File_Id=\"0\"/></Source_Files>\n",
          "INPUT_SOURCES.STREAMS.PARSE_ERROR", ":2:1: document type declarations are not allowed"},
         {"document type", sources,
-         decl + "<!DOCTYPE Source_Files SYSTEM \"/nonexistent/x.dtd\">\n<Source_Files><Source Name=\"a\" "
+         decl + "<!DOCTYPE Source_Files SYSTEM \"/nonexistent/x.dtd\">\n<Source_Files><Source "
+                "Name=\"a\" "
                 "File_Id=\"0\"/></Source_Files>\n",
          "INPUT_SOURCES.STREAMS.PARSE_ERROR", ":2:1: document type declarations are not allowed"},
-        {"kind outside", messages, decl + "<Messages><Message Msg=\"ok\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"2\" Src_Id=\"0\" Module=\"M\" Low=\"1\"/>\n<Message Msg=\"m\" Kind=\"44\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>",
+        {"kind outside", messages,
+         decl + "<Messages><Message Msg=\"ok\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"2\" "
+                "Src_Id=\"0\" Module=\"M\" Low=\"1\"/>\n<Message Msg=\"m\" Kind=\"44\" "
+                "Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>",
          "CONSTRAINT_ERROR", "KIND \"44\" is outside 0 .. 43"},
-        {"kind literal", messages, decl + "<Messages><Message Msg=\"m\" Kind=\"NO_CHECK\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>",
+        {"kind literal", messages,
+         decl + "<Messages><Message Msg=\"m\" Kind=\"NO_CHECK\" Loc_Id=\"0\" Key_Seq=\"0\" "
+                "Msg_Id=\"1\" Src_Id=\"0\"/>",
          "CONSTRAINT_ERROR", "Kind \"NO_CHECK\" is not a message kind"},
-        {"source not loaded", messages, decl + "<Messages><Message Msg=\"m\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"7\"/>",
+        {"source not loaded", messages,
+         decl + "<Messages><Message Msg=\"m\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
+                "Src_Id=\"7\"/>",
          "CONSTRAINT_ERROR", "source file 7 of a message is not loaded"},
-        {"table outside", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"3\"/>", "CONSTRAINT_ERROR",
-         "TABLE \"3\" is outside 0 .. 2"},
-        {"negative line", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Line=\"-1\" Idx=\"0\"/>",
+        {"table outside", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"3\"/>",
+         "CONSTRAINT_ERROR", "TABLE \"3\" is outside 0 .. 2"},
+        {"negative line", histories,
+         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" "
+                "Line=\"1\" Idx=\"0\"/><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" "
+                "Line=\"-1\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", "LINE \"-1\" is outside 0 .. 2097151"},
-        {"column 0", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Line=\"1\" Col=\"0\" Idx=\"0\"/>",
+        {"column 0", histories,
+         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" "
+                "Line=\"1\" Col=\"0\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", "COL \"0\" is outside 1 .. 2047"},
         {"unknown occurrence name where a known one stood", histories,
-         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" Lines=\"1\" Idx=\"0\"/>",
+         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" "
+                "Line=\"1\" Idx=\"0\"/>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"0\" "
+                "Lines=\"1\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", ":3: unknown attribute \"Lines\" on \"Msg\""},
-        {"version not loaded", histories, decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"5\" Line=\"1\" Idx=\"0\"/>",
+        {"version not loaded", histories,
+         decl + "<Message_History><Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"0\" Src_Id=\"5\" "
+                "Line=\"1\" Idx=\"0\"/>",
          "CONSTRAINT_ERROR", "source version 5 of a message history is not loaded"},
-        {"status", statuses, decl + "<Message_Status><Msg_Status Msg_Id=\"2\" Status=\"CHECKED\"/><Msg_Status Msg_Id=\"1\" Status=\"maybe\"/>", "CONSTRAINT_ERROR",
-         "Status \"maybe\" is not a message status"},
+        {"status", statuses,
+         decl + "<Message_Status><Msg_Status Msg_Id=\"2\" Status=\"CHECKED\"/><Msg_Status "
+                "Msg_Id=\"1\" Status=\"maybe\"/>",
+         "CONSTRAINT_ERROR", "Status \"maybe\" is not a message status"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -482,24 +553,34 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
     };
     const std::vector<row> rows = {
         {"a source file seen in inspection 3",
-         [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); }, "Source_Files.xml",
-         "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"1\">\n<Ids Low=\"2\" High=\"3\"/>\n</Source>\n"
+         [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); },
+         "Source_Files.xml",
+         "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"1\">\n<Ids Low=\"2\" "
+         "High=\"3\"/>\n</Source>\n"
          "</Source_Files>\n",
          "Source_Files.xml:4: inspection ids 2 .. 3 are outside the stored inspections 1 .. 2"},
         {"a message seen in inspection 3, its range on the record",
-         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         [](const std::string& n) {
+             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+         },
          "Error_Messages.xml",
-         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\" "
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
+         "Src_Id=\"0\" "
          "Insp_Id_Low=\"1\" Insp_Id_High=\"3\"/>\n</Messages>\n",
          "Error_Messages.xml:3: inspection ids 1 .. 3 are outside the stored inspections 1 .. 2"},
         {"a message naming a locator that is not stored",
-         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         [](const std::string& n) {
+             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+         },
          "Error_Messages.xml",
-         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"7\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"7\" Key_Seq=\"0\" Msg_Id=\"1\" "
+         "Src_Id=\"0\"/>\n"
          "</Messages>\n",
          "Error_Messages.xml:3: locator 7 of message 1 is not loaded"},
         {"a message naming no locator",
-         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         [](const std::string& n) {
+             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+         },
          "Error_Messages.xml",
          "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
          "</Messages>\n",
@@ -509,13 +590,17 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
              xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
          },
          "Message_History.xml",
-         "<Message_History>\n<Msg Msg_Id=\"99\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" Idx=\"0\">\n"
+         "<Message_History>\n<Msg Msg_Id=\"99\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" "
+         "Idx=\"0\">\n"
          "<Ids Low=\"1\" High=\"1\"/>\n</Msg>\n</Message_History>\n",
          "Message_History.xml:3: message 99 of a message history is not loaded"},
         {"a message without its text",
-         [](const std::string& n) { xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id); },
+         [](const std::string& n) {
+             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+         },
          "Error_Messages.xml",
-         "<Messages>\n<Message Key=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
+         "<Messages>\n<Message Key=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
+         "Src_Id=\"0\"/>\n"
          "</Messages>\n",
          "Error_Messages.xml:3: message 1 has no Msg"},
         {"two occurrences under one history id",
@@ -523,8 +608,10 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
              xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
          },
          "Message_History.xml",
-         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" Idx=\"0\"/>\n"
-         "<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" Idx=\"0\"/>\n</Message_History>\n",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" "
+         "Idx=\"0\"/>\n"
+         "<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" "
+         "Idx=\"0\"/>\n</Message_History>\n",
          "Message_History.xml:4: history id 4 is given to two different occurrences"},
     };
     for (const row& r : rows) {
@@ -558,9 +645,9 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
 // next write.  Every kind the reader takes while a set is opened is one the
 // writer writes back.
 TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
-    const std::vector<be_message_subkind> never_written = {
-        be_message_subkind::INPUT_ANNOTATION, be_message_subkind::OUTPUT_ANNOTATION,
-        be_message_subkind::NEW_OBJ_ANNOTATION};
+    const std::vector<be_message_subkind> never_written = {be_message_subkind::INPUT_ANNOTATION,
+                                                           be_message_subkind::OUTPUT_ANNOTATION,
+                                                           be_message_subkind::NEW_OBJ_ANNOTATION};
     for (int position = 0; position < be::be_messages::subkind_count; ++position) {
         const auto kind = static_cast<be_message_subkind>(position);
         const std::string literal(be::be_messages::image(kind));
@@ -579,13 +666,14 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
                 l.module = intern("P");
                 dbx::message_locator_tables::include(t().message_locators, l);
                 if (opened) t().stored_last_id = 2;
-                const std::string name =
-                    write("Annotation_Messages.xml",
-                          "<Messages>\n<Message Msg=\"m\" Kind=\"" + spelled +
-                              "\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"4\" Src_Id=\"0\" Low=\"1\" High=\"2\"/>\n"
-                              "</Messages>\n");
+                const std::string name = write("Annotation_Messages.xml",
+                                               "<Messages>\n<Message Msg=\"m\" Kind=\"" + spelled +
+                                                   "\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"4\" "
+                                                   "Src_Id=\"0\" Low=\"1\" High=\"2\"/>\n"
+                                                   "</Messages>\n");
                 try {
-                    xml_files::read_messages_table(name, t().annotation_messages, db::no_inspection_id);
+                    xml_files::read_messages_table(name, t().annotation_messages,
+                                                   db::no_inspection_id);
                     EXPECT_FALSE(opened && refused) << "read";
                 } catch (const utils::constraint_error& e) {
                     EXPECT_TRUE(opened && refused) << e.message();
@@ -599,8 +687,9 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
                 if (opened) {
                     const std::string again = dir.file("written.xml");
                     xml_files::write_messages_table(again, t().annotation_messages);
-                    EXPECT_NE(test_support::scratch_directory::read_file(again).find("Msg_Id=\"4\""),
-                              std::string::npos);
+                    EXPECT_NE(
+                        test_support::scratch_directory::read_file(again).find("Msg_Id=\"4\""),
+                        std::string::npos);
                 }
             }
         }

@@ -22,7 +22,12 @@ struct formatted_case {
 TEST(FormattedStream, PrefixesAreByteExact) {
     const formatted_case cases[] = {
         {"plain line", [](formatted::stream& s) { put_line(s, "ab"); }, "ab\n"},
-        {"indent 4", [](formatted::stream& s) { s.indent(4); put_line(s, "x"); }, "    x\n"},
+        {"indent 4",
+         [](formatted::stream& s) {
+             s.indent(4);
+             put_line(s, "x");
+         },
+         "    x\n"},
         {"default indentation guard",
          [](formatted::stream& s) {
              {
@@ -47,10 +52,24 @@ TEST(FormattedStream, PrefixesAreByteExact) {
              put_line(s, "");
          },
          "\n\n"},
-        {"start column 50: one star, no blank", [](formatted::stream& s) { s.indent(49); put_line(s, "a"); }, "*a\n"},
-        {"start column 53: star and two blanks", [](formatted::stream& s) { s.indent(52); put_line(s, "a"); },
+        {"start column 50: one star, no blank",
+         [](formatted::stream& s) {
+             s.indent(49);
+             put_line(s, "a");
+         },
+         "*a\n"},
+        {"start column 53: star and two blanks",
+         [](formatted::stream& s) {
+             s.indent(52);
+             put_line(s, "a");
+         },
          "*  a\n"},
-        {"start column 101: two stars", [](formatted::stream& s) { s.indent(100); put_line(s, "a"); }, "**a\n"},
+        {"start column 101: two stars",
+         [](formatted::stream& s) {
+             s.indent(100);
+             put_line(s, "a");
+         },
+         "**a\n"},
         {"comment mark before stars",
          [](formatted::stream& s) {
              s.indent(51);

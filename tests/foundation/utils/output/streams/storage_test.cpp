@@ -84,7 +84,8 @@ TEST(StorageStream, RunsOfAnySizeGrowTheBufferAndMeetTheLimit) {
     streams::put(s, std::string(400, 'x'));
     streams::put(s, std::string(400, 'y'));
     EXPECT_THROW(streams::put(s, std::string(400, 'z')), storage::limit_reached);
-    EXPECT_EQ(s.contents(), std::string(400, 'x') + std::string(400, 'y') + std::string(200, 'z') + "...");
+    EXPECT_EQ(s.contents(),
+              std::string(400, 'x') + std::string(400, 'y') + std::string(200, 'z') + "...");
 }
 
 }  // namespace
