@@ -115,4 +115,74 @@ TEST(HashSets, OperandsMayBeTheSameSet) {
     EXPECT_TRUE(int_sets::is_empty(s));
 }
 
+// A set keeps its first element without a bucket array; whatever the mix of
+// insertions and removals, it must answer and iterate exactly as the plain
+// mapping does when driven the same way.
+TEST(HashSets, BehavesAsTheMappingWhateverItsHistory) {
+    test_support::scratch_region region;
+    using int_mappings = int_sets::mappings;
+    // Positive: include; negative: exclude; 0: insert the last key again
+    // unchecked (a duplicate node).
+    const std::vector<std::vector<int>> histories = {
+        {},
+        {5},
+        {5, 9},
+        {9, 5},
+        {5, -5},
+        {5, -5, 9},
+        {5, -5, 9, 3},
+        {5, 9, -5, 12},
+        {5, -9, 9, -9, -5},
+        {5, 0},
+        {5, 0, -5},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+        {17, 3, -17, 8, 33, -3, 64, 2, 5, 1, 11},
+    };
+    for (const auto& history : histories) {
+        SCOPED_TRACE(::testing::PrintToString(history));
+        int_sets::set s;
+        int_mappings::mapping m;
+        int last = 0;
+        for (int step : history) {
+            if (step > 0) {
+                EXPECT_EQ(int_sets::insert_if_absent(s, step),
+                          int_mappings::insert_if_absent(m, step, {}));
+                last = step;
+            } else if (step < 0) {
+                int_sets::exclude(s, -step);
+                int_mappings::exclude(m, -step);
+            } else {
+                int_sets::insert(s, last);
+                int_mappings::insert(m, last, {});
+            }
+            ASSERT_EQ(int_sets::count(s), int_mappings::count(m));
+        }
+        std::vector<int> in_set, in_mapping;
+        int_sets::iterate(s, [&](int k) { in_set.push_back(k); });
+        int_mappings::iterate(
+            m, [&](int k, utils::hash_sets::empty_value&) { in_mapping.push_back(k); });
+        EXPECT_EQ(in_set, in_mapping);
+        for (int k = 0; k <= 70; ++k)
+            EXPECT_EQ(int_sets::is_present(s, k), int_mappings::is_present(m, k)) << k;
+        if (int_sets::count(s) == 1) {
+            EXPECT_EQ(int_sets::the_only_element(s), int_mappings::the_only_key(m));
+        } else if (int_sets::is_empty(s) && history.empty()) {
+            EXPECT_THROW((void)int_sets::the_only_element(s), utils::constraint_error);
+        } else if (int_sets::is_empty(s)) {
+            EXPECT_THROW((void)int_sets::the_only_element(s), utils::program_error);
+        }
+        // Later insertions land where they would in the mapping.
+        for (int k : {40, 41, 5}) {
+            int_sets::include(s, k);
+            (void)int_mappings::insert_if_absent(m, k, {});
+        }
+        in_set.clear();
+        in_mapping.clear();
+        int_sets::iterate(s, [&](int k) { in_set.push_back(k); });
+        int_mappings::iterate(
+            m, [&](int k, utils::hash_sets::empty_value&) { in_mapping.push_back(k); });
+        EXPECT_EQ(in_set, in_mapping);
+    }
+}
+
 }  // namespace
