@@ -72,6 +72,13 @@ public:
 
 std::string img(std::uint64_t n) { return utils::image(static_cast<unsigned long long>(n), ','); }
 
+// Whether an object of this size and alignment may have been given a
+// variable block (a smaller one always lies in a fixed block; a larger one
+// is carved from the current fixed block when it fits there).
+bool may_have_var_block(std::size_t size, std::size_t alignment) {
+    return size > config::fixed_limit || std::max(alignment, min_alignment) > config::fixed_limit;
+}
+
 // Where a variable block's object starts for an alignment.
 std::size_t var_data_offset(std::size_t alignment) {
     return round_up(var_block_data_offset, alignment);
@@ -174,6 +181,8 @@ void* subpool::do_allocate(std::size_t size, std::size_t alignment) {
 
 void subpool::do_deallocate(void* address, std::size_t size, std::size_t alignment) {
     log_deallocation(address, round_up(size, min_alignment), alignment);
+    if (may_have_var_block(size, alignment))
+        (void)give_back_var_block(address, std::max(alignment, min_alignment));
 }
 
 void subpool::take_fixed_block() {
@@ -230,6 +239,28 @@ void* subpool::take_var_block(std::size_t size, std::size_t alignment) {
     return static_cast<unsigned char*>(memory) + offset;
 }
 
+bool subpool::give_back_var_block(void* address, std::size_t alignment) {
+    const std::size_t offset = var_data_offset(alignment);
+    var_memory_block** link = &var_blocks;
+    for (int looked_at = 0; *link != nullptr && looked_at < var_blocks_looked_at; ++looked_at) {
+        var_memory_block* block = *link;
+        if (reinterpret_cast<unsigned char*>(block) + offset == address &&
+            block->block_alignment == alignment) {
+            *link = block->next_var_block;
+            module_state& s = state();
+            const std::size_t held = block->size_in_bytes + offset;
+            s.block_bytes_in_use -= held;
+            s.var_block_bytes_in_use -= held;
+            total_var_block_size -= held;
+            --num_var_blocks;
+            var_memory_block_pool().deallocate(block, round_up(held, min_alignment), alignment);
+            return true;
+        }
+        link = &block->next_var_block;
+    }
+    return false;
+}
+
 void* subpool::reclaimable_allocate(storage_count size, std::size_t alignment) {
     if (reclamation != nullptr && size > min_reclaimable_block_size) {
         reclaimable_block** link = &reclamation->reclamation_table[size % reclamation_modulus];
@@ -246,6 +277,11 @@ void* subpool::reclaimable_allocate(storage_count size, std::size_t alignment) {
 }
 
 void subpool::reclaimable_deallocate(void* address, storage_count size, std::size_t alignment) {
+    if (may_have_var_block(size, alignment) &&
+        give_back_var_block(address, std::max(alignment, min_alignment))) {
+        log_deallocation(address, round_up(size, min_alignment), alignment);
+        return;
+    }
     if (size <= min_reclaimable_block_size) {
         log_deallocation(address, round_up(size, min_alignment), alignment);
         return;

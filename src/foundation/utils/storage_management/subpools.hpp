@@ -46,6 +46,10 @@ struct reclamation_info_record;
 inline constexpr std::size_t min_reclaimable_block_size = 2 * sizeof(void*);
 // Emptied fixed blocks kept with their memory on the free list (4 MiB).
 inline constexpr std::size_t warm_free_blocks = 1'024;
+// How many of a region's newest variable blocks a release looks through
+// for the object's own block; an older one stays until the region is
+// emptied, so a release never costs more than this.
+inline constexpr int var_blocks_looked_at = 64;
 // Heads of the reuse lists of a region.
 inline constexpr std::size_t reclamation_modulus = 101;
 
@@ -100,8 +104,11 @@ public:
 
 protected:
     void* do_allocate(std::size_t size, std::size_t alignment) override;
-    // Single objects are only counted; the memory stays until the region is
-    // emptied.
+    // A single object is only counted; its memory stays until the region is
+    // emptied.  But an object that had a variable block of its own gives the
+    // block back when the block is among the var_blocks_looked_at newest
+    // ones: a table that grows in a region would otherwise keep every bucket
+    // array it outgrew (the array it moved to is the newest block then).
     void do_deallocate(void* address, std::size_t size, std::size_t alignment) override;
 
     // Destruction: the most derived class calls this first, so its own
@@ -111,6 +118,7 @@ protected:
 private:
     void take_fixed_block();
     void* take_var_block(std::size_t size, std::size_t alignment);
+    bool give_back_var_block(void* address, std::size_t alignment);
 };
 
 struct fixed_memory_block {

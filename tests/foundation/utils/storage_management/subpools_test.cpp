@@ -90,6 +90,61 @@ TEST_F(Subpools, TheRestOfAFullBlockCountsAsFragmentation) {
     EXPECT_EQ(at(p), data_of(pool) + (cfg::fixed_block_data_size - 400) / 16 * 16);
 }
 
+// A table that grows in a region releases the bucket array it outgrew:
+// when that array had a variable block of its own, the block goes back at
+// once, whichever way it is released; an object carved from a fixed block,
+// or a block older than the newest var_blocks_looked_at, stays until the
+// region is emptied.
+TEST_F(Subpools, AReleasedObjectGivesBackItsOwnVariableBlock) {
+    const std::size_t big = 2 * cfg::fixed_block_size;
+    const std::size_t held = big + sp::var_block_data_offset;
+    struct row {
+        const char* what;
+        bool reclaimable;
+    };
+    for (const row r : {row{"deallocate", false}, row{"reclaimable_deallocate", true}}) {
+        SCOPED_TRACE(r.what);
+        sp::subpool pool("Growing_Pool");
+        void* older = pool.allocate(big, 8);
+        void* newer = pool.allocate(big, 8);
+        ASSERT_EQ(pool.num_var_blocks, 2);
+        const auto in_use = sp::var_block_bytes_in_use();
+        if (r.reclaimable)
+            pool.reclaimable_deallocate(older, big, 8);
+        else
+            pool.deallocate(older, big, 8);
+        EXPECT_EQ(pool.num_var_blocks, 1);
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(pool.var_blocks) + sp::var_block_data_offset,
+                  newer);
+        EXPECT_EQ(pool.bytes_held(), held);
+        EXPECT_EQ(sp::var_block_bytes_in_use(), in_use - held);
+        // Nothing of it is kept for reuse: the next one is a new block.
+        void* again = pool.reclaimable_allocate(big, 8);
+        EXPECT_EQ(pool.num_var_blocks, 2);
+        static_cast<char*>(again)[big - 1] = 'x';
+        static_cast<char*>(newer)[big - 1] = 'y';
+    }
+    {
+        SCOPED_TRACE("carved from the current fixed block");
+        sp::subpool pool("Carved_Pool");
+        (void)pool.allocate(8, 8);
+        void* carved = pool.allocate(cfg::fixed_limit + 100, 8);
+        ASSERT_EQ(pool.num_var_blocks, 0);
+        const auto held_before = pool.bytes_held();
+        pool.deallocate(carved, cfg::fixed_limit + 100, 8);
+        EXPECT_EQ(pool.bytes_held(), held_before);
+        EXPECT_EQ(pool.num_fixed_blocks, 1);
+    }
+    {
+        SCOPED_TRACE("older than the blocks looked at");
+        sp::subpool pool("Old_Block_Pool");
+        void* oldest = pool.allocate(big, 8);
+        for (int i = 0; i < sp::var_blocks_looked_at; ++i) (void)pool.allocate(big, 8);
+        pool.deallocate(oldest, big, 8);
+        EXPECT_EQ(pool.num_var_blocks, sp::var_blocks_looked_at + 1);
+    }
+}
+
 TEST_F(Subpools, ACleanedPoolsBlocksAreReusedNewestFirstByAnyPool) {
     sp::subpool a("Cleaned_Pool");
     for (int i = 0; i < 30; ++i) (void)a.allocate(400, 8);  // three blocks
