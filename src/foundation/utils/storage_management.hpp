@@ -23,7 +23,9 @@ using byte_count = std::uint32_t;
 inline constexpr byte_count byte_count_last = 0xFFFF'FFFFu;
 using storage_count = std::size_t;
 
-// Every pool hands out memory aligned to at least this.
+// Every pool hands out memory aligned to at least this, except the
+// forwarding pools (varying_pool_internals): they align an object as it
+// asks, and at least to a pointer.
 inline constexpr std::size_t min_alignment = alignof(std::max_align_t);
 
 // Memory ran out: the heap limit, the heap itself, or the reserved address

@@ -24,7 +24,9 @@ using stats_varying_pool_stats = generic_statistics_pools<"Stats_Varying_Pool_In
 basic_pools::leaky_pool& initial_pool();
 
 // Header in front of every block a forwarding pool hands out: the pool that
-// owns the block.  Its size is the block's alignment, at least min_alignment.
+// owns the block.  Its size is one pointer for an object aligned to at most
+// a pointer (which then lies 8 bytes into a block aligned to min_alignment),
+// else the object's alignment, at least min_alignment.
 std::size_t owner_header_size(std::size_t alignment);
 // The pool that owns a block handed out by a forwarding pool.
 named_pool& owner_of(void* address, std::size_t alignment);

@@ -13,6 +13,14 @@ named_pool& checked(named_pool_ptr pool) {
 
 std::size_t block_alignment(std::size_t alignment) { return std::max(alignment, min_alignment); }
 
+// The owner is one pointer.  An object that needs no more than a pointer's
+// alignment follows it directly, 8 bytes into a block aligned for anything;
+// a more demanding object starts a whole alignment into its block.  Small
+// nodes (most of what containers allocate) so pay 8 bytes for their owner,
+// not 16.
+constexpr std::size_t owner_size = sizeof(named_pool*);
+static_assert(min_alignment % owner_size == 0);
+
 // Allocates size plus the owner header in `owner` and records the owner.
 void* allocate_with_owner(named_pool& owner, std::size_t size, std::size_t alignment,
                           bool reclaim) {
@@ -42,7 +50,9 @@ basic_pools::leaky_pool& initial_pool() {
     return pool;
 }
 
-std::size_t owner_header_size(std::size_t alignment) { return block_alignment(alignment); }
+std::size_t owner_header_size(std::size_t alignment) {
+    return alignment <= owner_size ? owner_size : block_alignment(alignment);
+}
 
 named_pool& owner_of(void* address, std::size_t alignment) {
     void* raw = static_cast<unsigned char*>(address) - owner_header_size(alignment);

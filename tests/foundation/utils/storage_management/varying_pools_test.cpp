@@ -167,4 +167,29 @@ TEST_F(VaryingPools, LargeAlignmentsAreHonouredThroughTheOwnerHeader) {
     }
 }
 
+// Container nodes are mostly aligned to a pointer: their owner takes one
+// pointer in front of them, so a 24-byte node fills 32 bytes of a region,
+// not the 48 a header of a whole min_alignment would round it to.
+TEST_F(VaryingPools, ANodeAlignedToAPointerPaysOnePointerForItsOwner) {
+    struct row {
+        std::size_t alignment;
+        std::size_t header;
+    };
+    const row rows[] = {{1, 8}, {4, 8}, {8, 8}, {16, 16}, {64, 64}};
+    for (const row& r : rows) {
+        EXPECT_EQ(sm::varying_pool_internals::owner_header_size(r.alignment), r.header)
+            << r.alignment;
+    }
+    sm::subpools::subpool region("Node_Region");
+    within_pool in_region(region);
+    auto& vp = sm::varying_pools::the_varying_pool();
+    void* first = vp.allocate(24, 8);
+    void* second = vp.allocate(24, 8);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(second),
+              32u);
+    EXPECT_EQ(&sm::varying_pool_internals::owner_of(second, 8), &region);
+    vp.deallocate(second, 24, 8);
+    vp.deallocate(first, 24, 8);
+}
+
 }  // namespace
