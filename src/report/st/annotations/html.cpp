@@ -268,40 +268,12 @@ constexpr section heading_end = R"html(</H2></TD>
 </TABLE>
 )html";
 
-// The filter form with deltas: the boxes of lineage and kind, each in a
-// cell these sections open.
-constexpr section lineage_filter_start = R"html(<BR>
-<TABLE BORDER="0" WIDTH="90%">
-  <TR>
-    <TD align="left">
-      <TABLE BORDER="3">
-        <FORM name="filter">
-        <TR>
-          <TD>
-            <CAPTION>Filter Options</CAPTION>
-          </TD>
-        </TR>
-        <TR>
-          <TD>History:<BR> 
-            <TABLE BORDER="0">
-              <TR>
-                <TD>
+// Both filter forms open with a break, then the form's head.
+constexpr section filter_start = R"html(<BR>
 )html";
-constexpr section after_added_box = R"html(                <TD><I>added</I></TD>
-              </TR>
-              <TR>
-                <TD>
-)html";
-constexpr section after_dropped_box = R"html(                <TD><I>dropped</I></TD>
-              </TR>
-              <TR>
-                <TD>
-)html";
-constexpr section after_unchanged_box = R"html(                <TD><I>unchanged</I></TD>
-              </TR>
-            </TABLE>
-          </TD>
-)html";
+
+// The end of the filter form with deltas, after its History column and its
+// kind boxes.
 constexpr section lineage_filter_end = R"html(          </TD>
         </TR>
         </FORM>
@@ -315,19 +287,9 @@ constexpr section lineage_filter_end = R"html(          </TD>
 </TABLE>
 )html";
 
-// The filter form without deltas: the kind boxes only.
-constexpr section kind_filter_start = R"html(<BR>
-<TABLE BORDER="0" WIDTH="90%">
-  <TR>
-    <TD align="left">
-      <TABLE BORDER="3">
-        <FORM name="filter">
-        <TR>
-          <TD>
-            <CAPTION>Filter Options</CAPTION>
-          </TD>
-        </TR>
-<BR> 
+// The filter form without deltas: the kind boxes only, after a break where
+// the other form opens its row of columns.  The break ends in a blank.
+constexpr section kind_filter_break = R"html(<BR> 
 )html";
 constexpr section kind_filter_end = R"html(          </TD>
         </TR>
@@ -531,22 +493,21 @@ private:
     }
 
     void filter_boxes_no_deltas(std::int32_t number_of_procs) {
-        s_.put(kind_filter_start);
+        s_.put(filter_start);
+        boxes::form_head(s_);
+        s_.put(kind_filter_break);
         kind_boxes(number_of_procs, "annotation_kind_no_delta", box_state::CHECKED);
         s_.put(kind_filter_end);
     }
 
     void filter_boxes(std::int32_t number_of_procs) {
-        s_.put(lineage_filter_start);
-        box(number_of_procs,
-            {"annotation_lineage", "+", "added since base inspection", box_state::CHECKED});
-        s_.put(after_added_box);
-        box(number_of_procs, {"annotation_lineage", "-", "dropped since base inspection",
-                              box_state::CHECKED_THEN_BLANK});
-        s_.put(after_dropped_box);
-        box(number_of_procs,
-            {"annotation_lineage", "U", "unchanged since base inspection", box_state::UNCHECKED});
-        s_.put(after_unchanged_box);
+        s_.put(filter_start);
+        boxes::form_head(s_);
+        boxes::annotation_history_column(s_, "annotation_lineage",
+                                         {.added = box_state::CHECKED,
+                                          .dropped = box_state::CHECKED_THEN_BLANK,
+                                          .unchanged = box_state::UNCHECKED},
+                                         number_of_procs);
         kind_boxes(number_of_procs, "annotation_kind", box_state::CHECKED_THEN_BLANK);
         s_.put(lineage_filter_end);
     }

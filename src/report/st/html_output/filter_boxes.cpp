@@ -37,6 +37,46 @@ constexpr section unchecked = "UNCHECKED";
 constexpr page_template<html_text> box_label = R"html(>%1</TD>
 )html";
 
+// The head of a form, up to and including its caption row.
+constexpr section form_head_rows = R"html(<TABLE BORDER="0" WIDTH="90%">
+  <TR>
+    <TD align="left">
+      <TABLE BORDER="3">
+        <FORM name="filter">
+        <TR>
+          <TD>
+            <CAPTION>Filter Options</CAPTION>
+          </TD>
+        </TR>
+)html";
+
+// The History column in the row it opens; its boxes each stand in a cell
+// these sections open.  The column's first line ends in a blank.
+constexpr section history_start = R"html(        <TR>
+          <TD>History:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_added_box = R"html(                <TD><I>added</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_dropped_box = R"html(                <TD><I>dropped</I></TD>
+              </TR>
+              <TR>
+                <TD>
+)html";
+
+constexpr section after_unchanged_box = R"html(                <TD><I>unchanged</I></TD>
+              </TR>
+            </TABLE>
+          </TD>
+)html";
+
 void box_start(ps::stream& s, const filter_box& box) {
     s.put(box_input, ps::attr(box.name), ps::attr(box.value));
     if (!box.title.empty()) s.put(box_title, ps::attr(box.title));
@@ -60,6 +100,19 @@ void box_end(ps::stream& s, const filter_box& box) {
     s.put(box_label, ps::text(box.value));
 }
 
+// The History column, each box written by write_box, which takes the box.
+template <class box_writer>
+void history_column(ps::stream& s, std::string_view name, const history_states& states,
+                    box_writer write_box) {
+    s.put(history_start);
+    write_box(filter_box{name, "+", "added since base inspection", states.added});
+    s.put(after_added_box);
+    write_box(filter_box{name, "-", "dropped since base inspection", states.dropped});
+    s.put(after_dropped_box);
+    write_box(filter_box{name, "U", "unchanged since base inspection", states.unchanged});
+    s.put(after_unchanged_box);
+}
+
 }  // namespace
 
 void status_filter_box(ps::stream& s, const filter_box& box) {
@@ -72,6 +125,19 @@ void annotation_filter_box(ps::stream& s, const filter_box& box, int number_of_p
     box_start(s, box);
     s.put(annotation_click, ps::script_attr(box.name), number_of_procs);
     box_end(s, box);
+}
+
+void form_head(ps::stream& s) { s.put(form_head_rows); }
+
+void status_history_column(ps::stream& s, std::string_view name, const history_states& states) {
+    history_column(s, name, states, [&s](const filter_box& box) { status_filter_box(s, box); });
+}
+
+void annotation_history_column(ps::stream& s, std::string_view name, const history_states& states,
+                               int number_of_procs) {
+    history_column(s, name, states, [&s, number_of_procs](const filter_box& box) {
+        annotation_filter_box(s, box, number_of_procs);
+    });
 }
 
 }  // namespace st::html_output::filter_boxes

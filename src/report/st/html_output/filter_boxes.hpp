@@ -1,5 +1,6 @@
-// The check boxes of the filter forms on a file's status page and its
-// annotation page: one box per value of a filtered column, whose click
+// The filter forms on a file's status page and its annotation page: the
+// parts both forms share (the form's head and its History column) and
+// their check boxes, one box per value of a filtered column, whose click
 // hands the column's name, the box's state and its value to the report
 // window's filter function for the page.
 #pragma once
@@ -26,5 +27,27 @@ void status_filter_box(page_stream::stream& s, const filter_box& box);
 // A box of the annotation page, filtered by opener.Annot_Filter over the
 // page's number_of_procs procedure tables.
 void annotation_filter_box(page_stream::stream& s, const filter_box& box, int number_of_procs);
+
+// The head of a filter form: the outer table, its first cell, the bordered
+// table holding the form "filter", and the form's caption row ("Filter
+// Options").  The page writes the form's columns after it and closes it.
+void form_head(page_stream::stream& s);
+
+// How the boxes of a History column are shown at first.
+struct history_states {
+    box_state added;
+    box_state dropped;
+    box_state unchanged;
+};
+
+// The History column: opens the form's row of columns and writes the
+// column, a box for each lineage of a message in the filtered column
+// `name` (added "+", dropped "-", unchanged "U").  The row stays open for
+// the page's further columns.  The boxes are the status page's, or the
+// annotation page's over its number_of_procs procedure tables.
+void status_history_column(page_stream::stream& s, std::string_view name,
+                           const history_states& states);
+void annotation_history_column(page_stream::stream& s, std::string_view name,
+                               const history_states& states, int number_of_procs);
 
 }  // namespace st::html_output::filter_boxes

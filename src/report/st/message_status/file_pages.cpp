@@ -20,7 +20,8 @@ namespace {
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using html_output::filter_boxes::box_state;
+namespace filter_boxes = html_output::filter_boxes;
+using filter_boxes::box_state;
 using ps::attribute;
 using ps::html_text;
 using ps::number;
@@ -31,6 +32,10 @@ using ps::section;
 
 // ------------------------------------------------------------ status page
 // Some lines end in a blank, as the page has always been written.
+
+// The page's filters are not in use yet: every box of its filter form is
+// shown checked and cannot be changed.
+constexpr box_state box_not_in_use = box_state::CHECKED_DISABLED;
 
 // The head up to the style-sheet link.
 constexpr section status_title = R"html(<TITLE>Message Status</TITLE>
@@ -70,44 +75,15 @@ constexpr section no_base_inspection =
     R"html(database)</I></FONT></TD>
 )html";
 
-// The end of the heading and the filter form up to its first box; the
-// boxes each stand in a cell these sections open.
-constexpr section filter_start = R"html(  </TR>
+// The end of the heading; the filter form's head and its History column
+// follow.
+constexpr section heading_end = R"html(  </TR>
 </TABLE>
-<TABLE BORDER="0" WIDTH="90%">
-  <TR>
-    <TD align="left">
-      <TABLE BORDER="3">
-        <FORM name="filter">
-        <TR>
-          <TD>
-            <CAPTION>Filter Options</CAPTION>
-          </TD>
-        </TR>
-        <TR>
-          <TD>History:<BR> 
-            <TABLE BORDER="0">
-              <TR>
-                <TD>
 )html";
 
-constexpr section after_added_box = R"html(                <TD><I>added</I></TD>
-              </TR>
-              <TR>
-                <TD>
-)html";
-
-constexpr section after_dropped_box = R"html(                <TD><I>dropped</I></TD>
-              </TR>
-              <TR>
-                <TD>
-)html";
-
-constexpr section after_unchanged_box = R"html(                <TD><I>unchanged</I></TD>
-              </TR>
-            </TABLE>
-          </TD>
-          <TD> Original Probability:<BR> 
+// The Original Probability column of the filter form; its boxes each stand
+// in a cell these sections open.  Its first line ends in a blank.
+constexpr section probability_column_start = R"html(          <TD> Original Probability:<BR> 
             <TABLE BORDER="0">
               <TR>
                 <TD>
@@ -348,13 +324,12 @@ void file_status_pages::start(const status_heading& heading) {
                                            heading.base->second);
     else
         s.put(no_base_inspection);
-    s.put(filter_start);
-    checkbox({"lineage", "+", "added since base inspection"});
-    s.put(after_added_box);
-    checkbox({"lineage", "-", "dropped since base inspection"});
-    s.put(after_dropped_box);
-    checkbox({"lineage", "U", "unchanged since base inspection"});
-    s.put(after_unchanged_box);
+    s.put(heading_end);
+    filter_boxes::form_head(s);
+    filter_boxes::status_history_column(
+        s, "lineage",
+        {.added = box_not_in_use, .dropped = box_not_in_use, .unchanged = box_not_in_use});
+    s.put(probability_column_start);
     checkbox({"original_probability", "High", ""});
     s.put(between_probability_boxes);
     checkbox({"original_probability", "Medium", ""});
@@ -368,11 +343,9 @@ void file_status_pages::start(const status_heading& heading) {
     map_.put(map_start);
 }
 
-void file_status_pages::checkbox(html_output::filter_boxes::filter_box box) {
-    // The page's filters are not in use yet: every box is shown checked and
-    // cannot be changed.
-    box.state = box_state::CHECKED_DISABLED;
-    html_output::filter_boxes::status_filter_box(status_, box);
+void file_status_pages::checkbox(filter_boxes::filter_box box) {
+    box.state = box_not_in_use;
+    filter_boxes::status_filter_box(status_, box);
 }
 
 void file_status_pages::status_cell(const status_row& row, bool disabled_controls) {
