@@ -993,7 +993,11 @@ TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
     auto held = std::make_unique<utils::file_locking::file_lock>();
     held->lock_file(lock_name, "", false);
     test_support::running_program run(trindle_program, {messages().string()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Freed once the run says it waits, however long its start takes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.error_so_far().find("; waiting for it\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     held.reset();
     const test_support::process_result p = run.wait();
     EXPECT_EQ(p.status, 0) << p.err;

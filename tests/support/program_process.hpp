@@ -62,6 +62,9 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // What the program has written to standard error so far.
+    std::string error_so_far() const { return contents(err_); }
+
     // Waits for the end and collects the result.
     process_result wait() {
         process_result r;
