@@ -1,88 +1,75 @@
 // Hash mappings: key -> value, separately chained, nodes owned by the
 // mapping and allocated in whatever pool is current when they are inserted.
+// Values are copied into their nodes and out of them; like keys they must be
+// trivially destructible, as nodes may go with their region undestroyed.
 //
-// A mapping starts empty without storage; the first insertion allocates 8
-// chains; the table grows (8, 15, 29, 57, ... chains) as soon as the count
-// before an insertion exceeds two thirds of the last chain index.  Every node
-// and bucket array is allocated through the instance pool
-// "<Name>-Hash_Mappings_Pool" and released to the pool that owns it.
-//
-// Order: `iterate` visits the chains in increasing index order, each from
-// its tail to its head, i.e. in the order the nodes were linked onto it.
+// Sizing, growth, storage, lookup, removal and iteration order are those of
+// the shared core (utils/detail/chained_mappings.hpp): the first insertion
+// allocates 8 chains and the table grows 8, 15, 29, 57, ... chains; every
+// node and bucket array goes through the instance pool
+// "<Name>-Hash_Mappings_Pool"; `iterate` visits the chains in increasing
+// index order, each in the order its nodes were linked onto it.  This header
+// adds the node and the operations that copy values.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
 #include <type_traits>
 
-#include "std_output/impure.hpp"
-#include "utils/detail/container_storage.hpp"
-#include "utils/detail/hash_chains.hpp"
-#include "utils/exceptions.hpp"
+#include "utils/detail/chained_mappings.hpp"
 #include "utils/sequences.hpp"
 #include "utils/utils.hpp"
 
+namespace utils::detail::chained_mappings {
+
+// Nodes holding a copy of their value; an empty value takes no room.
+struct copied_values {
+    template <class Key, class Value>
+    struct node {
+        Key key;
+        [[no_unique_address]] Value value;
+        node* same_hash;
+    };
+    static constexpr char pool_suffix[] = "-Hash_Mappings_Pool";
+    static constexpr bool reclaiming_pool = true;
+};
+
+}  // namespace utils::detail::chained_mappings
+
 namespace utils::hash_mappings {
 
-inline constexpr hash_value initial_mapping_last = 7;
-inline constexpr hash_value growth_factor = 2;
-
 using detail::should_grow;
+using detail::chained_mappings::growth_factor;
+using detail::chained_mappings::initial_mapping_last;
 
 // Key -> value mapping instance.  `Hash` and `Equal` are stateless functors:
 // Hash{}(key) gives a hash_value, Equal{}(k1, k2) key equality.
 template <class Key, class Value, class Hash, class Equal, sequences::instance_name Name>
-class instance {
-    static_assert(std::is_trivially_destructible_v<Key> && std::is_trivially_destructible_v<Value>,
+class instance : public detail::chained_mappings::core<detail::chained_mappings::copied_values, Key,
+                                                       Value, Hash, Equal, Name> {
+    static_assert(std::is_trivially_destructible_v<Value>,
                   "nodes live in regions that are freed without destroying them");
 
-public:
-    using key_type = Key;
-    using value_type = Value;
-    static constexpr std::string_view name = Name.view();
-
-    struct table_element {
-        Key key;
-        [[no_unique_address]] Value value;
-        table_element* same_hash;
-    };
-
-private:
-    struct link_of {
-        table_element*& operator()(table_element& e) const { return e.same_hash; }
-    };
-    using chains = detail::hash_chains<table_element, link_of>;
-    using pool = detail::container_storage::pool;
+    using core = detail::chained_mappings::core<detail::chained_mappings::copied_values, Key, Value,
+                                                Hash, Equal, Name>;
+    using core::find;
+    using core::first;
+    using core::link_in;
+    using core::new_element;
+    using core::remove_element;
 
 public:
-    using heap_data_rec = typename chains::heap_data_rec;
-
-    struct mapping {
-        heap_data_rec* data = nullptr;
-        pool* my_pool = nullptr;
-        modular change_count = 0;
-    };
-
-    // "<Name>-Hash_Mappings_Pool": allocates in the current pool.
-    static pool& get_mapping_pool() {
-        static pool& p =
-            detail::container_storage::new_instance_pool(std::string(name) + "-Hash_Mappings_Pool");
-        return p;
-    }
-    static void initialize() { (void)get_mapping_pool(); }
-
-    static hash_value hash(const Key& key, const heap_data_rec* data) {
-        return chains::chain_of(Hash{}(key), data);
-    }
+    using core::hash;
+    using core::lookup_optional_ptr;
+    using core::lookup_ptr;
+    using typename core::mapping;
+    using typename core::table_element;
 
     // ------------------------------------------------------------ insertion
 
     // Adds a node without looking for the key (a duplicate becomes the one
     // lookups find) and returns a reference to its value.
     static Value* insert_ptr(mapping& m, const Key& key, const Value& value) {
-        table_element* e = new_element(key, value);
-        link_in(m, e);
+        table_element* e = new_element(key, value, nullptr);
+        link_in(m, e, Hash{}(key));
         return &e->value;
     }
     static Value* insert_ptr(mapping& m, const Key& key) { return insert_ptr(m, key, Value()); }
@@ -94,13 +81,8 @@ public:
     // links it, so the iteration order is the same.
     static bool insert_if_absent(mapping& m, const Key& key, const Value& value) {
         const hash_value h = Hash{}(key);
-        if (m.data != nullptr) {
-            Equal eq;
-            for (table_element* e = m.data->mapping()[chains::chain_of(h, m.data)]; e != nullptr;
-                 e = e->same_hash)
-                if (eq(e->key, key)) return false;
-        }
-        link_in(m, new_element(key, value), h);
+        if (m.data != nullptr && find(m, key, h) != nullptr) return false;
+        link_in(m, new_element(key, value, nullptr), h);
         return true;
     }
     // Replaces the value of a present key, else inserts.
@@ -121,140 +103,26 @@ public:
 
     // --------------------------------------------------------------- lookup
 
-    static table_element* lookup_table_element(const mapping& m, const Key& key) {
-        if (m.data == nullptr) return nullptr;
-        Equal eq;
-        for (table_element* e = m.data->mapping()[hash(key, m.data)]; e != nullptr;
-             e = e->same_hash)
-            if (eq(e->key, key)) return e;
-        return nullptr;
-    }
-    static Value* lookup_optional_ptr(const mapping& m, const Key& key) {
-        table_element* e = lookup_table_element(m, key);
-        return e ? &e->value : nullptr;
-    }
-    static const Value* lookup_optional_cptr(const mapping& m, const Key& key) {
-        return lookup_optional_ptr(m, key);
-    }
-    // PROGRAM_ERROR when the key is absent.
-    static Value* lookup_ptr(const mapping& m, const Key& key) {
-        Value* v = lookup_optional_ptr(m, key);
-        if (v == nullptr) throw program_error();
-        return v;
-    }
-    static const Value* lookup_cptr(const mapping& m, const Key& key) { return lookup_ptr(m, key); }
     static Value lookup(const mapping& m, const Key& key) { return *lookup_ptr(m, key); }
     static Value lookup(const mapping& m, const Key& key, const Value& default_value) {
         const Value* v = lookup_optional_ptr(m, key);
         return v ? *v : default_value;
     }
-    static bool is_present(const mapping& m, const Key& key) {
-        return lookup_table_element(m, key) != nullptr;
-    }
 
     // -------------------------------------------------------------- removal
 
-    // Unlinks the node a lookup finds and returns it to its pool; an absent
-    // key is ignored.
-    static void exclude(mapping& m, const Key& key) {
-        table_element* e = lookup_table_element(m, key);
-        if (e == nullptr) return;
-        chains::unlink(m.data, hash(key, m.data), e);
-        --m.data->number_of_elements;
-        ++m.change_count;
-        free_element(e);
-    }
-    static void remove(mapping& m, const Key& key) { exclude(m, key); }
-
-    // Removes the head node of the lowest-numbered non-empty chain.
+    // Removes the head node of the lowest-numbered non-empty chain, copying
+    // out its key and value.
     static void remove_one(mapping& m, Key& key, Value& value) {
         table_element* e = first(m);
         key = e->key;
         value = e->value;
-        chains::unlink(m.data, hash(e->key, m.data), e);
-        --m.data->number_of_elements;
-        ++m.change_count;
-        free_element(e);
+        remove_element(m, hash(e->key, m.data), e);
     }
-
-    // Returns every node and the bucket array to their pools.
-    static void remove_all(mapping& m) {
-        chains::remove_all(m, [](table_element* e) { free_element(e); });
-    }
-    // Returns the bucket array (not the nodes, which go with their region).
-    static void free_mapping(mapping& m) { chains::free_mapping(m); }
-    // Forgets everything without releasing (the storage goes with its region).
-    static void reinit(mapping& m) { m.data = nullptr; }
-    static void move(mapping& from, mapping& to) { chains::move(from, to); }
 
     // ---------------------------------------------------------------- state
 
-    static hash_value count(const mapping& m) { return m.data ? m.data->number_of_elements : 0; }
-    static bool is_empty(const mapping& m) { return count(m) == 0; }
-    static bool is_singleton(const mapping& m) { return count(m) == 1; }
     static Value the_only_element(const mapping& m) { return first(m)->value; }
-    static Key the_only_key(const mapping& m) { return first(m)->key; }
-    static hash_value bucket_length(const mapping& m, hash_value h) {
-        if (m.data == nullptr || h > m.data->mapping_last) throw constraint_error();
-        return chains::chain_length(m.data, h);
-    }
-    // Number of chains (0 before the first insertion).
-    static hash_value chain_count(const mapping& m) { return m.data ? m.data->chains() : 0; }
-
-    // Visits every (key, value): chains in increasing index order, each from
-    // tail to head.  `callback` takes (const Key&, Value&).
-    template <class Callback>
-    static void iterate(const mapping& m, Callback&& callback) {
-        chains::visit_all(m.data, [&callback](table_element& e) { callback(e.key, e.value); });
-    }
-
-    // Heading, item count, chain count and chain-length histogram, on
-    // standard output.
-    static void print_statistics(std::string_view message, const mapping& m) {
-        std_output::impure::put_string(chains::statistics_text(message, name, m.data));
-    }
-
-private:
-    static table_element* new_element(const Key& key, const Value& value) {
-        void* where = detail::container_storage::allocate(
-            &get_mapping_pool(), sizeof(table_element), alignof(table_element));
-        return ::new (where) table_element{key, value, nullptr};
-    }
-    static void free_element(table_element* e) {
-        detail::container_storage::release(&get_mapping_pool(), e, sizeof(table_element),
-                                           alignof(table_element));
-    }
-
-    static void link_in(mapping& m, table_element* e) { link_in(m, e, Hash{}(e->key)); }
-    // `h` is Hash{}(e->key).
-    static void link_in(mapping& m, table_element* e, hash_value h) {
-        try {
-            if (m.data == nullptr) {
-                m.data = chains::new_data(get_mapping_pool(), initial_mapping_last);
-                if (m.my_pool == nullptr)
-                    m.my_pool = detail::container_storage::current_pool_handle();
-            } else if (should_grow(m.data->mapping_last, m.data->number_of_elements)) {
-                chains::grow(m.data, get_mapping_pool(),
-                             std::uint64_t{m.data->mapping_last} * growth_factor,
-                             [](const table_element& n) { return Hash{}(n.key); });
-            }
-        } catch (...) {
-            free_element(e);
-            throw;
-        }
-        ++m.data->number_of_elements;
-        ++m.change_count;
-        chains::push(m.data, chains::chain_of(h, m.data), e);
-    }
-
-    // The head of the lowest-numbered non-empty chain: CONSTRAINT_ERROR
-    // when the bucket array was never allocated, PROGRAM_ERROR when empty.
-    static table_element* first(const mapping& m) {
-        if (m.data == nullptr) throw constraint_error();
-        table_element* e = chains::first_head(m.data);
-        if (e == nullptr) throw program_error();
-        return e;
-    }
 };
 
 }  // namespace utils::hash_mappings
