@@ -569,11 +569,11 @@ void put_readable_message_kind(utils::output::streams::stream& s, const be_messa
 namespace {
 
 // The displayed names already made, by procedure spelling, options, current
-// language (which decides how a profile is shown) and module text: listings, pages and leveling show the same few procedures
-// for message after message.  Spellings live for the whole run, so a key
-// never outlives the name it stands for; the entries are on the heap, in no
-// pool.  The table is emptied when it grows past a bound, which only costs
-// recomputing.
+// language (which decides how a profile is shown) and module text:
+// listings, pages and leveling show the same few procedures for message
+// after message.  Spellings live for the whole run, so a key never outlives
+// the name it stands for; the entries are on the heap, in no pool.  The
+// table is emptied when it grows past a bound, which only costs recomputing.
 class procedure_name_cache {
 public:
     const std::string* find(spelling ident, unsigned options, std::string_view module) const {

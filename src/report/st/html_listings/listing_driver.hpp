@@ -59,9 +59,10 @@ void reset_run_state();
 // The HTML step of partition inspection().partition_number for the run's
 // current inspection against its comparison inspection.
 // partition_success[p - 1] tells whether partition p was read without
-// failure; last_good_partition is the run's last good partition.  Returns the inspection's total error
-// count (the text overview's total).  A failure while one file's pages are
-// written is logged ("Tool limitation ...") and passed on.
+// failure; last_good_partition is the run's last good partition.  Returns
+// the inspection's total error count (the text overview's total).  A
+// failure while one file's pages are written is logged ("Tool limitation
+// ...") and passed on.
 int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success,
                                int last_good_partition);
 
