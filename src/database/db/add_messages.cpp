@@ -34,16 +34,15 @@ bool in_error_table(be_message_subkind s) {
 }
 
 // The time-stamp image that tells the stored versions of the file apart.
-std::string timestamp_image(spelling file) {
-    return utils::files::image(
-        utils::files::get_timestamp(name_for_timestamp(utils::spellings::string_ref(file))));
+std::string_view timestamp_image(spelling file) {
+    return dbx::file_timestamp_image(file);
 }
 
 // The stored version of the file as it is on disk now; no_id when the file
 // is stored without that version (it changed and was not added again yet).
 source_history_id_type current_version(spelling file, bool must_exist) {
     const source_file_id_type src_id = dbx::get_source_file_id(path_relative_to_library(file));
-    const std::string stamp = timestamp_image(file);
+    const std::string_view stamp = timestamp_image(file);
     if (must_exist) return dbx::get_history_file_id(src_id, stamp);
     source_history_record key;
     key.source_id = src_id;

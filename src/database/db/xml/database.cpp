@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <unordered_map>
 
 #include "st/inspection_configuration.hpp"
 #include "std_output/impure.hpp"
@@ -26,6 +27,17 @@ tables* new_tables() {
 tables*& current_tables() {
     static tables* t = new_tables();
     return t;
+}
+
+// The time-stamp images looked at in one inspection, by file name.
+struct timestamp_images {
+    inspection_id_type inspection = no_inspection_id;
+    std::unordered_map<const utils::spellings::spelling_rec*, std::string> by_file;
+};
+
+timestamp_images& file_timestamps() {
+    static auto& stamps = *new timestamp_images();
+    return stamps;
 }
 
 [[noreturn]] void not_stored(std::string_view what, std::int32_t id) {
@@ -66,10 +78,6 @@ utils::hash_value plus(utils::hash_value a, std::int32_t b) {
     return a + static_cast<utils::hash_value>(b);
 }
 
-spelling timestamp_image(std::string_view file) {
-    return utils::spellings::intern(
-        utils::files::image(utils::files::get_timestamp(name_for_timestamp(file))));
-}
 
 source_file_record* add_file_record(spelling file, spelling package_name, spelling source_language,
                                     spelling original_source_file) {
@@ -87,7 +95,7 @@ source_file_record* add_file_record(spelling file, spelling package_name, spelli
         f->original_source_name = original_source_file;
     f->latest_package_name = package_name;
 
-    const spelling stamp = timestamp_image(utils::spellings::string_ref(file));
+    const spelling stamp = utils::spellings::intern(file_timestamp_image(file));
     source_history_record version_key;
     version_key.source_id = f->file_id;
     version_key.file_timestamp = stamp;
@@ -230,6 +238,7 @@ void reset() {
     // The lock is released, as the end of the process would release it.
     database_lock().unlock_file();
     current_tables() = new_tables();
+    file_timestamps() = timestamp_images();
 }
 
 inspection_id_type current_id() { return the_tables().current_id_record.last_id; }
@@ -329,7 +338,7 @@ void add_generated_files(spelling source_file, spelling gen_file) {
         utils::exceptions::raise_exception<utils::constraint_error>(
             utils::spellings::to_string(source_file) + ": source file not stored");
     g->source_id = f->file_id;
-    g->file_timestamp = timestamp_image(utils::spellings::string_ref(gen_file));
+    g->file_timestamp = utils::spellings::intern(file_timestamp_image(gen_file));
 }
 
 source_file_id_type get_source_file_id(spelling file_path) {
@@ -338,6 +347,22 @@ source_file_id_type get_source_file_id(spelling file_path) {
     // may differ from file_path.
     const spelling unknown = utils::spellings::intern("Unknown");
     return add_file_record(file_path, unknown, unknown, utils::spellings::no_spelling)->file_id;
+}
+
+const std::string& file_timestamp_image(spelling file) {
+    timestamp_images& images = file_timestamps();
+    if (images.inspection != current_id()) {
+        images.by_file.clear();
+        images.inspection = current_id();
+    }
+    auto& stamps = images.by_file;
+    auto found = stamps.find(file.rec());
+    if (found == stamps.end())
+        found = stamps
+                    .emplace(file.rec(), utils::files::image(utils::files::get_timestamp(
+                                             name_for_timestamp(utils::spellings::string_ref(file)))))
+                    .first;
+    return found->second;
 }
 
 source_history_id_type get_history_file_id(source_file_id_type source_id,

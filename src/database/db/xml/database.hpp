@@ -318,6 +318,11 @@ void add_generated_files(spelling source_file, spelling gen_file);
 source_file_id_type get_source_file_id(spelling file_path);
 // The version of the source file with exactly that time stamp text;
 // CONSTRAINT_ERROR when there is none.
+// The time-stamp image of the file (of the archive that holds it), as the
+// inspection first saw it: each file is looked at once in an inspection, so
+// all its records name one version.  Forgotten by reset.
+const std::string& file_timestamp_image(spelling file);
+
 source_history_id_type get_history_file_id(source_file_id_type source_id,
                                            std::string_view timestamp);
 // The id of the (module, proc) pair, numbered on first sight.

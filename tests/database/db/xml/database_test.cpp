@@ -120,6 +120,18 @@ TEST_F(DatabaseTables, AChangedTimeStampGivesANewVersionOfTheSameFile) {
     EXPECT_THROW(dbx::get_history_file_id(file, "1999-Jan-01 00:00:00"), utils::constraint_error);
 }
 
+TEST_F(DatabaseTables, AFileChangedDuringAnInspectionKeepsTheVersionItFirstShowed) {
+    const db::spelling a = source("a.adb", 2);
+    const std::string first_stamp =
+        utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(a)));
+    dbx::add_file(a, intern("P"), intern("ADA_LANGUAGE"), no_spelling);
+    source("a.adb", 0);  // changed on disk while the inspection is stored
+    dbx::add_file(a, intern("P"), intern("ADA_LANGUAGE"), no_spelling);
+    EXPECT_EQ(dbx::source_history_tables::count(dbx::the_tables().source_history), 1u);
+    EXPECT_EQ(dbx::file_timestamp_image(a), first_stamp);
+    EXPECT_NO_THROW(dbx::get_history_file_id(only_file().file_id, first_stamp));
+}
+
 TEST_F(DatabaseTables, AMemberOfAnArchiveIsDatedByTheArchive) {
     const db::spelling jar = source("x.jar", 5);
     const std::string member = utils::spellings::to_string(jar) + "/pkg/A.java";
