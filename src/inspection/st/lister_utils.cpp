@@ -17,7 +17,15 @@ std::string read_source_file(std::string_view fn) {
         const std::string_view member = fn.substr(slash + 1);
         return utils::zip_files::get_zip_file(archive).extract_file(member, true);
     }
-    if (utils::files::file_exists(fn)) return utils::input::whole::read_file(fn, true);
+    // Read at once: a source that is there costs no look before its read.
+    // Only when the read fails is the file looked for, so a missing one still
+    // gives the placeholder and one that is there but cannot be read still
+    // fails as its read says.
+    try {
+        return utils::input::whole::read_file(fn, true);
+    } catch (const utils::file_not_found&) {
+        if (utils::files::file_exists(fn)) throw;
+    }
     return std::string(empty_orig_source_file);
 }
 

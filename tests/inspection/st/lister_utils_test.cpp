@@ -53,6 +53,13 @@ TEST_F(ReadSourceFile, AMissingFileGivesThePlaceholder) {
     const std::string text = st::lister_utils::read_source_file(path("Gone.java"));
     EXPECT_EQ(text, std::string(" Quillmark Auditra: No source file available. \n\0", 48));
     EXPECT_EQ(text, st::lister_utils::empty_orig_source_file);
+    // Names that lead to no file in other ways.
+    write("A.java", java_text);
+    fs::create_symlink(path("Gone.java"), path("Link.java"));
+    for (const char* name : {"Link.java", "A.java/B.java", "Gone/B.java"})
+        EXPECT_EQ(st::lister_utils::read_source_file(path(name)),
+                  st::lister_utils::empty_orig_source_file)
+            << name;
 }
 
 TEST_F(ReadSourceFile, ArchivesThatCannotBeReadAreFailures) {
