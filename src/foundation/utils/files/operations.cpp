@@ -123,6 +123,14 @@ void make_directory_if_nonexistent(std::string_view name) {
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         if (is_directory(n)) return;
+        // The common case, a missing directory whose parent is there, is
+        // made in one call when no command log waits for its lines; any
+        // failure takes the full way below, which says why.
+        if (attempt == 1 && log_stream() == nullptr && !n.empty() && n != "/" &&
+            n.find('\0') == std::string::npos) {
+            const std::string unix_name = without_last_slash(strings::to_unix(n));
+            if (!unix_name.empty() && ::mkdir(unix_name.c_str(), 0777) == 0) return;
+        }
         try {
             make_directory(n);
             return;
