@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "std_output/impure.hpp"
@@ -84,24 +85,28 @@ std::size_t var_data_offset(std::size_t alignment) {
     return round_up(var_block_data_offset, alignment);
 }
 
-// Gives the memory of the free list's blocks beyond warm_free_blocks back
-// to the system, taking them from its head (the blocks emptied last); the
-// pages of adjacent blocks go in one call.
+// Once the free list holds more than release_batch_blocks blocks beyond
+// warm_free_blocks, gives the memory of all of those back to the system,
+// taking them from its head (the blocks emptied last).  They are released
+// in address order, so that the pages of adjacent blocks go in one call.
 void release_surplus_free_blocks() {
     module_state& s = state();
-    std::uintptr_t run_low = 0;
-    std::size_t run_size = 0;
+    if (s.free_list_count <= warm_free_blocks + release_batch_blocks) return;
+    const std::size_t first = s.released.size();
     while (s.free_list_count > warm_free_blocks && s.free_list != nullptr) {
         fixed_memory_block* block = s.free_list;
         s.free_list = block->next_fixed_block;
         if (s.free_list == nullptr) s.free_list_last = nullptr;
         --s.free_list_count;
         s.released.push_back(block);
-        const auto at = reinterpret_cast<std::uintptr_t>(block);
-        if (run_size != 0 && at + config::fixed_block_size == run_low) {
-            run_low = at;
-            run_size += config::fixed_block_size;
-        } else if (run_size != 0 && at == run_low + run_size) {
+    }
+    const auto surplus = s.released.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(surplus, s.released.end(), std::less<>());
+    std::uintptr_t run_low = 0;
+    std::size_t run_size = 0;
+    for (auto it = surplus; it != s.released.end(); ++it) {
+        const auto at = reinterpret_cast<std::uintptr_t>(*it);
+        if (run_size != 0 && at == run_low + run_size) {
             run_size += config::fixed_block_size;
         } else {
             virtual_memory::release(reinterpret_cast<void*>(run_low), run_size);

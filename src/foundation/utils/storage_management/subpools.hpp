@@ -7,9 +7,10 @@
 // Anything that lives in a region must be trivially destructible or own
 // only region memory: a region is freed without running destructors.
 //
-// The free list keeps at most warm_free_blocks blocks with their memory;
-// the memory of further emptied blocks goes back to the system, and the
-// blocks are handed out again, after the kept ones, before any new one.
+// The free list keeps warm_free_blocks blocks with their memory; once more
+// than release_batch_blocks further ones have been emptied, the memory of
+// all the further ones goes back to the system at once, and the blocks are
+// handed out again, after the kept ones, before any new one.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,11 @@ struct reclamation_info_record;
 inline constexpr std::size_t min_reclaimable_block_size = 2 * sizeof(void*);
 // Emptied fixed blocks kept with their memory on the free list (4 MiB).
 inline constexpr std::size_t warm_free_blocks = 1'024;
+// The emptied blocks beyond the warm ones that may wait before their memory
+// goes back (1 MiB): a region emptied a few blocks at a time then gives back
+// its memory in a few large calls, not one small call per emptying, each of
+// which costs as much as a large one.
+inline constexpr std::size_t release_batch_blocks = 256;
 // How many of a region's newest variable blocks a release looks through
 // for the object's own block; an older one stays until the region is
 // emptied, so a release never costs more than this.

@@ -180,22 +180,32 @@ TEST_F(Subpools, BlocksBeyondTheWarmOnesGiveTheirMemoryBackAndAreReusedBeforeNew
             bytes[cfg::fixed_limit - 1] = 0x5A;
         }
     };
-    constexpr std::size_t blocks = 40;
+    // A surplus of at most release_batch_blocks keeps its memory; one more
+    // block and the whole surplus goes back at once.
+    constexpr std::size_t blocks = sp::release_batch_blocks + 1;
     auto big = std::make_unique<sp::subpool>("Big_Pool");
     take_blocks(*big, blocks);
+    auto waiting = std::make_unique<sp::subpool>("Waiting_Pool");
+    take_blocks(*waiting, sp::release_batch_blocks);
     // Exactly the warm blocks on the free list, whatever earlier tests left:
-    // a pool that takes as many and is emptied.
+    // a pool that takes more than the warm and waiting ones together and is
+    // emptied.
     {
         sp::subpool filler("Filler_Pool");
-        take_blocks(filler, sp::warm_free_blocks);
+        take_blocks(filler, sp::warm_free_blocks + sp::release_batch_blocks + 1);
     }
     const std::size_t released_before = sp::released_blocks();
     ASSERT_EQ(sp::free_list_length() - released_before, sp::warm_free_blocks);
+    waiting.reset();
+    EXPECT_EQ(sp::released_blocks(), released_before);
+    EXPECT_EQ(sp::free_list_length(),
+              released_before + sp::warm_free_blocks + sp::release_batch_blocks);
     big.reset();
     // Every block is listed for reuse; those beyond the warm ones no longer
     // hold their memory.
-    EXPECT_EQ(sp::free_list_length(), released_before + sp::warm_free_blocks + blocks);
-    EXPECT_EQ(sp::released_blocks(), released_before + blocks);
+    EXPECT_EQ(sp::free_list_length(),
+              released_before + sp::warm_free_blocks + sp::release_batch_blocks + blocks);
+    EXPECT_EQ(sp::released_blocks(), released_before + sp::release_batch_blocks + blocks);
 
     // A new pool takes the warm blocks, then the released ones (usable
     // again), before any new address space.
