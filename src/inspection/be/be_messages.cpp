@@ -276,18 +276,8 @@ std::int32_t check_count_array::operator[](be_message_subkind s) const {
     return counts[static_cast<std::size_t>(pos(s) - pos(PRECONDITION_CHECK))];
 }
 
-namespace {
-std::size_t severity_slot(message_severity_level l) {
-    if (l < message_severity_level::LOW || l > message_severity_level::HIGH)
-        utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
-    return static_cast<std::size_t>(l) - static_cast<std::size_t>(message_severity_level::LOW);
-}
-}  // namespace
-std::int32_t& severity_array::operator[](message_severity_level l) {
-    return counts[severity_slot(l)];
-}
-std::int32_t severity_array::operator[](message_severity_level l) const {
-    return counts[severity_slot(l)];
+void severity_array::not_an_error_severity() {
+    utils::exceptions::raise_exception<utils::constraint_error>("not an error severity");
 }
 
 // ---------------------------------------------------------------- the kind

@@ -162,8 +162,18 @@ struct check_count_array {
 // Counts by error severity LOW .. HIGH, and such counts per subkind.
 struct severity_array {
     std::array<std::int32_t, 3> counts{};
-    std::int32_t& operator[](message_severity_level l);
-    std::int32_t operator[](message_severity_level l) const;
+    // CONSTRAINT_ERROR "not an error severity" for a level outside LOW .. HIGH.
+    std::int32_t& operator[](message_severity_level l) { return counts[slot(l)]; }
+    std::int32_t operator[](message_severity_level l) const { return counts[slot(l)]; }
+
+private:
+    // Inline: the page tables sum these counts for every row they show.
+    static std::size_t slot(message_severity_level l) {
+        if (l < message_severity_level::LOW || l > message_severity_level::HIGH) [[unlikely]]
+            not_an_error_severity();
+        return static_cast<std::size_t>(l) - static_cast<std::size_t>(message_severity_level::LOW);
+    }
+    [[noreturn]] static void not_an_error_severity();
 };
 struct summary_array {
     std::array<severity_array, subkind_count> counts{};
