@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace utils::strings::html {
 
@@ -70,61 +75,119 @@ static_assert(replacements_are_longer(html_replacements) &&
               replacements_are_longer(script_replacements) &&
               replacements_are_longer(script_in_attribute_replacements));
 
-std::size_t escaped_length(std::string_view s, const growths& g) {
+// The bytes an escape replaces, at most max_special of them.
+constexpr std::size_t max_special = 8;
+struct special_bytes {
+    std::array<unsigned char, max_special> bytes{};
+    std::size_t count = 0;
+};
+
+constexpr special_bytes specials_of(const growths& g) {
+    special_bytes s;
+    for (std::size_t c = 0; c < g.size(); ++c) {
+        if (g[c] == 0) continue;
+        if (s.count == max_special) throw "too many replaced bytes for the scan";
+        s.bytes[s.count++] = static_cast<unsigned char>(c);
+    }
+    return s;
+}
+
+// An escape: what each byte becomes, what it adds, and the bytes it
+// replaces, so that a text is looked at sixteen bytes at a time.
+struct escape_kind {
+    const replacements& r;
+    const growths& g;
+    special_bytes specials;
+};
+
+constexpr escape_kind html_escape{html_replacements, html_growths, specials_of(html_growths)};
+constexpr escape_kind script_escape{script_replacements, script_growths,
+                                    specials_of(script_growths)};
+constexpr escape_kind script_in_attribute_escape{script_in_attribute_replacements,
+                                                 script_in_attribute_growths,
+                                                 specials_of(script_in_attribute_growths)};
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at `p` is one the escape replaces.
+unsigned special_mask(const char* p, const special_bytes& s) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_setzero_si128();
+    for (std::size_t i = 0; i < s.count; ++i)
+        hits = _mm_or_si128(
+            hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(s.bytes[i]))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The place of the first byte from `from` on that the escape replaces; the
+// text's size when there is none.
+std::size_t next_special(std::string_view s, std::size_t from, const escape_kind& e) {
+#if defined(__SSE2__)
+    for (; from + 16 <= s.size(); from += 16) {
+        const unsigned mask = special_mask(s.data() + from, e.specials);
+        if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; from < s.size(); ++from)
+        if (e.g[static_cast<unsigned char>(s[from])] != 0) return from;
+    return s.size();
+}
+
+std::size_t escaped_length(std::string_view s, const escape_kind& e) {
     std::size_t length = s.size();
-    for (char c : s) length += g[static_cast<unsigned char>(c)];
+    for (std::size_t i = next_special(s, 0, e); i < s.size(); i = next_special(s, i + 1, e))
+        length += e.g[static_cast<unsigned char>(s[i])];
     return length;
 }
 
 // Runs of bytes that stay as they are are copied whole.
-char* escape_to(std::string_view s, char* out, const replacements& r, const growths& g) {
+char* escape_to(std::string_view s, char* out, const escape_kind& e) {
     std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = next_special(s, 0, e); i < s.size(); i = next_special(s, i + 1, e)) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (g[c] == 0) continue;
         out = std::copy(s.data() + run, s.data() + i, out);
-        out = std::copy(r[c].begin(), r[c].end(), out);
+        out = std::copy(e.r[c].begin(), e.r[c].end(), out);
         run = i + 1;
     }
     return std::copy(s.data() + run, s.data() + s.size(), out);
 }
 
-std::string escape(std::string_view s, const replacements& r, const growths& g) {
-    std::string result(escaped_length(s, g), '\0');
-    escape_to(s, result.data(), r, g);
+std::string escape(std::string_view s, const escape_kind& e) {
+    std::string result(escaped_length(s, e), '\0');
+    escape_to(s, result.data(), e);
     return result;
 }
 
 }  // namespace
 
 std::string escape_html_meta_chars(std::string_view s) {
-    return escape(s, html_replacements, html_growths);
+    return escape(s, html_escape);
 }
 std::size_t escaped_html_meta_chars_length(std::string_view s) {
-    return escaped_length(s, html_growths);
+    return escaped_length(s, html_escape);
 }
 char* escape_html_meta_chars_to(std::string_view s, char* out) {
-    return escape_to(s, out, html_replacements, html_growths);
+    return escape_to(s, out, html_escape);
 }
 
 std::string escape_script_string(std::string_view s) {
-    return escape(s, script_replacements, script_growths);
+    return escape(s, script_escape);
 }
 std::size_t escaped_script_string_length(std::string_view s) {
-    return escaped_length(s, script_growths);
+    return escaped_length(s, script_escape);
 }
 char* escape_script_string_to(std::string_view s, char* out) {
-    return escape_to(s, out, script_replacements, script_growths);
+    return escape_to(s, out, script_escape);
 }
 
 std::string escape_script_string_in_attribute(std::string_view s) {
-    return escape(s, script_in_attribute_replacements, script_in_attribute_growths);
+    return escape(s, script_in_attribute_escape);
 }
 std::size_t escaped_script_string_in_attribute_length(std::string_view s) {
-    return escaped_length(s, script_in_attribute_growths);
+    return escaped_length(s, script_in_attribute_escape);
 }
 char* escape_script_string_in_attribute_to(std::string_view s, char* out) {
-    return escape_to(s, out, script_in_attribute_replacements, script_in_attribute_growths);
+    return escape_to(s, out, script_in_attribute_escape);
 }
 
 namespace {

@@ -99,6 +99,34 @@ TEST(HtmlEscape, BufferFormsAgreeWithStringForms) {
                   html::escape_html_meta_chars(html::escape_script_string(input)));
 }
 
+// Long texts are looked at many bytes at a time: a replaced byte at any
+// place of a text of any length is found, as escaping the text byte by byte
+// finds it (a text of one byte is looked at alone).
+TEST(HtmlEscape, EveryPlaceOfALongTextIsEscaped) {
+    using as_string = std::string (*)(std::string_view);
+    const as_string escapes[] = {html::escape_html_meta_chars, html::escape_script_string,
+                                 html::escape_script_string_in_attribute};
+    const std::string bytes = std::string("\"&<>\\'\n\r\x80\xFF") + "a" + std::string(1, '\0');
+    for (const as_string escape : escapes) {
+        const auto byte_by_byte = [escape](const std::string& text) {
+            std::string out;
+            for (char c : text) out += escape(std::string(1, c));
+            return out;
+        };
+        for (std::size_t length = 1; length <= 48; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (char c : bytes) {
+                    std::string text(length, 'x');
+                    text[at] = c;
+                    text[length - 1 - (at * 7) % length] = bytes[at % bytes.size()];
+                    ASSERT_EQ(escape(text), byte_by_byte(text))
+                        << "length " << length << ", byte " << int(c) << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(HtmlBreakUp, ListingParameters) {
     const std::string letters60 = repeat('a', 51) + repeat('b', 9);
     std::string comma45 = repeat('a', 60);
