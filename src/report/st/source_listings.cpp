@@ -71,7 +71,9 @@ public:
 
     void put(char c) override { put_chars(std::string_view(&c, 1)); }
     void flush() override {}
-    void put_chars(std::string_view text) override {
+
+private:
+    void put_chars_beyond_room(std::string_view text) override {
         while (!text.empty()) {
             if (partner_ != '\0') {
                 if (text.front() == partner_) text.remove_prefix(1);
@@ -98,6 +100,8 @@ public:
             text.remove_prefix(end + 1);
         }
     }
+
+public:
     void finish() {
         if (in_line_) out_.put('\n');
         in_line_ = false;

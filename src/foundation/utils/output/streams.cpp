@@ -2,7 +2,7 @@
 
 namespace utils::output::streams {
 
-void stream::put_chars(std::string_view text) {
+void stream::put_chars_beyond_room(std::string_view text) {
     for (char c : text) put(c);
 }
 

@@ -8,7 +8,9 @@
 // stream of the class.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace utils::output::streams {
@@ -29,9 +31,30 @@ public:
     void write(std::string_view items) { put_chars(items); }
 
     // Puts every character of `text` in order.  The effect is exactly that of
-    // calling `put` for each character; streams that buffer override it to
-    // copy whole runs at a time.
-    virtual void put_chars(std::string_view text);
+    // calling `put` for each character.  A text shorter than the room the
+    // stream has left is copied there at once, without a call; any other
+    // goes to put_chars_beyond_room.
+    void put_chars(std::string_view text) {
+        if (text.size() < static_cast<std::size_t>(room_end_ - room_next_)) {
+            std::memcpy(room_next_, text.data(), text.size());
+            room_next_ += text.size();
+            return;
+        }
+        put_chars_beyond_room(text);
+    }
+
+protected:
+    // The texts that do not fit the room: each character through `put`.
+    // Streams that buffer override it to copy whole runs at a time.
+    virtual void put_chars_beyond_room(std::string_view text);
+
+    // The room: where the next character goes and the end of the space the
+    // stream has for it.  A stream that buffers keeps them on its buffer; a
+    // text is copied there only when it leaves room behind it, so a stream
+    // that must act when its buffer is full sees that in its own code.  None
+    // for a stream that takes every text itself.
+    char* room_next_ = nullptr;
+    char* room_end_ = nullptr;
 };
 
 // A reference to any stream of the class.

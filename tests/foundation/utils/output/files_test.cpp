@@ -59,11 +59,11 @@ TEST_F(OutputFiles, WritesOneBlockEachBufferFull) {
         EXPECT_EQ(fs::file_size(p), 0u);
         s.put('y');
         EXPECT_EQ(fs::file_size(p), block);
-        EXPECT_EQ(s.buffer_last, 0u);
+        EXPECT_EQ(s.buffered(), 0u);
         // Strings fill the buffer the same way.
         streams::put(s, std::string(2 * block - 1, 'z'));
         EXPECT_EQ(fs::file_size(p), 2 * block);
-        EXPECT_EQ(s.buffer_last, block - 1);
+        EXPECT_EQ(s.buffered(), block - 1);
         streams::files::close(s);
     }
     std::string got = read(p);

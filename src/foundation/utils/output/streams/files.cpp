@@ -1,5 +1,6 @@
 #include "utils/output/streams/files.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace utils::output::streams::files {
@@ -13,26 +14,21 @@ stream::~stream() {
 }
 
 void stream::flush() {
-    if (buffer_last == 0) return;
-    utils::output::files::write(f, std::string_view(buffer, buffer_last));
-    buffer_last = 0;
+    if (buffered() == 0) return;
+    utils::output::files::write(f, std::string_view(buffer, buffered()));
+    empty_buffer();
 }
 
-void stream::put_chars(std::string_view text) {
-    // Most texts are short and fit in what is left of the buffer.
-    if (text.size() < buffer_length - buffer_last) {
-        std::memcpy(buffer + buffer_last, text.data(), text.size());
-        buffer_last += text.size();
-        return;
-    }
+void stream::put_chars_beyond_room(std::string_view text) {
     // Same writes as one put per character: a block goes out each time the
     // buffer fills up.
     while (!text.empty()) {
-        std::size_t n = std::min(text.size(), buffer_length - buffer_last);
-        std::memcpy(buffer + buffer_last, text.data(), n);
-        buffer_last += n;
+        const std::size_t n =
+            std::min(text.size(), static_cast<std::size_t>(room_end_ - room_next_));
+        std::memcpy(room_next_, text.data(), n);
+        room_next_ += n;
         text.remove_prefix(n);
-        if (buffer_last == buffer_length) flush();
+        if (room_next_ == room_end_) flush();
     }
 }
 
@@ -40,13 +36,13 @@ void create(stream& s, std::string_view name, bool must_not_exist) {
     // Characters still buffered belong to the file opened before.
     if (s.f.fd != -1) s.flush();
     utils::output::files::create(s.f, name, must_not_exist);
-    s.buffer_last = 0;
+    s.empty_buffer();
 }
 
 void append(stream& s, std::string_view name) {
     if (s.f.fd != -1) s.flush();
     utils::output::files::append(s.f, name);
-    s.buffer_last = 0;
+    s.empty_buffer();
 }
 
 void close(stream& s) {
@@ -55,7 +51,7 @@ void close(stream& s) {
     } catch (...) {
         // The characters cannot be written; drop them so that the scope end
         // does not try again, and close the file before reporting.
-        s.buffer_last = 0;
+        s.empty_buffer();
         try {
             utils::output::files::close(s.f);
         } catch (...) {

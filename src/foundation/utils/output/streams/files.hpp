@@ -21,24 +21,34 @@ inline constexpr std::size_t buffer_length = 65536;
 class stream : public streams::stream {
 public:
     // An unopened stream.
-    stream() = default;
+    stream() { empty_buffer(); }
     // Creates `name`, truncating an existing file.
-    explicit stream(std::string_view name) : f(name) {}
+    explicit stream(std::string_view name) : f(name) { empty_buffer(); }
+    stream(const stream&) = delete;
+    stream& operator=(const stream&) = delete;
     // Flushes and closes, ignoring failures.
     ~stream() override;
 
     void put(char c) final {
-        buffer[buffer_last++] = c;
-        if (buffer_last == buffer_length) flush();
+        *room_next_++ = c;
+        if (room_next_ == room_end_) flush();
     }
     // Writes the buffered characters.  On failure they stay buffered.
     void flush() override;
-    void put_chars(std::string_view text) final;
     virtual std::string name() const { return f.name(); }
+    // The number of buffered characters.
+    std::size_t buffered() const { return static_cast<std::size_t>(room_next_ - buffer); }
+    // Drops the buffered characters.
+    void empty_buffer() {
+        room_next_ = buffer;
+        room_end_ = buffer + buffer_length;
+    }
 
     utils::output::files::file f;
     char buffer[buffer_length];
-    std::size_t buffer_last = 0;  // number of buffered characters
+
+protected:
+    void put_chars_beyond_room(std::string_view text) final;
 };
 
 // A stream created without a name.

@@ -29,7 +29,9 @@ class bit_bucket_stream : public stream {
 public:
     void put(char) override {}
     void flush() override {}
-    void put_chars(std::string_view) override {}
+
+protected:
+    void put_chars_beyond_room(std::string_view) override {}
 };
 
 standard_output_stream& std_out();

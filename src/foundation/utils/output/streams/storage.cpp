@@ -30,7 +30,7 @@ void stream::append_run(std::string_view run) {
     std::copy(run.begin(), run.end(), chars::writable_view(buffer).begin() + used);
 }
 
-void stream::put_chars(std::string_view text) {
+void stream::put_chars_beyond_room(std::string_view text) {
     // Whatever fits goes in at once; the character that would pass the limit
     // takes the single-character path so the marker and the failure come
     // exactly as they would one put at a time.

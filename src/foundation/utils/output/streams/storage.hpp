@@ -21,7 +21,6 @@ class stream : public streams::stream {
 public:
     void put(char c) final;
     void flush() override {}
-    void put_chars(std::string_view text) final;
 
     // A copy of the characters collected so far.
     virtual std::string contents() const { return std::string(buffer_ptr()); }
@@ -43,6 +42,9 @@ public:
     chars::temp_seq buffer;
     // -1 once the limit has been reached.
     std::int32_t num_chars_limit = 0x7FFFFFFF;
+
+protected:
+    void put_chars_beyond_room(std::string_view text) final;
 
 private:
     // Appends characters that are known to fit under the limit.
