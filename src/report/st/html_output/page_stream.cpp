@@ -73,21 +73,16 @@ stream::filling stream::number(std::uint64_t magnitude, bool negative) {
     return f;
 }
 
-void stream::put_filled(std::string_view text, const filling* filled) {
-    // The holes were checked when the template was compiled: each "%<digit>"
+void stream::put_filled(std::string_view text, const detail::hole_list& holes,
+                        const filling* filled) {
+    // The holes were found and checked when the template was compiled: each
     // names a value.
     std::size_t start = 0;
-    std::size_t i = text.find('%');
-    while (i != std::string_view::npos && i + 1 < text.size()) {
-        const char d = text[i + 1];
-        if (d >= '1' && d <= '9') {
-            out_.put_chars(text.substr(start, i - start));
-            out_.put_chars(filled[d - '1'].view());
-            start = i + 2;
-            i = text.find('%', start);
-        } else {
-            i = text.find('%', i + 1);
-        }
+    for (std::size_t h = 0; h < holes.count; ++h) {
+        const detail::hole_list::hole& hole = holes.holes[h];
+        out_.put_chars(text.substr(start, hole.at - start));
+        out_.put_chars(filled[hole.value].view());
+        start = hole.at + 2;
     }
     out_.put_chars(text.substr(start));
 }

@@ -187,6 +187,31 @@ consteval void check_holes(std::string_view text, std::size_t places) {
     if (used != (1u << places) - 1) throw "a value fills no hole of the template";
 }
 
+// Where the holes of a template are, found when the program is compiled,
+// so that writing a page does not look for them: for each hole in order,
+// its place in the text and the value that fills it.
+inline constexpr std::size_t max_holes = 24;
+struct hole_list {
+    struct hole {
+        std::uint32_t at = 0;     // the '%' of "%<digit>"
+        std::uint8_t value = 0;  // 0 for "%1"
+    };
+    hole holes[max_holes] = {};
+    std::size_t count = 0;
+};
+
+consteval hole_list holes_of(std::string_view text) {
+    hole_list list;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%' || text[i + 1] < '1' || text[i + 1] > '9') continue;
+        if (list.count == max_holes) throw "a template has more holes than max_holes";
+        list.holes[list.count++] = {static_cast<std::uint32_t>(i),
+                                    static_cast<std::uint8_t>(text[i + 1] - '1')};
+        ++i;
+    }
+    return list;
+}
+
 }  // namespace detail
 
 // A text known when the program is compiled, with a hole for each of
@@ -203,11 +228,21 @@ public:
         : text_(text, N - 1) {  // NOLINT: a literal converts
         if (text[N - 1] != '\0') throw "a template is made from a string literal";
         detail::check_holes(text_, sizeof...(Places));
+        if constexpr (sizeof...(Places) > 0) holes_ = detail::holes_of(text_);
     }
     constexpr std::string_view text() const { return text_; }
+    // The holes in order.
+    constexpr const detail::hole_list& holes() const
+        requires(sizeof...(Places) > 0)
+    {
+        return holes_;
+    }
 
 private:
     std::string_view text_;
+    struct no_holes {};
+    [[no_unique_address]] std::conditional_t<sizeof...(Places) == 0, no_holes, detail::hole_list>
+        holes_{};
 };
 
 // Fixed text without holes.
@@ -233,7 +268,7 @@ public:
     template <page_value... Places>
     void put(const page_template<Places...>& t, const std::type_identity_t<Places>&... values) {
         const filling filled[] = {filling_of(values)...};
-        put_filled(t.text(), filled);
+        put_filled(t.text(), t.holes(), filled);
     }
 
     // The stream itself, for the writers of shared page fragments that take
@@ -265,7 +300,7 @@ private:
         return number(static_cast<std::uint64_t>(n), false);
     }
     static filling number(std::uint64_t magnitude, bool negative);
-    void put_filled(std::string_view text, const filling* filled);
+    void put_filled(std::string_view text, const detail::hole_list& holes, const filling* filled);
 
     utils::output::streams::stream& out_;
 };
