@@ -10,8 +10,13 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -224,11 +229,28 @@ private:
         for (char c : std::string_view("<&]\"'")) plain[static_cast<unsigned char>(c)] = false;
         return plain;
     }();
-    // Passes over the plain bytes at hand; their number.
+    // Passes over the plain bytes at hand, sixteen at a time where it can;
+    // their number.
     std::size_t skip_plain() {
         const std::size_t from = at_;
         const std::size_t size = buffer_.size();
         const char* bytes = buffer_.data();
+#if defined(__SSE2__)
+        // Signed, the bytes from 0x80 on are below 0x20 too.
+        const __m128i below_blank = _mm_set1_epi8(0x20);
+        while (at_ + 16 <= size) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at_));
+            __m128i stop = _mm_cmplt_epi8(chunk, below_blank);
+            for (const char c : {'<', '&', ']', '"', '\''})
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (mask != 0) {
+                at_ += static_cast<std::size_t>(std::countr_zero(mask));
+                return at_ - from;
+            }
+            at_ += 16;
+        }
+#endif
         while (at_ < size && plain_bytes[static_cast<unsigned char>(bytes[at_])]) ++at_;
         return at_ - from;
     }
