@@ -833,32 +833,40 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
     using st::languages::current_language;
     const be_message_subkind s = kind.subkind();
     const std::string kind_phrase = readable_message_kind(kind, false);
-    auto sev = [&] {
-        return "\n    severity: " + std::string(image(current_run_message_level(m)));
+    // The text is built by appending to one string: a message's text is made
+    // for every message of a listing.
+    std::string out;
+    auto add = [&out](std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) out += part;
     };
+    // The text of a field, which must be given.
+    auto field = [](spelling f, const char* what) -> std::string_view {
+        if (!utils::spellings::is_proper_spelling(f)) null_spelling(what);
+        return utils::spellings::string_ref(f);
+    };
+    auto sev = [&] { add({"\n    severity: ", image(current_run_message_level(m))}); };
     auto mod = [&] {
-        return "\n    " + readable_subkind(be_message_subkind::MODULE_ANNOTATION) + ": " +
-               module_text(kind.module_name);
+        add({"\n    ", readable_subkind(be_message_subkind::MODULE_ANNOTATION), ": ",
+             module_text(kind.module_name)});
     };
     auto proc = [&] {
-        return "\n    " + readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION) + ": " +
-               procedure_name(kind, current_language(), {.include_profile = true});
+        add({"\n    ", readable_subkind(be_message_subkind::PROCEDURE_ANNOTATION), ": ",
+             procedure_name(kind, current_language(), {.include_profile = true})});
     };
-    auto line = [](std::string_view label, const std::string& value) {
-        return "\n    " + std::string(label) + ": " + value;
+    auto line = [&](std::string_view label, std::string_view value) {
+        add({"\n    ", label, ": ", value});
     };
 
-    std::string out;
     switch (s) {
         case MODULE_ANNOTATION:
         case END_MODULE_ANNOTATION:
-            out = kind_phrase + ": " + module_text(kind.module_name);
+            add({kind_phrase, ": ", module_text(kind.module_name)});
             break;
         case PROCEDURE_ANNOTATION:
         case END_PROCEDURE_ANNOTATION:
-            out = kind_phrase + ": " +
-                  procedure_name(kind, current_language(),
-                                 {.include_module = true, .include_profile = true});
+            add({kind_phrase, ": ",
+                 procedure_name(kind, current_language(),
+                                {.include_module = true, .include_profile = true})});
             break;
         case INPUT_ANNOTATION:
         case OUTPUT_ANNOTATION:
@@ -867,26 +875,30 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
         case POSTCONDITION_ANNOTATION:
         case LOCALLY_UNUSED_STORE_ANNOTATION:
         case PRECONDITION_ANNOTATION: {
-            std::string proc_name =
+            const std::string proc_name =
                 procedure_name(kind, current_language(), {.include_profile = true});
             out = kind_phrase;
             if (s == PRECONDITION_ANNOTATION)
-                out += "[" + std::to_string(diffable_output() ? 9 : kind.index()) + "] ";
-            out += "(" + proc_name + "): " + text(m.text, "text");
+                add({"[", std::to_string(diffable_output() ? 9 : kind.index()), "] "});
+            add({"(", proc_name, "): ", field(m.text, "text")});
             break;
         }
         case PROCEDURE_DOES_NOT_RETURN_ERROR:
         case CHECK_FAILS_ON_EVERY_CALL_ERROR:
-            out = "?" + kind_phrase + ": " + text(m.text, "text");
+            add({"?", kind_phrase, ": ", field(m.text, "text")});
             break;
         case UNLOCKED_REENTRANT_UPDATE_ERROR:
         case UNLOCKED_SHARED_DAEMON_UPDATE_ERROR:
         case MISMATCHED_LOCKED_UPDATE_ERROR:
-            out = "?" + kind_phrase + ": " + text(m.text, "text") + sev() + mod() + proc();
+            add({"?", kind_phrase, ": ", field(m.text, "text")});
+            sev();
+            mod();
+            proc();
             break;
         case LOCAL_LOCK_OF_GLOBAL_OBJECT:
-            out = "?" + kind_phrase +
-                  "\n    Object_Being_Updated: " + text(kind.updated_obj(), "updated_obj") + sev();
+            add({"?", kind_phrase, "\n    Object_Being_Updated: ",
+                 field(kind.updated_obj(), "updated_obj")});
+            sev();
             break;
         default:
             if (is_check_kind(s)) {
@@ -901,12 +913,15 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                         out = "OK: ";
                         break;
                 }
-                out += kind_phrase + "\n    " + readable_text(m) + sev() + mod() + proc();
-                out += line("basic block", text(kind.basic_block_id(), "basic_block_id"));
-                out += line("assertion", text(kind.assertion_image(), "assertion_image"));
-                out += line("VN", text(kind.vn_image(), "vn_image"));
-                out += line("Expected", text(kind.expected(), "expected"));
-                out += line("Bad", text(kind.bad(), "bad"));
+                add({kind_phrase, "\n    ", readable_text(m)});
+                sev();
+                mod();
+                proc();
+                line("basic block", field(kind.basic_block_id(), "basic_block_id"));
+                line("assertion", field(kind.assertion_image(), "assertion_image"));
+                line("VN", field(kind.vn_image(), "vn_image"));
+                line("Expected", field(kind.expected(), "expected"));
+                line("Bad", field(kind.bad(), "bad"));
                 out += "\n    Attribs:";
                 for (int k = 0; k < st::message_attributes::precomputed_attribute_count; ++k)
                     if (kind.precomputed_attributes().get(
@@ -914,45 +929,43 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                                 k)))
                         out += flag_labels[static_cast<std::size_t>(k)];
                 if (s == PRECONDITION_CHECK) {
-                    out += line(
-                        "callee",
-                        procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
-                                       {.include_module = true, .include_profile = true}));
-                    out +=
-                        line("callee assertion", text(kind.callee_assertion(), "callee_assertion"));
-                    out += line("callee file", utils::files::get_file_name(text(
-                                                   kind.callee_file_name(), "callee_file_name")));
-                    out += "\n    callee precondition index: [" +
-                           std::to_string(kind.callee_precondition_index()) + "]";
-                    out +=
-                        line("callee srcpos", utils::messages::srcpos_image(kind.callee_srcpos()));
+                    line("callee",
+                         procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
+                                        {.include_module = true, .include_profile = true}));
+                    line("callee assertion", field(kind.callee_assertion(), "callee_assertion"));
+                    line("callee file", utils::files::get_file_name(
+                                            field(kind.callee_file_name(), "callee_file_name")));
+                    add({"\n    callee precondition index: [",
+                         std::to_string(kind.callee_precondition_index()), "]"});
+                    line("callee srcpos", utils::messages::srcpos_image(kind.callee_srcpos()));
                 }
             } else {  // the warnings
-                out = "Warning: " + kind_phrase + "\n    " + readable_text(m) + sev() + mod() +
-                      proc();
+                add({"Warning: ", kind_phrase, "\n    ", readable_text(m)});
+                sev();
+                mod();
+                proc();
                 switch (s) {
                     case NON_ANALYZED_CALL_WARNING:
                     case UNKNOWN_CALL_WARNING:
-                        out += line("unanalyzed callee",
-                                    procedure_name(
-                                        kind.unknown_callee(),
-                                        text(kind.unknown_callee_module(), "unknown_callee_module"),
-                                        {.include_module = true, .include_profile = true}));
+                        line("unanalyzed callee",
+                             procedure_name(
+                                 kind.unknown_callee(),
+                                 text(kind.unknown_callee_module(), "unknown_callee_module"),
+                                 {.include_module = true, .include_profile = true}));
                         break;
                     case SUSPICIOUS_PRECONDITION_WARNING:
-                        out += "\n    suspicious precondition index: [" +
-                               std::to_string(kind.suspicious_precondition_index()) + "]";
+                        add({"\n    suspicious precondition index: [",
+                             std::to_string(kind.suspicious_precondition_index()), "]"});
                         break;
                     case DEAD_BLOCK_WARNING:
                     case DEAD_BLOCK_CONTINUATION_WARNING:
-                        out += line("dead bb", text(kind.dead_bb(), "dead_bb"));
+                        line("dead bb", field(kind.dead_bb(), "dead_bb"));
                         break;
                     case DEAD_EDGE_WARNING:
-                        out += line("from bb", text(kind.from_bb(), "from_bb"));
-                        out += line("live edge", text(kind.only_live_edge(), "only_live_edge"));
-                        out += line("tested vn", text(kind.tested_vn(), "tested_vn"));
-                        out += line("tested vn values",
-                                    text(kind.tested_vn_values(), "tested_vn_values"));
+                        line("from bb", field(kind.from_bb(), "from_bb"));
+                        line("live edge", field(kind.only_live_edge(), "only_live_edge"));
+                        line("tested vn", field(kind.tested_vn(), "tested_vn"));
+                        line("tested vn values", field(kind.tested_vn_values(), "tested_vn_values"));
                         break;
                     default:
                         break;
@@ -961,7 +974,7 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
     }
     if (is_warning_or_error_subkind(s) && !ignore_key &&
         utils::spellings::is_proper_spelling(m.message_key))
-        out += "\nkey: " + text(m.message_key);
+        add({"\nkey: ", utils::spellings::string_ref(m.message_key)});
     return out;
 }
 
