@@ -283,6 +283,18 @@ std::string break_up_readable_text(std::string_view s, int max_per_line, int max
     return std::string(s);
 }
 
+namespace {
+
+// The bytes allow_breaks_in_word acts on: the tag brackets and the
+// punctuation a break may follow.  The others are copied in runs.
+constexpr std::array<bool, 256> break_bytes = [] {
+    std::array<bool, 256> b{};
+    for (char c : std::string_view("<>$(,./:_")) b[static_cast<unsigned char>(c)] = true;
+    return b;
+}();
+
+}  // namespace
+
 std::string allow_breaks_in_word(std::string_view s) {
     std::string result;
     result.reserve(2 * s.size());
@@ -291,6 +303,13 @@ std::string allow_breaks_in_word(std::string_view s) {
     long inserted = 0;
     bool in_tag = false;
     for (long i = first; i <= last; ++i) {
+        // The bytes up to the next one that matters go in unchanged.
+        long run_end = i;
+        while (run_end <= last && !break_bytes[static_cast<unsigned char>(s[static_cast<std::size_t>(run_end)])])
+            ++run_end;
+        result.append(s.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(run_end - i)));
+        if (run_end > last) break;
+        i = run_end;
         const char c = s[static_cast<std::size_t>(i)];
         result += c;
         // Tags are followed over the whole text, so that no break lands
@@ -299,21 +318,9 @@ std::string allow_breaks_in_word(std::string_view s) {
             if (c == '>') in_tag = false;
         } else if (c == '<') {
             in_tag = true;
-        } else if (i >= first + 8 + inserted && i <= last - 8) {
-            switch (c) {
-                case '$':
-                case '(':
-                case ',':
-                case '.':
-                case '/':
-                case ':':
-                case '_':
-                    result += "<wbr>";
-                    inserted += 5;
-                    break;
-                default:
-                    break;
-            }
+        } else if (c != '>' && i >= first + 8 + inserted && i <= last - 8) {
+            result += "<wbr>";
+            inserted += 5;
         }
     }
     return result;
