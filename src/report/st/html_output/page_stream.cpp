@@ -1,5 +1,8 @@
 #include "st/html_output/page_stream.hpp"
 
+#include <charconv>
+#include <iterator>
+
 #include "st/html_output.hpp"
 #include "utils/strings/html.hpp"
 
@@ -62,14 +65,10 @@ url_text url(std::string_view raw) { return url_text(html::escape_url_meta_chars
 
 stream::filling stream::number(std::uint64_t magnitude, bool negative) {
     filling f;
-    char reversed[24];
-    std::size_t n = 0;
-    do {
-        reversed[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) f.digits[f.length++] = '-';
-    while (n > 0) f.digits[f.length++] = reversed[--n];
+    char* next = f.digits;
+    if (negative) *next++ = '-';
+    next = std::to_chars(next, std::end(f.digits), magnitude).ptr;
+    f.length = static_cast<std::size_t>(next - f.digits);
     return f;
 }
 

@@ -281,14 +281,17 @@ private:
     struct filling {
         const char* data = nullptr;  // null: the digits
         std::size_t length = 0;
-        char digits[24] = {};
+        char digits[24];  // only the first `length` are written
         std::string_view view() const {
             return data ? std::string_view(data, length) : std::string_view(digits, length);
         }
     };
     template <place P>
     static filling filling_of(const escaped<P>& v) {
-        return {v.view().data(), v.view().size(), {}};
+        filling f;
+        f.data = v.view().data();
+        f.length = v.view().size();
+        return f;
     }
     template <std::integral T>
     static filling filling_of(T n) {
