@@ -29,6 +29,11 @@ tables*& current_tables() {
     return t;
 }
 
+std::uint64_t& generation_of_generated_files() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
+
 // The time-stamp images looked at in one inspection, by file name.
 struct timestamp_images {
     inspection_id_type inspection = no_inspection_id;
@@ -239,6 +244,7 @@ void reset() {
     database_lock().unlock_file();
     current_tables() = new_tables();
     file_timestamps() = timestamp_images();
+    ++generation_of_generated_files();
 }
 
 inspection_id_type current_id() { return the_tables().current_id_record.last_id; }
@@ -338,8 +344,11 @@ void add_generated_files(spelling source_file, spelling gen_file) {
         utils::exceptions::raise_exception<utils::constraint_error>(
             utils::spellings::to_string(source_file) + ": source file not stored");
     g->source_id = f->file_id;
+    ++generation_of_generated_files();
     g->file_timestamp = utils::spellings::intern(file_timestamp_image(gen_file));
 }
+
+std::uint64_t generated_files_generation() { return generation_of_generated_files(); }
 
 source_file_id_type get_source_file_id(spelling file_path) {
     if (const source_file_record* f = lookup_source_file(file_path)) return f->file_id;

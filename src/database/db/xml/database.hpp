@@ -318,6 +318,10 @@ void add_generated_files(spelling source_file, spelling gen_file);
 source_file_id_type get_source_file_id(spelling file_path);
 // The version of the source file with exactly that time stamp text;
 // CONSTRAINT_ERROR when there is none.
+// A number that changes whenever a generated file is given its source file
+// or the tables are replaced, for what is kept about the generated files.
+std::uint64_t generated_files_generation();
+
 // The time-stamp image of the file (of the archive that holds it), as the
 // inspection first saw it: each file is looked at once in an inspection, so
 // all its records name one version.  Forgotten by reset.

@@ -1,5 +1,7 @@
 #include "db/xml/database/queries.hpp"
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "st/inspection_configuration.hpp"
@@ -151,13 +153,54 @@ source_history_seqs::seq source_files_in_inspection(inspection_id_type id) {
     return result.freeze();
 }
 
+namespace {
+
+// The generated files grouped by the name of their source file, each group
+// in the table's order: a page set asks for one source file's, and looking
+// through the whole table each time made the pages of a program cost the
+// square of its files.  Kept while the table is the one it was made from.
+struct generated_files_by_source {
+    const void* table = nullptr;
+    const void* data = nullptr;
+    utils::hash_value count = 0;
+    std::uint64_t insertions = 0;
+    std::uint64_t generation = 0;
+    bool made = false;
+    std::unordered_map<const utils::spellings::spelling_rec*, std::vector<const gen_file_record*>>
+        groups;
+};
+
+const std::vector<const gen_file_record*>* generated_files_of(spelling source_file) {
+    static auto& index = *new generated_files_by_source();
+    const auto& table = the_tables().generated_files;
+    const bool current = index.made && index.table == &table && index.data == table.data &&
+                         index.count == gen_file_tables::count(table) &&
+                         index.insertions == static_cast<std::uint64_t>(table.change_count) &&
+                         index.generation == generated_files_generation();
+    if (!current) {
+        index.groups.clear();
+        index.made = false;
+        gen_file_tables::iterate(table, [&](const gen_file_record& g) {
+            index.groups[database::source_file(g.source_id).file_name.rec()].push_back(&g);
+        });
+        index.table = &table;
+        index.data = table.data;
+        index.count = gen_file_tables::count(table);
+        index.insertions = static_cast<std::uint64_t>(table.change_count);
+        index.generation = generated_files_generation();
+        index.made = true;
+    }
+    const auto found = index.groups.find(source_file.rec());
+    return found == index.groups.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 gen_file_seqs::seq get_generated_files(inspection_id_type id, spelling source_file) {
     gen_file_seqs::var_seq result;
-    gen_file_tables::iterate(the_tables().generated_files, [&](const gen_file_record& g) {
-        if (database::source_file(g.source_id).file_name == source_file &&
-            present(id, g.inspection_range))
-            gen_file_seqs::append(result, g);
-    });
+    if (const auto* group = generated_files_of(source_file))
+        for (const gen_file_record* g : *group)
+            if (present(id, g->inspection_range)) gen_file_seqs::append(result, *g);
     return result.freeze();
 }
 

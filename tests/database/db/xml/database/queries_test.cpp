@@ -194,6 +194,29 @@ TEST_F(Queries, FilesAndGeneratedFilesOfAnInspection) {
     EXPECT_EQ(db::text(db::gen_file_seqs::nth(gen, 1).file_name), "src/a.class");
     EXPECT_EQ(db::gen_file_seqs::length(queries::get_generated_files(1, intern("src/a.java"))), 0);
     EXPECT_EQ(db::gen_file_seqs::length(queries::get_generated_files(2, intern("src/A.java"))), 0);
+
+    // Files generated after a look are found by the next one, in the table's
+    // order, and a generated file given to another source moves with it.
+    const db::spelling b = source("b.java");
+    dbx::add_file(b, intern("pkg"), intern("JAVA_LANGUAGE"), no_spelling);
+    dbx::add_generated_files(a, source("a$1.class"));
+    dbx::add_generated_files(b, source("b.class"));
+    const auto names_of = [](db::spelling file) {
+        std::vector<std::string> names;
+        const auto gen = queries::get_generated_files(2, file);
+        for (int i = 1; i <= db::gen_file_seqs::length(gen); ++i)
+            names.emplace_back(db::text(db::gen_file_seqs::nth(gen, i).file_name));
+        return names;
+    };
+    std::vector<std::string> in_table_order;
+    dbx::gen_file_tables::iterate(dbx::the_tables().generated_files, [&](const db::gen_file_record& g) {
+        if (db::text(g.file_name) != "src/b.class") in_table_order.emplace_back(db::text(g.file_name));
+    });
+    EXPECT_EQ(names_of(intern("src/a.java")), in_table_order);
+    EXPECT_EQ(names_of(intern("src/b.java")), std::vector<std::string>{"src/b.class"});
+    dbx::add_generated_files(b, cls);
+    EXPECT_EQ(names_of(intern("src/a.java")), std::vector<std::string>{"src/a$1.class"});
+    EXPECT_EQ(names_of(intern("src/b.java")).size(), 2u);
 }
 
 TEST_F(Queries, InspectionFacts) {
