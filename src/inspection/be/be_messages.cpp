@@ -179,10 +179,13 @@ module_state& state() {
                                                                 ": null spelling");
 }
 
-std::string text(spelling s, const char* what = "field") {
+// The text of a field, which must be given.
+std::string_view field(spelling s, const char* what = "field") {
     if (!utils::spellings::is_proper_spelling(s)) null_spelling(what);
-    return utils::spellings::to_string(s);
+    return utils::spellings::string_ref(s);
 }
+
+std::string text(spelling s, const char* what = "field") { return std::string(field(s, what)); }
 
 bool null_or_empty(spelling s) {
     return !utils::spellings::is_proper_spelling(s) || text(s).empty();
@@ -838,11 +841,6 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
     std::string out;
     auto add = [&out](std::initializer_list<std::string_view> parts) {
         for (std::string_view part : parts) out += part;
-    };
-    // The text of a field, which must be given.
-    auto field = [](spelling f, const char* what) -> std::string_view {
-        if (!utils::spellings::is_proper_spelling(f)) null_spelling(what);
-        return utils::spellings::string_ref(f);
     };
     auto sev = [&] { add({"\n    severity: ", image(current_run_message_level(m))}); };
     auto mod = [&] {
