@@ -332,12 +332,8 @@ bool file_in_current_inspection_has_dropped_messages(
 
 bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
                                     db::inspection_id_type current_id) {
-    const int kind = static_cast<int>(msg.message_key.message_kind);
-    return !in_inspection(current_id, msg.inspection_range) && level >= severity_level::LOW &&
-           level <= severity_level::HIGH &&
-           kind >= static_cast<int>(subkind::NON_ANALYZED_CALL_WARNING) &&
-           kind <= static_cast<int>(subkind::DEAD_EDGE_WARNING) &&
-           st::html_listings::message_is_printable(msg, level);
+    return !in_inspection(current_id, msg.inspection_range) &&
+           st::html_messages::message_is_countable_error(msg, level);
 }
 
 // ------------------------------------------------------------ the tables of one source file

@@ -315,8 +315,9 @@ bool file_in_current_inspection_has_dropped_messages(
     const run_context& run, const db::source_history_record& file_rec,
     const db::files_to_messages::mapping& base_messages);
 // A base message worth counting as dropped: gone from the current
-// inspection, level LOW .. HIGH, a kind from NON_ANALYZED_CALL_WARNING to
-// DEAD_EDGE_WARNING, and shown on the pages at that level.
+// inspection, and one that would be counted were it still reported
+// (st::html_messages::message_is_countable_error), so that a file's base
+// figure, unchanged and dropped together, is what its base version had.
 bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
                                     db::inspection_id_type current_id);
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "db/comparison.hpp"
+#include "st/message_leveling_and_suppression.hpp"
 #include "st/message_tables.hpp"
 #include "support/partition_history.hpp"
 
@@ -38,6 +40,25 @@ protected:
         for (const mt::module_rec* m : mt::module_seqs::view(s))
             out.push_back(std::string(db::text(m->module_name)));
         return out;
+    }
+    // The file's figures: base (unchanged and dropped), dropped and now.
+    struct figures {
+        int base = 0;
+        int dropped = 0;
+        int now = 0;
+        bool operator==(const figures&) const = default;
+        friend void PrintTo(const figures& f, std::ostream* os) {
+            *os << "{base " << f.base << ", dropped " << f.dropped << ", now " << f.now << "}";
+        }
+    };
+    static figures figures_of(const mt::file_info* f) {
+        figures r;
+        for (L l : {L::LOW, L::MEDIUM, L::HIGH}) {
+            r.base += mt::calculate_base(f->error_counts, l);
+            r.now += mt::calculate_now(f->error_counts, l);
+        }
+        r.dropped = lineage_total(f, lineage_enum::DROPPED);
+        return r;
     }
     // The number of messages listed on the lines of the file.
     static int listed(const mt::file_tables& t) {
@@ -138,6 +159,59 @@ TEST_F(Lineage, NoDroppedCountsWithoutADatabaseOrAgainstItself) {
         const test_support::partition_tables p = build(2, 2);
         EXPECT_EQ(lineage_total(named(p.current_files, "d.adb"), lineage_enum::DROPPED), 0);
     }
+}
+
+// A file's base figure, its unchanged and dropped messages, counts the
+// countable messages of its version in the base inspection: a message that
+// a later run no longer reports moves from unchanged to dropped, whatever
+// its kind.  The procedure Loud is raised to MEDIUM, so the informational
+// kinds count too.
+TEST_F(Lineage, ADroppedMessageOfEveryCountedKindStaysInTheBase) {
+    st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
+        "patterns.xml",
+        "<Message_Patterns><Message_Rule Matching_Probability=\"MEDIUM\"><Message_Pattern>"
+        "<String_Specifier Name_Of_String_Attribute=\"METHOD\" String_To_Match=\"*Loud*\"/>"
+        "</Message_Pattern></Message_Rule></Message_Patterns>"));
+    std::vector<S> kinds;
+    for (int pos = 0; pos < be::be_messages::subkind_count; ++pos)
+        if (be::be_messages::is_warning_or_check(be::be_messages::subkind_from_pos(pos)))
+            kinds.push_back(be::be_messages::subkind_from_pos(pos));
+    src all{"k.adb", "", {check(2, 1)}};
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        all.messages.push_back({kinds[i], static_cast<int>(10 + i), "Kinds", "Kinds__Loud",
+                                static_cast<int>(100 + i)});
+    const src kept_only{"k.adb", "", {check(2, 1)}};
+    run(1, {all});
+    run(2, {all});
+
+    auto base_of = [](const mt::file_info* f, S kind) {
+        int n = 0;
+        for (L l : {L::LOW, L::MEDIUM, L::HIGH})
+            n += mt::calculate_base_for_chk(be::be_messages::canonicalize(kind), l,
+                                            f->file_error_summary);
+        return n;
+    };
+    std::vector<int> base_before;
+    {
+        const test_support::partition_tables p = build(2, 1);
+        const mt::file_info_ptr f = named(p.current_files, "k.adb");
+        EXPECT_EQ(figures_of(f), (figures{static_cast<int>(kinds.size()) + 1, 0,
+                                          static_cast<int>(kinds.size()) + 1}));
+        for (S kind : kinds) base_before.push_back(base_of(f, kind));
+    }
+    run(3, {kept_only});
+    const test_support::partition_tables p = build(3, 1);
+    const mt::file_info_ptr f = named(p.current_files, "k.adb");
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(be::be_messages::image(kinds[i]));
+        EXPECT_GE(base_before[i], 1);
+        EXPECT_EQ(base_of(f, kinds[i]), base_before[i]);
+        // Only the kept check is still reported.
+        const S chk = be::be_messages::canonicalize(kinds[i]);
+        EXPECT_EQ(mt::check_now_count_for_file(chk, f), chk == S::DIVIDE_BY_ZERO_CHECK ? 1u : 0u);
+    }
+    EXPECT_EQ(figures_of(f),
+              (figures{static_cast<int>(kinds.size()) + 1, static_cast<int>(kinds.size()), 1}));
 }
 
 }  // namespace

@@ -407,70 +407,50 @@ TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
     EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, none));
 }
 
-TEST(InterestingDroppedMessages, GoneWarningsAndChecksShownAtTheirLevel) {
+// A message gone from the current inspection is counted as dropped exactly
+// when it would be counted were it still reported: every warning and check,
+// the kinds after DEAD_EDGE_WARNING and the informational kinds raised to a
+// counted level included.
+TEST(InterestingDroppedMessages, CountedKindsAtACountedLevel) {
     const struct {
         const char* what;
         be_message_subkind kind;
         message_severity_level level;
-        std::initializer_list<std::int32_t> range;
         bool interesting;
     } cases[] = {
-        {"gone check",
-         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
-         message_severity_level::HIGH,
-         {2},
+        {"check", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::HIGH, true},
+        {"informational", be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::INFORMATIONAL, false},
+        {"not an error", be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         message_severity_level::NOT_AN_ERROR, false},
+        {"suppressed", be_message_subkind::DIVIDE_BY_ZERO_CHECK, message_severity_level::SUPPRESSED,
+         false},
+        {"first kind", be_message_subkind::NON_ANALYZED_CALL_WARNING, message_severity_level::LOW,
          true},
-        {"still present",
-         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
-         message_severity_level::HIGH,
-         {2, 3},
+        {"last kind of the first run", be_message_subkind::DEAD_EDGE_WARNING,
+         message_severity_level::MEDIUM, true},
+        {"annotation", be_message_subkind::PRECONDITION_ANNOTATION, message_severity_level::HIGH,
          false},
-        {"informational",
-         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
-         message_severity_level::INFORMATIONAL,
-         {2},
-         false},
-        {"suppressed",
-         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
-         message_severity_level::SUPPRESSED,
-         {2},
-         false},
-        {"first kind",
-         be_message_subkind::NON_ANALYZED_CALL_WARNING,
-         message_severity_level::LOW,
-         {2},
-         true},
-        {"last kind",
-         be_message_subkind::DEAD_EDGE_WARNING,
-         message_severity_level::MEDIUM,
-         {2},
-         true},
-        {"annotation",
-         be_message_subkind::PRECONDITION_ANNOTATION,
-         message_severity_level::HIGH,
-         {2},
-         false},
-        {"unused store",
-         be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION,
-         message_severity_level::HIGH,
-         {2},
-         false},
-        {"past the range",
-         be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT,
-         message_severity_level::HIGH,
-         {2},
-         false},
-        {"not printable",
-         be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR,
-         message_severity_level::HIGH,
-         {2},
-         false},
+        {"unused store", be_message_subkind::LOCALLY_UNUSED_STORE_ANNOTATION,
+         message_severity_level::HIGH, false},
+        {"block continuation", be_message_subkind::DEAD_BLOCK_CONTINUATION_WARNING,
+         message_severity_level::MEDIUM, true},
+        {"local lock", be_message_subkind::LOCAL_LOCK_OF_GLOBAL_OBJECT,
+         message_severity_level::HIGH, true},
+        {"neither warning nor check", be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR,
+         message_severity_level::HIGH, false},
     };
     for (const auto& c : cases) {
         db::message_record m;
         m.message_key.message_kind = c.kind;
-        m.inspection_range = range_of(c.range);
+        m.inspection_range = range_of({2});
         EXPECT_EQ(mt::is_interesting_dropped_message(m, c.level, 3), c.interesting) << c.what;
+        m.inspection_range = range_of({2, 3});
+        EXPECT_FALSE(mt::is_interesting_dropped_message(m, c.level, 3)) << c.what << " present";
+        m.inspection_range = range_of({2});
+        // The same test as for a message still reported.
+        EXPECT_EQ(st::html_messages::message_is_countable_error(m, c.level), c.interesting)
+            << c.what;
     }
 }
 
