@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -330,10 +331,8 @@ bool file_in_current_inspection_has_dropped_messages(
            db::files_to_messages::lookup_optional_ptr(base_messages, file_rec.source_id) != nullptr;
 }
 
-bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
-                                    db::inspection_id_type current_id) {
-    return !in_inspection(current_id, msg.inspection_range) &&
-           st::html_messages::message_is_countable_error(msg, level);
+bool is_interesting_dropped_message(const db::message_record& msg, severity_level level) {
+    return st::html_messages::message_is_countable_error(msg, level);
 }
 
 // ------------------------------------------------------------ the tables of one source file
@@ -631,6 +630,31 @@ private:
     utils::storage_management::named_pool_ptr records_pool_ = &long_lived_html_listing_pool();
 };
 
+// The messages of one file version, by identity (kind, key, locator,
+// repetition), to tell which of the file's base messages it still has.
+class messages_of_version {
+public:
+    explicit messages_of_version(db::message_seqs::seq messages) {
+        const auto view = db::message_seqs::view(messages);
+        messages_.reserve(view.size());
+        for (const db::message_record* m : view) messages_.insert(m);
+    }
+    bool has(const db::message_record& msg) const { return messages_.contains(&msg); }
+
+private:
+    struct identity_hash {
+        std::size_t operator()(const db::message_record* m) const {
+            return static_cast<std::size_t>(db::computed_hash(*m));
+        }
+    };
+    struct identity_equal {
+        bool operator()(const db::message_record* a, const db::message_record* b) const {
+            return *a == *b;
+        }
+    };
+    std::unordered_set<const db::message_record*, identity_hash, identity_equal> messages_;
+};
+
 db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::source_file_id_type id) {
     if (m == nullptr) return db::message_seqs::empty();
     const db::message_seqs::seq* found = db::files_to_messages::lookup_optional_ptr(*m, id);
@@ -666,13 +690,18 @@ file_tables build_message_representation_for_file(
         run.current_id() != run.comparison_id()) {
         const db::files_to_messages::mapping& base = run.comparison_messages();
         if (file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
+            // Gone from this file even when another file (a second body of
+            // the same module) still reports the same message.
+            const messages_of_version current(errors);
             for (db::message_record* msg :
                  db::message_seqs::view(list_of(&base, file_rec.source_id))) {
+                if (current.has(*msg)) continue;
                 const severity_level level =
                     st::db_message_leveling_and_suppression::calculate_message_probability_level(
                         *msg);
-                if (is_interesting_dropped_message(*msg, level, run.current_id()))
-                    b.handle_one_dropped_message(*msg, level);
+                if (!is_interesting_dropped_message(*msg, level)) continue;
+                b.handle_one_dropped_message(*msg, level);
+                result.dropped_messages.push_back(msg);
             }
         }
     }

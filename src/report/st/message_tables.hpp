@@ -17,8 +17,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
@@ -314,12 +316,13 @@ bool dir_contains_only_renamed_files(const dir_rec* dir);
 bool file_in_current_inspection_has_dropped_messages(
     const run_context& run, const db::source_history_record& file_rec,
     const db::files_to_messages::mapping& base_messages);
-// A base message worth counting as dropped: gone from the current
-// inspection, and one that would be counted were it still reported
-// (st::html_messages::message_is_countable_error), so that a file's base
-// figure, unchanged and dropped together, is what its base version had.
-bool is_interesting_dropped_message(const db::message_record& msg, severity_level level,
-                                    db::inspection_id_type current_id);
+// A base message gone from a current file that the file's tables count as
+// dropped and its status page lists: one that would be counted were it
+// still reported (st::html_messages::message_is_countable_error), so that
+// the file's base figure, unchanged and dropped together, is what its base
+// version had.  Whether the message is gone from the file is decided per
+// file: see build_message_representation_for_file.
+bool is_interesting_dropped_message(const db::message_record& msg, severity_level level);
 
 // ------------------------------------------------------------ the tables of one source file
 
@@ -370,6 +373,11 @@ struct file_tables {
     line_with_messages_seq line_seq;
     line_to_messages_mapping* line_mapping = nullptr;       // in the caller's current pool
     message_to_age_mapping* message_age_mapping = nullptr;  // in the caller's current pool
+    // A current file's base messages that its current version no longer
+    // has and that count as dropped, in the order of the base list; its
+    // status page lists them (one without module or procedure is listed
+    // but, having no procedure record, not counted).
+    std::vector<const db::message_record*> dropped_messages;
 };
 
 // The modules, procedures, lines with messages and ages of one source file,
@@ -378,9 +386,11 @@ struct file_tables {
 // IS_DROPPED) as dropped (or added when new), and a current file that takes
 // a dropped file's page path starts from that file's counts, modules and
 // procedures.  A current file's dropped messages come from the run's cache
-// of the comparison inspection.  The tables of a current file that takes no
-// dropped file's page path are made in the caller's current pool and last
-// as long as it; all others in the long-lived pool.
+// of the comparison inspection: those of its base version of which its
+// version in the current inspection has no occurrence, though another file
+// may still report the same message.  The tables of a current file that
+// takes no dropped file's page path are made in the caller's current pool
+// and last as long as it; all others in the long-lived pool.
 file_tables build_message_representation_for_file(
     run_context& run, const db::source_history_record& file_rec, file_info_ptr current_file_info,
     dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files);
@@ -402,6 +412,8 @@ struct source_file_tables {
     // Module name -> module record; without it the methods of
     // modules_in_file are searched by module and procedure name.
     const mod_to_mod_info_mapping* module_mapping = nullptr;
+    // The dropped messages of a current file, as its tables counted them.
+    std::span<const db::message_record* const> dropped_messages;
 };
 
 // The procedure record of the message, by the module and procedure names

@@ -214,4 +214,49 @@ TEST_F(Lineage, ADroppedMessageOfEveryCountedKindStaysInTheBase) {
               (figures{static_cast<int>(kinds.size()) + 1, static_cast<int>(kinds.size()), 1}));
 }
 
+// Two bodies of one module report the same check, one message of the
+// history.  When one file stops reporting it the message is dropped for
+// that file, although the other still reports it; then for the other too.
+// Each file's base figure stays that of its base version throughout.
+TEST_F(Lineage, AMessageSharedByTwoFilesIsDroppedForEachFileThatLosesIt) {
+    const msg shared = check(5, 1, "Memory", "Memory__Alloc");
+    const msg own_a = check(7, 2, "Memory", "Memory__Free");
+    const msg own_b = check(9, 3, "Memory", "Memory__Realloc");
+    const msg other = check(3, 4, "Other", "Other__Run");
+    const struct {
+        std::vector<src> files;
+        figures s_memory;
+        figures memtrack;
+        figures other;
+    } runs[] = {
+        {{{"s-memory.adb", "", {shared, own_a}},
+          {"memtrack.adb", "", {shared, own_b}},
+          {"other.adb", "", {other}}},
+         {2, 0, 2},
+         {2, 0, 2},
+         {1, 0, 1}},
+        {{{"s-memory.adb", "", {own_a}},
+          {"memtrack.adb", "", {shared, own_b}},
+          {"other.adb", "", {other}}},
+         {2, 1, 1},
+         {2, 0, 2},
+         {1, 0, 1}},
+        {{{"s-memory.adb", "", {own_a}}, {"memtrack.adb", "", {own_b}}, {"other.adb", "", {other}}},
+         {2, 1, 1},
+         {2, 1, 1},
+         {1, 0, 1}},
+    };
+    db::inspection_id_type id = 0;
+    for (const auto& c : runs) {
+        ++id;
+        SCOPED_TRACE("run " + std::to_string(id));
+        run(id, c.files);
+        // Every run is compared with the first.
+        const test_support::partition_tables p = build(id, 1);
+        EXPECT_EQ(figures_of(named(p.current_files, "s-memory.adb")), c.s_memory);
+        EXPECT_EQ(figures_of(named(p.current_files, "memtrack.adb")), c.memtrack);
+        EXPECT_EQ(figures_of(named(p.current_files, "other.adb")), c.other);
+    }
+}
+
 }  // namespace

@@ -407,10 +407,11 @@ TEST_F(DroppedAndRenamedFiles, DroppedMessagesOfACurrentFile) {
     EXPECT_FALSE(mt::file_in_current_inspection_has_dropped_messages(against_2, kept, none));
 }
 
-// A message gone from the current inspection is counted as dropped exactly
-// when it would be counted were it still reported: every warning and check,
-// the kinds after DEAD_EDGE_WARNING and the informational kinds raised to a
-// counted level included.
+// A message gone from its file is counted as dropped exactly when it would
+// be counted were it still reported: every warning and check, the kinds
+// after DEAD_EDGE_WARNING and the informational kinds raised to a counted
+// level included.  (Whether it is gone is decided per file; see the lineage
+// tests.)
 TEST(InterestingDroppedMessages, CountedKindsAtACountedLevel) {
     const struct {
         const char* what;
@@ -444,10 +445,7 @@ TEST(InterestingDroppedMessages, CountedKindsAtACountedLevel) {
         db::message_record m;
         m.message_key.message_kind = c.kind;
         m.inspection_range = range_of({2});
-        EXPECT_EQ(mt::is_interesting_dropped_message(m, c.level, 3), c.interesting) << c.what;
-        m.inspection_range = range_of({2, 3});
-        EXPECT_FALSE(mt::is_interesting_dropped_message(m, c.level, 3)) << c.what << " present";
-        m.inspection_range = range_of({2});
+        EXPECT_EQ(mt::is_interesting_dropped_message(m, c.level), c.interesting) << c.what;
         // The same test as for a message still reported.
         EXPECT_EQ(st::html_messages::message_is_countable_error(m, c.level), c.interesting)
             << c.what;

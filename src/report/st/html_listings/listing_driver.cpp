@@ -313,6 +313,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     pages.is_dropped_file = is_dropped_file;
     pages.message_age_mapping = tables.message_age_mapping;
     pages.module_mapping = tables.module_mapping;
+    pages.dropped_messages = tables.dropped_messages;
     gen_html_listing(run, html_file_dir, pages);
     if (config().gen_message_status) {
         // Whether the listing found the file's text.

@@ -546,24 +546,17 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
             for (const mt::line_with_messages_rec* line :
                  mt::line_with_messages_seqs::view(dropped->line_seq))
                 driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);
-        } else {
-            const db::files_to_messages::mapping& base = run.comparison_messages();
-            if (mt::file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
-                const db::source_history_record* old_version = old_version_of(run, file_rec);
-                if (old_version == nullptr)
-                    throw utils::constraint_error(
-                        "no base version of the source file " +
-                        std::string(db::text(h.source_file_name(file_rec))));
-                const db::message_seqs::seq* messages =
-                    db::files_to_messages::lookup_optional_ptr(base, file_rec.source_id);
-                for (const db::message_record* m : db::message_seqs::view(*messages)) {
-                    const severity level =
-                        db_message_leveling_and_suppression::calculate_message_probability_level(
-                            *m);
-                    if (mt::is_interesting_dropped_message(*m, level, run.current_id()) &&
-                        is_shown_message(*m, level))
-                        driver.dropped_message_row(*m, level, *old_version);
-                }
+        } else if (!file.dropped_messages.empty()) {
+            // The messages the file's tables counted as dropped.
+            const db::source_history_record* old_version = old_version_of(run, file_rec);
+            if (old_version == nullptr)
+                throw utils::constraint_error("no base version of the source file " +
+                                              std::string(db::text(h.source_file_name(file_rec))));
+            for (const db::message_record* m : file.dropped_messages) {
+                const severity level =
+                    db_message_leveling_and_suppression::calculate_message_probability_level(*m);
+                if (is_shown_message(*m, level))
+                    driver.dropped_message_row(*m, level, *old_version);
             }
         }
     }

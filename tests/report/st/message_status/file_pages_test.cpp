@@ -236,6 +236,7 @@ protected:
             file.current_file_info = f;
             file.is_dropped_file = is_dropped;
             file.message_age_mapping = t.message_age_mapping;
+            file.dropped_messages = t.dropped_messages;
             process_one_file_for_message_status(*context, page_dir, file, p.dropped);
         };
         for (mt::file_info_ptr f : p.dropped_files) write(f, true);
