@@ -273,10 +273,7 @@ Restoring %2....
 }  // namespace
 
 bool is_shown_message(const db::message_record& msg, severity level) {
-    const be::be_messages::be_message_subkind kind = msg.message_key.message_kind;
-    return be::be_messages::is_warning_or_check(kind) && !be::be_messages::is_informational(kind) &&
-           level >= severity::LOW && level <= severity::HIGH &&
-           html_listings::message_is_printable(msg, level);
+    return html_messages::message_is_countable_error(msg, level);
 }
 
 file_status_pages::file_status_pages(std::string_view page_dir, std::string_view nick,

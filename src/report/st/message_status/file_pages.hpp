@@ -22,8 +22,10 @@ namespace st::message_status::html {
 
 using severity = be::be_messages::message_severity_level;
 
-// Whether a stored message gets a row and a map entry: a warning or check
-// that is not informational, of level LOW to HIGH, printable at that level.
+// Whether a stored message gets a row and a map entry: exactly when the
+// tables count it, a warning or check whose level after leveling is LOW to
+// HIGH (an informational kind raised to such a level included), so that
+// the rows of a page agree with the counts of the status overview.
 bool is_shown_message(const db::message_record& msg, severity level);
 
 // What one row and one map entry show of a message.

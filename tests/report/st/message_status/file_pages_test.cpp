@@ -39,9 +39,13 @@ TEST(StatusPageMessages, OnlyWarningsAndChecksOfAnErrorLevelAreShown) {
         {ARRAY_INDEXING_CHECK, severity::INFORMATIONAL, false},
         {ARRAY_INDEXING_CHECK, severity::NOT_AN_ERROR, false},
         {ARRAY_INDEXING_CHECK, severity::SUPPRESSED, false},
-        {PRECONDITION_ANNOTATION, severity::HIGH, false},    // an annotation
-        {NON_ANALYZED_CALL_WARNING, severity::HIGH, false},  // informational
-        {DEAD_BLOCK_CONTINUATION_WARNING, severity::HIGH, false},
+        {PRECONDITION_ANNOTATION, severity::HIGH, false},  // an annotation
+        // Informational kinds, raised to a counted level: counted, so shown.
+        {NON_ANALYZED_CALL_WARNING, severity::HIGH, true},
+        {UNKNOWN_CALL_WARNING, severity::MEDIUM, true},
+        {DEAD_BLOCK_CONTINUATION_WARNING, severity::LOW, true},
+        {NON_ANALYZED_CALL_WARNING, severity::INFORMATIONAL, false},
+        {LOCAL_LOCK_OF_GLOBAL_OBJECT, severity::HIGH, true},
         {PROCEDURE_DOES_NOT_RETURN_ERROR, severity::HIGH, false},  // neither warning nor check
     };
     for (const auto& c : cases) {
@@ -212,7 +216,9 @@ protected:
     }
     // Two runs; the pages of every file of the second, against the first,
     // written as the listing driver writes them into html/<package>.
-    void write_pages(const std::vector<run_file>& first, const std::vector<run_file>& second) {
+    // Returns the tables they were written from.
+    test_support::partition_tables write_pages(const std::vector<run_file>& first,
+                                               const std::vector<run_file>& second) {
         run(1, first);
         run(2, second);
         // The first appearance of a message is its inspection's stored
@@ -241,6 +247,7 @@ protected:
         };
         for (mt::file_info_ptr f : p.dropped_files) write(f, true);
         for (mt::file_info_ptr f : p.current_files) write(f, false);
+        return p;
     }
     std::filesystem::path html() const { return dir.path() / "html"; }
     std::string page(const std::string& name) const {
@@ -257,13 +264,13 @@ protected:
 };
 
 // A current file: two messages of one line share the line's id; messages
-// hidden by their level (SUPPRESSED, INFORMATIONAL), an informational kind
-// at level HIGH and annotations give no row and no map entry; a message
-// gone since the base inspection follows as a disabled row at its old line
-// unless it is hidden too.
-// A dropped file gives only disabled rows.  A file whose only counted
-// message is hidden gets a map with only its end entry; a file without
-// counted messages gets no pages.
+// hidden by their level (SUPPRESSED, INFORMATIONAL) and annotations give no
+// row and no map entry, while an informational kind raised to HIGH is
+// counted and gets both; a message gone since the base inspection follows
+// as a disabled row at its old line unless it is hidden too.
+// A dropped file gives only disabled rows.  A file whose counted message is
+// an informational kind raised to HIGH lists it; a file without counted
+// messages gets no pages.
 TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
     const run_file gone{"gone.adb",
                         "",
@@ -277,8 +284,8 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
         check(S::NON_ANALYZED_CALL_WARNING, 8, 5, "Zeta", "Loud"),
         check(S::PRECONDITION_ANNOTATION, 3, 6),
     };
-    // Gone too, but of an informational kind: no row, though its level is
-    // HIGH.
+    // Gone too, of an informational kind at level HIGH: counted as dropped,
+    // so a disabled row.
     const run_message vanishing_informational =
         check(S::NON_ANALYZED_CALL_WARNING, 10, 8, "Zeta", "Loud");
     run_file router{"p/router3.adb", "p", {kept, vanishing, vanishing_informational}};
@@ -303,24 +310,37 @@ TEST_F(StatusPagesOfAPartition, CurrentDroppedAndHiddenMessages) {
     for (const std::string& click : doc.attributes("a", "onclick"))
         if (click.starts_with("set_msg_status_anchors"))
             links.push_back(click.substr(0, click.find(",'E'")));
-    ASSERT_EQ(links.size(), 2u);
+    ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0], links[1]);
     EXPECT_NE(links[0], "set_msg_status_anchors(4,''");
-    // Three rows: the two current messages of line 4 and the vanished one.
-    EXPECT_EQ(row_ids("p/router3.adb-status.html").size(), 3u);
-    EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
+    EXPECT_NE(links[2], links[0]);  // line 8
+    // Five rows: the two current messages of line 4, the raised one of line
+    // 8 and the two vanished ones.
+    EXPECT_EQ(row_ids("p/router3.adb-status.html").size(), 5u);
+    EXPECT_EQ(doc.attributes("select", "disabled").size(), 2u);
     // The dropped file: every control disabled, no link.
     const test_support::html_document dropped(page("gone.adb-status.html"));
     EXPECT_EQ(dropped.attributes("select", "disabled").size(), 2u);
     EXPECT_EQ(dropped.attributes("select", "name").size(), 2u);
     for (const std::string& click : dropped.attributes("a", "onclick"))
         EXPECT_FALSE(click.starts_with("set_msg_status_anchors")) << click;
-    // Hidden messages only: no rows, the map's end entry alone.
-    EXPECT_TRUE(row_ids("p/hush.adb-status.html").empty());
-    EXPECT_NE(page("p/hush.adb-msgmap.html")
+    // The raised informational kind beside a hidden message: its row alone.
+    EXPECT_EQ(row_ids("p/hush.adb-status.html").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(html() / "p/still.adb-status.html"));
+}
+
+// A file whose only counted message is gone, its current messages all
+// hidden: the gone one as a disabled row, and a map with only its end
+// entry.
+TEST_F(StatusPagesOfAPartition, AFileWhoseCountedMessagesAreGoneHasAnEmptyMap) {
+    write_pages({{"p/calm.adb", "p", {check(S::DIVIDE_BY_ZERO_CHECK, 3, 9, "Calm")}}},
+                {{"p/calm.adb", "p", {check(S::ARRAY_INDEXING_CHECK, 7, 3, "Calm", "Quiet")}}});
+    EXPECT_EQ(row_ids("p/calm.adb-status.html").size(), 1u);
+    const test_support::html_document doc(page("p/calm.adb-status.html"));
+    EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
+    EXPECT_NE(page("p/calm.adb-msgmap.html")
                   .find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"),
               std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(html() / "p/still.adb-status.html"));
 }
 
 // A file moved to another directory keeps its package and name: it takes
@@ -337,6 +357,64 @@ TEST_F(StatusPagesOfAPartition, RenamedFileListsAMessageOfBothInspectionsOnce) {
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
     const test_support::html_document doc(page("p/w.adb-status.html"));
     EXPECT_EQ(doc.attributes("select", "disabled").size(), 1u);
+}
+
+// With a patterns file that raises UNKNOWN_CALL_WARNING to MEDIUM, those
+// messages are counted; on the page of each current file every counted
+// message has a row and a map entry and every message counted as dropped a
+// disabled row, so the rows agree with the file's figures.  The dropped
+// ones include a kind after DEAD_EDGE_WARNING and a message that another
+// body of the same module still reports.
+TEST_F(StatusPagesOfAPartition, RowsAgreeWithTheCountsOfTheirFile) {
+    st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
+        "raise.xml",
+        "<Message_Patterns><Message_Rule Matching_Probability=\"MEDIUM\"><Message_Pattern>"
+        "<String_Specifier Name_Of_String_Attribute=\"CHECK_KIND\" "
+        "String_To_Match=\"UNKNOWN_CALL_WARNING\"/></Message_Pattern></Message_Rule>"
+        "</Message_Patterns>"));
+    const run_message kept = check(S::DIVIDE_BY_ZERO_CHECK, 4, 1);
+    const run_message unknown_call = check(S::UNKNOWN_CALL_WARNING, 6, 2);
+    const run_message lock = check(S::LOCAL_LOCK_OF_GLOBAL_OBJECT, 8, 3);
+    const run_message shared = check(S::DIVIDE_BY_ZERO_CHECK, 12, 4, "Memory", "Alloc");
+    const run_message not_analyzed = check(S::NON_ANALYZED_CALL_WARNING, 14, 5);  // not counted
+    const run_message own = check(S::ARRAY_INDEXING_CHECK, 3, 6, "Memory", "Free");
+    const test_support::partition_tables p =
+        write_pages({{"p/s-memory.adb", "p", {kept, unknown_call, lock, shared, not_analyzed}},
+                     {"p/memtrack.adb", "p", {shared, own}}},
+                    {{"p/s-memory.adb",
+                      "p",
+                      {kept, unknown_call, check(S::UNKNOWN_CALL_WARNING, 7, 7), not_analyzed}},
+                     {"p/memtrack.adb", "p", {shared, own}}});
+    const struct {
+        const char* file;
+        int now;
+        int dropped;
+    } cases[] = {
+        {"p/s-memory.adb", 3, 2},
+        {"p/memtrack.adb", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const mt::file_info_ptr f = named(p.current_files, c.file);
+        int now = 0;
+        for (severity l : {severity::LOW, severity::MEDIUM, severity::HIGH})
+            now += mt::calculate_now(f->error_counts, l);
+        EXPECT_EQ(now, c.now);
+        EXPECT_EQ(mt::sum_severity_array(f->error_counts[mt::lineage_enum::DROPPED]), c.dropped);
+
+        const std::string name = std::string(c.file) + "-status.html";
+        const test_support::html_document doc(page(name));
+        ASSERT_TRUE(doc.parsed());
+        const std::size_t disabled = doc.attributes("select", "disabled").size();
+        EXPECT_EQ(row_ids(name).size() - disabled, static_cast<std::size_t>(c.now));
+        EXPECT_EQ(disabled, static_cast<std::size_t>(c.dropped));
+        const std::string map = page(std::string(c.file) + "-msgmap.html");
+        int entries = 0;
+        for (std::size_t at = map.find("\n    ["); at != std::string::npos;
+             at = map.find("\n    [", at + 1))
+            ++entries;
+        EXPECT_EQ(entries, c.now);
+    }
 }
 
 }  // namespace driver
