@@ -235,7 +235,80 @@ namespace {
 // A byte that continues a UTF-8 character (10xxxxxx).
 bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The length of the well-formed UTF-8 character of two to four bytes that
+// starts at s[i], or 0 when none does (a stray continuation byte, a lead
+// byte without its continuations, an overlong form, a surrogate, a code
+// point above U+10FFFF).
+std::size_t utf8_character_length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char second_low = 0x80;
+    unsigned char second_high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) second_low = 0xA0;
+        if (lead == 0xED) second_high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) second_low = 0x90;
+        if (lead == 0xF4) second_high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < length) return 0;
+    if (at(1) < second_low || at(1) > second_high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (!is_utf8_continuation(s[i + k])) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string escape_url_path(std::string_view s) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(s.size());
+    auto put_escaped = [&](unsigned char c) {
+        result += '%';
+        result += hex[c >> 4];
+        result += hex[c & 0x0F];
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8_character_length(s, i);
+            if (length == 0) {
+                put_escaped(c);
+                ++i;
+            } else {
+                result.append(s.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+            case '%':
+            case '#':
+            case '?':
+            case ':':
+            case '\\':
+            case ' ':
+            case 0x7F:
+                put_escaped(c);
+                break;
+            default:
+                if (c < 0x20)
+                    put_escaped(c);
+                else
+                    result += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return result;
+}
 
 std::string break_up_readable_text(std::string_view s, int max_per_line, int max_ragged,
                                    int max_total) {

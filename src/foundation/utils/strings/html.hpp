@@ -35,6 +35,15 @@ char* escape_script_string_in_attribute_to(std::string_view s, char* out);
 // replaced by '%' and two upper-case hexadecimal digits.
 std::string escape_url_meta_chars(std::string_view s);
 
+// A file's path relative to the page that links it, as a URL path that
+// reaches that very file: the characters that would end the path or change
+// what it means ('%', '#', '?', ':', the backslash that browsers take for
+// '/', blanks and control characters) and the bytes that are no part of a
+// UTF-8 character as '%' and two upper-case hexadecimal digits; '/', UTF-8
+// characters and every other character as they are (the escape of the
+// place where the URL lands takes care of quotes and '&').
+std::string escape_url_path(std::string_view s);
+
 // s with blanks inserted so that a browser can wrap it every max_per_line
 // characters or so (a blank in the last max_ragged characters of a line is
 // enough), cut to max_total - 3 characters and "..." when longer than

@@ -40,6 +40,39 @@ TEST(HtmlEscape, MetaCharactersAndUrls) {
         EXPECT_EQ(html::escape_url_meta_chars(c.input), c.expected) << c.label;
 }
 
+// A page path as a link: only what would end the path or change its
+// meaning is escaped, so the names of ordinary files come out as they are
+// and UTF-8 stays readable.
+TEST(HtmlEscape, UrlPaths) {
+    const text_case cases[] = {
+        {"ordinary page path unchanged", "pkg/sub/file_1.adb-frameset.html",
+         "pkg/sub/file_1.adb-frameset.html"},
+        {"anchor, escape and query characters", "a#b%c?d.java-sum.html",
+         "a%23b%25c%3Fd.java-sum.html"},
+        {"blanks at either end and inside", " a b ", "%20a%20b%20"},
+        {"controls and delete", std::string("a\tb\n\r") + '\0' + "\x7F", "a%09b%0A%0D%00%7F"},
+        {"a colon would start a scheme", "c:x.adb.html", "c%3Ax.adb.html"},
+        {"a backslash would be a slash", "a\\b/c.adb", "a%5Cb/c.adb"},
+        {"markup and quotes are the place's escape", "a&b\"'<c>[d]{e}|^`+,;=@$!",
+         "a&b\"'<c>[d]{e}|^`+,;=@$!"},
+        {"UTF-8 characters of two, three and four bytes", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80",
+         "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80"},
+        {"a Latin-1 byte", "caf\xE9.adb", "caf%E9.adb"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         "a%80b"},
+        {"a lead byte cut short by the end", "a\xE6\xBC", "a%E6%BC"},
+        {"a lead byte followed by ASCII", "\xC3(", "%C3("},
+        {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "%C0%AF%E0%80%AF"},
+        {"a surrogate", "\xED\xA0\x80", "%ED%A0%80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80\xF5", "%F4%90%80%80%F5"},
+        {"the highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(html::escape_url_path(c.input), c.expected) << c.label;
+}
+
 TEST(HtmlEscape, ScriptStrings) {
     const text_case script_cases[] = {
         {"ordinary file name unchanged", "pkg/sub/file_1.adb-frameset.html",
