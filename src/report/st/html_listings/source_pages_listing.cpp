@@ -360,13 +360,15 @@ void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text,
         s.put(link_text, ps::text(text));
         return;
     }
-    const std::size_t hash = link_to.find('#');
+    // The anchor follows the last "#": the page's name may hold one of its
+    // own.
+    const std::size_t hash = link_to.rfind('#');
     if (hash == std::string_view::npos)
         utils::exceptions::raise_exception<utils::constraint_error>("link without anchor");
     const script_in_attribute anchor = ps::script_attr(link_to.substr(hash + 1));
     const bool to_annotations = kind == link_kind::ANNOTATIONS;
     s.put(to_annotations ? annotations_link_start : source_link_start, line,
-          ps::file_link(link_to));
+          ps::file_link(link_to.substr(0, hash), link_to.substr(hash + 1)));
     if (sev == severity::INFORMATIONAL) s.put(link_undecorated);
     s.put(to_annotations ? annotations_link_click : source_link_click, line, anchor,
           ps::attr(window_id_));

@@ -42,10 +42,19 @@ attribute attr(std::string_view raw) {
     return v;
 }
 
-attribute file_link(std::string_view raw) {
-    attribute v;
-    html::escape_html_meta_chars_to(raw, v.value_.room(html::escaped_html_meta_chars_length(raw)));
-    return v;
+attribute file_link(std::string_view path) { return attr(html::escape_url_path(path)); }
+
+attribute file_link(std::string_view path, std::string_view anchor) {
+    std::string url = html::escape_url_path(path);
+    url += '#';
+    url += anchor;
+    return attr(url);
+}
+
+script_string script_link(std::string_view path) { return script(html::escape_url_path(path)); }
+
+script_in_attribute script_attr_link(std::string_view path) {
+    return script_attr(html::escape_url_path(path));
 }
 
 script_string script(std::string_view raw) {

@@ -117,8 +117,11 @@ private:
     friend escaped<place::HTML_TEXT> readable_text(std::string_view);
     friend escaped<place::ATTRIBUTE> attr(std::string_view);
     friend escaped<place::ATTRIBUTE> file_link(std::string_view);
+    friend escaped<place::ATTRIBUTE> file_link(std::string_view, std::string_view);
     friend escaped<place::SCRIPT_STRING> script(std::string_view);
+    friend escaped<place::SCRIPT_STRING> script_link(std::string_view);
     friend escaped<place::SCRIPT_IN_ATTRIBUTE> script_attr(std::string_view);
+    friend escaped<place::SCRIPT_IN_ATTRIBUTE> script_attr_link(std::string_view);
     friend escaped<place::URL> url(std::string_view);
 };
 
@@ -143,10 +146,27 @@ html_text readable_text(std::string_view raw);
 
 // An attribute value: escaped as text is.
 attribute attr(std::string_view raw);
-// A file name as the target of a link (HREF) and as its title: escaped as
-// an attribute value, the name kept as it is otherwise, so that the link
-// names the very file the report wrote.
-attribute file_link(std::string_view raw);
+
+// A page's path (from the page that names it) where it is a link: the path
+// as a URL first, so that the link reaches the very file the report wrote
+// whatever its name holds ("%", "#", "?", ":", blanks and the rest that
+// utils::strings::html::escape_url_path names, as "%XX"; UTF-8 and every
+// other character as it is, so the paths of ordinary names are unchanged),
+// then escaped for the place.  The report's script takes such a path as it
+// is, both as a link and as the key of the page it names, so a path that
+// the script gets, or that names an element the script looks up by a path,
+// is made here too.
+//
+// The target of a link (HREF, SRC), or the name of an anchor that stands
+// for a page.
+attribute file_link(std::string_view path);
+// The target of a link to an anchor of the page: the path as above, "#" and
+// the anchor (a name the report made).
+attribute file_link(std::string_view path, std::string_view anchor);
+// A path in a quoted string of a <SCRIPT> block.
+script_string script_link(std::string_view path);
+// A path in a quoted script string of a handler attribute.
+script_in_attribute script_attr_link(std::string_view path);
 
 // A single- or double-quoted string in a <SCRIPT> block.
 script_string script(std::string_view raw);

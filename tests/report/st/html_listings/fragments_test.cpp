@@ -244,11 +244,19 @@ TEST_F(FragmentsTest, PopUpCalls) {
 }
 
 TEST_F(FragmentsTest, LinksMovingTheFrames) {
-    EXPECT_EQ(
-        written([](out_stream& s) {
-            gen_link_to_srcfile(s, "12", "p/f.adb.html#L12", 12, "S1", 'E', "Src12", false);
-        }),
-        "<A HREF=\"p/f.adb.html#L12\" onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_link_to_srcfile(s, "12", "p/f.adb-frameset.html", 12, "S1", 'E', "Src12",
+                                      false);
+              }),
+              "<A HREF=\"p/f.adb-frameset.html\" "
+              "onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
+    // A "#" of the frameset's name is part of the name, not an anchor.
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_link_to_srcfile(s, "12", "p/f#L12.adb-frameset.html", 12, "S1", 'E', "Src12",
+                                      false);
+              }),
+              "<A HREF=\"p/f%23L12.adb-frameset.html\" "
+              "onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
     EXPECT_EQ(written([](out_stream& s) {
                   gen_link_to_srcfile(s, "12", "x", 12, "S1", 'E', "Src12", true);
               }),

@@ -134,11 +134,40 @@ TEST(PageStream, EachPlaceHasItsEscape) {
         {"script in attribute", alone(ps::script_attr("a&'\"<")), "a&amp;\\x27\\x22\\x3C"},
         {"url", alone(ps::url("a b/é?")), "a%20b/%C3%A9%3F"},
         {"file link", alone(ps::file_link("a&b \"c\".adb-status.html")),
-         "a&amp;b &quot;c&quot;.adb-status.html"},
+         "a&amp;b%20&quot;c&quot;.adb-status.html"},
         {"name with breaks", alone(ps::text_with_breaks("Pkg_Name.Sub<T>.Route")),
          "Pkg_Name.<wbr>Sub&lt;T&gt;.Route"},
         {"message text", alone(ps::message_text("x <= 2147483647 & y")),
          "x &lt;= 2<SUP>31</SUP>-1 &amp; y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
+}
+
+// A page path becomes a URL that reaches the page before it is escaped for
+// its place: a name holding "#", "%", "?" or a blank would otherwise give a
+// link to an anchor, an escape or a query of another page.  The paths of
+// ordinary names come out as they are.
+TEST(PageStream, PagePathsAreUrlsInEveryPlace) {
+    const std::string odd = "p q/a#1%41?x&'\"<b>.java-sum.html";
+    const struct {
+        std::string_view name;
+        std::string written;
+        std::string expected;
+    } cases[] = {
+        {"link", alone(ps::file_link(odd)),
+         "p%20q/a%231%2541%3Fx&amp;'&quot;&lt;b&gt;.java-sum.html"},
+        {"link to an anchor", alone(ps::file_link(odd, "12-Ann")),
+         "p%20q/a%231%2541%3Fx&amp;'&quot;&lt;b&gt;.java-sum.html#12-Ann"},
+        {"script", alone(ps::script_link(odd)),
+         "p%20q/a%231%2541%3Fx&\\x27\\x22\\x3Cb\\x3E.java-sum.html"},
+        {"script in attribute", alone(ps::script_attr_link(odd)),
+         "p%20q/a%231%2541%3Fx&amp;\\x27\\x22\\x3Cb\\x3E.java-sum.html"},
+        {"ordinary link", alone(ps::file_link("pkg/Main.java-frameset.html")),
+         "pkg/Main.java-frameset.html"},
+        {"ordinary script", alone(ps::script_link("pkg/Main.java-frameset.html")),
+         "pkg/Main.java-frameset.html"},
+        {"UTF-8 name", alone(ps::script_attr_link("Pkg_\xC3\xA9/na\xC3\xAFve.adb-sum.html")),
+         "Pkg_\xC3\xA9/na\xC3\xAFve.adb-sum.html"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
 }
