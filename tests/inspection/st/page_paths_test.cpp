@@ -1,0 +1,259 @@
+#include "st/page_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "st/inspection_configuration.hpp"
+#include "utils/exceptions.hpp"
+
+namespace {
+
+namespace pp = st::page_paths;
+using pp::source_file;
+
+// The report's own files of the html folder, and names beside them that are
+// a source file's to take.
+TEST(PagePaths, ReportPages) {
+    const struct {
+        const char* name;
+        bool reserved;
+    } cases[] = {
+        {"index.html", true},
+        {"titlebar.html", true},
+        {"overview.html", true},
+        {"overview_tabs.html", true},
+        {"partitions_for_files.html", true},
+        {"dirlist.html", true},
+        {"sourcelist.html", true},
+        {"sourcelist_1.html", true},
+        {"sourcelist_250.html", true},
+        {"Part1_dirlist.html", true},
+        {"Part12_sourcelist.html", true},
+        {"Part3_sourcelist_7.html", true},
+        {"status_overview.html", true},
+        {"annotations-overview.html", true},
+        {"error_history.html", true},
+        {"partitions.html", true},
+        {"race_part_summary.html", true},
+        {"race_cond_index.html", true},
+        {"race_cond_frameset_4.html", true},
+        {"race_objs_4.html", true},
+        {"classlist-frameset.html", true},
+        {"UserGuide.html", true},
+        {"AuditraConsoleHelp.html", true},
+        {"sourcelist_.html", false},
+        {"sourcelist_x.html", false},
+        {"Part_dirlist.html", false},
+        {"PartX_dirlist.html", false},
+        {"Part1_overview.html", false},
+        {"race_objs_.html", false},
+        {"index.java.html", false},
+        {"Index.html", false},
+        {"index.js", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pp::is_report_page(c.name), c.reserved) << c.name;
+    for (const char* name : {"overview.txt", "delta_flag.txt", "old_overview.txt"})
+        EXPECT_TRUE(pp::is_overview_file(name)) << name;
+    for (const char* name : {"overview.csv", "overview.java.txt", "Overview.txt"})
+        EXPECT_FALSE(pp::is_overview_file(name)) << name;
+}
+
+// A distinct path is the plain path, "~" and hexadecimal digits that depend
+// on the file name alone.
+TEST(PagePaths, DistinctPathsComeFromTheFileName) {
+    const std::string a8 = pp::distinct_path("p/X.java", "/r1/p/X.java", 8);
+    const std::string a16 = pp::distinct_path("p/X.java", "/r1/p/X.java", 16);
+    EXPECT_TRUE(std::regex_match(a8, std::regex("p/X\\.java~[0-9a-f]{8}"))) << a8;
+    EXPECT_TRUE(std::regex_match(a16, std::regex("p/X\\.java~[0-9a-f]{16}"))) << a16;
+    EXPECT_TRUE(a16.starts_with(a8));
+    EXPECT_EQ(pp::distinct_path("p/X.java", "/r1/p/X.java", 8), a8);
+    EXPECT_NE(pp::distinct_path("p/X.java", "/r2/p/X.java", 8), a8);
+    // FNV-1a of the empty text, so the digits are the same on every machine.
+    EXPECT_EQ(pp::distinct_path("x", "", 16), "x~cbf29ce484222325");
+}
+
+// Files that meet: the first by plain path and file name keeps its plain
+// path, every other one takes a distinct path; files that meet nothing keep
+// theirs.
+TEST(PagePaths, FilesThatMeetTakeDistinctPaths) {
+    const auto d = [](const char* plain, const char* file) {
+        return pp::distinct_path(plain, file, 8);
+    };
+    const struct {
+        const char* label;
+        std::vector<source_file> files;
+        pp::path_map expected;
+    } cases[] = {
+        {"files that meet nothing keep their paths",
+         {{"/s/p/A.java", "p/A.java"}, {"/s/p/B.java", "p/B.java"}, {"/s/a.adb", "a.adb"}},
+         {{"/s/p/A.java", "p/A.java"}, {"/s/p/B.java", "p/B.java"}, {"/s/a.adb", "a.adb"}}},
+        {"one class in two source roots",
+         {{"/m2/src/p/X.java", "p/X.java"}, {"/m1/src/p/X.java", "p/X.java"}},
+         {{"/m1/src/p/X.java", "p/X.java"},
+          {"/m2/src/p/X.java", d("p/X.java", "/m2/src/p/X.java")}}},
+        {"three roots",
+         {{"/c/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}, {"/a/p/X.java", "p/X.java"}},
+         {{"/a/p/X.java", "p/X.java"},
+          {"/b/p/X.java", d("p/X.java", "/b/p/X.java")},
+          {"/c/p/X.java", d("p/X.java", "/c/p/X.java")}}},
+        {"another file's messages page",
+         {{"/a/p/A.java-msgs", "p/A.java-msgs"}, {"/b/p/A.java", "p/A.java"}},
+         {{"/b/p/A.java", "p/A.java"},
+          {"/a/p/A.java-msgs", d("p/A.java-msgs", "/a/p/A.java-msgs")}}},
+        {"every page suffix",
+         {{"/s/A", "A"},
+          {"/s/A-msgs", "A-msgs"},
+          {"/s/A-sum", "A-sum"},
+          {"/s/A-frameset", "A-frameset"},
+          {"/s/A-status", "A-status"},
+          {"/s/A-msgmap", "A-msgmap"},
+          {"/s/A-annots", "A-annots"},
+          {"/s/A-other", "A-other"}},
+         {{"/s/A", "A"},
+          {"/s/A-msgs", d("A-msgs", "/s/A-msgs")},
+          {"/s/A-sum", d("A-sum", "/s/A-sum")},
+          {"/s/A-frameset", d("A-frameset", "/s/A-frameset")},
+          {"/s/A-status", d("A-status", "/s/A-status")},
+          {"/s/A-msgmap", d("A-msgmap", "/s/A-msgmap")},
+          {"/s/A-annots", d("A-annots", "/s/A-annots")},
+          {"/s/A-other", "A-other"}}},
+        {"the report's own pages, without a package only",
+         {{"/s/index", "index"},
+          {"/s/overview", "overview"},
+          {"/s/titlebar", "titlebar"},
+          {"/s/error_history", "error_history"},
+          {"/s/classlist", "classlist"},
+          {"/s/sourcelist_2", "sourcelist_2"},
+          {"/s/p/index", "p/index"},
+          {"/s/index.java", "index.java"}},
+         {{"/s/index", d("index", "/s/index")},
+          {"/s/overview", d("overview", "/s/overview")},
+          {"/s/titlebar", d("titlebar", "/s/titlebar")},
+          {"/s/error_history", d("error_history", "/s/error_history")},
+          {"/s/classlist", d("classlist", "/s/classlist")},
+          {"/s/sourcelist_2", d("sourcelist_2", "/s/sourcelist_2")},
+          {"/s/p/index", "p/index"},
+          {"/s/index.java", "index.java"}}},
+        {"one file named twice",
+         {{"/s/p/A.java", "p/A.java"}, {"/s/p/A.java", "p/A.java"}},
+         {{"/s/p/A.java", "p/A.java"}}},
+        {"letter case tells paths apart",
+         {{"/s/p/A.java", "p/A.java"}, {"/s/p/a.java", "p/a.java"}},
+         {{"/s/p/A.java", "p/A.java"}, {"/s/p/a.java", "p/a.java"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pp::choose_page_paths(c.files), c.expected) << c.label;
+        // The order the files come in changes nothing.
+        std::vector<source_file> reversed(c.files.rbegin(), c.files.rend());
+        EXPECT_EQ(pp::choose_page_paths(reversed), c.expected) << c.label << ", reversed";
+    }
+}
+
+// The files of the comparison inspection that are gone: the path they had
+// there, unless it meets a current file's path other than by being equal
+// (a rename) or another gone file's.
+TEST(PagePaths, GoneFilesKeepTheirPathsOrTakeTheirRenames) {
+    const auto d = [](const char* plain, const char* file) {
+        return pp::distinct_path(plain, file, 8);
+    };
+    const pp::path_map current = {{"/new/p/X.java", "p/X.java"},
+                                  {"/s/p/Y.java", "p/Y.java"},
+                                  {"/s/p/Z.java", d("p/Z.java", "/s/p/Z.java")}};
+    const pp::path_map comparison = {{"/old/p/X.java", "p/X.java"},
+                                     {"/b/p/Y.java", d("p/Y.java", "/b/p/Y.java")},
+                                     {"/s/p/Y.java-msgs", "p/Y.java-msgs"},
+                                     {"/s/p/W.java", "p/W.java"}};
+    const std::vector<source_file> gone = {
+        {"/old/p/X.java", "p/X.java"},         {"/b/p/Y.java", "p/Y.java"},
+        {"/s/p/Y.java-msgs", "p/Y.java-msgs"}, {"/s/p/W.java", "p/W.java"},
+        {"/s/p/V.java", "p/V.java"},           {"/s/p/Y.java", "p/Y.java"}};
+    const pp::path_map expected = {
+        // moved to another root: the current file is its rename
+        {"/old/p/X.java", "p/X.java"},
+        // had a distinct path beside the current Y.java, keeps it
+        {"/b/p/Y.java", d("p/Y.java", "/b/p/Y.java")},
+        // its pages would be the current Y.java's messages page
+        {"/s/p/Y.java-msgs", d("p/Y.java-msgs", "/s/p/Y.java-msgs")},
+        {"/s/p/W.java", "p/W.java"},
+        // not among the comparison's paths: its plain path
+        {"/s/p/V.java", "p/V.java"},
+        // a current file is never a gone one
+    };
+    EXPECT_EQ(pp::place_gone_files(gone, comparison, current), expected);
+}
+
+class PagePathsOfTheRun : public ::testing::Test {
+protected:
+    void SetUp() override { st::inspection_configuration::reset(); }
+    void TearDown() override { st::inspection_configuration::reset(); }
+};
+
+// The listings of a run: each message file's names are chosen together;
+// a later message file's listing does not take an earlier one's name, and
+// the same file keeps its name.  The configuration's reset forgets them.
+TEST_F(PagePathsOfTheRun, ListingPathsAcrossMessageFiles) {
+    pp::choose_listing_paths({{"/m2/p/X.java", "p/X.java"},
+                              {"/m1/p/X.java", "p/X.java"},
+                              {"/s/overview", "overview"},
+                              {"/s/X.java-msgs", "X.java-msgs"},
+                              {"/s/X.java", "X.java"}});
+    pp::choose_listing_paths({{"/m0/p/X.java", "p/X.java"}, {"/m2/p/X.java", "p/X.java"}});
+    const struct {
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {"/m1/p/X.java", "p/X.java"},
+        {"/m2/p/X.java", pp::distinct_path("p/X.java", "/m2/p/X.java", 8)},
+        {"/m0/p/X.java", pp::distinct_path("p/X.java", "/m0/p/X.java", 8)},
+        {"/s/overview", pp::distinct_path("overview", "/s/overview", 8)},
+        // A listing has one suffix: these meet nothing.
+        {"/s/X.java-msgs", "X.java-msgs"},
+        {"/s/X.java", "X.java"},
+    };
+    for (const auto& c : cases) {
+        const std::string* path = pp::run_listing_path(c.file);
+        ASSERT_NE(path, nullptr) << c.file;
+        EXPECT_EQ(*path, c.expected) << c.file;
+    }
+    EXPECT_EQ(pp::run_listing_path("/s/unknown"), nullptr);
+    st::inspection_configuration::reset();
+    EXPECT_EQ(pp::run_listing_path("/m1/p/X.java"), nullptr);
+}
+
+// A file whose eight digits meet another path takes sixteen; when those
+// meet one too, the choice fails naming both files.
+TEST_F(PagePathsOfTheRun, LongerDigitsAndThenAFailureNamingBothFiles) {
+    const std::string eight = pp::distinct_path("p/X.java", "/b/p/X.java", 8);
+    const std::string sixteen = pp::distinct_path("p/X.java", "/b/p/X.java", 16);
+    pp::choose_listing_paths({{"/c/" + eight, eight}});
+    pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+    ASSERT_NE(pp::run_listing_path("/b/p/X.java"), nullptr);
+    EXPECT_EQ(*pp::run_listing_path("/b/p/X.java"), sixteen);
+
+    st::inspection_configuration::reset();
+    pp::choose_listing_paths({{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}});
+    try {
+        pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+        FAIL() << "no failure";
+    } catch (const utils::constraint_error& e) {
+        EXPECT_NE(e.message().find("/b/p/X.java"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("/d/" + sixteen), std::string::npos) << e.message();
+    }
+}
+
+// The run's page paths are what was set last, until the configuration's
+// reset.
+TEST_F(PagePathsOfTheRun, RunPagePaths) {
+    EXPECT_EQ(pp::run_page_path("/s/p/A.java"), nullptr);
+    pp::set_run_page_paths({{"/s/p/A.java", "p/A.java~0123abcd"}});
+    ASSERT_NE(pp::run_page_path("/s/p/A.java"), nullptr);
+    EXPECT_EQ(*pp::run_page_path("/s/p/A.java"), "p/A.java~0123abcd");
+    st::inspection_configuration::reset();
+    EXPECT_EQ(pp::run_page_path("/s/p/A.java"), nullptr);
+}
+
+}  // namespace
