@@ -15,9 +15,9 @@
 #   -----------  ----------------------------------------------------------
 #   foundation   std_output compat utils input_sources versions
 #   inspection   java2il be st (languages, inspection_configuration,
-#                message_attributes, logging, output_paths, lister_utils, a,
-#                expected_statistics, entities, trees, syntax_trees,
-#                inspection_startup)
+#                message_attributes, logging, output_paths, page_paths,
+#                lister_utils, a, expected_statistics, entities, trees,
+#                syntax_trees, inspection_startup)
 #   database     db
 #   report       st (message tables, patterns and leveling, pages, listings,
 #                annotations, program_startup, report_startup)

@@ -282,6 +282,8 @@ mt::overview_lists prepare_annotations_report(
     html_root_to_files::mapping dropped_files;
     inspection_annotations current;
     inspection_annotations base;
+    // The same paths as trindle's pages, which these pages link.
+    html_listings::decide_page_paths(run);
 
     // Files of the base inspection that are gone.
     const bool with_base = run.has_history_database() && comparison_id != current_id;

@@ -1,8 +1,13 @@
 #include "st/html_listings.hpp"
 
+#include "db/db_handle.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
+#include "st/run_context.hpp"
+#include "utils/exceptions.hpp"
+#include "utils/files.hpp"
 
 namespace st::html_listings {
 
@@ -12,7 +17,55 @@ using utils::spellings::spelling;
 
 bool has_no_package(spelling package_name) { return db::text(package_name).empty(); }
 
+// The source files of an inspection with their plain page paths; a file
+// whose names make no page path is left out (building its pages fails with
+// the names' own fault).  only_gone: only the files that are not in
+// `current_id`.
+std::vector<st::page_paths::source_file> files_of(const db::db_handle& handle,
+                                                  db::inspection_id_type id,
+                                                  db::inspection_id_type current_id,
+                                                  bool only_gone) {
+    // The list is only read here: it is released however the loop ends.
+    struct released_at_end {
+        db::source_history_seqs::seq files;
+        ~released_at_end() { db::source_history_seqs::free_seq(files); }
+    } versions{handle.source_files_in_inspection(id)};
+    std::vector<st::page_paths::source_file> files;
+    for (const db::source_history_record& r : db::source_history_seqs::view(versions.files)) {
+        if (only_gone && db::is_in_range(current_id, handle.source_file_inspection_range(r)))
+            continue;
+        const std::string_view name = db::text(handle.source_file_name(r));
+        try {
+            files.push_back({std::string(name),
+                             st::output_paths::relative_page_path(db::text(r.package_name), name)});
+        } catch (const utils::constraint_error&) {
+        }
+    }
+    return files;
+}
+
 }  // namespace
+
+void decide_page_paths(const run_context& run) {
+    namespace pp = st::page_paths;
+    const db::db_handle& handle = run.database();
+    pp::path_map paths =
+        pp::choose_page_paths(files_of(handle, run.current_id(), run.current_id(), false));
+    const db::inspection_id_type comparison = run.comparison_id();
+    if (run.has_history_database() && db::is_valid_inspection_id(comparison) &&
+        comparison != run.current_id()) {
+        const pp::path_map in_comparison =
+            pp::choose_page_paths(files_of(handle, comparison, run.current_id(), false));
+        pp::path_map gone = pp::place_gone_files(
+            files_of(handle, comparison, run.current_id(), true), in_comparison, paths);
+        paths.merge(gone);
+    }
+    pp::set_run_page_paths(std::move(paths));
+}
+
+const std::string* decided_page_path(std::string_view file_name) {
+    return st::page_paths::run_page_path(file_name);
+}
 
 std::string dir_name(dir_kind kind, spelling package_name) {
     const st::output_paths::run_paths& paths = st::output_paths::current();
@@ -34,8 +87,13 @@ std::string dir_name(dir_kind kind, spelling package_name) {
 }
 
 std::string nick_name_from_html_root(const db::source_history_record& file_rec) {
-    return st::output_paths::relative_page_path(
-        db::text(file_rec.package_name), db::text(db::xml::database::source_file_name(file_rec)));
+    const std::string_view file_name = db::text(db::xml::database::source_file_name(file_rec));
+    if (const std::string* decided = decided_page_path(file_name)) return *decided;
+    return st::output_paths::relative_page_path(db::text(file_rec.package_name), file_name);
+}
+
+std::string page_name(const db::source_history_record& file_rec) {
+    return utils::files::get_file_name(nick_name_from_html_root(file_rec));
 }
 
 std::string dir_from_html_root(const db::source_history_record& file_rec) {

@@ -7,6 +7,10 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 
+namespace st {
+class run_context;
+}
+
 namespace st::html_listings {
 
 // The folders of the message directory: 0 "list", 1 "html", 2 "Repository".
@@ -17,10 +21,23 @@ enum class dir_kind : int { LIST = 0, HTML = 1, REPOSITORY = 2 };
 // name that would lead out of the folder is a CONSTRAINT_ERROR).
 std::string dir_name(dir_kind kind, utils::spellings::spelling package_name);
 
+// The page paths of every source file whose pages the run writes (the
+// current inspection's files and those of the comparison inspection that
+// are gone from it), decided before the first page is written
+// (st::page_paths): both programs decide them from the same database, so
+// their pages link each other's.
+void decide_page_paths(const run_context& run);
+
 // The page path of the version's source file relative to the html folder,
-// without suffix: package/nick name, or the nick name alone without a
-// package (both names checked by st::output_paths).
+// without suffix: the path decided for the file, else package/nick name, or
+// the nick name alone without a package (both names checked by
+// st::output_paths).
 std::string nick_name_from_html_root(const db::source_history_record& file_rec);
+// The last part of that path: the name of the file's pages in their folder
+// without suffix (the nick name unless the file meets another).
+std::string page_name(const db::source_history_record& file_rec);
+// The page path decided for the source file of that full name, or null.
+const std::string* decided_page_path(std::string_view file_name);
 // The version's package name, or "." without one.
 std::string dir_from_html_root(const db::source_history_record& file_rec);
 // "../" repeated num_uplevels times.

@@ -1,11 +1,15 @@
 #include "st/source_listings.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "be/be_messages.hpp"
+#include "db/db.hpp"
 #include "st/html_listings.hpp"
 #include "st/lister_utils.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
@@ -116,6 +120,47 @@ private:
     char partner_ = '\0';
 };
 
+// What tells a source file from every other: its name as the history
+// database keeps it (relative to the library's folder), so that its
+// listing and its pages take the same distinct path when they need one.
+std::string identity_of(std::string_view file_name) {
+    return std::string(utils::spellings::string_ref(
+        db::path_relative_to_library(utils::spellings::intern(file_name))));
+}
+
+// The file with its plain listing path (package/nick name, the nick name
+// alone without a package); nothing when the names make no path (the
+// listing then fails on them, naming the file).
+std::optional<st::page_paths::source_file> listing_file(std::string_view file_name,
+                                                        const mio::messages_per_file& info) {
+    const std::string_view package = text(info.package_name);
+    const std::string_view nick = text(info.nick_name);
+    try {
+        st::output_paths::check_package_name(package);
+        st::output_paths::check_nick_name(nick);
+    } catch (const utils::constraint_error&) {
+        return std::nullopt;
+    }
+    std::string plain(package);
+    if (!plain.empty()) plain += '/';
+    plain += nick;
+    return st::page_paths::source_file{identity_of(file_name), std::move(plain)};
+}
+
+// The name of the file's listing in its folder, without ".txt": the one
+// chosen for it in this run, chosen now when none was.
+std::string listing_name_of(std::string_view file_name, const mio::messages_per_file& info) {
+    const std::string identity = identity_of(file_name);
+    const std::string* chosen = st::page_paths::run_listing_path(identity);
+    if (chosen == nullptr) {
+        if (const auto file = listing_file(file_name, info))
+            st::page_paths::choose_listing_paths({*file});
+        chosen = st::page_paths::run_listing_path(identity);
+    }
+    if (chosen == nullptr) return std::string(text(info.nick_name));
+    return utils::files::get_file_name(*chosen);
+}
+
 }  // namespace
 
 std::string list_dir_name(spelling package_name) {
@@ -123,6 +168,15 @@ std::string list_dir_name(spelling package_name) {
 }
 
 void lister_all_files(const mio::file_name_to_messages_mapping& files) {
+    // The names of all the message file's listings are chosen before the
+    // first is written.
+    std::vector<st::page_paths::source_file> listed;
+    mio::file_name_to_messages_mappings::iterate(
+        files, [&](spelling name, mio::messages_per_file* info) {
+            if (auto file = listing_file(utils::spellings::string_ref(name), *info))
+                listed.push_back(std::move(*file));
+        });
+    st::page_paths::choose_listing_paths(std::move(listed));
     mio::file_name_to_messages_mappings::iterate(
         files, [](spelling name, mio::messages_per_file* info) { lister_one_file(name, *info); });
 }
@@ -140,7 +194,8 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     try {
         const st::output_paths::run_paths& paths = st::output_paths::current();
         list_dir = paths.listing_directory(text(info.package_name));
-        listing_name = paths.listing_path(text(info.package_name), nick_name);
+        listing_name =
+            paths.listing_path(text(info.package_name), listing_name_of(source_file_name, info));
     } catch (const utils::constraint_error& e) {
         utils::exceptions::raise_exception<utils::constraint_error>(
             "the listing of " + std::string(source_file_name) + ":" + e.message());

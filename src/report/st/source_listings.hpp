@@ -26,14 +26,17 @@ struct check_counts {
 // package name is neither null nor the empty text.
 std::string list_dir_name(utils::spellings::spelling package_name);
 
-// The listing of every source file of the mapping, in its iteration order.
+// The listing of every source file of the mapping, in its iteration order,
+// the names of all of them chosen first (st::page_paths).
 void lister_all_files(
     const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
 void lister_one_file(utils::spellings::spelling file_name,
                      be::be_messages::message_input_output::messages_per_file& info);
 
 // Writes list_dir_name(package)/<nick name>.txt (the directory made when
-// missing, the file replaced) from the source text and the file's
+// missing, the file replaced; the name chosen for the file in this run,
+// st::page_paths, when its listing would meet another's or an overview
+// file) from the source text and the file's
 // messages, with the current language set from the nick name's extension
 // and a pool named after the source file current meanwhile.  A language
 // other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR, and so is

@@ -178,8 +178,10 @@ public:
             s_.put(mark == '-'   ? dropped_file_mark
                    : mark == '+' ? added_file_mark
                                  : unchanged_file_mark);
-        const std::string popup = popup_for_annotation(html_listings::dir_from_html_root(file_rec),
-                                                       nick + "-annots.html", true, "#", "opener");
+        const std::string popup = popup_for_annotation(
+            html_listings::dir_from_html_root(file_rec),
+            html_output::html_annotation_file_name(html_listings::page_name(file_rec)), true, "#",
+            "opener");
         s_.put(file_cell, ps::attr(root), ps::text(nick),
                ps::file_link(html_output::html_annotation_file_name(root)),
                ps::attr("annotations_" + html_output::unique_window_id()), ps::attr(popup));
@@ -381,7 +383,7 @@ public:
           lineage_(lineage),
           root_(html_listings::nick_name_from_html_root(file_rec_)),
           nick_(html_output::nick_name(run.database().source_file_name(file_rec_))),
-          page_file_(page_name(run, file_rec_, nick_)) {}
+          page_file_(page_name(run, file_rec_, html_listings::page_name(file_rec_))) {}
 
     void start(std::int32_t number_of_procs) {
         html_output::gen_unique_window_id();
@@ -391,7 +393,8 @@ public:
             s_.fragments(), html_listings::file_prefix_back_to_html_dir(file_rec_));
         s_.put(annotation_style);
         s_.put(deltas_ ? body_with_deltas : body_without_deltas,
-               ps::script_attr(html_output::html_annotation_file_name(root_)), number_of_procs);
+               ps::script_attr_link(html_output::html_annotation_file_name(root_)),
+               number_of_procs);
         s_.put(annotation_heading, ps::text(nick_));
         if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
         s_.put(heading_end);
@@ -416,8 +419,9 @@ public:
             !mt::is_dropped(file_->is_dropped) && lineage != lineage_enum::DROPPED) {
             const int line = static_cast<int>(
                 run_.database().get_source_position_for_subp_annotation(file_rec_, p).line());
-            const std::string frameset = html_output::html_frameset_file_name(nick_);
-            s_.put(linked_procedure, proc_text, line, ps::script_attr(frameset),
+            const std::string frameset =
+                html_output::html_frameset_file_name(html_listings::page_name(file_rec_));
+            s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
                    ps::file_link(frameset), ps::attr(html_output::main_frame_name()),
                    ps::script_attr(html_output::msg_file_anchor_for_line('P', line)));
         } else {
@@ -433,14 +437,15 @@ public:
     }
 
 private:
-    // html/<directory>/<nick>-annots.html; the directory is made when
-    // missing (a dropped file's package may have no other page).
+    // html/<directory>/<name>-annots.html for the name of the file's pages;
+    // the directory is made when missing (a dropped file's package may have
+    // no other page).
     static std::string page_name(const run_context& run, const db::source_history_record& file_rec,
-                                 const std::string& nick) {
+                                 const std::string& name) {
         const std::string dir =
             run.paths().html_directory() + "/" + html_listings::dir_from_html_root(file_rec);
         utils::files::make_directory_if_nonexistent(dir);
-        return dir + "/" + html_output::html_annotation_file_name(nick);
+        return dir + "/" + html_output::html_annotation_file_name(name);
     }
 
     // The annotations by kind, input to postcondition, each kind in the
@@ -557,10 +562,10 @@ std::string popup_for_annotation(std::string_view dir_from_html, std::string_vie
                                  std::string_view top_window) {
     namespace html = utils::strings::html;
     return std::string(top_window) + ".annotation_popup_or_give_focus('" +
-           html::escape_script_string(dir_from_html) + "', '" +
-           html::escape_script_string(file_name_no_dir) + "', " + (use_dir ? "true" : "false") +
-           ", '" + html::escape_script_string(anchor) + "', '" + "annotations_" +
-           html_output::unique_window_id() + "')";
+           html::escape_script_string(html::escape_url_path(dir_from_html)) + "', '" +
+           html::escape_script_string(html::escape_url_path(file_name_no_dir)) + "', " +
+           (use_dir ? "true" : "false") + ", '" + html::escape_script_string(anchor) + "', '" +
+           "annotations_" + html_output::unique_window_id() + "')";
 }
 
 void gen_html_annotations_overview(

@@ -49,8 +49,9 @@ void gen_current_and_base_inspection_line(out_stream& s, const run_context& run)
 // The script call that opens (or brings forward) the annotation window
 // "annotations_<window id>" on the page: top_window & "." &
 // "annotation_popup_or_give_focus('dir', 'file', true|false, 'anchor',
-// 'annotations_<id>')".  The texts are escaped as script strings; the
-// caller escapes the whole for an attribute.
+// 'annotations_<id>')".  The folder and the page are made URLs; the texts
+// are escaped as script strings; the caller escapes the whole for an
+// attribute.
 std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,
                                  bool use_dir, std::string_view anchor,
                                  std::string_view top_window);

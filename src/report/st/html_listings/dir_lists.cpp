@@ -175,7 +175,7 @@ public:
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
         s_.put(file_link_and_row_end, ps::file_link(summary),
                ps::text(html_output::nick_name(f->file_name)), main_frame_,
-               ps::script_attr(summary));
+               ps::script_attr_link(summary));
     }
     void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.

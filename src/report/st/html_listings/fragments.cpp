@@ -505,32 +505,32 @@ void gen_precond_click(out_stream& out, std::string_view srcfile_frame_from_root
     ps::stream s(out);
     s.put(precondition_link_start, ps::file_link(srcfile_frame), ps::attr(window_id));
     s.put(precondition_link_click, srcfile_line, ps::script_attr(annotation_loc),
-          ps::text(link_text), ps::script_attr(srcfile_frame_from_root));
+          ps::text(link_text), ps::script_attr_link(srcfile_frame_from_root));
 }
 
 // ----------------------------------------------------------- page scripts
 
 void gen_set_all_anchors_function(out_stream& out, std::string_view frameset) {
     ps::stream s(out);
-    s.put(set_all_anchors_script, ps::script(frameset));
+    s.put(set_all_anchors_script, ps::script_link(frameset));
 }
 
 void gen_scroll_src_and_set_msg_anchor_function(out_stream& out, std::string_view frameset) {
     ps::stream s(out);
-    s.put(scroll_src_and_set_msg_anchor_script, ps::script(frameset));
+    s.put(scroll_src_and_set_msg_anchor_script, ps::script_link(frameset));
     s.put(script_end);
 }
 
 void gen_set_src_and_msg_anchors_function(out_stream& out, std::string_view frameset) {
     ps::stream s(out);
-    s.put(set_src_and_msg_anchors_script, ps::script(frameset));
+    s.put(set_src_and_msg_anchors_script, ps::script_link(frameset));
     s.put(script_end);
 }
 
 void gen_msg_onload_function(out_stream& out, std::string_view frameset,
                              std::string_view window_id) {
     ps::stream s(out);
-    const script_string f = ps::script(frameset);
+    const script_string f = ps::script_link(frameset);
     s.put(msg_onload_script, f, ps::script(window_id));
     if (inspection_configuration::inspection().gen_message_status) s.put(msg_window_update, f);
     s.put(script_end);
@@ -539,7 +539,7 @@ void gen_msg_onload_function(out_stream& out, std::string_view frameset,
 void gen_listing_onload_function(out_stream& out, std::string_view frameset,
                                  std::string_view window_id, std::string_view nick) {
     ps::stream s(out);
-    const script_string f = ps::script(frameset);
+    const script_string f = ps::script_link(frameset);
     s.put(listing_onload_script, f, ps::script(window_id), ps::script(nick));
     if (inspection_configuration::inspection().gen_message_status) s.put(update_message_status, f);
     s.put(script_end);
@@ -548,7 +548,7 @@ void gen_listing_onload_function(out_stream& out, std::string_view frameset,
 void gen_summary_onload_function(out_stream& out, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name) {
     ps::stream s(out);
-    s.put(summary_onload_script, ps::script(summary_page), ps::script(window_id),
+    s.put(summary_onload_script, ps::script_link(summary_page), ps::script(window_id),
           ps::script(source_file_name));
 }
 
@@ -594,8 +594,12 @@ std::string file_prefix_back_to_html_dir(const db::source_history_record& file_r
 std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
                                                           const db::source_history_record& file_rec,
                                                           const db::message_record& msg) {
-    const std::string name(utils::files::get_file_name(
-        db::text(database.precond_check_callee_file_name(file_rec, msg))));
+    const std::string_view callee =
+        db::text(database.precond_check_callee_file_name(file_rec, msg));
+    // A callee whose pages the run writes has its path decided.
+    if (const std::string* decided = decided_page_path(callee))
+        return html_output::html_frameset_file_name(*decided);
+    const std::string name(utils::files::get_file_name(callee));
     const std::string_view package =
         db::text(database.precond_check_callee_package_name(file_rec, msg));
     std::string prefix;

@@ -206,6 +206,8 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
     utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
     if (state.first_call) {
+        // Every page of the run takes its file's path from here.
+        decide_page_paths(run_);
         set_up_dropped_files_set(state.dropped_files, run_);
         state.first_call = false;
     }

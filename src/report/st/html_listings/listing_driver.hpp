@@ -41,8 +41,9 @@ struct listing_run_state {
     // The last good partition of the run; every call sets it from its
     // argument.  Starts at the inspection's partition count.
     int last_known_good_partition = 0;
-    // No call has been made yet in this run (the first one builds the
-    // run-wide set of dropped page paths).
+    // No call has been made yet in this run (the first one decides the page
+    // paths of the run's files and builds the run-wide set of dropped page
+    // paths).
     bool first_call = true;
     // The page paths of the comparison inspection's files gone from the
     // current one, built in the first call.

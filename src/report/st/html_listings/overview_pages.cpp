@@ -702,7 +702,7 @@ private:
         s.put(row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
         s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
-              ps::script_attr(href));
+              ps::script_attr_link(href));
         display_error_counts(s.fragments(), f->error_counts);
         s.put(row_end);
     }
@@ -749,7 +749,7 @@ private:
             const std::string rel = nick_name_from_html_root(f->file_rec);
             const std::string nick = html_output::nick_name(f->file_name);
             const tab_file t{nick,
-                             html_output::html_status_file_name(nick),
+                             html_output::html_status_file_name(page_name(f->file_rec)),
                              html_output::html_frameset_file_name(rel),
                              rel + "-overview",
                              rel + "-sum.html",
@@ -762,25 +762,27 @@ private:
             open_tab_block(s, t.overview_anchor_name);
             handle_file_name(s, t);
             s.put(overview_tabs, ps::file_link(t.summary_file_name), main_frame,
-                  ps::script_attr(t.summary_file_name));
+                  ps::script_attr_link(t.summary_file_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.summary_file_name);
             handle_file_name(s, t);
-            s.put(summary_tabs, main_frame, ps::script_attr(t.overview_anchor_name));
+            s.put(summary_tabs, main_frame, ps::script_attr_link(t.overview_anchor_name));
             handle_file_source_tab(s, t, main_frame);
 
             open_tab_block(s, t.frameset_file_name);
             handle_file_name(s, t);
-            s.put(source_tabs, main_frame, ps::script_attr(t.overview_anchor_name),
-                  ps::file_link(t.summary_file_name), ps::script_attr(t.summary_file_name));
+            s.put(source_tabs, main_frame, ps::script_attr_link(t.overview_anchor_name),
+                  ps::file_link(t.summary_file_name), ps::script_attr_link(t.summary_file_name));
         }
         s.put(index_tabs_end);
         files::close(file);
     }
 
+    // A block is named by the page (or the overview anchor) of its file,
+    // as the script names it.
     void open_tab_block(ps::stream& s, std::string_view anchor) {
-        s.put(tab_block_start, ps::attr(anchor));
+        s.put(tab_block_start, ps::file_link(anchor));
     }
 
     void handle_file_name(ps::stream& s, const tab_file& t) {
@@ -802,7 +804,7 @@ private:
     void handle_file_source_tab(ps::stream& s, const tab_file& t, const attribute& main_frame) {
         if (!t.is_only_in_base)
             s.put(source_tab, ps::file_link(t.frameset_file_name), main_frame,
-                  ps::script_attr(t.frameset_file_name));
+                  ps::script_attr_link(t.frameset_file_name));
         else
             s.put(source_tab_not_in_current);
     }
@@ -840,7 +842,7 @@ private:
                 std::size_t(p - 1) < partition_success_.size() && partition_success_[p - 1];
             if (p == last || succeeded)
                 s.put(partition_row, id, ps::file_link(dirlist_html_part(p)),
-                      ps::script_attr(sourcelist_html_part(p)), p);
+                      ps::script_attr_link(sourcelist_html_part(p)), p);
             else
                 s.put(skipped_partition_row, p);
         }

@@ -46,16 +46,22 @@ constexpr section annotation_report_page = R"html(<TITLE>Annotations Report</TIT
 
 }  // namespace
 
-std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
-                              std::string_view window_id) {
-    const std::string name = std::string(page_dir) + "/" + std::string(nick) + "-frameset.html";
+std::string gen_frameset_page(std::string_view page_dir, std::string_view page_name,
+                              std::string_view nick, std::string_view window_id) {
+    const std::string name =
+        std::string(page_dir) + "/" + std::string(page_name) + "-frameset.html";
     files::stream file(name);
     ps::stream s(file);
     s.put(ps::page_opening);
-    s.put(frameset_page, ps::text(nick), ps::file_link(std::string(nick) + ".html"),
-          ps::file_link(std::string(nick) + "-msgs.html"), ps::attr(window_id));
+    s.put(frameset_page, ps::text(nick), ps::file_link(std::string(page_name) + ".html"),
+          ps::file_link(std::string(page_name) + "-msgs.html"), ps::attr(window_id));
     files::close(file);
     return name;
+}
+
+std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
+                              std::string_view window_id) {
+    return gen_frameset_page(page_dir, nick, nick, window_id);
 }
 
 void gen_html_annotation_report() {

@@ -11,10 +11,13 @@ namespace st::html_listings {
 // The annotation report's page in the html folder.
 inline constexpr std::string_view annotation_report_file_name = "annotations-overview.html";
 
-// Writes page_dir/nick-frameset.html (replacing it): the listing page
-// nick.html in the upper frame "source_text_<id>", 78% high, and the
-// messages page nick-msgs.html in the lower frame "messages_<id>".
-// Returns the file's full name.
+// Writes page_dir/<page name>-frameset.html (replacing it), titled with the
+// file's nick name: the listing page <page name>.html in the upper frame
+// "source_text_<id>", 78% high, and the messages page <page name>-msgs.html
+// in the lower frame "messages_<id>".  Returns the file's full name.
+std::string gen_frameset_page(std::string_view page_dir, std::string_view page_name,
+                              std::string_view nick, std::string_view window_id);
+// The same for a file whose pages are named after its nick name.
 std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
                               std::string_view window_id);
 

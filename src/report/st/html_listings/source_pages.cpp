@@ -41,15 +41,18 @@ source_pages::source_pages(const run_context& run, source_file_tables tables)
     if (t_.file_rec == nullptr || t_.current_file_info == nullptr)
         utils::exceptions::raise_exception<utils::constraint_error>("source pages without a file");
     nick_ = html_output::nick_name(run_.database().source_file_name(*t_.file_rec));
+    page_name_ = html_listings::page_name(*t_.file_rec);
     back_to_html_ = file_prefix_back_to_html_dir(*t_.file_rec);
     for (message_tables::module_rec* mod : message_tables::module_seqs::view(t_.modules_in_file))
         for (proc_rec* p : message_tables::proc_seqs::view(mod->list_of_procs)) procs_.push_back(p);
 }
 
 std::string source_pages::frameset_name() const {
-    return html_output::html_frameset_file_name(nick_);
+    return html_output::html_frameset_file_name(page_name_);
 }
-std::string source_pages::status_name() const { return html_output::html_status_file_name(nick_); }
+std::string source_pages::status_name() const {
+    return html_output::html_status_file_name(page_name_);
+}
 
 std::string source_pages::method_name(const proc_rec& p, bool include_profile) const {
     return bm::procedure_name(
@@ -93,8 +96,9 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
     source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
     if (!tables.is_dropped_file) {
-        gen_frameset_page(html_file_dir, pages.nick(), html_output::unique_window_id());
-        files::stream listing(dir + pages.nick() + ".html");
+        gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(),
+                          html_output::unique_window_id());
+        files::stream listing(dir + pages.listing_name());
         files::stream messages(dir + pages.messages_name());
         pages.write_listing_and_messages(listing, messages, source_text);
         files::close(listing);

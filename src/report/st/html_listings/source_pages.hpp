@@ -39,10 +39,14 @@ class source_pages {
 public:
     source_pages(const run_context& run, source_file_tables tables);
 
-    // The file's nick name and the names of its pages (without directory).
+    // The file's nick name (what the pages show of it), the name of its
+    // pages in their folder without suffix (the nick name unless the file
+    // meets another) and the names of its pages (without directory).
     const std::string& nick() const { return nick_; }
-    std::string summary_name() const { return nick_ + "-sum.html"; }
-    std::string messages_name() const { return nick_ + "-msgs.html"; }
+    const std::string& page_name() const { return page_name_; }
+    std::string listing_name() const { return page_name_ + ".html"; }
+    std::string summary_name() const { return page_name_ + "-sum.html"; }
+    std::string messages_name() const { return page_name_ + "-msgs.html"; }
     std::string frameset_name() const;
     std::string status_name() const;
 
@@ -140,6 +144,7 @@ private:
     bool with_database_;
     bool is_valid_baseline_;
     std::string nick_;
+    std::string page_name_;
     std::string back_to_html_;
     std::vector<message_tables::proc_rec*> procs_;
     std::optional<db::gen_file_seqs::seq> generated_files_;

@@ -276,16 +276,17 @@ bool is_shown_message(const db::message_record& msg, severity level) {
     return html_messages::message_is_countable_error(msg, level);
 }
 
-file_status_pages::file_status_pages(std::string_view page_dir, std::string_view nick,
-                                     std::string_view frameset, std::string_view prefix_back)
+file_status_pages::file_status_pages(std::string_view page_dir, std::string_view page_name,
+                                     std::string_view nick, std::string_view frameset,
+                                     std::string_view prefix_back)
     : nick_(nick),
       frameset_(frameset),
       prefix_back_(prefix_back),
-      frameset_script_(ps::script_attr(frameset_)),
+      frameset_script_(ps::script_attr_link(frameset_)),
       frameset_attribute_(ps::attr(frameset_)),
       frameset_link_(ps::file_link(utils::files::get_file_name(frameset_))),
-      status_file_(std::string(page_dir) + "/" + nick_ + "-status.html"),
-      map_file_(std::string(page_dir) + "/" + nick_ + "-msgmap.html") {}
+      status_file_(std::string(page_dir) + "/" + html_output::html_status_file_name(page_name)),
+      map_file_(std::string(page_dir) + "/" + std::string(page_name) + "-msgmap.html") {}
 
 const file_status_pages::level_texts& file_status_pages::texts_of(severity level) {
     std::optional<level_texts>& texts = levels_.at(static_cast<std::size_t>(level));
@@ -314,7 +315,7 @@ void file_status_pages::start(const status_heading& heading) {
     s.put(ps::page_opening);
     s.put(status_title);
     html_listings::gen_link_to_style_sheet(s.fragments(), prefix_back_);
-    s.put(status_heading_start, ps::script_attr(frameset_), ps::text(nick_),
+    s.put(status_heading_start, frameset_script_, ps::text(nick_),
           ps::text(heading.current_date_and_time), ps::text(heading.current_id_image));
     if (heading.base)
         html_listings::gen_key_for_old_new(s.fragments(), heading.base->first,
@@ -388,7 +389,7 @@ void file_status_pages::map_entry(const status_row& row) {
 void file_status_pages::finish() {
     status_.put(status_end);
     files::close(status_file_);
-    map_.put(map_end, ps::script(frameset_), ps::text(frameset_));
+    map_.put(map_end, ps::script_link(frameset_), ps::text(frameset_));
     files::close(map_file_);
 }
 
@@ -527,7 +528,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (run.has_history_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
-    file_status_pages pages(html_file_dir, nick, frameset,
+    file_status_pages pages(html_file_dir, html_listings::page_name(file_rec), nick, frameset,
                             html_listings::file_prefix_back_to_html_dir(file_rec));
     pages.start(heading);
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);

@@ -58,11 +58,17 @@ struct status_heading {
 // earlier ones) by the constructor and closed by finish.
 class file_status_pages {
 public:
-    // page_dir: the directory of the file's pages; frameset: the file's
-    // frameset path from the html folder (its key in the report window);
-    // prefix_back: the way back to the html folder from page_dir.
+    // page_dir: the directory of the file's pages; page_name: their name
+    // there without suffix; nick: the file's name as the page shows it;
+    // frameset: the file's frameset path from the html folder (its key in
+    // the report window); prefix_back: the way back to the html folder from
+    // page_dir.
+    file_status_pages(std::string_view page_dir, std::string_view page_name, std::string_view nick,
+                      std::string_view frameset, std::string_view prefix_back);
+    // The pages of a file whose pages are named after its nick name.
     file_status_pages(std::string_view page_dir, std::string_view nick, std::string_view frameset,
-                      std::string_view prefix_back);
+                      std::string_view prefix_back)
+        : file_status_pages(page_dir, nick, nick, frameset, prefix_back) {}
 
     void start(const status_heading& heading);
     // A row of a current message.

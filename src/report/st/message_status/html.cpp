@@ -14,6 +14,7 @@
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
 #include "utils/strings.hpp"
+#include "utils/files.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 
@@ -45,10 +46,11 @@ std::string popup_for_message_status(std::string_view dir_from_html,
                                      std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
                                      std::string_view msg_lineage, std::string_view orig_prob) {
-    return std::string(top_window) + ".msg_status_popup_or_give_focus('" + script(dir_from_html) +
-           "', '" + script(file_name_no_dir) + "', " + (use_dir ? "true" : "false") + ", '" +
-           script(anchor) + "', 'message_status_" + html_output::unique_window_id() + "', '" +
-           script(msg_lineage) + "', '" + script(orig_prob) + "')";
+    return std::string(top_window) + ".msg_status_popup_or_give_focus('" +
+           script(html::escape_url_path(dir_from_html)) + "', '" +
+           script(html::escape_url_path(file_name_no_dir)) + "', " + (use_dir ? "true" : "false") +
+           ", '" + script(anchor) + "', 'message_status_" + html_output::unique_window_id() +
+           "', '" + script(msg_lineage) + "', '" + script(orig_prob) + "')";
 }
 
 std::string popup_for_status_overview(std::string_view window_id) {
@@ -428,12 +430,15 @@ private:
                 const file_keys& file = file_keys_[row.file];
                 const std::string popup = popup_for_message_status(
                     html_listings::dir_from_html_root(file.file->file_rec),
-                    file.nick + "-status.html", true, "#", "opener", "not_set", "not_set");
-                cells.emplace(
-                    file_cells{ps::attr(file.page_path), ps::text(file.nick),
-                               ps::file_link(html_output::html_status_file_name(file.page_path)),
-                               ps::attr(popup),
-                               ps::attr(html_output::html_frameset_file_name(file.page_path))});
+                    html_output::html_status_file_name(utils::files::get_file_name(file.page_path)),
+                    true, "#", "opener", "not_set", "not_set");
+                // The frameset path begins the ids of the file's cells, by
+                // which the script finds the file's statuses.
+                cells.emplace(file_cells{
+                    ps::attr(file.page_path), ps::text(file.nick),
+                    ps::file_link(html_output::html_status_file_name(file.page_path)),
+                    ps::attr(popup),
+                    ps::file_link(html_output::html_frameset_file_name(file.page_path))});
             }
             std::optional<category_cells>& category =
                 categories.at(static_cast<std::size_t>(row.chk));

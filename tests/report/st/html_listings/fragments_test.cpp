@@ -267,6 +267,13 @@ TEST_F(FragmentsTest, LinksMovingTheFrames) {
               }),
               "<A HREF=\"../q/g.adb-frameset.html\" TARGET=\"main_frame_000\" "
               "onClick=\"precond_click(7,'7-P1','q/g.adb-frameset.html')\">Precondition</A>");
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_precond_click(s, "q/g 50%?.adb-frameset.html", "Precondition",
+                                    "../q/g 50%?.adb-frameset.html", 7, "7-P1", "000");
+              }),
+              "<A HREF=\"../q/g%2050%25%3F.adb-frameset.html\" TARGET=\"main_frame_000\" "
+              "onClick=\"precond_click(7,'7-P1','q/g%2050%25%3F.adb-frameset.html')\">"
+              "Precondition</A>");
 }
 
 // Input-derived text lands in HTML text, attributes and script strings; each
