@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "st/inspection_configuration.hpp"
+#include "support/regex.hpp"
 #include "utils/exceptions.hpp"
 
 namespace {
