@@ -145,6 +145,13 @@ protected:
         return files;
     }
 
+    // The names of the files under the html and list folders.
+    std::vector<std::string> report_names() const {
+        std::vector<std::string> names;
+        for (const auto& [name, text] : report()) names.push_back(name);
+        return names;
+    }
+
     static std::string distinct(const std::string& plain, const std::string& file_name) {
         return st::page_paths::distinct_path(plain, file_name, 8);
     }
@@ -219,13 +226,9 @@ TEST_F(PagePaths, OneClassInTwoSourceRoots) {
         EXPECT_TRUE(holds(read(list() / (second_listed + ".txt")),
                           "source of " + std::string(partitions > 0 ? "one" : "two")));
 
-        std::map<std::string, std::string> first_run = report();
+        const std::vector<std::string> first_run = report_names();
         run_trindle();
-        std::map<std::string, std::string> next_run = report();
-        std::vector<std::string> first_names, next_names;
-        for (const auto& [name, text] : first_run) first_names.push_back(name);
-        for (const auto& [name, text] : next_run) next_names.push_back(name);
-        EXPECT_EQ(next_names, first_names);
+        EXPECT_EQ(report_names(), first_run);
         expect_own_pages(second, groups[0], groups);
     }
 }
@@ -309,6 +312,69 @@ TEST_F(PagePaths, NamesOfTheReportsOwnFilesAndOfAnotherFilesPages) {
                       "source of overview"));
     EXPECT_TRUE(holds(read(list() / "index.txt"), "source of index"));
     EXPECT_TRUE(holds(read(list() / "p/A.java-msgs.txt"), "source of msgs"));
+
+    // The next run gives every file the same pages.
+    const std::vector<std::string> first_run = report_names();
+    run_trindle();
+    EXPECT_EQ(report_names(), first_run);
+}
+
+// The target of a link as a browser takes it from an attribute: character
+// references replaced, the anchor and the query cut off at the first "#"
+// and "?", then "%XX" decoded.
+std::string link_target(std::string value) {
+    for (const auto& [reference, character] : std::vector<std::pair<std::string, std::string>>{
+             {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (std::size_t at; (at = value.find(reference)) != std::string::npos;)
+            value.replace(at, reference.size(), character);
+    }
+    value = value.substr(0, value.find_first_of("#?"));
+    std::string decoded;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size()) {
+            decoded += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += value[i];
+        }
+    }
+    return decoded;
+}
+
+// A file whose package and name hold the characters that mean something in
+// a URL: every link of every page that leads to one of its pages reaches
+// the very file written, from the source list, the overview, the tab strip,
+// its own pages and the annotation report.
+TEST_F(PagePaths, LinksReachThePagesOfAFileNamedWithUrlCharacters) {
+    const source_group odd{source("r/p q#2/odd #1 50%3F?.java"), "p q#2", "odd #1 50%3F?.java",
+                           "odd"};
+    write_inspection({odd, {source("r/p q#2/Plain.java"), "p q#2", "Plain.java", "plain"}});
+    run_trindle();
+    expect_own_pages("p q#2/odd #1 50%3F?.java", odd, {odd});
+    std::map<std::string, int> links_to_it;
+    for (const auto& e : fs::recursive_directory_iterator(html())) {
+        if (e.path().extension() != ".html") continue;
+        const std::string page = fs::relative(e.path(), html()).string();
+        const std::string text = read(e.path());
+        for (const std::string attribute : {"HREF=\"", "SRC=\""}) {
+            for (std::size_t at = text.find(attribute); at != std::string::npos;
+                 at = text.find(attribute, at + 1)) {
+                const std::size_t start = at + attribute.size();
+                const std::string target =
+                    link_target(text.substr(start, text.find('"', start) - start));
+                if (target.find("odd") == std::string::npos) continue;
+                ++links_to_it[page];
+                EXPECT_TRUE(fs::is_regular_file(e.path().parent_path() / target))
+                    << page << " links " << target;
+            }
+        }
+    }
+    for (const char* page :
+         {"sourcelist.html", "sourcelist_1.html", "overview.html", "overview_tabs.html",
+          "annotations-overview.html", "status_overview.html",
+          "p q#2/odd #1 50%3F?.java-frameset.html", "p q#2/odd #1 50%3F?.java-sum.html",
+          "p q#2/odd #1 50%3F?.java-annots.html"})
+        EXPECT_GT(links_to_it[page], 0) << page;
 }
 
 }  // namespace
