@@ -175,6 +175,26 @@ TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
     expect_golden("archive_and_missing");
 }
 
+// The analyzer may leave out a file's nick name: its listing is then named
+// after the last part of the file's name, in the package's folder.
+TEST_F(SourceListings, AFileWithoutANickNameIsListedUnderTheLastPartOfItsName) {
+    const std::string java = source("A.java", "class A {}\n");
+    const std::string ada = source("b.adb", "procedure B is\n");
+    message_file_text file;
+    file.begin_group(
+            {{"File_Name", java}, {"Package_Name", "pkg"}, {"Language_Name", "JAVA_LANGUAGE"}})
+        .message(plain("WARN", 1, "in A"))
+        .end_group();
+    file.begin_group({{"File_Name", ada}, {"Language_Name", "ADA_LANGUAGE"}})
+        .message(plain("ERR", 1, "in b"))
+        .end_group();
+    list(file);
+    EXPECT_EQ(test_support::scratch_directory::read_file(out_dir() + "/list/pkg/A.java.txt"),
+              "//# 0 errors, 1 messages\n//#\nclass A {}\n    //#Warning: in A\n");
+    EXPECT_EQ(test_support::scratch_directory::read_file(out_dir() + "/list/b.adb.txt"),
+              "--# 1 errors, 1 messages\n--#\nprocedure B is\n    --#Error: in b\n");
+}
+
 TEST_F(SourceListings, HeaderCountsHaveThousandsSeparators) {
     mio::messages_per_file info(intern("a.adb"));
     info.nick_name = intern("a.adb");

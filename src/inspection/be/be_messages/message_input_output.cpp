@@ -11,6 +11,7 @@
 #include "input_sources/streams.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "utils/files.hpp"
 #include "utils/storage_management/gc_pools.hpp"
 #include "utils/timing.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -285,10 +286,15 @@ void message_reader::file_group(const attribute_span& attributes) {
             partition_info_.default_lang = lang;
         }
     }
+    // The analyzer gives a file's nick name as the last part of its name and
+    // may leave it out: the listing is then named after that part, which
+    // the check of File_Name above has found to be a file name.
+    if (!utils::spellings::is_proper_spelling(fields.nick_name))
+        fields.nick_name =
+            intern(utils::files::get_file_name(utils::spellings::string_ref(fields.file_name)));
     // The listing and the pages of the file are named after its nick name
     // and package: names that would lead out of their folders are refused.
-    if (utils::spellings::is_proper_spelling(fields.nick_name))
-        st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));
+    st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));
     if (utils::spellings::is_proper_spelling(fields.package_name))
         st::output_paths::check_package_name(utils::spellings::string_ref(fields.package_name));
     entry.nick_name = fields.nick_name;

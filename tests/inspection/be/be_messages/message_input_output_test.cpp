@@ -399,6 +399,33 @@ TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefuse
     EXPECT_EQ(st::inspection_configuration::inspection().partition_number, 9999);
 }
 
+// A group without Nick_Name is named after the last part of its File_Name,
+// whatever separators and drive the name holds; a Nick_Name given is kept.
+TEST_F(MessageReaderTest, AGroupWithoutANickNameTakesTheLastPartOfItsFileName) {
+    struct row {
+        attribute_list group;
+        std::string nick_name;
+    };
+    const row rows[] = {
+        {{{"File_Name", "/s/com/acme/A.java"}}, "A.java"},
+        {{{"File_Name", "B.adb"}}, "B.adb"},
+        {{{"File_Name", "C:\\src\\pkg\\C.java"}}, "C.java"},
+        {{{"File_Name", "D:E.adb"}}, "E.adb"},
+        {{{"File_Name", "src\\mixed/F.java"}}, "F.java"},
+        {{{"File_Name", "/s/G.java"}, {"Other_Nick_Name", "G"}, {"Package_Name", "com.acme"}},
+         "G.java"},
+        {{{"File_Name", "/s/H.java"}, {"Nick_Name", "Given.java"}}, "Given.java"},
+    };
+    message_file_text file;
+    for (const row& r : rows) file.begin_group(r.group).message(module_message(1)).end_group();
+    inspection_info_record r = read(write("nicks-msgs.xml", file));
+    EXPECT_EQ(file_count(r), static_cast<int>(std::size(rows)));
+    for (const row& expected : rows) {
+        const std::string& file_name = expected.group.front().second;
+        EXPECT_EQ(text_of(entry(r, file_name).nick_name), expected.nick_name) << file_name;
+    }
+}
+
 // ------------------------------------------------------------- configuration
 
 TEST_F(MessageReaderTest, ConfigurationAfterOneAndAfterTwoRecords) {
