@@ -248,6 +248,70 @@ TEST_F(TrindleRun, AnUnpartitionedRunWhoseFileFailsKeepsTheDatabaseAsItWas) {
     EXPECT_EQ(read(inspections_file()), before);
 }
 
+// An unpartitioned run whose message file holds a value out of range: the
+// failure is reported once, naming the file and the value; the report of
+// messages that were not read is not attempted, so nothing follows about
+// its language, and the pages of the earlier run stay as they were.
+TEST_F(TrindleRun, AnUnreadableMessageFileIsReportedOnce) {
+    struct row {
+        const char* what;
+        std::string attributes;  // of a message added to the first group
+        std::string record;      // an inspection-record attribute set instead
+        std::string value;
+        bool logging;
+    };
+    const std::vector<row> rows = {
+        {"a line of 0", "Line=\"0\"", "", "LINE=\"0\": out of range", false},
+        {"a line of 0, logged", "Line=\"0\"", "", "LINE=\"0\": out of range", true},
+        {"a column past the largest", "Line=\"1\" Column=\"2048\"", "",
+         "COLUMN=\"2048\": out of range", false},
+        {"a secondary key below 0", "Line=\"1\" Secondary_Key=\"-1\"", "",
+         "SECONDARY_KEY=\"-1\": out of range", true},
+        // The record fails before it turns logging on.
+        {"a partition count below 0", "", "-1", "PARTITION_COUNT=\"-1\": out of range", false},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description();
+        if (r.logging) set(d, "Logging_Output", "TRUE");
+        const test_support::written_inspection w = write(d);
+        ASSERT_EQ(trindle({messages().string()}).status, 0) << r.what;
+        const fs::path page = messages() / "html" / "index.html";
+        const std::string page_before = read(page);
+        ASSERT_FALSE(page_before.empty()) << r.what;
+        fs::remove(messages() / "Inspection.log");
+
+        std::string text = read(w.message_files[0]);
+        if (!r.record.empty()) {
+            const std::string count = "Partition_Count=\"0\"";
+            ASSERT_NE(text.find(count), std::string::npos) << r.what;
+            text.replace(text.find(count), count.size(), "Partition_Count=\"" + r.record + "\"");
+        } else {
+            text.insert(text.find("</BE_Messages>"),
+                        "<One_Message Subkind=\"MODULE_ANNOTATION\" " + r.attributes + "/>");
+        }
+        std::ofstream(w.message_files[0], std::ios::binary) << text;
+        const test_support::process_result p = trindle({messages().string()});
+        EXPECT_EQ(p.status, 29) << r.what;
+        const std::string failure = "CONSTRAINT_ERROR: " + w.message_files[0].string() + ": ";
+        const std::string last_failed = "Last partition failed. Database not updated\n";
+        if (r.logging) {
+            EXPECT_EQ(p.err, last_failed) << r.what;
+            const std::string log = read(messages() / "Inspection.log");
+            EXPECT_EQ(count_of(log, "Problem generating output: " + failure), 1) << r.what << log;
+            EXPECT_EQ(count_of(log, r.value), 1) << r.what << log;
+            EXPECT_EQ(count_of(log, "Error generating output for partition"), 0) << r.what << log;
+            EXPECT_EQ(count_of(log, "Generating html listings"), 0) << r.what << log;
+        } else {
+            EXPECT_EQ(p.err.rfind("Error generating output.\n" + failure, 0), 0u) << p.err;
+            EXPECT_TRUE(p.err.ends_with(r.value + "\n" + last_failed)) << p.err;
+            EXPECT_EQ(count_of(p.err, "\n"), 3) << p.err;
+        }
+        EXPECT_EQ(read(page), page_before) << r.what;
+    }
+}
+
 TEST_F(TrindleRun, OptionsOverTheRecords) {
     write(description());
     // A quantity that names none is passed over without a message.

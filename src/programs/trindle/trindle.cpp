@@ -107,6 +107,9 @@ private:
     // Unpartitioned runs: whether the last message file read in pass 2 was
     // processed without failure.
     bool last_file_succeeded_ = false;
+    // Unpartitioned runs: whether the messages of the message file could not
+    // be read in pass 2, so that the run has no messages to report.
+    bool last_read_failed_ = false;
     totals totals_;
     // What the HTML step of every partition reports from.
     std::optional<st::run_context> run_context_;
@@ -189,6 +192,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
     utils::storage_management::subpools::subpool region("Current_File_Pool");
     utils::storage_management::varying_pools::within_pool in_region(region);
     utils::messages::message_pool messages(intern("Current_File_Pool"));
+    bool messages_read = false;
     startup::guarded(
         [&] {
             // The file's messages are listed and in the database when the
@@ -198,6 +202,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                 utils::timing::timer timer("Time to read xml_file");
                 read.record = mio::read_all_messages(name, &messages);
             }
+            messages_read = true;
             const mio::inspection_info_record& result = read.record;
             apply_options_over_record();
             auto& c = inspection();
@@ -243,6 +248,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             last_file_succeeded_ = true;
         },
         [&](const std::string& information) {
+            last_read_failed_ = !messages_read;
             keep_run_settings();
             utils::program_exit::update_error_status(errors::recoverable_internal_error);
             const bool partitioned = is_partitioned_inspection();
@@ -267,6 +273,7 @@ void run_state::pass_2() {
         // about any partition (its number is no partition number).
         if (!utils::files::file_exists(name)) continue;
         last_file_succeeded_ = false;
+        last_read_failed_ = false;
         read_one_file(file_number, name);
     }
 }
@@ -282,6 +289,9 @@ void run_state::html() {
                 auto& c = inspection();
                 c.partition_number = p;
                 if (is_partitioned_inspection() && !success_of(p)) return;
+                // The report of messages that could not be read would show
+                // nothing of them and fail for want of a source language.
+                if (!is_partitioned_inspection() && last_read_failed_) return;
                 if (c.logging_output) {
                     if (!is_partitioned_inspection() || p == c.partition_count)
                         st::logging::add_to_log_file("Generating html listings");
