@@ -561,6 +561,130 @@ void on_ignorable_whitespace(void* context, const xmlChar* ch, int len) {
     });
 }
 
+// The most bytes the parser takes in one attribute value, and in one tag
+// with what it still holds before it: by default, and with the limits
+// lifted.
+constexpr std::size_t default_text_limit = XML_MAX_TEXT_LENGTH;
+constexpr std::size_t lifted_text_limit = 1'000'000'000;
+
+// Whether the parser refused a value or a tag for its size.
+bool is_size_limit(const xmlError& error) {
+    if (error.message == nullptr) return false;
+    const std::string_view what = error.message;
+    return (error.code == XML_ERR_INTERNAL_ERROR &&
+            what.find("Huge input lookup") != std::string_view::npos) ||
+           (error.code == XML_ERR_ATTRIBUTE_NOT_FINISHED &&
+            what.starts_with("AttValue length too long"));
+}
+
+// The attribute with the longest value in the start tags of `bytes`, the
+// bytes the parser holds when it gives up on a size: they start before the
+// tag that is too long, whose long value is the longest among them.  A tag
+// cut at the start of `bytes` is passed over; a value cut at their end
+// counts up to there.
+struct longest_value {
+    std::string_view element;
+    std::string_view attribute;
+    std::size_t at = 0;  // where the attribute's name starts
+    std::size_t length = 0;
+    bool cut = false;
+};
+
+longest_value find_longest_value(std::string_view bytes) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto ends_name = [&](char c) {
+        return blank(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
+    };
+    longest_value longest;
+    const std::size_t size = bytes.size();
+    std::size_t i = bytes.find('<');
+    while (i != std::string_view::npos && i + 1 < size) {
+        std::size_t k = i + 1;
+        if (bytes[k] == '/' || bytes[k] == '!' || bytes[k] == '?') {
+            i = bytes.find('<', k);
+            continue;
+        }
+        while (k < size && !ends_name(bytes[k])) ++k;
+        const std::string_view element = bytes.substr(i + 1, k - i - 1);
+        for (;;) {
+            while (k < size && blank(bytes[k])) ++k;
+            const std::size_t name_start = k;
+            while (k < size && !ends_name(bytes[k])) ++k;
+            if (k == name_start) break;
+            const std::string_view attribute = bytes.substr(name_start, k - name_start);
+            while (k < size && blank(bytes[k])) ++k;
+            if (k == size || bytes[k] != '=') break;
+            ++k;
+            while (k < size && blank(bytes[k])) ++k;
+            if (k == size || (bytes[k] != '"' && bytes[k] != '\'')) break;
+            const std::size_t value_start = k + 1;
+            const std::size_t close = bytes.find(bytes[k], value_start);
+            const std::size_t value_end = close == std::string_view::npos ? size : close;
+            if (value_end - value_start >= longest.length)
+                longest = {element, attribute, name_start, value_end - value_start,
+                           close == std::string_view::npos};
+            if (close == std::string_view::npos) return longest;
+            k = close + 1;
+        }
+        i = bytes.find('<', k);
+    }
+    return longest;
+}
+
+// The number of characters of the UTF-8 text `bytes`.
+int characters_in(std::string_view bytes) {
+    return static_cast<int>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The parser gave up on a value or tag too long for it, with a message of
+// its own that names neither ("internal error: Huge input lookup" when it
+// holds too much at once): the failure names the attribute and the
+// element, the value's length, the limit, and the attribute's line and
+// column (found from the parser's, which may lie well past the tag).
+void describe_size_limit(parse_state& st, const xmlError& error) {
+    const std::size_t limit =
+        st.input != nullptr && st.input->huge ? lifted_text_limit : default_text_limit;
+    const xmlParserInputPtr in = st.ctxt != nullptr ? st.ctxt->input : nullptr;
+    longest_value longest;
+    std::string_view held;
+    std::size_t cursor = 0;
+    if (in != nullptr && in->base != nullptr && in->cur != nullptr && in->end != nullptr &&
+        in->base <= in->cur && in->cur <= in->end) {
+        held = std::string_view(reinterpret_cast<const char*>(in->base),
+                                static_cast<std::size_t>(in->end - in->base));
+        cursor = static_cast<std::size_t>(in->cur - in->base);
+        longest = find_longest_value(held);
+    }
+    if (longest.length == 0) {
+        st.first_error = "a tag, text or comment longer than the XML parser reads at once (" +
+                         std::to_string(limit) + " bytes)";
+        return;
+    }
+    st.first_error =
+        "the value of attribute \"" + std::string(longest.attribute) + "\" of " +
+        std::string(longest.element) + " is too long (" + (longest.cut ? "more than " : "") +
+        std::to_string(longest.length) + " bytes): the XML parser reads at most " +
+        std::to_string(limit) +
+        (error.code == XML_ERR_ATTRIBUTE_NOT_FINISHED ? " bytes of one value" : " bytes at once");
+    // The attribute's position, counted from the parser's.
+    const std::size_t at = longest.at;
+    const std::string_view between =
+        at <= cursor ? held.substr(at, cursor - at) : held.substr(cursor, at - cursor);
+    const auto lines = static_cast<int>(std::count(between.begin(), between.end(), '\n'));
+    const std::size_t line_start = at == 0 ? std::string_view::npos : held.rfind('\n', at - 1);
+    int column = 0;
+    if (line_start != std::string_view::npos)
+        column = characters_in(held.substr(line_start + 1, at - line_start - 1)) + 1;
+    else if (lines == 0)
+        column = at <= cursor ? error.int2 - characters_in(between)
+                              : error.int2 + characters_in(between);
+    if (column <= 0) return;  // the parser's own position stands
+    st.error_line = at <= cursor ? error.line - lines : error.line + lines;
+    st.error_column = column;
+}
+
 // Keeps the first error for the failure message; nothing is printed.
 void on_error(void* context, xmlErrorPtr error) {
     auto* st = static_cast<parse_state*>(context);
@@ -572,6 +696,7 @@ void on_error(void* context, xmlErrorPtr error) {
         st->first_error.pop_back();
     st->error_line = error->line;
     st->error_column = error->int2;
+    if (is_size_limit(*error)) describe_size_limit(*st, *error);
     // The parser says "Extra content at the end of the document" whenever
     // the input ends before the root element has been closed.
     if (error->code == XML_ERR_DOCUMENT_END && st->ctxt != nullptr &&

@@ -415,6 +415,47 @@ TEST_F(XmlInput, ParseFileNamesTheFileAndPassesTheTextLimits) {
     }
 }
 
+// A value or tag longer than the parser reads is refused naming the
+// attribute, its element and length, the limit, and where the attribute
+// is, also when the parser gives up only further on.
+TEST_F(XmlInput, AValueOverTheSizeLimitIsNamed) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<a>\n  <b n='1' v=\"";
+    const std::string tail = "\" w='2'/>\n";
+    std::string after;
+    for (int i = 0; i < 3000; ++i) after += "  <c x='1'/>\n";
+    struct row {
+        const char* what;
+        std::string document;
+        const char* failure;  // the message after " doc.xml:"
+    };
+    const row rows[] = {
+        {"one byte over the limit of a value",
+         head + std::string(10'000'001, 'x') + tail + "</a>\n",
+         "3:12: the value of attribute \"v\" of b is too long (10000001 bytes): the XML parser "
+         "reads at most 10000000 bytes of one value"},
+        {"well over the limit", head + std::string(12'000'000, 'x') + tail + "</a>\n",
+         "3:12: the value of attribute \"v\" of b is too long (more than "},
+        {"under the limit of a value, with more before it than the parser holds at once",
+         head + std::string(9'999'000, 'x') + tail + after + "</a>\n",
+         "3:12: the value of attribute \"v\" of b is too long (9999000 bytes): the XML parser "
+         "reads at most 10000000 bytes at once"},
+        {"two values that together are too long",
+         "<a>\n<b v='" + std::string(4'000'000, 'x') + "'\n   w='" + std::string(6'500'000, 'y') +
+             "'/>\n</a>\n",
+         "3:4: the value of attribute \"w\" of b is too long (more than "},
+    };
+    for (const row& r : rows) {
+        recorder reader;
+        try {
+            parse_text(r.document, reader);
+            ADD_FAILURE() << r.what << ": parsed";
+        } catch (const src::parse_error& e) {
+            EXPECT_TRUE(e.message().starts_with(std::string(" doc.xml:") + r.failure))
+                << r.what << ":" << e.message();
+        }
+    }
+}
+
 TEST_F(XmlInput, InputSourceOperations) {
     src::stream_input input;
     EXPECT_THROW(src::open(input, nullptr), utils::constraint_error);

@@ -278,6 +278,9 @@ TEST_F(MessageReaderTest, EveryViolationMakesTheFileUnreadable) {
                  .end_group();
          },
          ":4:", parse_error},
+        {"a text over the parser's size limit",
+         with_message({{"Text", std::string(12'000'000, 'x')}}),
+         ": the value of attribute \"Text\" of One_Message is too long (more than ", parse_error},
         {"document type with an internal entity", one_group,
          ":2:1: document type declarations are not allowed", parse_error,
          [](const std::string& text) {
