@@ -10,17 +10,27 @@
 // after the benchmark; the bare parse is registered first, so its figure is
 // the baseline.  Run one benchmark per process (--benchmark_filter) for
 // separate peaks.
+//
+// At the end the run prints the time of the adapter's parse and of the
+// reader as multiples of the bare parse's, each benchmark's best time
+// taken (--benchmark_repetitions=N runs each N times).
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
@@ -72,6 +82,40 @@ data_set& data() {
     return d;
 }
 
+// The best wall time of each benchmark run, in seconds, by name.
+std::map<std::string, double>& best_times() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Times the benchmark's loop and keeps its best time under `name`.
+class loop_timer {
+public:
+    explicit loop_timer(std::string name) : name_(std::move(name)) {}
+    ~loop_timer() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        auto [it, fresh] = best_times().emplace(name_, seconds);
+        if (!fresh) it->second = std::min(it->second, seconds);
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void print_ratios() {
+    const auto& times = best_times();
+    const auto bare = times.find("bare_event_parse");
+    if (bare == times.end() || bare->second <= 0) return;
+    for (const char* name : {"adapter_event_parse", "read_all_messages"}) {
+        const auto it = times.find(name);
+        if (it == times.end()) continue;
+        std::printf("%s / bare_event_parse: %.2fx (%.0f ms / %.0f ms)\n", name,
+                    it->second / bare->second, it->second * 1e3, bare->second * 1e3);
+    }
+}
+
 double peak_rss_mb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -97,8 +141,10 @@ void bare_parse(const fs::path& file) {
 
 void BM_bare_event_parse(benchmark::State& state) {
     data_set& d = data();
-    for (auto _ : state)
+    for (auto _ : state) {
+        loop_timer timer("bare_event_parse");
         for (const auto& f : d.files) bare_parse(f);
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.bytes));
     state.counters["peak_rss_mb"] = peak_rss_mb();
     state.counters["messages"] = static_cast<double>(d.messages);
@@ -110,6 +156,7 @@ void BM_adapter_event_parse(benchmark::State& state) {
     data_set& d = data();
     struct nothing : input_sources::streams::sax_reader {};
     for (auto _ : state) {
+        loop_timer timer("adapter_event_parse");
         for (const auto& f : d.files) {
             utils::input::streams::files::stream file(f.string());
             input_sources::streams::stream_input input;
@@ -128,6 +175,7 @@ void BM_read_all_messages(benchmark::State& state) {
     utils::startup::initialize_pools();
     utils::messages::message_pool working(utils::spellings::intern("Working_Pool"));
     for (auto _ : state) {
+        loop_timer timer("read_all_messages");
         for (const auto& f : d.files) {
             // One region per message file, as the report program does.
             utils::storage_management::subpools::subpool region("Current_File_Pool");
@@ -159,4 +207,11 @@ BENCHMARK(BM_read_inspection_info)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_ratios();
+    return 0;
+}
