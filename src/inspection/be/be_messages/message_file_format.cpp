@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -58,6 +59,62 @@ public:
 private:
     std::unordered_map<std::string_view, const Entry*> map_;
 };
+
+// The spelling of a message's text or name.  The same texts come back on
+// message after message (a module's name on each of its messages), so the
+// spelling of each text met is kept in a small table, by the text's length
+// and outer bytes: a text met before is found by one comparison, without
+// the case-folding hash and the chain walk of the spelling table.  A kept
+// spelling stays valid (spellings live for the whole run), and a text is
+// interned as before when first met, so the spellings and their order are
+// those of interning every value.
+class recent_spellings {
+public:
+    spelling intern(std::string_view text) {
+        spelling& kept = slots_[slot_of(text)];
+        if (const utils::spellings::spelling_rec* r = kept.rec();
+            r != nullptr && static_cast<std::size_t>(r->length) == text.size() &&
+            std::memcmp(r->chars(), text.data(), text.size()) == 0)
+            return kept;
+        kept = utils::spellings::intern(text);
+        return kept;
+    }
+
+private:
+    static constexpr int slot_bits = 14;
+    static std::size_t slot_of(std::string_view text) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        const std::size_t n = text.size();
+        if (n > 0) std::memcpy(&head, text.data(), std::min<std::size_t>(n, 8));
+        if (n > 8) std::memcpy(&tail, text.data() + n - 8, 8);
+        const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
+        return static_cast<std::size_t>(h >> (64 - slot_bits));
+    }
+    std::array<spelling, std::size_t{1} << slot_bits> slots_{};
+};
+
+thread_local recent_spellings recent;
+
+spelling message_text(std::string_view v) { return recent.intern(v); }
+
+// The subkind a value names: the literal as the analyzer writes it is
+// found at once, any other letter case by the case-ignoring search.
+bool subkind_value(std::string_view v, be_message_subkind& result) {
+    static const auto& exact = *[] {
+        auto* index = new std::unordered_map<std::string_view, be_message_subkind>();
+        for (int n = 0; n < subkind_count; ++n) {
+            const be_message_subkind s = subkind_from_pos(n);
+            index->emplace(image(s), s);
+        }
+        return index;
+    }();
+    if (const auto it = exact.find(v); it != exact.end()) {
+        result = it->second;
+        return true;
+    }
+    return value(v, result);
+}
 
 // ---------------------------------------------------------------- Inspection_Record
 
@@ -198,10 +255,11 @@ constexpr std::int64_t max_line = 2097151;
 constexpr std::int64_t max_index = 2147483647;
 constexpr subkind_mask checks = subkinds(PRECONDITION_CHECK, TAG_CHECK);
 
-#define MSG_TEXT(NAME, field)                                                                      \
-    ma {                                                                                           \
-        NAME, value_form::TEXT, 0, 0, all_subkinds,                                                \
-            [](const ma&, message_fields& m, std::string_view v) { m.field = intern(v); }, nullptr \
+#define MSG_TEXT(NAME, field)                                                                    \
+    ma {                                                                                         \
+        NAME, value_form::TEXT, 0, 0, all_subkinds,                                              \
+            [](const ma&, message_fields& m, std::string_view v) { m.field = message_text(v); }, \
+            nullptr                                                                              \
     }
 #define MSG_INT(NAME, field, MIN, MAX)                                     \
     ma {                                                                   \
@@ -211,10 +269,10 @@ constexpr subkind_mask checks = subkinds(PRECONDITION_CHECK, TAG_CHECK);
             },                                                             \
             nullptr                                                        \
     }
-#define KIND_TEXT(NAME, field, ALLOWED)                                                      \
-    ma {                                                                                     \
-        NAME, value_form::TEXT, 0, 0, ALLOWED, nullptr,                                      \
-            [](const ma&, be_message_kind& k, std::string_view v) { k.field() = intern(v); } \
+#define KIND_TEXT(NAME, field, ALLOWED)                                                            \
+    ma {                                                                                           \
+        NAME, value_form::TEXT, 0, 0, ALLOWED, nullptr,                                            \
+            [](const ma&, be_message_kind& k, std::string_view v) { k.field() = message_text(v); } \
     }
 #define KIND_INDEX(NAME, field, ALLOWED)                                     \
     ma {                                                                     \
@@ -242,7 +300,7 @@ const std::array<message_attribute, 60> one_message_table = {{
     MSG_INT("SECONDARY_KEY", secondary_key, 1, max_index),
     ma{"SUBKIND", value_form::ENUMERATION, 0, 0, all_subkinds,
        [](const ma& self, message_fields& m, std::string_view v) {
-           if (!value(v, m.subkind)) bad_value(self.name, v, "not a message subkind");
+           if (!subkind_value(v, m.subkind)) bad_value(self.name, v, "not a message subkind");
            m.has_subkind = true;
        },
        nullptr},
@@ -253,7 +311,7 @@ const std::array<message_attribute, 60> one_message_table = {{
        },
        nullptr},
     ma{"MODULE_NAME", value_form::TEXT, 0, 0, all_subkinds, nullptr,
-       [](const ma&, be_message_kind& k, std::string_view v) { k.module_name = intern(v); }},
+       [](const ma&, be_message_kind& k, std::string_view v) { k.module_name = message_text(v); }},
     CHECK_COUNT(12),
     CHECK_COUNT(13),
     CHECK_COUNT(14),

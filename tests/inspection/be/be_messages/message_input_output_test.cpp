@@ -809,6 +809,41 @@ TEST_F(MessageReaderTest, KindFieldsComeFromTheAttributes) {
     EXPECT_EQ(pre.module_name, utils::spellings::no_spelling);
 }
 
+// Texts read one after the other each keep their own spelling: texts alike
+// in length and at both ends, texts that differ only in letter case, the
+// empty text, and a text met again after others.
+TEST_F(MessageReaderTest, EachTextKeepsItsOwnSpelling) {
+    const std::vector<std::string> texts = {
+        "com/acme/one/Widget",
+        "com/acme/two/Widget",
+        "com/acme/one/Widget",
+        "com/acme/ONE/Widget",
+        "Widget",
+        "WIDGET",
+        "",
+        "x",
+        "com/acme/one/Widget",
+        std::string(300, 'a') + "b" + std::string(300, 'a'),
+        std::string(300, 'a') + "c" + std::string(300, 'a'),
+    };
+    message_file_text file;
+    file.begin_group(group("A.java"));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        file.message({{"Subkind", "PRECONDITION_ANNOTATION"},
+                      {"Line", std::to_string(i + 1)},
+                      {"Procedure_Name", texts[i]},
+                      {"Text", texts[texts.size() - 1 - i]}});
+    file.end_group();
+    inspection_info_record r = read(write("msgs.xml", file));
+    auto ms = messages_of(entry(r, "A.java"));
+    ASSERT_EQ(ms.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(text_of(be_kind(ms[i]).procedure_name()), texts[i]) << i;
+        EXPECT_EQ(text_of(ms[i].text), texts[texts.size() - 1 - i]) << i;
+        EXPECT_EQ(ms[i].text, intern(texts[texts.size() - 1 - i])) << i;
+    }
+}
+
 // Tabs, carriage returns and line ends in attribute values are written as
 // character references, so they come back unchanged rather than as blanks.
 TEST_F(MessageReaderTest, TabsReturnsAndLineEndsInValuesReadBackUnchanged) {
