@@ -50,6 +50,7 @@ const report = {
   overviewFilters: new Set(), // hidden categories
   overviewSort: {column: null, descending: false, pending: null},
   highlights: new WeakMap(),  // document -> highlighted element
+  markedDocuments: new WeakSet(), // documents given the mark rules (show_marks_in)
 };
 
 // ---------------------------------------------------------------- helpers
@@ -178,6 +179,33 @@ function windows_with_status_tables() {
   return [report.statusWindow, report.overviewWindow].filter(is_live);
 }
 
+// The look of the marks this script sets, as style.css gives it: the line
+// or row a link points at, and a message's recorded status.
+const MARK_RULES = `
+.highlighted { background-color: #FFFF99; outline: 2px solid #FFCC00; }
+.status_not_a_bug { background-color: #E3F1E3; }
+.status_is_a_bug { background-color: #F8D0D0; }
+.status_possible_bug_high { background-color: #FBE0C8; }
+.status_possible_bug_med { background-color: #FCEFC9; }
+.status_possible_bug_low { background-color: #EEF6D5; }
+`;
+
+// The listing, messages and partition pages link no style sheet, so a mark
+// set there would not show; such a page is given the mark rules once,
+// before its first mark.
+function show_marks_in(doc) {
+  if (report.markedDocuments.has(doc)) {
+    return;
+  }
+  report.markedDocuments.add(doc);
+  if (doc.querySelector('link[rel~="stylesheet" i][href$="style.css"]') !== null) {
+    return;
+  }
+  const style = doc.createElement('style');
+  style.textContent = MARK_RULES;
+  (doc.head || doc.documentElement).appendChild(style);
+}
+
 // ------------------------------------------------ frameset and tab strip
 
 function index_onload() {
@@ -256,6 +284,7 @@ function highlight_window_element(win, elem_id) {
     }
     const element = doc.getElementById('ID_' + elem_id);
     if (element) {
+      show_marks_in(doc);
       element.classList.add('highlighted');
       report.highlights.set(doc, element);
     }
@@ -378,6 +407,7 @@ function Msg_Window_Update(frameset) {
     return;
   }
   const recorded = statuses_of(frameset);
+  show_marks_in(doc);
   for (const cell of doc.querySelectorAll('[id^="msg_id_"]')) {
     const entry = recorded.get(cell.id.substring('msg_id_'.length));
     for (const value of STATUS_VALUES) {

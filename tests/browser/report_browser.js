@@ -419,6 +419,26 @@ function has_class(frame_or_page, selector, name) {
   return frame_or_page.$eval(selector, (el, n) => el.classList.contains(n), name);
 }
 
+// Whether the element carries the mark class name and the reader sees it:
+// its computed background, outline or colour differ from what it shows
+// without that class.
+function shows_mark(frame_or_page, selector, name) {
+  return frame_or_page.$eval(selector, (el, n) => {
+    if (!el.classList.contains(n)) {
+      return false;
+    }
+    const look = () => {
+      const s = getComputedStyle(el);
+      return [s.backgroundColor, s.outlineStyle, s.outlineColor, s.outlineWidth, s.color].join(' ');
+    };
+    const marked = look();
+    el.classList.remove(n);
+    const plain = look();
+    el.classList.add(n);
+    return marked !== plain;
+  }, name);
+}
+
 // Clicks the element in the frame or page as the reader does, with its
 // window in front: the browser leaves a click in a window behind others
 // pending.
@@ -503,6 +523,7 @@ module.exports = {
   popup,
   loaded,
   has_class,
+  shows_mark,
   click,
   record_navigations,
   anchors_of,

@@ -7,7 +7,7 @@
 const assert = require('assert');
 const rb = require('../report_browser');
 
-const {until, frame, popup, loaded, has_class, click} = rb;
+const {until, frame, popup, loaded, shows_mark, click} = rb;
 
 const ID = 'w7q';
 
@@ -42,7 +42,7 @@ const scenarios = [
       const source = await frame(browser, 'source_text_' + ID);
       await loaded(source, '/' + rel + '.html');
       await until('line ' + link.line + ' marked', () =>
-        has_class(source, '#ID_P' + link.line + ', #ID_E' + link.line, 'highlighted'));
+        shows_mark(source, '#ID_P' + link.line + ', #ID_E' + link.line, 'highlighted'));
       // The tab strip shows the file's source block.
       const tabs = await frame(browser, 'index_tabs_' + ID);
       await until('the tab strip at the file source block', () => tabs.evaluate((anchor) => {

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const rb = require('../report_browser');
 
-const {until, frame, popup, loaded, has_class, click} = rb;
+const {until, frame, popup, loaded, has_class, shows_mark, click} = rb;
 
 const FRAMESET = 'pkg/Main.java-frameset.html';
 
@@ -55,10 +55,10 @@ const scenarios = [
     async run({browser}) {
       await open_file_source(browser);
       const source = await frame(browser, 'source_text_000');
-      await until('line 4 marked', () => has_class(source, '#ID_E4', 'highlighted'));
+      await until('line 4 marked', () => shows_mark(source, '#ID_E4', 'highlighted'));
       const messages = await frame(browser, 'messages_000');
       await click(messages, 'a[href="#err2"]');
-      await until('line 7 marked', () => has_class(source, '#ID_E7', 'highlighted'));
+      await until('line 7 marked', () => shows_mark(source, '#ID_E7', 'highlighted'));
       assert.strictEqual(await has_class(source, '#ID_E4', 'highlighted'), false);
     },
   },
@@ -71,7 +71,7 @@ const scenarios = [
         status.$eval('a[name="id_12"]', (a) => a.closest('#mytable > tbody > tr').classList.contains('highlighted')));
       await choose_status(status, 12, 'is a bug');
       const messages = await frame(browser, 'messages_000');
-      await until('the message marked as a bug', () => has_class(messages, '#msg_id_12', 'status_is_a_bug'));
+      await until('the message marked as a bug', () => shows_mark(messages, '#msg_id_12', 'status_is_a_bug'));
       const title = await frame(browser, 'title_bar_000');
       await click(title, 'input[value="Messages"]');
       const overview = await popup(browser, 'status_overview_000');
@@ -242,7 +242,7 @@ const scenarios = [
       await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-frameset.html');
       const source = await frame(browser, 'source_text_000');
       await loaded(source, 'pkg/Main.java.html');
-      await until('line 4 marked', () => has_class(source, '#ID_E4', 'highlighted'));
+      await until('line 4 marked', () => shows_mark(source, '#ID_E4', 'highlighted'));
     },
   },
 ];

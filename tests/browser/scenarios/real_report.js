@@ -8,7 +8,7 @@
 const assert = require('assert');
 const rb = require('../report_browser');
 
-const {until, frame, popup, loaded, has_class, click, without_hash} = rb;
+const {until, frame, popup, loaded, has_class, shows_mark, click, without_hash} = rb;
 
 // The window id: what follows "title_bar_" in the frame's name.
 async function window_id(page) {
@@ -85,11 +85,11 @@ const scenarios = [
     name: 'a partition in the partition list shows its own directory and source lists',
     async run({browser, page}) {
       const parts = await report_frame(browser, page, 'part_list_', '/partitions_for_files.html');
-      await until('all partitions marked', () => has_class(parts, '#ID_E0', 'highlighted'));
+      await until('all partitions marked', () => shows_mark(parts, '#ID_E0', 'highlighted'));
       await click(parts, '#ID_E2');
       await report_frame(browser, page, 'dir_list_', '/Part2_dirlist.html');
       const sources = await report_frame(browser, page, 'source_list_', '/Part2_sourcelist.html');
-      await until('partition 2 marked', () => has_class(parts, '#ID_E2', 'highlighted'));
+      await until('partition 2 marked', () => shows_mark(parts, '#ID_E2', 'highlighted'));
       assert.strictEqual(await has_class(parts, '#ID_E0', 'highlighted'), false);
       const names = await sources.$$eval('a', (links) => links.map((a) => a.textContent.trim()));
       assert.ok(names.length > 0 && names.every((n) => n.endsWith('.adb')), 'partition 2 holds the Ada files: ' + names);
@@ -137,7 +137,7 @@ const scenarios = [
     name: 'a message of the summary opens the source at its line, and the messages page moves the mark',
     async run({browser, page}) {
       const {line, source, messages} = await open_source_of_file_with_messages(browser, page);
-      await until('line ' + line + ' marked', () => has_class(source, '#ID_E' + line, 'highlighted'));
+      await until('line ' + line + ' marked', () => shows_mark(source, '#ID_E' + line, 'highlighted'));
       // A "Next Msg" link of the messages page to a message on another line.
       const next = await messages.$$eval('a[onclick^="scroll_src_and_set_msg_anchor("]', (links, from) => {
         for (const a of links) {
@@ -151,7 +151,7 @@ const scenarios = [
       }, line);
       assert.notStrictEqual(next, null, 'a next message on another line');
       await click(messages, 'a[data-picked="yes"]');
-      await until('line ' + next + ' marked', () => has_class(source, '#ID_E' + next, 'highlighted'));
+      await until('line ' + next + ' marked', () => shows_mark(source, '#ID_E' + next, 'highlighted'));
       assert.strictEqual(await has_class(source, '#ID_E' + line, 'highlighted'), false);
     },
   },
@@ -169,7 +169,7 @@ const scenarios = [
       await until('the requested row marked', () =>
         status.$eval(`a[name="id_${message}"]`, (a) => a.closest('#mytable > tbody > tr').classList.contains('highlighted')));
       await status.select(`form[name="form_${message}"] select[name="status"]`, 'is a bug');
-      await until('the message marked as a bug', () => has_class(messages, '#msg_id_' + message, 'status_is_a_bug'));
+      await until('the message marked as a bug', () => shows_mark(messages, '#msg_id_' + message, 'status_is_a_bug'));
 
       const title = await report_frame(browser, page, 'title_bar_');
       await click(title, 'input[value="Messages"]');
@@ -260,7 +260,7 @@ const scenarios = [
       const race_parts = async () => (await rb.all_frames(browser)).find((f) => f.name() === 'part_list_' + id
         && without_hash(f.url()).endsWith('/partitions.html'));
       const list = await until('the race partition list', race_parts);
-      await until('the summary link marked', () => has_class(list, '#ID_E9999', 'highlighted'));
+      await until('the summary link marked', () => shows_mark(list, '#ID_E9999', 'highlighted'));
       const summary_frame = await frame(browser, 'race_summary_frame_' + id);
       const objects = await frame(browser, 'race_obj_frame_' + id);
       await loaded(summary_frame, '/race_part_summary.html');
@@ -268,15 +268,15 @@ const scenarios = [
       await click(list, '#ID_E2');
       await loaded(summary_frame, '/race_cond_frameset_2.html');
       await loaded(objects, '/race_objs_2.html');
-      await until('partition 2 marked', () => has_class(list, '#ID_E2', 'highlighted'));
+      await until('partition 2 marked', () => shows_mark(list, '#ID_E2', 'highlighted'));
 
       await click(list, '#ID_E9999');
       await loaded(summary_frame, '/race_part_summary.html');
-      await until('the summary link marked again', () => has_class(list, '#ID_E9999', 'highlighted'));
+      await until('the summary link marked again', () => shows_mark(list, '#ID_E9999', 'highlighted'));
       await click(summary_frame, 'a[href="race_cond_frameset_1.html"]');
       await loaded(summary_frame, '/race_cond_frameset_1.html');
       await loaded(objects, '/race_objs_1.html');
-      await until('partition 1 marked', () => has_class(list, '#ID_E1', 'highlighted'));
+      await until('partition 1 marked', () => shows_mark(list, '#ID_E1', 'highlighted'));
       assert.strictEqual(new URL(list.url()).hash, '#1');
     },
   },
@@ -319,7 +319,7 @@ const scenarios = [
       await loaded(await report_frame(browser, page, 'main_frame_'), '/' + rel + '-frameset.html');
       const source = await frame(browser, 'source_text_' + id);
       await loaded(source, '/' + rel + '.html');
-      await until('line ' + line + ' marked', () => has_class(source, '#ID_P' + line + ', #ID_E' + line, 'highlighted'));
+      await until('line ' + line + ' marked', () => shows_mark(source, '#ID_P' + line + ', #ID_E' + line, 'highlighted'));
     },
   },
   {
