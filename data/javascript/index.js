@@ -34,7 +34,7 @@ const report = {
   tabAnchor: null,
   listing: null,              // {frameset, win}
   messages: null,             // {frameset, win}
-  pendingView: null,          // {frameset, line, pfx, msgAnchor, listingDone, messagesDone}
+  pendingView: null,          // {frameset, line, pfx, msgAnchor, listingDoc, messagesDoc, listingDone, messagesDone}
   statusWindow: null,
   statusFrameset: null,
   statusFocus: null,          // {anchor, lineage, prob} of the last pop-up request
@@ -296,11 +296,15 @@ function highlight_window_element(win, elem_id) {
 function push_complete_view(src_line, src_id_pfx, sum_anchor, msg_anchor, file) {
   report.pendingView = {
     frameset: file, line: String(src_line), pfx: src_id_pfx || 'E',
-    msgAnchor: strip_hash(msg_anchor || ''), listingDone: false, messagesDone: false,
+    msgAnchor: strip_hash(msg_anchor || ''), listingDoc: null, messagesDoc: null,
+    listingDone: false, messagesDone: false,
   };
   show_tab(file);
-  // The frameset may already stand in the main frame.
-  apply_pending_view();
+  // The frameset may already stand in the main frame: the view shows there
+  // at once.  The link that called goes on to load the frameset into the
+  // main frame, also when it stands there already, so the view stays
+  // pending until the frameset's pages have loaded anew.
+  apply_pending_view(null);
 }
 
 // Called by an annotation page, which names the file's frameset as its
@@ -337,22 +341,32 @@ function show_source_line(win, src_line, src_id_pfx) {
   }
 }
 
-function apply_pending_view() {
+// Shows the pending view in the listing and messages pages of its frameset
+// that stand now, in each page once.  loaded names the frame whose page has
+// just loaded ('listing' or 'messages', else null): the view is done once
+// it was shown in pages loaded after it was pushed.
+function apply_pending_view(loaded) {
   const view = report.pendingView;
   if (view === null) {
     return;
   }
   if (!view.listingDone && report.listing && same_frameset(report.listing.frameset, view.frameset)
       && is_live(report.listing.win)) {
-    show_source_line(report.listing.win, view.line, view.pfx);
-    view.listingDone = true;
+    const doc = document_of(report.listing.win);
+    if (doc === null || doc !== view.listingDoc) {
+      show_source_line(report.listing.win, view.line, view.pfx);
+      view.listingDoc = doc;
+    }
+    view.listingDone = loaded === 'listing';
   }
   if (!view.messagesDone && report.messages && same_frameset(report.messages.frameset, view.frameset)
       && is_live(report.messages.win)) {
-    if (view.msgAnchor !== '') {
+    const doc = document_of(report.messages.win);
+    if ((doc === null || doc !== view.messagesDoc) && view.msgAnchor !== '') {
       scroll_to_anchor(report.messages.win, view.msgAnchor);
     }
-    view.messagesDone = true;
+    view.messagesDoc = doc;
+    view.messagesDone = loaded === 'messages';
   }
   if (view.listingDone && view.messagesDone) {
     report.pendingView = null;
@@ -363,13 +377,13 @@ function listing_onload_common(win, frameset, id, nick) {
   remember_window_id(id);
   report.listing = {frameset, win};
   show_tab(frameset);
-  apply_pending_view();
+  apply_pending_view('listing');
 }
 
 function msg_onload_common(win, frameset, id) {
   remember_window_id(id);
   report.messages = {frameset, win};
-  apply_pending_view();
+  apply_pending_view('messages');
 }
 
 function summary_onload_common(win, summary, id, source_file_name) {

@@ -11,18 +11,54 @@ const {until, frame, popup, loaded, shows_mark, click} = rb;
 
 const ID = 'w7q';
 
+// Opens the annotation page of file (a page path) from the title bar.
+async function open_annotations(browser, file) {
+  const title = await frame(browser, 'title_bar_' + ID);
+  await click(title, 'input[value="Annotations"]');
+  const overview = await popup(browser, 'annotations_' + ID);
+  await loaded(overview, '/annotations-overview.html');
+  await click(overview, `a[href="${file}"]`);
+  const annotations = await popup(browser, 'annotations_' + ID);
+  await loaded(annotations, '/' + file);
+  return annotations;
+}
+
+// The listing frame, once it shows a page ending in suffix, loaded, that
+// since_tag has not tagged: a page loaded after the tag.
+async function fresh_listing(browser, suffix) {
+  return until('a listing ending in ' + suffix + ' loaded anew', async () => {
+    const source = await rb.frame_named(browser, 'source_text_' + ID);
+    if (source === null || source.isDetached() || !rb.without_hash(source.url()).endsWith(suffix)) {
+      return false;
+    }
+    const fresh = await source.evaluate(() => document.readyState === 'complete'
+      && document.documentElement.dataset.seenBefore === undefined);
+    return fresh ? source : false;
+  });
+}
+
+// Tags the page of the listing frame and scrolls it to the top.
+function since_tag(source) {
+  return source.evaluate(() => {
+    document.documentElement.dataset.seenBefore = 'yes';
+    window.scrollTo(0, 0);
+  });
+}
+
+// Whether the element stands wholly inside the frame's visible area.
+function in_view(frame_or_page, selector) {
+  return frame_or_page.$eval(selector, (el) => {
+    const box = el.getBoundingClientRect();
+    return box.top > -1 && box.bottom < window.innerHeight + 1;
+  });
+}
+
 const scenarios = [
   {
     name: 'a procedure of an annotation page opens its source in the main frame of the report window',
     async run({browser, page}) {
-      const title = await frame(browser, 'title_bar_' + ID);
-      await click(title, 'input[value="Annotations"]');
-      const overview = await popup(browser, 'annotations_' + ID);
-      await loaded(overview, '/annotations-overview.html');
       const file = 'com.acme/Widget0.java-annots.html';
-      await click(overview, `a[href="${file}"]`);
-      const annotations = await popup(browser, 'annotations_' + ID);
-      await loaded(annotations, '/' + file);
+      const annotations = await open_annotations(browser, file);
       const windows = (await browser.pages()).length;
 
       const link = await annotations.$eval('a[onclick*="go_to_source("]', (a) => {
@@ -57,6 +93,34 @@ const scenarios = [
         assert.ok(hash === '' || anchors.has(hash), 'the tab strip sent to the anchor ' + hash);
       }
       assert.strictEqual((await browser.pages()).length, windows, 'no window opened');
+    },
+  },
+  {
+    name: 'a procedure of an annotation page marks and shows its line also when its file is shown already',
+    async run({browser}) {
+      const file = 'com.acme/Widget0.java-annots.html';
+      const rel = file.substring(0, file.length - '-annots.html'.length);
+      const annotations = await open_annotations(browser, file);
+      // The last procedure of the page, far down its listing.
+      const line = await annotations.$$eval('a[onclick*="go_to_source("]', (links) => {
+        const a = links[links.length - 1];
+        a.setAttribute('data-picked', 'yes');
+        return Number(/go_to_source\((\d+),/.exec(a.getAttribute('onclick'))[1]);
+      });
+      const marked_line = '#ID_P' + line + ', #ID_E' + line;
+      await click(annotations, 'a[data-picked="yes"]');
+      let source = await fresh_listing(browser, '/' + rel + '.html');
+      await until('line ' + line + ' marked', () => shows_mark(source, marked_line, 'highlighted'));
+
+      // Again, with the file's frameset in the main frame and its listing
+      // scrolled back to the top: the link loads the frameset anew.
+      await since_tag(source);
+      assert.strictEqual(await in_view(source, marked_line), false, 'line ' + line + ' lies below the top');
+      await click(annotations, 'a[data-picked="yes"]');
+      source = await fresh_listing(browser, '/' + rel + '.html');
+      await until('line ' + line + ' marked in the frameset loaded anew', () =>
+        shows_mark(source, marked_line, 'highlighted'));
+      await until('line ' + line + ' scrolled into view', () => in_view(source, marked_line));
     },
   },
 ];
