@@ -467,7 +467,91 @@ function open_or_focus(url, name, width, height, navigate) {
 }
 
 function popup_or_give_focus(page, name, width, height) {
+  const about = ANALYZER_PAGES.get(page);
+  if (about !== undefined) {
+    return open_analyzer_page(page, about, name, width, height);
+  }
   return open_or_focus(report_url(page), name, width, height, false);
+}
+
+// The analyzer's own pages that buttons of the title bar open.  The
+// inspection records decide whether a button stands, but the analyzer
+// writes its pages only when it was asked to, so a button may stand while
+// its page is missing.
+const ANALYZER_PAGES = new Map([
+  ['race_cond_index.html', {
+    title: 'Race Conditions',
+    purpose: 'This button shows the race conditions the analyzer found in the program: '
+      + 'its pages race_cond_index.html and those it links, which the analyzer writes '
+      + 'into the html folder of the report when it looks for race conditions.',
+  }],
+  ['classlist-frameset.html', {
+    title: 'Class List',
+    purpose: 'This button shows the list of the program\'s classes or modules: '
+      + 'the pages classlist-frameset.html and those it links, which the analyzer writes '
+      + 'into the html folder of the report when it is asked for the list.',
+  }],
+]);
+
+// Opens the window at once, while the reader's click still allows a new
+// window, then asks the server for the page: the window shows the page, or,
+// when the server has no such page, a short page that says so instead of
+// the server's error.  A server that cannot be asked gets the page asked
+// for, as any other.
+function open_analyzer_page(page, about, name, width, height) {
+  const shown = report.popups.get(name);
+  if (is_live(shown)) {
+    guarded(() => shown.focus());
+    return shown;
+  }
+  const win = open_or_focus('', name, width, height, false);
+  if (!win) {
+    return win;
+  }
+  const url = report_url(page);
+  const show_page = () => guarded(() => win.location.replace(url));
+  fetch(url, {method: 'HEAD', cache: 'no-store'}).then((response) => {
+    if (response.status === 404 || response.status === 410) {
+      write_missing_page(win, button_label(page) || about.title, about.purpose);
+    } else {
+      show_page();
+    }
+  }, show_page);
+  return win;
+}
+
+// The text of the title bar's button that opens page.
+function button_label(page) {
+  const bar = report_frame('title_bar_');
+  return guarded(() => {
+    for (const button of bar.document.querySelectorAll('input[type="button"]')) {
+      if ((button.getAttribute('onclick') || '').includes("'" + page + "'")) {
+        return button.value;
+      }
+    }
+    return null;
+  }, null);
+}
+
+function write_missing_page(win, title, purpose) {
+  guarded(() => {
+    const doc = win.document;
+    if (doc.head === null || doc.body === null) {
+      doc.open();
+      doc.write('<html><head></head><body></body></html>');
+      doc.close();
+    }
+    doc.title = title;
+    const paragraph = (text) => {
+      const p = doc.createElement('p');
+      p.textContent = text;
+      return p;
+    };
+    const heading = doc.createElement('h2');
+    heading.textContent = title;
+    doc.body.replaceChildren(heading, paragraph(purpose),
+      paragraph('The analyzer of this inspection wrote no such pages.'));
+  });
 }
 
 // The page path of a page of the html folder that a page below it gives

@@ -4,7 +4,8 @@
 // Serves DIR on 127.0.0.1, visits every page reachable from index.html,
 // runs the click-through scenarios of scenarios/NAME.js, then opens the
 // report from file://.  Fails (exit 1) on any script error, console error,
-// dialog or failed request over HTTP, on a request for a file the report
+// dialog or failed request over HTTP (the "not found" of the script's HEAD
+// request for an analyzer page aside), on a request for a file the report
 // lacks, on a page read in another character set than UTF-8, on a failed
 // scenario, and, from file:// (the title bar's buttons pressed), on a frame
 // or linked page that does not load or is not read as UTF-8, or an
@@ -24,6 +25,17 @@ const rb = require('./report_browser');
 const THROWN_BY_REPORT_SCRIPT = /\(at [^)]*\/index\.js:\d+:\d+\)$/;
 // The browser's refusal of a call from one file:// page into another.
 const REFUSED_CROSS_FRAME_CALL = /^script error in file:.*SecurityError: .*Blocked a frame with origin "null" from accessing a cross-origin frame/;
+
+// The report's script asks the server by a HEAD request whether one of the
+// analyzer's pages is there before it opens it; the browser logs the answer
+// "not found" as an error of the page asked for.
+function is_answered_probe(problem, server) {
+  const logged = /^console error in (\S+): Failed to load resource: the server responded with a status of 404\b/.exec(problem);
+  if (logged === null || !logged[1].startsWith(server.origin + '/')) {
+    return false;
+  }
+  return server.probed.includes(decodeURIComponent(new URL(logged[1]).pathname));
+}
 
 function parse_arguments(argv) {
   const options = {report: null, installation: null, scenarios: null};
@@ -79,14 +91,14 @@ async function main() {
       await page.goto(index, {waitUntil: 'load'});
       await rb.settle(browser);
       try {
-        await scenario.run({browser, page, origin: server.origin});
+        await scenario.run({browser, page, origin: server.origin, missing: server.missing});
         await rb.settle(browser);
         console.log('scenario passed: ' + scenario.name);
       } catch (error) {
         problems.push('scenario failed: ' + scenario.name + ': ' + (error && error.stack ? error.stack : error));
       }
     }
-    problems.push(...recorder.take());
+    problems.push(...recorder.take().filter((problem) => !is_answered_probe(problem, server)));
     for (const file of server.missing) {
       problems.push('the report lacks ' + file);
     }

@@ -6,8 +6,9 @@
 # database, without -dbg-diff; their records give the window id "w7q" and
 # ask for the annotation report.  check_report.js then serves the html
 # folder of the last run on 127.0.0.1 and runs the scenarios of
-# scenarios/example_report.js, with stand-ins for the pages of the analyzer
-# that the report links (race conditions, class list).  Exits 77 (skipped) or, in CI, fails when
+# scenarios/example_report.js.  The records show the Race Conditions and
+# Class List buttons, whose pages the analyzer did not write here, as in
+# most inspections.  Exits 77 (skipped) or, in CI, fails when
 # check_report.js cannot run here (run.sh says why).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,10 +57,6 @@ for dir in msgs msgs2 msgs3; do
 done
 
 html=$work/examples/msgs3/html
-for page in race_cond_index:Race_Conditions classlist-frameset:Class_List; do
-  printf '<HTML><HEAD><META http-equiv="Content-Type" content="text/html; charset=UTF-8"><TITLE>%s</TITLE></HEAD>\n<BODY></BODY></HTML>\n' \
-    "${page#*:}" >"$html/${page%%:*}.html"
-done
 status=0
 bash "$here/run.sh" --report "$html" --scenarios example_report || status=$?
 exit "$status"

@@ -26,10 +26,12 @@ const CONTENT_TYPES = {
 
 // Serves the folder root on 127.0.0.1 at a free port.  Requests for files
 // the folder lacks are collected in `missing` (the browser's own favicon
-// request aside).
+// request aside), but a HEAD request, by which the report's script asks
+// whether a page is there without loading it, goes to `probed`.
 function serve_folder(root) {
   const base = path.resolve(root);
   const missing = [];
+  const probed = [];
   const server = http.createServer((request, response) => {
     // The request's path as it stands: a path that starts with "//" is a
     // path here, not an address of another host.
@@ -56,7 +58,9 @@ function serve_folder(root) {
       }
     }
     if (body === null) {
-      if (relative !== '/favicon.ico') {
+      if (request.method === 'HEAD') {
+        probed.push(relative);
+      } else if (relative !== '/favicon.ico') {
         missing.push(relative);
       }
       response.writeHead(404, {'Content-Type': 'text/plain'});
@@ -72,6 +76,7 @@ function serve_folder(root) {
       resolve({
         origin: 'http://127.0.0.1:' + port,
         missing,
+        probed,
         close: () => new Promise((done) => server.close(() => done())),
       });
     });

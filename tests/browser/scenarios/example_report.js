@@ -1,7 +1,8 @@
 // Click-through scenarios of the bundled example's report
 // (example_report.sh): its records give the window id "w7q", and the
 // annotation pages that trindle's child writes must name the frames of
-// trindle's report window with it.
+// trindle's report window with it.  The analyzer wrote none of its own
+// pages (race conditions, class list) for these inspections.
 'use strict';
 
 const assert = require('assert');
@@ -121,6 +122,36 @@ const scenarios = [
       await until('line ' + line + ' marked in the frameset loaded anew', () =>
         shows_mark(source, marked_line, 'highlighted'));
       await until('line ' + line + ' scrolled into view', () => in_view(source, marked_line));
+    },
+  },
+  {
+    name: 'every button of the title bar opens a page the report has, or says the analyzer wrote none',
+    async run({browser, missing}) {
+      const title = await frame(browser, 'title_bar_' + ID);
+      const buttons = await title.$$eval('input[type="button"]:not(.nav_btn)', (inputs) => inputs.map((b) => ({
+        label: b.value,
+        window: /'[^']*',\s*'([^']+)'/.exec(b.getAttribute('onclick'))[1],
+      })));
+      assert.deepStrictEqual(buttons.map((b) => b.label),
+        ['Race Conditions', 'History', 'Class List', 'Messages', 'Annotations', 'Help']);
+      const analyzer_pages = new Set(['Race Conditions', 'Class List']);
+      for (const button of buttons) {
+        await click(title, `input[value="${button.label}"]`);
+        const win = await popup(browser, button.window);
+        if (analyzer_pages.has(button.label)) {
+          const text = await until('the page of ' + button.label, async () => {
+            const shown = await win.evaluate(() => document.readyState === 'complete' && document.body.innerText);
+            return shown && shown.includes('wrote no such pages') ? shown : false;
+          });
+          assert.strictEqual(win.url(), 'about:blank');
+          assert.ok(text.startsWith(button.label), 'the page names its button: ' + text);
+        } else {
+          await until('the page of ' + button.label, async () => win.url().startsWith('http')
+            && (await win.evaluate(() => document.readyState)) === 'complete');
+        }
+      }
+      await rb.settle(browser);
+      assert.deepStrictEqual(missing, [], 'pages asked for that the report lacks');
     },
   },
 ];
