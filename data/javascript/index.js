@@ -51,6 +51,8 @@ const report = {
   overviewSort: {column: null, descending: false, pending: null},
   highlights: new WeakMap(),  // document -> highlighted element
   markedDocuments: new WeakSet(), // documents given the mark rules (show_marks_in)
+  tabStrips: new WeakSet(),   // tab strip documents given TAB_STRIP_RULES
+  shownTabs: new WeakMap(),   // tab strip document -> anchor of the block shown
 };
 
 // ---------------------------------------------------------------- helpers
@@ -231,21 +233,89 @@ function go_forward() {
   guarded(() => window.history.forward());
 }
 
-// Shows the block of the tab strip whose anchor names the page of the main
+// The tab strip holds three blocks for every file of the report, and its
+// frame, one block high, shows one of them.  Laid out whole, the strip of a
+// report of a thousand files takes seconds; with these rules only the block
+// shown is laid out (the overview's until one is chosen), at the top of the
 // frame.
+const TAB_STRIP_RULES = `
+body { margin-top: 0; }
+body > table, body > br { display: none; }
+html:not(.tab_chosen) body > a[name="overview.html"] + table, body > a.tab_shown + table { display: table; }
+`;
+
+// Gives a tab strip document the rules once; false while it has no element
+// to hold them yet.
+function prepare_tab_strip(doc) {
+  if (report.tabStrips.has(doc)) {
+    return true;
+  }
+  const holder = doc.head || doc.documentElement;
+  if (!holder) {
+    return false;
+  }
+  const style = doc.createElement('style');
+  style.textContent = TAB_STRIP_RULES;
+  holder.appendChild(style);
+  report.tabStrips.add(doc);
+  return true;
+}
+
+// The tab strip is read side by side with the other frames, and this
+// window's script gets its turn now and then meanwhile: the strip is given
+// its rules as soon as its document can be reached, before most of it is
+// read, rather than when it has loaded.
+function prepare_tab_strip_while_read() {
+  const tabs = report_frame('index_tabs_');
+  const doc = tabs === null ? null : document_of(tabs);
+  if (doc !== null && doc.URL !== 'about:blank' && guarded(() => prepare_tab_strip(doc), false)) {
+    return;
+  }
+  if (document.readyState !== 'complete') {
+    setTimeout(prepare_tab_strip_while_read, 10);
+  }
+}
+
+// Shows the block whose anchor is given; false when the strip has no such
+// anchor (or none yet, while it is read).
+function show_tab_block(tabs, anchor) {
+  return guarded(() => {
+    const doc = tabs.document;
+    const target = find_anchor(doc, strip_hash(anchor));
+    if (target === null) {
+      return false;
+    }
+    prepare_tab_strip(doc);
+    const previous = report.shownTabs.get(doc);
+    if (previous && previous !== target) {
+      previous.classList.remove('tab_shown');
+    }
+    target.classList.add('tab_shown');
+    report.shownTabs.set(doc, target);
+    doc.documentElement.classList.add('tab_chosen');
+    target.scrollIntoView({block: 'start'});
+    return true;
+  }, false);
+}
+
+// Shows the block of the tab strip whose anchor names the page of the main
+// frame.  A strip still being read shows it once it has loaded
+// (index_tabs_onload).
 function show_tab(anchor) {
   report.tabAnchor = anchor;
   const tabs = is_live(report.tabsWindow) ? report.tabsWindow : report_frame('index_tabs_');
   if (tabs === null) {
     return;
   }
-  if (!scroll_to_anchor(tabs, anchor)) {
+  if (document_of(tabs) === null) {
     // A tab strip this script may not touch is moved by navigating it to
     // the anchor, which browsers allow across origins.
     guarded(() => {
       tabs.location.href = report_url('overview_tabs.html') + '#' + strip_hash(anchor);
     });
+    return;
   }
+  show_tab_block(tabs, anchor);
 }
 
 function set_index_tabs_anchor(anchor) {
@@ -254,8 +324,12 @@ function set_index_tabs_anchor(anchor) {
 
 function index_tabs_onload(win) {
   report.tabsWindow = win;
+  const doc = document_of(win);
+  if (doc !== null) {
+    prepare_tab_strip(doc);
+  }
   if (report.tabAnchor !== null) {
-    scroll_to_anchor(win, report.tabAnchor);
+    show_tab_block(win, report.tabAnchor);
   }
 }
 
@@ -1250,3 +1324,5 @@ function Annot_Filter(name, checked, value, number_of_procs) {
     apply_annotation_filters(report.annotationWindow, number_of_procs);
   }
 }
+
+prepare_tab_strip_while_read();

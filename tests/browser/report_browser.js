@@ -444,6 +444,18 @@ function shows_mark(frame_or_page, selector, name) {
   }, name);
 }
 
+// Whether the tab strip shows the block of the anchor: what the reader
+// sees near the top of its frame belongs to the table that follows the
+// anchor.
+function shows_tab_block(tabs, anchor) {
+  return tabs.evaluate((name) => {
+    const target = document.getElementsByName(name)[0];
+    const block = target === undefined ? null : target.nextElementSibling;
+    const seen = document.elementFromPoint(window.innerWidth / 2, window.innerHeight / 4);
+    return block !== null && block.tagName === 'TABLE' && seen !== null && block.contains(seen);
+  }, anchor);
+}
+
 // Clicks the element in the frame or page as the reader does, with its
 // window in front: the browser leaves a click in a window behind others
 // pending.
@@ -529,6 +541,7 @@ module.exports = {
   loaded,
   has_class,
   shows_mark,
+  shows_tab_block,
   click,
   record_navigations,
   anchors_of,

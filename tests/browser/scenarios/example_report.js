@@ -82,10 +82,7 @@ const scenarios = [
         shows_mark(source, '#ID_P' + link.line + ', #ID_E' + link.line, 'highlighted'));
       // The tab strip shows the file's source block.
       const tabs = await frame(browser, 'index_tabs_' + ID);
-      await until('the tab strip at the file source block', () => tabs.evaluate((anchor) => {
-        const target = document.getElementsByName(anchor)[0];
-        return target !== undefined && Math.abs(target.getBoundingClientRect().top) < 2;
-      }, rel + '-frameset.html'));
+      await until('the tab strip at the file source block', () => rb.shows_tab_block(tabs, rel + '-frameset.html'));
       await rb.settle(browser);
       // The tab strip was never sent to an anchor it lacks.
       const anchors = new Set(await rb.anchors_of(tabs));

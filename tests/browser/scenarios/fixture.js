@@ -43,11 +43,7 @@ const scenarios = [
       await click(list, 'a[href="pkg/Main.java-sum.html"]');
       await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
       const tabs = await frame(browser, 'index_tabs_000');
-      await until('the tab strip at the file summary block', () =>
-        tabs.evaluate(() => {
-          const anchor = document.getElementsByName('pkg/Main.java-sum.html')[0];
-          return Math.abs(anchor.getBoundingClientRect().top) < 2;
-        }));
+      await until('the tab strip at the file summary block', () => rb.shows_tab_block(tabs, 'pkg/Main.java-sum.html'));
     },
   },
   {
@@ -163,9 +159,9 @@ const scenarios = [
     async run({browser}) {
       await open_file_source(browser);
       const tabs = await frame(browser, 'index_tabs_000');
-      const tab_at = (anchor) => tabs.evaluate((a) =>
-        Math.abs(document.getElementsByName(a)[0].getBoundingClientRect().top) < 2, anchor);
-      await click(tabs, 'a[name="pkg/Main.java-sum.html"] ~ table a[href="overview.html"]');
+      const tab_at = (anchor) => rb.shows_tab_block(tabs, anchor);
+      await until('the file source block', () => tab_at(FRAMESET));
+      await click(tabs, `a[name="${FRAMESET}"] ~ table a[href="overview.html"]`);
       await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
       await until('the file\'s overview block', () => tab_at('pkg/Main.java-overview'));
       await click(tabs, 'a[name="pkg/Main.java-overview"] ~ table a[href="pkg/Main.java-frameset.html"]');

@@ -108,11 +108,11 @@ const scenarios = [
       await click(sources, `a[href="${summary}"]`);
       const main = await report_frame(browser, page, 'main_frame_', '/' + summary);
       const tabs = await report_frame(browser, page, 'index_tabs_');
-      const tab_at = (anchor) => tabs.evaluate((a) => {
-        const target = document.getElementsByName(a)[0];
-        return target !== undefined && Math.abs(target.getBoundingClientRect().top) < 2;
-      }, anchor);
+      const tab_at = (anchor) => rb.shows_tab_block(tabs, anchor);
       await until('the tab strip at the file summary block', () => tab_at(summary));
+      // Only the block shown is laid out, which keeps a large report's strip cheap.
+      assert.strictEqual(await tabs.$$eval('body > table', (blocks) =>
+        blocks.filter((b) => b.getClientRects().length > 0).length), 1, 'tables of the tab strip laid out');
 
       const rel = summary.substring(0, summary.length - '-sum.html'.length);
       const frameset = rel + '-frameset.html';

@@ -134,10 +134,7 @@ const scenarios = [
       await shows_page(source, '.html');
       await until('the procedure line marked', () => has_class(source, '#ID_P3, #ID_E3', 'highlighted'));
       const tabs = await frame(browser, 'index_tabs_' + id);
-      await until('the tab strip at the file source block', () => tabs.evaluate((anchor) => {
-        const target = document.getElementsByName(anchor)[0];
-        return target !== undefined && Math.abs(target.getBoundingClientRect().top) < 2;
-      }, REL + '-frameset.html'));
+      await until('the tab strip at the file source block', () => rb.shows_tab_block(tabs, REL + '-frameset.html'));
       // The tab strip was never sent to an anchor it lacks.
       const anchors = new Set(await rb.anchors_of(tabs));
       for (const url of tab_moves.stop()) {
