@@ -307,15 +307,13 @@ function show_tab(anchor) {
   if (tabs === null) {
     return;
   }
-  if (document_of(tabs) === null) {
+  if (!show_tab_block(tabs, anchor) && document_of(tabs) === null) {
     // A tab strip this script may not touch is moved by navigating it to
     // the anchor, which browsers allow across origins.
     guarded(() => {
       tabs.location.href = report_url('overview_tabs.html') + '#' + strip_hash(anchor);
     });
-    return;
   }
-  show_tab_block(tabs, anchor);
 }
 
 function set_index_tabs_anchor(anchor) {
