@@ -64,8 +64,9 @@ if [ ! -f "$work/msgs/html/index.html" ]; then
   inspect "2026-12-01 09:00:00" --files "$files" --messages 12 --seed 1
   inspect "2026-12-02 09:00:00" --files $((files - files / 80)) --messages 13 --seed 2 --shift 2
 fi
-echo "report: $work/msgs/html ($(find "$work/msgs/html" -name '*-frameset.html' | wc -l) files," \
-  "overview_tabs.html $(du -k "$work/msgs/html/overview_tabs.html" | cut -f1) KB);" \
+tabs=$work/msgs/html/overview_tabs.html
+echo "report: $work/msgs/html ($(grep -c -- '-overview"></A>' "$tabs") files in the tab strip," \
+  "overview_tabs.html $(du -k "$tabs" | cut -f1) KB);" \
   "installation: $installation"
 "${pin[@]}" node "$here/report_load.js" --report "$work/msgs/html" --installation "$installation" \
   --repeat "${REPEAT:-3}"
