@@ -329,6 +329,22 @@ bool pattern::matches(std::string_view name) const {
     return false;
 }
 
+pattern::literal_head pattern::head_of(std::size_t alternative) const {
+    // The items as match_one takes them: an escape stands for the character
+    // after it (a backslash at the end for itself), and a '*', '?' or '['
+    // ends the literal text.
+    const std::string_view p = alternatives_.at(alternative);
+    literal_head head;
+    for (size_type i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '*' || c == '?' || c == '[') return head;
+        if (c == '\\' && i + 1 < p.size()) ++i;
+        head.text += p[i];
+    }
+    head.whole = true;
+    return head;
+}
+
 bool glob_match(std::string_view pattern_text, std::string_view name) {
     return pattern(pattern_text).matches(name);
 }

@@ -57,6 +57,18 @@ public:
     // How many alternatives the braces stand for (1 without braces).
     std::size_t alternative_count() const { return alternatives_.size(); }
 
+    // What every name that matches one alternative begins with: the
+    // characters before the alternative's first '*', '?' or '[', escapes
+    // resolved.  `whole` tells that the alternative holds nothing else, so
+    // that it matches that text alone.
+    struct literal_head {
+        std::string text;
+        bool whole = false;
+    };
+    // The head of the alternative numbered `alternative` (from 0, below
+    // alternative_count()).
+    literal_head head_of(std::size_t alternative) const;
+
 private:
     std::pmr::string text_;
     std::pmr::vector<std::pmr::string> alternatives_;

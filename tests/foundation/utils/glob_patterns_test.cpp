@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +168,61 @@ TEST(GlobPatterns, ExpansionIsBounded) {
         ADD_FAILURE() << "malformed pattern made";
     } catch (const utils::glob_patterns::malformed_pattern& e) {
         EXPECT_STREQ(e.name(), "UTILS.GLOB_PATTERNS.MALFORMED_PATTERN");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The head of an alternative is what every matching name begins with, and
+// when it is the whole alternative, the one name that matches.
+TEST(GlobPatterns, LiteralHeads) {
+    using utils::glob_patterns::pattern;
+    struct head {
+        std::string text;
+        bool whole;
+    };
+    const struct {
+        const char* text;
+        std::vector<head> heads;  // one per alternative, in order
+        std::vector<std::string> matching;
+    } rows[] = {
+        {"abc", {{"abc", true}}, {"abc"}},
+        {"", {{"", true}}, {""}},
+        {"abc*", {{"abc", false}}, {"abc", "abcd"}},
+        {"ab?d", {{"ab", false}}, {"abxd"}},
+        {"ab[cd]e", {{"ab", false}}, {"abde"}},
+        {"*abc", {{"", false}}, {"abc", "xabc"}},
+        {"?", {{"", false}}, {"a"}},
+        {"[a]bc", {{"", false}}, {"abc"}},
+        {"a\\*b*", {{"a*b", false}}, {"a*b", "a*bc"}},
+        {"a\\?\\[x", {{"a?[x", true}}, {"a?[x"}},
+        {"ab\\", {{"ab\\", true}}, {"ab\\"}},
+        {"{ab,cd}*", {{"ab", false}, {"cd", false}}, {"ab", "cdx"}},
+        {"x{a,b*}", {{"xa", true}, {"xb", false}}, {"xa", "xbyz"}},
+        {"{,a}", {{"", true}, {"a", true}}, {"", "a"}},
+        {"{abc}*", {{"abc", false}}, {"abcd"}},
+        {"{a,*}x", {{"ax", true}, {"", false}}, {"ax", "zx"}},
+        {"a{b,\\,}c", {{"abc", true}, {"a,c", true}}, {"abc", "a,c"}},
+    };
+    for (const auto& row : rows) {
+        const pattern p(row.text);
+        ASSERT_EQ(p.alternative_count(), row.heads.size()) << row.text;
+        for (std::size_t i = 0; i < row.heads.size(); ++i) {
+            const pattern::literal_head h = p.head_of(i);
+            EXPECT_EQ(h.text, row.heads[i].text) << row.text << " alternative " << i;
+            EXPECT_EQ(h.whole, row.heads[i].whole) << row.text << " alternative " << i;
+        }
+        for (const std::string& name : row.matching) {
+            EXPECT_TRUE(p.matches(name)) << row.text << " " << name;
+            bool begins = false;
+            for (std::size_t i = 0; i < p.alternative_count(); ++i) {
+                const pattern::literal_head h = p.head_of(i);
+                begins = begins || (h.whole ? name == h.text : name.starts_with(h.text));
+            }
+            EXPECT_TRUE(begins) << row.text << " " << name;
+        }
     }
 }
 
