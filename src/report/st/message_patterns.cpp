@@ -5,8 +5,10 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
+#include "st/message_patterns/rule_index.hpp"
 #include "st/message_patterns/xml_files.hpp"
 #include "std_output/impure.hpp"
+#include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
 
 namespace st::message_patterns {
@@ -17,6 +19,8 @@ namespace config = st::inspection_configuration;
 
 struct state {
     const rule_array* input_rules = nullptr;
+    // The rules of input_rules a message can match.
+    const rule_index::index* index = nullptr;
     int pattern_error_count = 0;
 };
 
@@ -242,8 +246,40 @@ computed_attribute_enum computed_attribute_of(std::string_view name) {
 }
 
 void init_rules(std::string_view file_name) {
-    the_state().input_rules = xml_files::read_rule_table(file_name);
+    const rule_array* rules = xml_files::read_rule_table(file_name);
+    // The index lives beside the table, in the same pool.
+    const auto* index = std::pmr::polymorphic_allocator<>(
+                            &utils::storage_management::varying_pools::the_varying_pool())
+                            .new_object<rule_index::index>(*rules);
+    the_state().input_rules = rules;
+    the_state().index = index;
 }
+
+namespace {
+
+// The level that the rules tested by for_each_rule give: it calls its
+// argument with each rule number, in ascending order.
+template <class ForEachRule>
+message_severity_level level_by_rules(message_values& m, be_message_subkind subkind,
+                                      ForEachRule for_each_rule) {
+    bool matched = false;
+    message_severity_level level = message_severity_level::NOT_AN_ERROR;
+    if (const rule_array* table = the_state().input_rules) {
+        for_each_rule([&](std::size_t r) {
+            const rule_type& rule = table->rules[r];
+            if (!message_matches_pattern(m, *rule.pattern)) return;
+            if (!matched || rule.probability > level) level = rule.probability;
+            matched = true;
+        });
+    }
+    if (!matched) return level_without_rules(subkind);
+    if (be::be_messages::is_annotation(subkind))
+        return level == message_severity_level::SUPPRESSED ? message_severity_level::SUPPRESSED
+                                                           : message_severity_level::NOT_AN_ERROR;
+    return level;
+}
+
+}  // namespace
 
 message_severity_level pattern_matching_probability(std::string_view text, error_likelihood_enum l,
                                                     be_message_subkind subkind,
@@ -251,20 +287,26 @@ message_severity_level pattern_matching_probability(std::string_view text, error
                                                     std::string_view proc_name,
                                                     message_age_enum age) {
     message_values m(text, l, subkind, a, proc_name, age);
-    bool matched = false;
-    message_severity_level level = message_severity_level::NOT_AN_ERROR;
-    if (const rule_array* table = the_state().input_rules) {
-        for (const rule_type& rule : table->rules) {
-            if (!message_matches_pattern(m, *rule.pattern)) continue;
-            if (!matched || rule.probability > level) level = rule.probability;
-            matched = true;
-        }
-    }
-    if (!matched) return level_without_rules(subkind);
-    if (be::be_messages::is_annotation(subkind))
-        return level == message_severity_level::SUPPRESSED ? message_severity_level::SUPPRESSED
-                                                           : message_severity_level::NOT_AN_ERROR;
-    return level;
+    return level_by_rules(m, subkind, [&m](auto test) {
+        // Only the rules the index finds can match; they are tested in table
+        // order, as every rule would be.
+        const rule_index::index& index = *the_state().index;
+        rule_index::slot_values values;
+        for (std::size_t slot = 0; slot < rule_index::attribute_slots; ++slot)
+            if (index.looks_at(slot))
+                values[slot] = m.lowered(static_cast<string_attribute_enum>(slot));
+        index.for_each_candidate(values, test);
+    });
+}
+
+message_severity_level level_by_every_rule(std::string_view text, error_likelihood_enum l,
+                                           be_message_subkind subkind, precomputed_record a,
+                                           std::string_view proc_name, message_age_enum age) {
+    message_values m(text, l, subkind, a, proc_name, age);
+    return level_by_rules(m, subkind, [](auto test) {
+        const std::size_t rules = the_state().input_rules->rules.size();
+        for (std::size_t r = 0; r < rules; ++r) test(r);
+    });
 }
 
 message_severity_level level_without_rules(be_message_subkind subkind) {

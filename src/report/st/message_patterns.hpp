@@ -131,6 +131,13 @@ message_severity_level pattern_matching_probability(std::string_view text, error
                                                     std::string_view proc_name,
                                                     message_age_enum age);
 
+// The same level, found by testing every rule in table order, where
+// pattern_matching_probability tests only the rules that an index of the
+// table finds a message can match (tests and benchmarks compare the two).
+message_severity_level level_by_every_rule(std::string_view text, error_likelihood_enum l,
+                                           be_message_subkind subkind, precomputed_record a,
+                                           std::string_view proc_name, message_age_enum age);
+
 // The table in force (null before the first successful read).
 const rule_array* input_rules();
 // Whether a table with at least one rule is in force.  Without one the

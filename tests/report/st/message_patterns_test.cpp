@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/message_patterns/rule_index.hpp"
 #include "support/fd_capture.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
@@ -61,6 +65,10 @@ struct message {
 L level_of(const message& m) {
     return pattern_matching_probability(m.text, m.likelihood, m.subkind, m.flags, m.proc,
                                         m.message_age);
+}
+// The level that testing every rule in table order gives.
+L level_by_every_rule_of(const message& m) {
+    return level_by_every_rule(m.text, m.likelihood, m.subkind, m.flags, m.proc, m.message_age);
 }
 
 class MessagePatterns : public test_support::report_state_test {
@@ -413,6 +421,201 @@ TEST_F(MessagePatterns, NoDocumentTypeIsFetched) {
             rule("HIGH") + "</P>\n");
     mls::read_message_pattern_configuration_files(path);
     EXPECT_EQ(level_of(message{}), L::HIGH);
+}
+
+// The index finds every rule a message can match: over a table of rule
+// shapes (plain texts, literal prefixes, suffixes, braces, brackets,
+// escapes, wildcards first, complemented and further conditions, every
+// string attribute), each message gets the level that testing every rule in
+// table order gives, with several rules matching most messages.
+TEST_F(MessagePatterns, IndexedRulesLevelAsEveryRuleInOrder) {
+    std::mt19937 random(20240611);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // A literal of 0 to 2 letters, some in upper case.
+    const auto literal = [&] {
+        static const char* letters[] = {"a", "b", "A", "B"};
+        std::string text;
+        for (std::size_t n = pick(3); n > 0; --n) text += letters[pick(4)];
+        return text;
+    };
+    // The shapes of a text pattern, X and Y standing for two literals.
+    static const char* const shapes[] = {
+        "X",        // a plain text
+        "X*",       // a literal prefix
+        "*X",       // a suffix
+        "X*Y",      // a prefix and a suffix
+        "X*Y*",     // a prefix and a text inside
+        "{X,Y}*",   // braces: two prefixes
+        "X{Y,ab}",  // braces: two plain texts
+        "{X,*Y}",   // braces: one alternative begins with a wildcard
+        "{X,X}*",   // braces: one text twice
+        "[ab]X*",   // brackets first
+        "X[!a]*",   // brackets after the prefix
+        "X?",       // any one character after the prefix
+        "?X",       // a wildcard first
+        "X\\**",    // an escaped '*' in the prefix
+        "",         // the empty text alone
+        "*",        // every text
+    };
+    const auto text_pattern = [&] {
+        const std::string x = literal();
+        const std::string y = literal();
+        std::string pattern;
+        for (const char* c = shapes[pick(std::size(shapes))]; *c != '\0'; ++c)
+            pattern += *c == 'X' ? x : *c == 'Y' ? y : std::string(1, *c);
+        return pattern;
+    };
+    static const char* const levels[] = {"NOT_AN_ERROR", "INFORMATIONAL", "LOW",
+                                         "MEDIUM",       "HIGH",          "SUPPRESSED"};
+    const auto condition = [&]() -> std::string {
+        const bool complemented = pick(6) == 0;
+        switch (pick(8)) {
+            case 0:
+                return text_is(text_pattern(), "Method", complemented);
+            case 1:
+                return text_is(text_pattern(), "subp", complemented);
+            case 2: {
+                static const char* kinds[] = {"divide_by_zero_check", "DIVIDE_*", "*_CHECK",
+                                              "{tag,raise}_check", "non_*"};
+                return text_is(kinds[pick(5)], "Check_Kind", complemented);
+            }
+            case 3: {
+                static const char* likelihoods[] = {"check_will_fail", "CHECK_M*", "*fail",
+                                                    "check_{will,cannot}_fail"};
+                return text_is(likelihoods[pick(4)], "Likelihood", complemented);
+            }
+            default:
+                return text_is(text_pattern(), "Text", complemented);
+        }
+    };
+    // Every text of up to three of these characters, as texts and names.
+    std::vector<std::string> texts = {""};
+    for (std::size_t from = 0, length = 1; length <= 3; ++length) {
+        const std::size_t to = texts.size();
+        for (std::size_t t = from; t < to; ++t)
+            for (const char* c : {"a", "b", "B", "*"}) texts.push_back(texts[t] + c);
+        from = to;
+    }
+    const S kinds[] = {S::DIVIDE_BY_ZERO_CHECK, S::TAG_CHECK, S::NON_NEG_CHECK,
+                       S::UNKNOWN_CALL_WARNING, S::PRECONDITION_ANNOTATION};
+    const be::be_messages::error_likelihood_enum likelihoods[] = {
+        be::be_messages::error_likelihood_enum::CHECK_WILL_FAIL,
+        be::be_messages::error_likelihood_enum::CHECK_MIGHT_FAIL,
+        be::be_messages::error_likelihood_enum::CHECK_CANNOT_FAIL};
+    std::vector<message> messages;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        for (std::size_t variant = 0; variant < 4; ++variant) {
+            message m;
+            m.text = texts[t];
+            m.proc = texts[(t * 7 + variant * 13) % texts.size()];
+            m.subkind = kinds[pick(5)];
+            m.likelihood = likelihoods[pick(3)];
+            m.flags.set(flag::CHECK_IS_SOFT, pick(2) == 0);
+            messages.push_back(m);
+        }
+    }
+
+    // Small tables, so that a message is matched by a few rules, each of
+    // which can decide its level.
+    std::size_t leveled_by_a_rule = 0;
+    std::size_t rules_in_all = 0;
+    std::size_t unfiled = 0;
+    for (int table = 0; table < 80; ++table) {
+        std::string rules;
+        const int count = 1 + static_cast<int>(pick(8));
+        for (int i = 0; i < count; ++i) {
+            std::string conditions = condition();
+            if (pick(4) == 0) conditions += condition();
+            if (pick(6) == 0) conditions += flag_is("CHECK_IS_SOFT", pick(2) == 0);
+            if (pick(10) == 0) conditions += computed_is("IS_CHECK");
+            rules += rule(levels[pick(6)], conditions) + "\n";
+        }
+        mls::reset();
+        read(rules);
+        rules_in_all += static_cast<std::size_t>(count);
+        unfiled += rule_index::index(*input_rules()).unfiled_count();
+        for (const message& m : messages) {
+            const L expected = level_by_every_rule_of(m);
+            ASSERT_EQ(level_of(m), expected)
+                << "text \"" << m.text << "\" procedure \"" << m.proc << "\" kind "
+                << be::be_messages::image(m.subkind) << " rules\n"
+                << rules;
+            if (expected != level_without_rules(m.subkind)) ++leveled_by_a_rule;
+        }
+    }
+    EXPECT_GT(leveled_by_a_rule, messages.size() * 10) << "the rules should level many messages";
+    // Most rules are filed by a text, so most are not tested for a message.
+    EXPECT_LT(unfiled, rules_in_all / 2);
+}
+
+// A rule is filed by a condition that must hold and whose pattern begins
+// with a literal text in every alternative; the others are tested for
+// every message.
+TEST_F(MessagePatterns, RulesFiledByTheirLiteralText) {
+    const struct {
+        std::string conditions;
+        bool filed;
+    } cases[] = {
+        {text_is("abc"), true},
+        {text_is("abc*"), true},
+        {text_is(""), true},
+        {text_is("{abc,de}*"), true},
+        {text_is("a[bc]*"), true},
+        {text_is("A\\*"), true},
+        {text_is("x", "Method"), true},
+        {text_is("x*", "SUBP"), true},
+        {text_is("tag_check", "Check_Kind"), true},
+        {text_is("check_*", "Likelihood"), true},
+        {text_is("*abc"), false},
+        {text_is("?abc"), false},
+        {text_is("[ab]c"), false},
+        {text_is("{abc,*de}"), false},
+        {text_is("{,a}*"), false},
+        {text_is("abc*", "Text", true), false},
+        {flag_is("CHECK_IS_SOFT"), false},
+        {computed_is("IS_CHECK"), false},
+        {"", false},
+        {text_is("*") + text_is("abc*"), true},
+        {text_is("abc*", "Text", true) + text_is("abc", "Method"), true},
+        {text_is("abc*", "Colour") + text_is("abc"), false},
+        {text_is("abc") + text_is("x", "Colour"), true},
+        {flag_is("CHECK_IS_SOFT") + text_is("abc"), true},
+        {text_is("abc") + computed_is("NO_SUCH_THING"), true},
+        {text_is(repeated("{a,b}", 6) + "*"), true},
+        {text_is(repeated("{a,b}", 7) + "*"), false},
+    };
+    for (const auto& c : cases) {
+        mls::reset();
+        read(rule("HIGH", c.conditions));
+        const rule_index::index index(*input_rules());
+        EXPECT_EQ(index.unfiled_count(), c.filed ? 0u : 1u) << c.conditions;
+    }
+}
+
+// Skipping a rule whose filed condition cannot hold writes nothing that
+// testing it would have written: the error lines of unknown attribute names
+// are the same, in the same order, as when every rule is tested.
+TEST_F(MessagePatterns, IndexedRulesWriteTheSameErrorLines) {
+    const std::string rules = rule("HIGH", text_is("abc*") + computed_is("No_Such_Thing")) +
+                              rule("LOW", text_is("x", "Colour") + text_is("abc")) +
+                              rule("MEDIUM", text_is("zz*") + text_is("y", "Shade")) +
+                              rule("HIGH", text_is("*") + computed_is("Nor_This", true));
+    for (const char* text : {"abc", "abcd", "zz", "q", ""}) {
+        message m;
+        m.text = text;
+        std::string lines[2];
+        L levels[2];
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            mls::reset();
+            read(rules);
+            test_capture::fd_capture out(1);
+            levels[indexed] = indexed == 1 ? level_of(m) : level_by_every_rule_of(m);
+            lines[indexed] = out.text();
+        }
+        EXPECT_EQ(levels[1], levels[0]) << text;
+        EXPECT_EQ(lines[1], lines[0]) << text;
+        EXPECT_NE(lines[0], "") << text;
+    }
 }
 
 }  // namespace
