@@ -619,3 +619,119 @@ TEST_F(MessagePatterns, IndexedRulesWriteTheSameErrorLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the reader takes from the document: elements by their local names,
+// rules at any depth below the root (a rule inside a rule too, both with
+// the first pattern below them), specifiers at any depth below the pattern,
+// attributes without a namespace, their values with references resolved
+// as the document declares them, and Complemented also when the document
+// type gives it a default.
+TEST_F(MessagePatterns, ReadsTheDocumentAsItIsWritten) {
+    message m;
+    m.text = "a<b&c";
+    const auto file = [](const std::string& doctype, const std::string& body) {
+        return "<?xml version=\"1.0\"?>\n" + doctype + "<P xmlns:q=\"urn:q\">" + body + "</P>\n";
+    };
+    const struct {
+        const char* what;
+        std::string contents;
+        L expected;
+    } cases[] = {
+        {"references in a value", file("", rule("HIGH", text_is("a&lt;b&amp;c"))), L::HIGH},
+        {"character references", file("", rule("HIGH", text_is("&#97;&#x3C;b&#38;*"))), L::HIGH},
+        {"an entity of the document type",
+         file("<!DOCTYPE P [<!ENTITY lt-b \"&#38;lt;b\">]>\n", rule("HIGH", text_is("a&lt-b;*"))),
+         L::HIGH},
+        {"an attribute in a namespace is not Complemented",
+         file("", rule("HIGH",
+                       "<String_Specifier Name_Of_String_Attribute=\"Text\" "
+                       "String_To_Match=\"a*\" q:Complemented=\"\"/>")),
+         L::HIGH},
+        {"Complemented by default of the document type",
+         file("<!DOCTYPE P [<!ATTLIST String_Specifier Complemented CDATA \"yes\">]>\n",
+              rule("HIGH", text_is("a*"))),
+         L::LOW},
+        {"a default level of the document type is not read",
+         file("<!DOCTYPE P [<!ATTLIST Message_Rule Matching_Probability CDATA \"HIGH\">]>\n",
+              rule("MEDIUM", text_is("a*"))),
+         L::MEDIUM},
+        {"elements in a namespace",
+         file("",
+              "<q:Message_Rule Matching_Probability=\"HIGH\"><q:Message_Pattern>"
+              "<q:String_Specifier Name_Of_String_Attribute=\"Text\" String_To_Match=\"a*\"/>"
+              "</q:Message_Pattern></q:Message_Rule>"),
+         L::HIGH},
+        {"a specifier deeper below the pattern",
+         file("", rule("HIGH", "<Group><Group>" + text_is("zz") + "</Group></Group>")), L::LOW},
+        {"a rule inside a rule shares its pattern",
+         file("",
+              "<Message_Rule Matching_Probability=\"HIGH\"><Message_Rule "
+              "Matching_Probability=\"MEDIUM\"><Message_Pattern>" +
+                  text_is("a*") + "</Message_Pattern></Message_Rule></Message_Rule>"),
+         L::HIGH},
+        {"the first pattern below a rule, not the second",
+         file("", "<Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern>" + text_is("zz") +
+                      "</Message_Pattern><Message_Pattern/></Message_Rule>"),
+         L::LOW},
+        {"a pattern inside the pattern adds its specifiers",
+         file("", "<Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern>" + text_is("a*") +
+                      "<Message_Pattern>" + text_is("zz") +
+                      "</Message_Pattern></Message_Pattern>"
+                      "</Message_Rule>"),
+         L::LOW},
+        {"the root element is not a rule",
+         "<Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern/></Message_Rule>", L::LOW},
+        {"rules inside an entity are not read",
+         file("<!DOCTYPE P [<!ENTITY r '" + rule("HIGH") + "'>]>\n", "&r;&r;"), L::LOW},
+        {"comments, text and instructions between",
+         file("", "<!-- " + rule("HIGH") + " -->text<?pi " + rule("HIGH") + "?><![CDATA[" +
+                      rule("HIGH") + "]]>" + rule("MEDIUM", text_is("*c"))),
+         L::MEDIUM},
+    };
+    for (const auto& c : cases) {
+        mls::reset();
+        mls::read_message_pattern_configuration_files(dir.write_file("doc.xml", c.contents));
+        EXPECT_EQ(level_of(m), c.expected) << c.what;
+    }
+}
+
+// The document is read whole before any rule: a document that is not
+// well-formed fails as such, also after a faulty rule, and prints nothing;
+// a document whose rules hold several faults names the first in document
+// order.
+TEST_F(MessagePatterns, AFaultOfTheDocumentComesBeforeAFaultOfARule) {
+    const struct {
+        const char* what;
+        std::string contents;
+        std::string reason;  // after the path
+        std::string printed;
+    } cases[] = {
+        {"malformed glob, then not well-formed",
+         "<P>" + rule("LOW", text_is("[abc")) + "\n<Message_Rule>",
+         ":2:15: Premature end of data in tag Message_Rule line 2", ""},
+        {"unknown level, then not well-formed", "<P>" + rule("SEVERE") + "\n</Q>",
+         ":2:5: Opening and ending tag mismatch: P line 1 and Q", ""},
+        {"two faulty rules", "<P>" + rule("LOW", text_is("[abc")) + "\n" + rule("SEVERE") + "</P>",
+         ":1:62: Message_Rule 1: String_To_Match \"[abc\": malformed pattern",
+         "Compilation of regular expression [abc failed.\n"},
+        {"a faulty rule inside a rule",
+         "<P><Message_Rule Matching_Probability=\"LOW\">\n<Message_Rule "
+         "Matching_Probability=\"X\"><Message_Pattern/></Message_Rule></Message_Rule></P>",
+         ":2:1: Message_Rule 2: Matching_Probability \"X\" is not a level", ""},
+        {"the outer rule's pattern is the inner rule's",
+         "<P><Message_Rule Matching_Probability=\"X\">\n<Message_Rule "
+         "Matching_Probability=\"LOW\"><Message_Pattern/></Message_Rule></Message_Rule></P>",
+         ":1:4: Message_Rule 1: Matching_Probability \"X\" is not a level", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("bad.xml");
+        test_capture::fd_capture out(1);
+        const mls::message_pattern_error e = failure(c.contents);
+        EXPECT_EQ(e.reason(), path + c.reason) << c.what;
+        EXPECT_EQ(out.text(), c.printed) << c.what;
+    }
+}
+
+}  // namespace
