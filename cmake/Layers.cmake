@@ -111,7 +111,7 @@ function(trindle_add_layers)
   # External libraries, with the layer whose packages use them:
   # input_sources parses XML, utils::zip_files reads archives and
   # utils::gdchart draws charts (foundation); st::message_patterns reads its
-  # file with the XML tree parser (report).
+  # file with the XML parser (report).
   # The chart library leaves its option variables to the program (the chart
   # binding defines them).  A program that never draws a chart does not pull
   # that binding in, so the chart library is linked only where needed;

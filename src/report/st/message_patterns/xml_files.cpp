@@ -1,18 +1,26 @@
 #include "st/message_patterns/xml_files.hpp"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
-#include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "std_output/impure.hpp"
@@ -104,26 +112,142 @@ position start_tag_position(const xmlParserCtxt* context) {
     return {here.line - newlines, 1 + characters(line_start, open)};
 }
 
-class reader;
-// The reader whose file is being parsed (the programs are single-threaded
-// and a parse does not nest).
-reader* active_reader = nullptr;
+// The elements a rule is made of, and every other element.
+enum class element_kind : std::uint8_t { RULE, PATTERN, BOOL, STRING, COMPUTED, OTHER };
 
+// An element is known by its local name, with no prefix or one bound to a
+// namespace (a name with an unbound prefix is the whole "prefix:name").
+element_kind kind_of(const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri) {
+    if (prefix != nullptr && uri == nullptr) return element_kind::OTHER;
+    static constexpr std::pair<std::string_view, element_kind> kinds[] = {
+        {"Message_Rule", element_kind::RULE},           {"Message_Pattern", element_kind::PATTERN},
+        {"Bool_Specifier", element_kind::BOOL},         {"String_Specifier", element_kind::STRING},
+        {"Computed_Specifier", element_kind::COMPUTED},
+    };
+    const std::string_view name(reinterpret_cast<const char*>(local_name));
+    for (const auto& [text, kind] : kinds)
+        if (name == text) return kind;
+    return element_kind::OTHER;
+}
+
+const char* name_of(element_kind kind) {
+    switch (kind) {
+        case element_kind::RULE:
+            return "Message_Rule";
+        case element_kind::PATTERN:
+            return "Message_Pattern";
+        case element_kind::BOOL:
+            return "Bool_Specifier";
+        case element_kind::STRING:
+            return "String_Specifier";
+        case element_kind::COMPUTED:
+            return "Computed_Specifier";
+        case element_kind::OTHER:
+            break;
+    }
+    return "";
+}
+
+// The attributes each kind of element is read for, by slot.
+constexpr std::size_t attribute_slots = 3;
+using attribute_names = std::array<const char*, attribute_slots>;
+const attribute_names& attributes_of(element_kind kind) {
+    static constexpr attribute_names rule = {"Matching_Probability", nullptr, nullptr};
+    static constexpr attribute_names pattern = {"Num_String_Specifiers", "Num_Bool_Specifiers",
+                                                "Num_Computed_Specifiers"};
+    static constexpr attribute_names bool_specifier = {"Name_Of_Boolean_Attribute", nullptr,
+                                                       nullptr};
+    static constexpr attribute_names string_specifier = {"Name_Of_String_Attribute",
+                                                         "String_To_Match", nullptr};
+    static constexpr attribute_names computed_specifier = {"Name_Of_Computed_Attribute", nullptr,
+                                                           nullptr};
+    static constexpr attribute_names none = {nullptr, nullptr, nullptr};
+    switch (kind) {
+        case element_kind::RULE:
+            return rule;
+        case element_kind::PATTERN:
+            return pattern;
+        case element_kind::BOOL:
+            return bool_specifier;
+        case element_kind::STRING:
+            return string_specifier;
+        case element_kind::COMPUTED:
+            return computed_specifier;
+        case element_kind::OTHER:
+            break;
+    }
+    return none;
+}
+
+// What the rules are made of, of one element: where its start tag begins,
+// the values of the attributes its kind is read for, and whether it is
+// Complemented.
+struct element_record {
+    element_kind kind = element_kind::OTHER;
+    bool complemented = false;
+    position at;
+    std::array<std::optional<std::string>, attribute_slots> values;
+};
+
+// The value of an attribute as the tree parser would give it.  A value the
+// parser copied holds the references it left in place (to entities of the
+// document type, and "&#38;" for a '&' of the text), which are resolved as
+// the tree parser's attribute node resolves them; any other is the text
+// between the quotes.
+std::string attribute_value(xmlDoc* document, const xmlChar* value, const xmlChar* end) {
+    const auto length = static_cast<int>(end - value);
+    if (*end != 0) return std::string(reinterpret_cast<const char*>(value), end - value);
+    xmlNode* list = xmlStringLenGetNodeList(document, value, length);
+    std::string result;
+    if (list != nullptr && list->next == nullptr &&
+        (list->type == XML_TEXT_NODE || list->type == XML_CDATA_SECTION_NODE)) {
+        if (list->content != nullptr) result = reinterpret_cast<const char*>(list->content);
+    } else if (xmlChar* text = xmlNodeListGetString(document, list, 1)) {
+        result = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+    }
+    xmlFreeNodeList(list);
+    return result;
+}
+
+// Whether the document type gives the element's attribute a default value.
+bool defaulted_by_document_type(xmlDoc* document, const xmlChar* local_name, const xmlChar* prefix,
+                                const char* attribute) {
+    if (document == nullptr || document->intSubset == nullptr) return false;
+    std::string element(reinterpret_cast<const char*>(local_name));
+    if (prefix != nullptr) element = reinterpret_cast<const char*>(prefix) + (":" + element);
+    const auto* name = reinterpret_cast<const xmlChar*>(element.c_str());
+    const auto* wanted = reinterpret_cast<const xmlChar*>(attribute);
+    xmlAttribute* declared = xmlGetDtdQAttrDesc(document->intSubset, name, wanted, nullptr);
+    if (declared == nullptr && document->extSubset != nullptr)
+        declared = xmlGetDtdQAttrDesc(document->extSubset, name, wanted, nullptr);
+    return declared != nullptr && declared->defaultValue != nullptr;
+}
+
+// The parser reads the whole file from its own buffer; when that is used
+// up, there is no more.
+int no_more_input(void*, char*, int) { return 0; }
+
+// Every rule's elements are taken as the parser meets them: a rule in
+// document order of its start tag, its pattern the first Message_Pattern
+// below it, the pattern's specifiers every specifier element below it.  A
+// rule is made as soon as it and every rule before it have ended, so the
+// elements of one rule are held at a time (more only where rules are nested
+// or share a pattern).  A fault of a rule is kept and the parse goes on: a
+// document that is not well-formed fails as such, whatever its rules hold,
+// and prints nothing.
 class reader {
 public:
     explicit reader(std::string_view file_name) : file_name_(file_name) {}
 
     const rule_array* read() {
-        const std::string contents = file_contents();
-        if (contents.size() > static_cast<std::size_t>(INT_MAX)) fail("too large to be read");
         const generic_errors_discarded quiet;
         std::unique_ptr<xmlParserCtxt, context_deleter> context(xmlNewParserCtxt());
         if (!context || context->sax == nullptr || context->sax->startElementNs == nullptr)
             fail("cannot make a parser");
-        // The tree is built by the parser's own start handler; ours runs it
-        // and notes in the element where its tag began.
-        tree_builder_ = context->sax->startElementNs;
-        context->sax->startElementNs = &start_element;
+        context_ = context.get();
+        install_handlers();
+        read_into_parser();
         struct active {
             explicit active(reader* r) : previous(active_reader) { active_reader = r; }
             ~active() { active_reader = previous; }
@@ -132,11 +256,16 @@ public:
             reader* previous;
         } parsing(this);
         // No network, no document type loaded, no entity expanded.
-        std::unique_ptr<xmlDoc, document_deleter> document(xmlCtxtReadMemory(
-            context.get(), contents.data(), static_cast<int>(contents.size()), file_name_.c_str(),
-            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-        if (!document || !context->wellFormed) {
-            const xmlError* e = xmlCtxtGetLastError(context.get());
+        xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (context_->input != nullptr && context_->input->filename == nullptr)
+            context_->input->filename = reinterpret_cast<char*>(
+                xmlStrdup(reinterpret_cast<const xmlChar*>(file_name_.c_str())));
+        xmlParseDocument(context_);
+        std::unique_ptr<xmlDoc, document_deleter> document(context_->myDoc);
+        context_->myDoc = nullptr;
+        if (failure_) std::rethrow_exception(failure_);
+        if (!context_->wellFormed) {
+            const xmlError* e = xmlCtxtGetLastError(context_);
             if (e != nullptr && e->message != nullptr) {
                 std::string text = e->message;
                 while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -145,69 +274,275 @@ public:
             }
             fail("not well-formed XML");
         }
-        xmlNode* root = xmlDocGetRootElement(document.get());
-        if (root == nullptr) fail("no root element");
-
-        std::vector<xmlNode*> rule_elements;
-        collect(root, "Message_Rule", rule_elements);
-        rule_array* table = current_pool().new_object<rule_array>();
-        table->rules.reserve(rule_elements.size());
-        for (xmlNode* element : rule_elements) {
-            ++rule_number_;
-            table->rules.push_back(read_rule(element));
+        if (!root_seen_) fail("no root element");
+        if (rule_failure_) {
+            if (!compilation_failed_.empty())
+                std_output::impure::put_line("Compilation of regular expression " +
+                                             compilation_failed_ + " failed.");
+            std::rethrow_exception(rule_failure_);
         }
+        // The parser and its copy of the file go before the table is kept.
+        document.reset();
+        context.reset();
+        rule_array* table = current_pool().new_object<rule_array>();
+        table->rules.reserve(rules_.size());
+        table->rules.assign(rules_.begin(), rules_.end());
         return table;
     }
 
 private:
-    static void start_element(void* context, const xmlChar* localname, const xmlChar* prefix,
-                              const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
-                              int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
-        auto* c = static_cast<xmlParserCtxt*>(context);
-        reader* self = active_reader;
-        const position at = start_tag_position(c);
-        const xmlNode* parent = c->node;
-        self->tree_builder_(context, localname, prefix, uri, nb_namespaces, namespaces,
-                            nb_attributes, nb_defaulted, attributes);
-        if (c->node != nullptr && c->node != parent) c->node->_private = packed(at);
-    }
-
-    static_assert(sizeof(std::uintptr_t) >= 8, "a position is packed in 64 bits");
-    // The position rides in the element's application field, which the
-    // tree parser leaves null: line and column, 32 bits each.
-    static void* packed(position at) {
-        return reinterpret_cast<void*>(
-            static_cast<std::uintptr_t>(static_cast<std::uint32_t>(at.line)) << 32 |
-            static_cast<std::uint32_t>(at.column));
-    }
-    static position unpacked(const xmlNode* element) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(element->_private);
-        if (bits == 0) return {static_cast<int>(xmlGetLineNo(element)), 0};
-        return {static_cast<int>(static_cast<std::uint32_t>(bits >> 32)),
-                static_cast<int>(static_cast<std::uint32_t>(bits))};
-    }
-
-    // The whole file; the reason of a failure to open or read it is the
-    // system's.
-    std::string file_contents() const {
+    // The file, read into the parser's input buffer as the parser of a text
+    // in memory would hold it, in one copy.
+    void read_into_parser() {
         struct file_closer {
             void operator()(std::FILE* f) const { std::fclose(f); }
         };
         std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name_.c_str(), "rb"));
         if (!file) fail(std::string("cannot open: ") + std::strerror(errno));
-        std::string contents;
-        struct stat status {};
-        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_size > 0)
-            contents.reserve(static_cast<std::size_t>(status.st_size));
-        char buffer[65536];
+        xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
+        if (input == nullptr) fail("cannot make a parser");
+        input->readcallback = &no_more_input;
+        std::size_t size = 0;
+        bool pushed = true;
+        std::vector<char> buffer(65536);
         for (;;) {
-            const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-            contents.append(buffer, n);
-            if (n < sizeof buffer) break;
+            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+            size += n;
+            if (pushed && size <= static_cast<std::size_t>(INT_MAX) && n > 0)
+                pushed = xmlParserInputBufferPush(input, static_cast<int>(n), buffer.data()) >= 0;
+            if (n < buffer.size()) break;
         }
-        if (std::ferror(file.get()) != 0) fail(std::string("cannot read: ") + std::strerror(errno));
-        return contents;
+        if (std::ferror(file.get()) != 0) {
+            const int error = errno;
+            xmlFreeParserInputBuffer(input);
+            fail(std::string("cannot read: ") + std::strerror(error));
+        }
+        if (size > static_cast<std::size_t>(INT_MAX)) {
+            xmlFreeParserInputBuffer(input);
+            fail("too large to be read");
+        }
+        if (!pushed) {
+            xmlFreeParserInputBuffer(input);
+            throw std::bad_alloc();
+        }
+        xmlCtxtReset(context_);
+        xmlParserInput* stream = xmlNewIOInputStream(context_, input, XML_CHAR_ENCODING_NONE);
+        if (stream == nullptr) {
+            xmlFreeParserInputBuffer(input);
+            fail("cannot make a parser");
+        }
+        inputPush(context_, stream);
+    }
+
+    // The parser calls these for the document and, with a context of its
+    // own, for the content of an entity of the document type the first time
+    // it is referred to; that content is built as the tree parser builds it,
+    // so the parser treats it alike, and it holds no rule.
+    struct tree_handlers {
+        startElementNsSAX2Func start = nullptr;
+        endElementNsSAX2Func end = nullptr;
+        charactersSAXFunc characters = nullptr;
+        cdataBlockSAXFunc cdata = nullptr;
+        referenceSAXFunc reference = nullptr;
+        commentSAXFunc comment = nullptr;
+        processingInstructionSAXFunc instruction = nullptr;
+    };
+
+    void install_handlers() {
+        xmlSAXHandler& sax = *context_->sax;
+        tree_ = {sax.startElementNs, sax.endElementNs, sax.characters,           sax.cdataBlock,
+                 sax.reference,      sax.comment,      sax.processingInstruction};
+        sax.startElementNs = &start_element;
+        sax.endElementNs = &end_element;
+        // Both the same, as the tree parser has them, so that the parser
+        // never asks whether blanks can be ignored.
+        sax.characters = &characters;
+        sax.ignorableWhitespace = &characters;
+        sax.cdataBlock = &cdata_block;
+        sax.reference = &reference;
+        sax.comment = &comment;
+        sax.processingInstruction = &instruction;
+    }
+
+    // The reader of the document the context belongs to; null for the
+    // context of an entity's content.
+    static reader* of(void* context) {
+        reader* self = active_reader;
+        return self != nullptr && context == self->context_ ? self : nullptr;
+    }
+    static reader* active_reader;
+
+    static void start_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                              const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                              int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+        reader* self = of(context);
+        if (self == nullptr) {
+            active_reader->tree_.start(context, local_name, prefix, uri, nb_namespaces, namespaces,
+                                       nb_attributes, nb_defaulted, attributes);
+            return;
+        }
+        try {
+            self->start(local_name, prefix, uri, nb_attributes, nb_defaulted, attributes);
+        } catch (...) {
+            self->stop(std::current_exception());
+        }
+    }
+    static void end_element(void* context, const xmlChar* local_name, const xmlChar* prefix,
+                            const xmlChar* uri) {
+        reader* self = of(context);
+        if (self == nullptr) {
+            active_reader->tree_.end(context, local_name, prefix, uri);
+            return;
+        }
+        try {
+            self->end();
+        } catch (...) {
+            self->stop(std::current_exception());
+        }
+    }
+    static void characters(void* context, const xmlChar* text, int length) {
+        if (of(context) == nullptr) active_reader->tree_.characters(context, text, length);
+    }
+    static void cdata_block(void* context, const xmlChar* text, int length) {
+        if (of(context) == nullptr) active_reader->tree_.cdata(context, text, length);
+    }
+    static void reference(void* context, const xmlChar* name) {
+        if (of(context) == nullptr) active_reader->tree_.reference(context, name);
+    }
+    // Comments and instructions of the document type are kept in it.
+    static void comment(void* context, const xmlChar* text) {
+        if (of(context) == nullptr || static_cast<xmlParserCtxt*>(context)->inSubset != 0)
+            active_reader->tree_.comment(context, text);
+    }
+    static void instruction(void* context, const xmlChar* target, const xmlChar* data) {
+        if (of(context) == nullptr || static_cast<xmlParserCtxt*>(context)->inSubset != 0)
+            active_reader->tree_.instruction(context, target, data);
+    }
+
+    // A failure other than a fault of a rule ends the parse at once.
+    void stop(std::exception_ptr e) {
+        if (!failure_) failure_ = std::move(e);
+        xmlStopParser(context_);
+    }
+
+    // What an open element is to the rules.
+    struct open_element {
+        element_kind kind;
+        std::size_t index;  // the rule's number (from 0), or the pattern's place in patterns_
+    };
+    // A rule whose elements are being taken, by number from 0.
+    struct pending_rule {
+        std::size_t element;
+        std::optional<std::size_t> pattern;  // in patterns_
+        bool ended = false;
+    };
+    struct pattern_record {
+        std::size_t element;
+        std::vector<std::size_t> specifiers;  // in elements_, in document order
+    };
+
+    void start(const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
+               int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+        const position at = start_tag_position(context_);
+        // The root element is none of the rules' elements.
+        const bool root = open_.empty();
+        root_seen_ = true;
+        element_kind kind = root ? element_kind::OTHER : kind_of(local_name, prefix, uri);
+        std::size_t index = 0;
+        if (kind == element_kind::RULE) {
+            index = first_pending_ + pending_.size();
+            pending_.push_back(
+                {add_element(kind, at, local_name, prefix, nb_attributes, nb_defaulted, attributes),
+                 std::nullopt, false});
+            ++rules_without_pattern_;
+        } else if (kind == element_kind::PATTERN) {
+            // The first pattern below each open rule that has none yet.
+            if (rules_without_pattern_ == 0) {
+                kind = element_kind::OTHER;
+            } else {
+                index = patterns_.size();
+                patterns_.push_back({add_element(kind, at, local_name, prefix, nb_attributes,
+                                                 nb_defaulted, attributes),
+                                     {}});
+                for (const open_element& o : open_)
+                    if (o.kind == element_kind::RULE && !rule(o.index).pattern) {
+                        rule(o.index).pattern = index;
+                        --rules_without_pattern_;
+                    }
+                ++open_patterns_;
+            }
+        } else if (kind != element_kind::OTHER) {
+            // A specifier of every open pattern.
+            if (open_patterns_ == 0) {
+                kind = element_kind::OTHER;
+            } else {
+                const std::size_t element = add_element(kind, at, local_name, prefix, nb_attributes,
+                                                        nb_defaulted, attributes);
+                for (const open_element& o : open_)
+                    if (o.kind == element_kind::PATTERN)
+                        patterns_[o.index].specifiers.push_back(element);
+            }
+        }
+        open_.push_back({kind, index});
+    }
+
+    void end() {
+        if (open_.empty()) return;
+        const open_element closed = open_.back();
+        open_.pop_back();
+        if (closed.kind == element_kind::PATTERN) --open_patterns_;
+        if (closed.kind != element_kind::RULE) return;
+        pending_rule& r = rule(closed.index);
+        r.ended = true;
+        if (!r.pattern) --rules_without_pattern_;
+        // Every rule that has ended, with every rule before it, is made.
+        while (!pending_.empty() && pending_.front().ended) {
+            if (!rule_failure_) make_rule(pending_.front());
+            pending_.pop_front();
+            ++first_pending_;
+        }
+        if (pending_.empty()) {
+            elements_.clear();
+            patterns_.clear();
+        }
+    }
+
+    pending_rule& rule(std::size_t number) { return pending_[number - first_pending_]; }
+
+    std::size_t add_element(element_kind kind, position at, const xmlChar* local_name,
+                            const xmlChar* prefix, int nb_attributes, int nb_defaulted,
+                            const xmlChar** attributes) {
+        element_record e;
+        e.kind = kind;
+        e.at = at;
+        // Attributes with a prefix are in a namespace (or named with their
+        // prefix); those the document type adds are not taken.
+        if ((context_->loadsubset & XML_COMPLETE_ATTRS) == 0) nb_attributes -= nb_defaulted;
+        const attribute_names& names = attributes_of(kind);
+        const bool specifier = kind != element_kind::RULE && kind != element_kind::PATTERN;
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;
+            if (a[1] != nullptr) continue;
+            const std::string_view name(reinterpret_cast<const char*>(a[0]));
+            if (specifier && name == "Complemented") e.complemented = true;
+            for (std::size_t slot = 0; slot < attribute_slots; ++slot)
+                if (names[slot] != nullptr && name == names[slot])
+                    e.values[slot] = attribute_value(context_->myDoc, a[3], a[4]);
+        }
+        if (specifier && !e.complemented)
+            e.complemented =
+                defaulted_by_document_type(context_->myDoc, local_name, prefix, "Complemented");
+        elements_.push_back(std::move(e));
+        return elements_.size() - 1;
+    }
+
+    void make_rule(const pending_rule& r) {
+        ++rule_number_;
+        try {
+            rules_.push_back(read_rule(r));
+        } catch (const patterns_file_error&) {
+            rule_failure_ = std::current_exception();
+        }
     }
 
     // "<file>: <what>", or with the position "<file>:<line>:<column>: <what>".
@@ -220,46 +555,18 @@ private:
             file_name_ + ":" + utils::image(at.line) + ":" +
             utils::image(at.column > 0 ? at.column : 1) + ": " + what);
     }
-    // A fault of the element, within the rule being read.
-    [[noreturn]] void fail_in_rule(const xmlNode* element, const std::string& what) const {
-        fail_at(unpacked(element),
+    // A fault of the element, within the rule being made.
+    [[noreturn]] void fail_in_rule(const element_record& element, const std::string& what) const {
+        fail_at(element.at,
                 "Message_Rule " + utils::image(static_cast<long>(rule_number_)) + ": " + what);
     }
 
-    // Every element of that name below `parent`, at any depth, in document
-    // order.
-    static void collect(xmlNode* parent, const char* name, std::vector<xmlNode*>& found) {
-        for (xmlNode* n = parent->children; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE) continue;
-            if (xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0) found.push_back(n);
-            collect(n, name, found);
-        }
-    }
-    static xmlNode* first_below(xmlNode* parent, const char* name) {
-        for (xmlNode* n = parent->children; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE) continue;
-            if (xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0) return n;
-            if (xmlNode* found = first_below(n, name)) return found;
-        }
-        return nullptr;
-    }
-
-    static std::optional<std::string> attribute(xmlNode* element, const char* name) {
-        xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
-        if (value == nullptr) return std::nullopt;
-        std::string result(reinterpret_cast<const char*>(value));
-        xmlFree(value);
-        return result;
-    }
-    std::string required(xmlNode* element, const char* name) const {
-        std::optional<std::string> value = attribute(element, name);
+    std::string required(const element_record& element, std::size_t slot) const {
+        const std::optional<std::string>& value = element.values[slot];
         if (!value)
-            fail_in_rule(element, reinterpret_cast<const char*>(element->name) +
-                                      std::string(" without ") + name);
+            fail_in_rule(element, std::string(name_of(element.kind)) + " without " +
+                                      attributes_of(element.kind)[slot]);
         return *value;
-    }
-    static bool present(xmlNode* element, const char* name) {
-        return xmlHasNsProp(element, reinterpret_cast<const xmlChar*>(name), nullptr) != nullptr;
     }
 
     static std::string_view trimmed(std::string_view s) {
@@ -270,8 +577,8 @@ private:
 
     // A count: a decimal integer literal (digits, single underscores between
     // them), blanks around it allowed; absent, the number of elements.
-    std::size_t count(xmlNode* pattern, const char* name, std::size_t elements) const {
-        std::optional<std::string> value = attribute(pattern, name);
+    std::size_t count(const element_record& pattern, std::size_t slot, std::size_t elements) const {
+        const std::optional<std::string>& value = pattern.values[slot];
         if (!value) return elements;
         const std::string_view digits = trimmed(*value);
         std::size_t n = 0;
@@ -288,62 +595,67 @@ private:
             }
         }
         if (!ok)
-            fail_in_rule(pattern,
-                         std::string(name) + " " + quoted(*value) + " is not a natural number");
+            fail_in_rule(pattern, std::string(attributes_of(element_kind::PATTERN)[slot]) + " " +
+                                      quoted(*value) + " is not a natural number");
         return n;
     }
 
     // The elements of one kind, no more and no fewer than the count; with a
     // count of 0 they are ignored.
     template <class Specifier>
-    void check_count(xmlNode* pattern, const std::vector<xmlNode*>& elements, std::size_t n,
-                     const char* name, std::pmr::vector<Specifier>& specifiers) const {
+    void check_count(const element_record& pattern,
+                     const std::vector<const element_record*>& elements, std::size_t n,
+                     element_kind kind, std::pmr::vector<Specifier>& specifiers) const {
         if (n == 0) return;
         std::string counts(" ");
-        counts += name;
+        counts += name_of(kind);
         counts += " elements than the count ";
         counts += utils::image(static_cast<long>(n));
-        if (elements.size() > n) fail_in_rule(elements[n], "more" + counts);
+        if (elements.size() > n) fail_in_rule(*elements[n], "more" + counts);
         if (elements.size() < n) fail_in_rule(pattern, "fewer" + counts);
         specifiers.resize(n);
     }
 
-    rule_type read_rule(xmlNode* rule_element) {
-        xmlNode* pattern_element = first_below(rule_element, "Message_Pattern");
-        if (pattern_element == nullptr) fail_in_rule(rule_element, "no Message_Pattern");
-        std::vector<xmlNode*> bools, strings, computed;
-        collect(pattern_element, "Bool_Specifier", bools);
-        collect(pattern_element, "String_Specifier", strings);
-        collect(pattern_element, "Computed_Specifier", computed);
-        const std::size_t num_strings =
-            count(pattern_element, "Num_String_Specifiers", strings.size());
-        const std::size_t num_bools = count(pattern_element, "Num_Bool_Specifiers", bools.size());
-        const std::size_t num_computed =
-            count(pattern_element, "Num_Computed_Specifiers", computed.size());
+    rule_type read_rule(const pending_rule& r) {
+        const element_record& rule_element = elements_[r.element];
+        if (!r.pattern) fail_in_rule(rule_element, "no Message_Pattern");
+        const pattern_record& pattern = patterns_[*r.pattern];
+        const element_record& pattern_element = elements_[pattern.element];
+        std::vector<const element_record*> bools, strings, computed;
+        for (const std::size_t k : pattern.specifiers) {
+            const element_record& e = elements_[k];
+            (e.kind == element_kind::BOOL     ? bools
+             : e.kind == element_kind::STRING ? strings
+                                              : computed)
+                .push_back(&e);
+        }
+        const std::size_t num_strings = count(pattern_element, 0, strings.size());
+        const std::size_t num_bools = count(pattern_element, 1, bools.size());
+        const std::size_t num_computed = count(pattern_element, 2, computed.size());
 
         rule_type rule;
-        const std::string probability = required(rule_element, "Matching_Probability");
+        const std::string probability = required(rule_element, 0);
         if (!be::be_messages::value(trimmed(probability), rule.probability))
             fail_in_rule(rule_element,
                          "Matching_Probability " + quoted(probability) + " is not a level");
 
         message_pattern_type* p = current_pool().new_object<message_pattern_type>();
-        check_count(pattern_element, bools, num_bools, "Bool_Specifier", p->bool_attrs);
-        check_count(pattern_element, strings, num_strings, "String_Specifier", p->string_attrs);
-        check_count(pattern_element, computed, num_computed, "Computed_Specifier",
+        check_count(pattern_element, bools, num_bools, element_kind::BOOL, p->bool_attrs);
+        check_count(pattern_element, strings, num_strings, element_kind::STRING, p->string_attrs);
+        check_count(pattern_element, computed, num_computed, element_kind::COMPUTED,
                     p->computed_attrs);
 
         for (std::size_t k = 0; k < p->bool_attrs.size(); ++k) {
-            const std::string name = required(bools[k], "Name_Of_Boolean_Attribute");
+            const std::string name = required(*bools[k], 0);
             if (!flag_of(trimmed(name), p->bool_attrs[k].boolean_attribute))
-                fail_in_rule(bools[k], "Name_Of_Boolean_Attribute " + quoted(name) +
-                                           " is not a message flag");
-            p->bool_attrs[k].complemented = present(bools[k], "Complemented");
+                fail_in_rule(*bools[k], "Name_Of_Boolean_Attribute " + quoted(name) +
+                                            " is not a message flag");
+            p->bool_attrs[k].complemented = bools[k]->complemented;
         }
         for (std::size_t k = 0; k < p->string_attrs.size(); ++k) {
             string_attribute_specifier& s = p->string_attrs[k];
-            const std::string name = required(strings[k], "Name_Of_String_Attribute");
-            const std::string to_match = required(strings[k], "String_To_Match");
+            const std::string name = required(*strings[k], 0);
+            const std::string to_match = required(*strings[k], 1);
             s.name_of_string_attribute = intern(name);
             s.attribute = string_attribute_of(name);
             s.string_to_match = intern(to_match);
@@ -352,31 +664,49 @@ private:
                 s.compiled_pattern =
                     current_pool().new_object<utils::glob_patterns::pattern>(lowered);
             } catch (const utils::glob_patterns::malformed_pattern& e) {
-                std_output::impure::put_line("Compilation of regular expression " + to_match +
-                                             " failed.");
+                compilation_failed_ = to_match;
                 // The pattern's own message is " <pattern>: <what is wrong>".
                 const std::string& message = e.message();
                 const std::string::size_type what = 1 + lowered.size() + 2;
-                fail_in_rule(strings[k], "String_To_Match " + quoted(to_match) + ": " +
-                                             (message.size() > what ? message.substr(what)
-                                                                    : "malformed pattern"));
+                fail_in_rule(*strings[k], "String_To_Match " + quoted(to_match) + ": " +
+                                              (message.size() > what ? message.substr(what)
+                                                                     : "malformed pattern"));
             }
-            s.complemented = present(strings[k], "Complemented");
+            s.complemented = strings[k]->complemented;
         }
         for (std::size_t k = 0; k < p->computed_attrs.size(); ++k) {
-            const std::string name = required(computed[k], "Name_Of_Computed_Attribute");
+            const std::string name = required(*computed[k], 0);
             p->computed_attrs[k].computed_attribute = intern(name);
             p->computed_attrs[k].attribute = computed_attribute_of(name);
-            p->computed_attrs[k].complemented = present(computed[k], "Complemented");
+            p->computed_attrs[k].complemented = computed[k]->complemented;
         }
         rule.pattern = p;
         return rule;
     }
 
     std::string file_name_;
-    startElementNsSAX2Func tree_builder_ = nullptr;
-    std::size_t rule_number_ = 0;  // the rule being read, from 1
+    xmlParserCtxt* context_ = nullptr;
+    tree_handlers tree_;
+
+    std::vector<open_element> open_;
+    std::vector<element_record> elements_;
+    std::vector<pattern_record> patterns_;
+    std::deque<pending_rule> pending_;
+    std::size_t first_pending_ = 0;          // the number of the first pending rule
+    std::size_t rules_without_pattern_ = 0;  // open rules that have no pattern yet
+    std::size_t open_patterns_ = 0;          // open patterns of a rule
+    bool root_seen_ = false;
+
+    std::deque<rule_type> rules_;  // the rules made, in order
+    std::size_t rule_number_ = 0;  // the rule being made, from 1
+    std::exception_ptr rule_failure_;
+    std::string compilation_failed_;  // the String_To_Match of the failure, when it did not compile
+    std::exception_ptr failure_;
 };
+
+// The reader whose file is being parsed (the programs are single-threaded
+// and a parse does not nest).
+reader* reader::active_reader = nullptr;
 
 }  // namespace
 
