@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# A whole trindle run with a long suppression list, beside the same run with
+# the few rules of the list that match any message.
+#
+#   bash bench/many_rules_run.sh [BUILD_DIR] [WORK_DIR]
+#
+# Environment:
+#   RULES="N..."  the numbers of rules that match nothing (default
+#                 "2000 20000 200000")
+#   REPEAT=N      timed runs of each case, the best kept (default 3)
+#   CPU=N         the CPU trindle is pinned to with taskset (default: the
+#                 last one; unpinned when taskset is missing)
+#
+# Writes a generated inspection of 60 source files and 3,000 messages of
+# every kind, and patterns files of four rules that match some of them (a
+# literal prefix, a pattern that begins with a wildcard, a check kind and a
+# procedure name) after N rules whose text pattern is a plain text
+# ("zz123q17") or a literal prefix ("zz123q18*") that no message has.  For
+# each N it runs trindle on a fresh history database and reports the wall
+# time and peak resident memory of the run, their ratios to the run with the
+# four rules alone, and a digest of the listings, pages and database files
+# it wrote.  The files hold the paths of WORK_DIR, and the order of some
+# records follows how many names were read before them (the patterns file's
+# texts among them), so the digests of two builds are compared for the same
+# WORK_DIR and the same N.  Nothing is asserted; the figures go to standard
+# output.
+set -euo pipefail
+build=$(realpath "${1:-build}")
+work=${2:-$(mktemp -d /tmp/many_rules_bench_XXXXXX)}
+mkdir -p "$work"
+work=$(realpath "$work")
+bin=$build/bin
+repeat=${REPEAT:-3}
+rules_list=${RULES:-"2000 20000 200000"}
+[ -x "$bin/trindle" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
+  echo "build trindle, generate_messages and their data first (cmake --build $build)" >&2
+  exit 2
+}
+
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+  cpu=${CPU:-$(($(nproc) - 1))}
+  pin=(taskset -c "$cpu")
+fi
+
+msgs=$work/msgs
+db=$work/db
+rm -rf "$msgs" "$work/src" "$db"
+"$bin/generate_messages" --out "$msgs" --sources "$work/src" --source-prefix "$work/src" \
+  --files 60 --lines 200 --messages 50 \
+  --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
+  --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations=FALSE \
+  --record Auditra_Env_Var_Spelling="$bin/data" \
+  --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
+  --record "Start_Time=2026-01-01 07:00:00" >/dev/null
+
+# The patterns file of N rules that match nothing and the four that match.
+write_patterns() {
+  awk -v n="$1" 'function rule(level, attribute, pattern) {
+      printf "<Message_Rule Matching_Probability=\"%s\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"%s\" String_To_Match=\"%s\"/></Message_Pattern></Message_Rule>\n", level, attribute, pattern
+    }
+    BEGIN {
+      print "<?xml version=\"1.0\"?>"
+      print "<Message_Patterns>"
+      for (i = 0; i < n; ++i) rule("SUPPRESSED", "Text", "zz123q" i (i % 2 == 0 ? "*" : ""))
+      rule("HIGH", "Text", "index_*")
+      rule("SUPPRESSED", "Text", "*&gt;= 0")
+      rule("MEDIUM", "Check_Kind", "divide_by_zero_check")
+      rule("NOT_AN_ERROR", "Method", "method1*")
+      print "</Message_Patterns>"
+    }' >"$work/patterns.xml"
+}
+
+# Arithmetic on decimal figures.
+calc() { awk "BEGIN { print $1 }"; }
+
+# A digest of the listings, pages and database files of the last run.
+digest() {
+  (cd "$work" && find msgs/list msgs/html db -type f -print0 | sort -z | xargs -0 sha256sum) |
+    sha256sum | cut -c1-16
+}
+
+# Runs trindle REPEAT times on a fresh database with the patterns file in
+# place, keeping the best wall time and peak.  Sets run_wall, run_peak (KiB)
+# and run_digest.
+measure() {
+  local wall peak status
+  run_wall='' run_peak=''
+  for _ in $(seq "$repeat"); do
+    rm -rf "$db" "$msgs/list" "$msgs/html"
+    status=0
+    /usr/bin/time -f "%e %M" -o "$work/time.txt" "${pin[@]}" "$bin/trindle" \
+      -message_patterns_file "$work/patterns.xml" "$msgs" >"$work/run.out" 2>&1 || status=$?
+    if [ "$status" != 0 ]; then
+      echo "trindle ended with status $status:" >&2
+      grep -v '^Command exited' "$work/run.out" | tail -3 >&2
+      exit 1
+    fi
+    read -r wall peak < <(tail -1 "$work/time.txt")
+    run_wall=$(awk -v a="$wall" -v b="$run_wall" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+    run_peak=$(awk -v a="$peak" -v b="$run_peak" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+  done
+  run_digest=$(digest)
+}
+
+messages=$(grep -c '<One_Message' "$msgs"/*msgs.xml)
+printf 'inspection: 60 files, %d messages; best of %d run(s)' "$messages" "$repeat"
+if [ ${#pin[@]} -gt 0 ]; then printf ', pinned with: %s\n' "${pin[*]}"; else printf ', not pinned\n'; fi
+
+write_patterns 0
+measure
+alone_wall=$run_wall alone_peak=$run_peak
+printf '%-20s %7.2f s wall, peak %7d KiB; output %s\n' "4 matching rules:" "$alone_wall" \
+  "$alone_peak" "$run_digest"
+for n in $rules_list; do
+  write_patterns "$n"
+  measure
+  printf '%-20s %7.2f s wall, peak %7d KiB; output %s; %7.2fx the time, %5.2fx the peak (%.0f bytes a rule)\n' \
+    "$n + 4 rules:" "$run_wall" "$run_peak" "$run_digest" "$(calc "$run_wall / $alone_wall")" \
+    "$(calc "$run_peak / $alone_peak")" "$(calc "($run_peak - $alone_peak) * 1024 / $n")"
+done
