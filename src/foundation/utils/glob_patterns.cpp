@@ -216,10 +216,11 @@ private:
     std::pmr::vector<std::pmr::string>& out_;
 };
 
-// Expands the braces of the pattern into out, within the bounds above.
+// Expands the braces of the pattern into out, within the bounds above.  A
+// pattern without braces is only checked: it is its own one alternative,
+// and out stays empty.
 void expand_braces(std::string_view whole, std::pmr::vector<std::pmr::string>& out) {
     if (whole.find_first_of("{}") == std::string_view::npos) {
-        // No braces: the pattern is its own one alternative.
         for (size_type i = 0; i < whole.size(); ++i) {
             if (whole[i] == '\\') {
                 ++i;
@@ -229,7 +230,6 @@ void expand_braces(std::string_view whole, std::pmr::vector<std::pmr::string>& o
                 i = end - 1;
             }
         }
-        out.emplace_back(whole);
         return;
     }
     const std::string p = without_single_braces(whole);
@@ -323,7 +323,17 @@ pattern::pattern(std::string_view text, allocator_type allocator)
     expand_braces(text, alternatives_);
 }
 
+std::size_t pattern::alternative_count() const {
+    return alternatives_.empty() ? 1 : alternatives_.size();
+}
+
+std::string_view pattern::alternative(std::size_t i) const {
+    if (alternatives_.empty() && i == 0) return text_;
+    return alternatives_.at(i);
+}
+
 bool pattern::matches(std::string_view name) const {
+    if (alternatives_.empty()) return match_one(text_, name);
     for (const auto& alternative : alternatives_)
         if (match_one(alternative, name)) return true;
     return false;
@@ -333,7 +343,7 @@ pattern::literal_head pattern::head_of(std::size_t alternative) const {
     // The items as match_one takes them: an escape stands for the character
     // after it (a backslash at the end for itself), and a '*', '?' or '['
     // ends the literal text.
-    const std::string_view p = alternatives_.at(alternative);
+    const std::string_view p = this->alternative(alternative);
     literal_head head;
     for (size_type i = 0; i < p.size(); ++i) {
         const char c = p[i];

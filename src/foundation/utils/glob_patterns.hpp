@@ -55,7 +55,7 @@ public:
     bool matches(std::string_view name) const;
     std::string_view text() const { return text_; }
     // How many alternatives the braces stand for (1 without braces).
-    std::size_t alternative_count() const { return alternatives_.size(); }
+    std::size_t alternative_count() const;
 
     // What every name that matches one alternative begins with: the
     // characters before the alternative's first '*', '?' or '[', escapes
@@ -70,7 +70,10 @@ public:
     literal_head head_of(std::size_t alternative) const;
 
 private:
+    std::string_view alternative(std::size_t i) const;
+
     std::pmr::string text_;
+    // Empty when the text has no braces: it is then its own one alternative.
     std::pmr::vector<std::pmr::string> alternatives_;
 };
 
