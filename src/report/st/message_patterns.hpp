@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "be/be_messages.hpp"
@@ -91,18 +93,14 @@ struct computed_attribute_specifier {
     bool complemented = false;
 };
 
-// The vectors allocate with the allocator the pattern is made with: the
-// reader makes it in the pool current while the rules are read, so a rule
-// table owns only memory of that pool.
+// The arrays are made in the pool current while the rules are read, as the
+// pattern is, so a rule table owns only memory of that pool.
 struct message_pattern_type {
-    using allocator_type = std::pmr::polymorphic_allocator<>;
-    explicit message_pattern_type(allocator_type allocator = {})
-        : string_attrs(allocator), bool_attrs(allocator), computed_attrs(allocator) {}
-
-    std::pmr::vector<string_attribute_specifier> string_attrs;
-    std::pmr::vector<boolean_attribute_specifier> bool_attrs;
-    std::pmr::vector<computed_attribute_specifier> computed_attrs;
+    std::span<string_attribute_specifier> string_attrs;
+    std::span<boolean_attribute_specifier> bool_attrs;
+    std::span<computed_attribute_specifier> computed_attrs;
 };
+static_assert(std::is_trivially_destructible_v<message_pattern_type>);
 
 struct rule_type {
     const message_pattern_type* pattern = nullptr;

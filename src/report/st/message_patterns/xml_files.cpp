@@ -6,6 +6,7 @@
 #include <libxml/valid.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <span>
 #include <new>
 #include <optional>
 #include <string>
@@ -224,10 +226,6 @@ bool defaulted_by_document_type(xmlDoc* document, const xmlChar* local_name, con
     return declared != nullptr && declared->defaultValue != nullptr;
 }
 
-// The parser reads the whole file from its own buffer; when that is used
-// up, there is no more.
-int no_more_input(void*, char*, int) { return 0; }
-
 // Every rule's elements are taken as the parser meets them: a rule in
 // document order of its start tag, its pattern the first Message_Pattern
 // below it, the pattern's specifiers every specifier element below it.  A
@@ -291,41 +289,42 @@ public:
     }
 
 private:
-    // The file, read into the parser's input buffer as the parser of a text
-    // in memory would hold it, in one copy.
-    void read_into_parser() {
+    // The whole file; the reason of a failure to open or read it is the
+    // system's.
+    std::string file_contents() const {
         struct file_closer {
             void operator()(std::FILE* f) const { std::fclose(f); }
         };
         std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name_.c_str(), "rb"));
         if (!file) fail(std::string("cannot open: ") + std::strerror(errno));
-        xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
-        if (input == nullptr) fail("cannot make a parser");
-        input->readcallback = &no_more_input;
-        std::size_t size = 0;
-        bool pushed = true;
-        std::vector<char> buffer(65536);
+        std::string contents;
+        struct stat status {};
+        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_size > 0)
+            contents.reserve(static_cast<std::size_t>(status.st_size));
+        char buffer[65536];
         for (;;) {
-            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-            size += n;
-            if (pushed && size <= static_cast<std::size_t>(INT_MAX) && n > 0)
-                pushed = xmlParserInputBufferPush(input, static_cast<int>(n), buffer.data()) >= 0;
-            if (n < buffer.size()) break;
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+            contents.append(buffer, n);
+            if (n < sizeof buffer) break;
         }
-        if (std::ferror(file.get()) != 0) {
-            const int error = errno;
-            xmlFreeParserInputBuffer(input);
-            fail(std::string("cannot read: ") + std::strerror(error));
-        }
-        if (size > static_cast<std::size_t>(INT_MAX)) {
-            xmlFreeParserInputBuffer(input);
-            fail("too large to be read");
-        }
-        if (!pushed) {
-            xmlFreeParserInputBuffer(input);
-            throw std::bad_alloc();
-        }
+        if (std::ferror(file.get()) != 0) fail(std::string("cannot read: ") + std::strerror(errno));
+        return contents;
+    }
+
+    // The parser's input: the file in the parser's own buffer, as the parser
+    // of a text in memory holds it.  The file's text goes once it is copied,
+    // so one copy is held while the rules are made.
+    void read_into_parser() {
+        std::string contents = file_contents();
+        if (contents.size() > static_cast<std::size_t>(INT_MAX)) fail("too large to be read");
         xmlCtxtReset(context_);
+        xmlParserInputBuffer* input = xmlParserInputBufferCreateMem(
+            contents.data(), static_cast<int>(contents.size()), XML_CHAR_ENCODING_NONE);
+        if (input == nullptr) throw std::bad_alloc();
+        // The buffer keeps its copy; its reader of more input reads nothing.
+        input->context = nullptr;
+        std::string().swap(contents);
         xmlParserInput* stream = xmlNewIOInputStream(context_, input, XML_CHAR_ENCODING_NONE);
         if (stream == nullptr) {
             xmlFreeParserInputBuffer(input);
@@ -601,11 +600,12 @@ private:
     }
 
     // The elements of one kind, no more and no fewer than the count; with a
-    // count of 0 they are ignored.
+    // count of 0 they are ignored.  The specifiers are made in their initial
+    // state.
     template <class Specifier>
     void check_count(const element_record& pattern,
                      const std::vector<const element_record*>& elements, std::size_t n,
-                     element_kind kind, std::pmr::vector<Specifier>& specifiers) const {
+                     element_kind kind, std::span<Specifier>& specifiers) const {
         if (n == 0) return;
         std::string counts(" ");
         counts += name_of(kind);
@@ -613,7 +613,9 @@ private:
         counts += utils::image(static_cast<long>(n));
         if (elements.size() > n) fail_in_rule(*elements[n], "more" + counts);
         if (elements.size() < n) fail_in_rule(pattern, "fewer" + counts);
-        specifiers.resize(n);
+        Specifier* made = current_pool().allocate_object<Specifier>(n);
+        std::uninitialized_value_construct_n(made, n);
+        specifiers = {made, n};
     }
 
     rule_type read_rule(const pending_rule& r) {
