@@ -17,8 +17,8 @@
 # procedure name) after N rules whose text pattern is a plain text
 # ("zz123q17") or a literal prefix ("zz123q18*") that no message has.  For
 # each N it runs trindle on a fresh history database and reports the wall
-# time and peak resident memory of the run, their ratios to the run with the
-# four rules alone, and a digest of the listings, pages and database files
+# and CPU (user + system) time and the peak resident memory of the run,
+# their ratios to the run with the four rules alone, and a digest of the listings, pages and database files
 # it wrote.  The files hold the paths of WORK_DIR, and the order of some
 # records follows how many names were read before them (the patterns file's
 # texts among them), so the digests of two builds are compared for the same
@@ -49,7 +49,7 @@ rm -rf "$msgs" "$work/src" "$db"
 "$bin/generate_messages" --out "$msgs" --sources "$work/src" --source-prefix "$work/src" \
   --files 60 --lines 200 --messages 50 \
   --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
-  --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations=FALSE \
+  --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations=FALSE --record Diffable=TRUE \
   --record Auditra_Env_Var_Spelling="$bin/data" \
   --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
   --record "Start_Time=2026-01-01 07:00:00" >/dev/null
@@ -80,25 +80,29 @@ digest() {
     sha256sum | cut -c1-16
 }
 
+# The smaller of two figures, the first when the second is empty.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+
 # Runs trindle REPEAT times on a fresh database with the patterns file in
-# place, keeping the best wall time and peak.  Sets run_wall, run_peak (KiB)
-# and run_digest.
+# place, keeping the best wall time, CPU time and peak.  Sets run_wall,
+# run_cpu, run_peak (KiB) and run_digest.
 measure() {
-  local wall peak status
-  run_wall='' run_peak=''
+  local wall cpu peak status
+  run_wall='' run_cpu='' run_peak=''
   for _ in $(seq "$repeat"); do
     rm -rf "$db" "$msgs/list" "$msgs/html"
     status=0
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "${pin[@]}" "$bin/trindle" \
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "${pin[@]}" "$bin/trindle" \
       -message_patterns_file "$work/patterns.xml" "$msgs" >"$work/run.out" 2>&1 || status=$?
     if [ "$status" != 0 ]; then
       echo "trindle ended with status $status:" >&2
       grep -v '^Command exited' "$work/run.out" | tail -3 >&2
       exit 1
     fi
-    read -r wall peak < <(tail -1 "$work/time.txt")
-    run_wall=$(awk -v a="$wall" -v b="$run_wall" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
-    run_peak=$(awk -v a="$peak" -v b="$run_peak" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+    read -r wall cpu peak < <(tail -1 "$work/time.txt" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }')
+    run_wall=$(min "$wall" "$run_wall")
+    run_cpu=$(min "$cpu" "$run_cpu")
+    run_peak=$(min "$peak" "$run_peak")
   done
   run_digest=$(digest)
 }
@@ -109,13 +113,15 @@ if [ ${#pin[@]} -gt 0 ]; then printf ', pinned with: %s\n' "${pin[*]}"; else pri
 
 write_patterns 0
 measure
-alone_wall=$run_wall alone_peak=$run_peak
-printf '%-20s %7.2f s wall, peak %7d KiB; output %s\n' "4 matching rules:" "$alone_wall" \
-  "$alone_peak" "$run_digest"
+alone_wall=$run_wall alone_cpu=$run_cpu alone_peak=$run_peak
+printf '%-17s %6.2f s wall, %6.2f s CPU, peak %6d KiB; output %s\n' "4 matching rules:" \
+  "$alone_wall" "$alone_cpu" "$alone_peak" "$run_digest"
 for n in $rules_list; do
   write_patterns "$n"
   measure
-  printf '%-20s %7.2f s wall, peak %7d KiB; output %s; %7.2fx the time, %5.2fx the peak (%.0f bytes a rule)\n' \
-    "$n + 4 rules:" "$run_wall" "$run_peak" "$run_digest" "$(calc "$run_wall / $alone_wall")" \
+  printf '%-17s %6.2f s wall, %6.2f s CPU, peak %6d KiB; output %s\n' "$n + 4 rules:" \
+    "$run_wall" "$run_cpu" "$run_peak" "$run_digest"
+  printf '%-17s %6.2fx the wall time, %.2fx the CPU time, %.2fx the peak (%.0f bytes a rule)\n' '' \
+    "$(calc "$run_wall / $alone_wall")" "$(calc "$run_cpu / $alone_cpu")" \
     "$(calc "$run_peak / $alone_peak")" "$(calc "($run_peak - $alone_peak) * 1024 / $n")"
 done
