@@ -431,11 +431,12 @@ TEST_F(MessagePatterns, NoDocumentTypeIsFetched) {
 TEST_F(MessagePatterns, IndexedRulesLevelAsEveryRuleInOrder) {
     std::mt19937 random(20240611);
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    // A literal of 0 to 2 letters, some in upper case.
+    // A literal of 0 to 2 letters, some in upper case; only ASCII letters
+    // are the same in either case (e-acute is not E-acute).
     const auto literal = [&] {
-        static const char* letters[] = {"a", "b", "A", "B"};
+        static const char* letters[] = {"a", "b", "A", "B", "\xc3\xa9", "\xc3\x89"};
         std::string text;
-        for (std::size_t n = pick(3); n > 0; --n) text += letters[pick(4)];
+        for (std::size_t n = pick(3); n > 0; --n) text += letters[pick(std::size(letters))];
         return text;
     };
     // The shapes of a text pattern, X and Y standing for two literals.
@@ -493,7 +494,7 @@ TEST_F(MessagePatterns, IndexedRulesLevelAsEveryRuleInOrder) {
     for (std::size_t from = 0, length = 1; length <= 3; ++length) {
         const std::size_t to = texts.size();
         for (std::size_t t = from; t < to; ++t)
-            for (const char* c : {"a", "b", "B", "*"}) texts.push_back(texts[t] + c);
+            for (const char* c : {"a", "b", "B", "*", "\xc3\xa9"}) texts.push_back(texts[t] + c);
         from = to;
     }
     const S kinds[] = {S::DIVIDE_BY_ZERO_CHECK, S::TAG_CHECK, S::NON_NEG_CHECK,
