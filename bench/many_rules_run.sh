@@ -18,12 +18,13 @@
 # ("zz123q17") or a literal prefix ("zz123q18*") that no message has.  For
 # each N it runs trindle on a fresh history database and reports the wall
 # and CPU (user + system) time and the peak resident memory of the run,
-# their ratios to the run with the four rules alone, and a digest of the listings, pages and database files
-# it wrote.  The files hold the paths of WORK_DIR, and the order of some
-# records follows how many names were read before them (the patterns file's
-# texts among them), so the digests of two builds are compared for the same
-# WORK_DIR and the same N.  Nothing is asserted; the figures go to standard
-# output.
+# their ratios to the run with the four rules alone, and a digest of the
+# listings, pages and database files it wrote.  Those files hold the paths
+# of WORK_DIR (never of BUILD_DIR: trindle's data files are copied into
+# WORK_DIR), and the order of some records follows how many names were read
+# before them (the patterns file's texts among them), so the digests of two
+# builds are compared for the same WORK_DIR and the same N.  Nothing is
+# asserted; the figures go to standard output.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/many_rules_bench_XXXXXX)}
@@ -45,12 +46,15 @@ fi
 
 msgs=$work/msgs
 db=$work/db
-rm -rf "$msgs" "$work/src" "$db"
+rm -rf "$msgs" "$work/src" "$db" "$work/data"
+# The installation files are named in what a run writes: a copy in WORK_DIR
+# keeps the build directory out of it.
+cp -a "$bin/data" "$work/data"
 "$bin/generate_messages" --out "$msgs" --sources "$work/src" --source-prefix "$work/src" \
   --files 60 --lines 200 --messages 50 \
   --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
   --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations=FALSE --record Diffable=TRUE \
-  --record Auditra_Env_Var_Spelling="$bin/data" \
+  --record Auditra_Env_Var_Spelling="$work/data" \
   --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
   --record "Start_Time=2026-01-01 07:00:00" >/dev/null
 
