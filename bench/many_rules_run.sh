@@ -57,6 +57,9 @@ cp -a "$bin/data" "$work/data"
   --record Auditra_Env_Var_Spelling="$work/data" \
   --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
   --record "Start_Time=2026-01-01 07:00:00" >/dev/null
+# The database keeps the sources' time stamps: fixed ones keep the digests
+# of two generations alike.
+find "$work/src" "$msgs" -exec touch -h -d '2026-01-01 07:00:00' {} +
 
 # The patterns file of N rules that match nothing and the four that match.
 write_patterns() {

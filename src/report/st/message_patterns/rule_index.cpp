@@ -82,6 +82,11 @@ std::vector<std::uint32_t>& scratch() {
 
 }  // namespace
 
+static_assert(static_cast<std::size_t>(string_attribute_enum::TEXT) == 0 &&
+              static_cast<std::size_t>(string_attribute_enum::LIKELIHOOD) == 1 &&
+              static_cast<std::size_t>(string_attribute_enum::CHECK_KIND) == 2 &&
+              static_cast<std::size_t>(string_attribute_enum::METHOD) == 3);
+
 std::size_t slot_of(string_attribute_enum attribute) {
     return static_cast<std::size_t>(
         attribute == string_attribute_enum::SUBP ? string_attribute_enum::METHOD : attribute);

@@ -30,7 +30,8 @@
 namespace st::message_patterns::rule_index {
 
 // The string attributes a rule can be filed by: TEXT, LIKELIHOOD,
-// CHECK_KIND and the procedure name (METHOD and SUBP read the same value).
+// CHECK_KIND and the procedure name (METHOD and SUBP read the same value),
+// each slot numbered as its attribute is.
 inline constexpr std::size_t attribute_slots = 4;
 // The slot of a known attribute (not UNKNOWN).
 std::size_t slot_of(string_attribute_enum attribute);
