@@ -8,6 +8,7 @@
 #include <string>
 
 #include "utils/exceptions.hpp"
+#include "utils/output/files.hpp"
 
 // This translation unit is the one that includes the chart library's header
 // without GDC_LIB: the library leaves its option variables to the program,
@@ -47,13 +48,19 @@ void write_graph(int width, int height, std::string_view output, chart_type type
     // The library takes the size as 16-bit values.
     if (width < 0 || width >= 32768 || height < 0 || height >= 32768)
         exceptions::raise_exception<constraint_error>(file_name + ": chart size out of range");
-    std::FILE* file = std::fopen(file_name.c_str(), "wb");
-    if (file == nullptr)
+    const output::files::opened_file opened =
+        output::files::open_for_writing(file_name, output::files::opening::REPLACE);
+    std::FILE* file = opened.fd == -1 ? nullptr : ::fdopen(opened.fd, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        if (opened.fd != -1) ::close(opened.fd);
         exceptions::raise_exception<cannot_create_file>(file_name + ": cannot create, " +
-                                                        std::strerror(errno));
+                                                        std::strerror(error));
+    }
     // What a failure may remove: the regular file made here, no device.
     struct stat made {};
-    const bool regular = ::fstat(::fileno(file), &made) == 0 && S_ISREG(made.st_mode);
+    const bool regular =
+        opened.made && ::fstat(::fileno(file), &made) == 0 && S_ISREG(made.st_mode);
     GDC_image_type = GDC_GIF;
     errno = 0;
     GDC_out_graph(static_cast<short>(width), static_cast<short>(height), file,

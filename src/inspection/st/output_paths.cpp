@@ -4,6 +4,7 @@
 
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
+#include "utils/output/files.hpp"
 
 namespace st::output_paths {
 
@@ -75,6 +76,8 @@ std::string run_paths::listing_path(std::string_view package_name,
 
 void set_message_directory(std::string_view message_directory) {
     the_paths() = std::make_unique<run_paths>(message_directory);
+    // Whatever the run writes below it goes through real folders only.
+    utils::output::files::guard_folder(message_directory);
 }
 
 bool is_set() { return the_paths() != nullptr; }

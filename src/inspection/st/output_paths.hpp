@@ -52,7 +52,9 @@ private:
     std::string html_directory_;
 };
 
-// Sets the run's paths from the message directory of the command line.
+// Sets the run's paths from the message directory of the command line,
+// and guards it: no file is written below it through a symbolic link
+// (utils::output::files::guard_folder).
 void set_message_directory(std::string_view message_directory);
 // Whether they are set.
 bool is_set();

@@ -10,6 +10,7 @@
 #include "utils/input/files.hpp"
 #include "utils/input/whole.hpp"
 #include "utils/os_dep.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/output/whole.hpp"
 #include "utils/strings.hpp"
@@ -108,6 +109,7 @@ void make_directory(std::string_view name) {
     if (name.empty() || name == "/") {
         raise_exception<program_error>("Make_Directory of \"" + std::string(name) + "\"");
     }
+    output::files::check_way(name, true);
     check_not_file_exists(name, false);
     const std::string n = without_last_slash(strings::to_unix(name));
     int level = 0;
@@ -117,6 +119,8 @@ void make_directory(std::string_view name) {
 
 void make_directory_if_nonexistent(std::string_view name) {
     const std::string n = without_last_slash(name);
+    // A link at the folder's place (or on its way) is never taken for it.
+    output::files::check_way(n, true);
     // Another process (a second run on the same new database) can make the
     // directory, or one of its parents, between the look and the mkdir:
     // what it made counts as made, and the rest is made again.
@@ -193,6 +197,7 @@ void checked_rename(std::string_view old_name, std::string_view new_name,
 void rename(std::string_view old_name, std::string_view new_name, bool overwrite) {
     put_line_command("Rename " + std::string(old_name) + " " + std::string(new_name));
     check_file_exists(old_name);
+    output::files::check_way(new_name, false);
     check_not_file_exists(new_name, overwrite);
     checked_rename(old_name, new_name, old_name, new_name);
 }

@@ -10,6 +10,7 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/os_dep.hpp"
+#include "utils/output/files.hpp"
 #include "utils/strings.hpp"
 
 namespace utils::files {
@@ -27,7 +28,7 @@ int os_open_read(std::string_view name) {
 
 int os_open_append(std::string_view name) {
     const std::string n(name);
-    const int fd = ::open(n.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = output::files::open_for_writing(n, output::files::opening::APPEND).fd;
     if (fd < 0) {
         const int error = errno;
         exceptions::raise_exception<cannot_create_file>(n + ": cannot append" +
@@ -38,7 +39,7 @@ int os_open_append(std::string_view name) {
 
 int os_create_file(std::string_view name) {
     const std::string n(name);
-    const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = output::files::open_for_writing(n, output::files::opening::REPLACE).fd;
     if (fd < 0) {
         const int error = errno;
         exceptions::raise_exception<cannot_create_file>(

@@ -13,9 +13,10 @@ namespace utils::files {
 // Opens name for reading (UTILS.FILE_NOT_FOUND " <name>: cannot open").
 int os_open_read(std::string_view name);
 // Opens name for appending, creating it when missing
-// (UTILS.CANNOT_CREATE_FILE " <name>: cannot append").
+// (UTILS.CANNOT_CREATE_FILE " <name>: cannot append").  Both this and
+// os_create_file open as utils::output::files::open_for_writing decides.
 int os_open_append(std::string_view name);
-// Creates or truncates name (UTILS.CANNOT_CREATE_FILE
+// Creates name, in place of what is there (UTILS.CANNOT_CREATE_FILE
 // " <name>: cannot create, File creation error code: <errno>").
 int os_create_file(std::string_view name);
 // The handle-duplicating calls; failures raise UTILS.FAILED "Cannot dup" and

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace utils::output::files {
 
 namespace {
@@ -42,7 +44,142 @@ void drop(int& fd) {
     }
 }
 
+// ------------------------------------------------------- written places
+
+std::vector<std::string>& guarded_folders() {
+    static auto& folders = *new std::vector<std::string>();
+    return folders;
+}
+
+[[noreturn]] void refuse_place(std::string_view name, std::string_view why) {
+    utils::exceptions::raise_exception<utils::cannot_create_file>(with(name, why));
+}
+
+// What is at a name is looked at and dealt with a few times over at most:
+// another process may put a file there or take it away in between.
+constexpr int place_attempts = 8;
+constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens what is at the name as it is, never through a link.  -1 with errno
+// set on failure, EAGAIN when what was opened is a regular file and
+// `regular` is false or the reverse (another file was put there meanwhile).
+int open_as_it_is(const std::string& path, int flags, bool regular) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) != regular) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// A regular file that this user may not remove (its folder is not
+// writable for them) is rewritten in place, as an earlier run's file
+// always was, as long as it has no other name that the write would reach.
+// -1 with errno EACCES otherwise.
+int rewrite_in_place(const std::string& path) {
+    const int fd = open_as_it_is(path, O_WRONLY, true);
+    if (fd == -1) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1 || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+void guard_folder(std::string_view folder) {
+    std::string f(folder);
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (f.empty()) return;
+    auto& folders = guarded_folders();
+    for (const std::string& g : folders)
+        if (g == f) return;
+    folders.push_back(std::move(f));
+}
+
+void reset_guarded_folders() { guarded_folders().clear(); }
+
+void check_way(std::string_view name, bool with_last) {
+    for (const std::string& folder : guarded_folders()) {
+        const std::size_t length = folder == "/" ? 0 : folder.size();
+        if (!(name.size() > length && name.starts_with(folder.substr(0, length)) &&
+              name[length] == '/'))
+            continue;
+        std::size_t at = length;
+        // Each part after the guarded folder, up to the last one (or to
+        // the one before it).
+        std::size_t end = name.size();
+        if (!with_last) {
+            end = name.rfind('/');
+            if (end == std::string_view::npos || end < at) continue;
+        }
+        while (at < end) {
+            while (at < end && name[at] == '/') ++at;
+            if (at >= end) break;
+            std::size_t next = name.find('/', at);
+            if (next == std::string_view::npos || next > end) next = end;
+            const std::string way(name.substr(0, next));
+            struct stat st {};
+            if (::lstat(way.c_str(), &st) != 0) break;  // missing: nothing below it exists
+            if (S_ISLNK(st.st_mode))
+                refuse_place(way, " is a symbolic link; nothing is written through it");
+            at = next;
+        }
+    }
+}
+
+opened_file open_for_writing(std::string_view name, opening how) {
+    const std::string path(name);
+    if (path.find('\0') != std::string::npos) {
+        errno = ENOENT;
+        return {};
+    }
+    check_way(path, false);
+    if (how == opening::NEW_ONLY) {
+        const int fd = ::open(path.c_str(), new_file_flags, 0666);
+        return {fd, fd != -1};
+    }
+    for (int attempt = 1; attempt <= place_attempts; ++attempt) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            const int fd = ::open(path.c_str(), new_file_flags, 0666);
+            if (fd != -1) return {fd, true};
+            if (errno == EEXIST) continue;  // made meanwhile
+            return {};
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return {};
+        }
+        // A regular file is appended to only while it has no other name
+        // that the write would reach.
+        const bool regular = S_ISREG(st.st_mode);
+        if (!S_ISLNK(st.st_mode) && (!regular || (how == opening::APPEND && st.st_nlink == 1))) {
+            const int fd =
+                open_as_it_is(path, O_WRONLY | (how == opening::APPEND ? O_APPEND : 0), regular);
+            if (fd != -1) return {fd, false};
+            if (errno == ELOOP || errno == ENOENT || errno == EAGAIN) continue;  // replaced
+            return {};
+        }
+        // A link, or the regular file of an earlier run: removed, so that a
+        // new file is made rather than one rewritten in place.
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+        if (S_ISREG(st.st_mode) && (errno == EACCES || errno == EPERM)) {
+            const int fd = rewrite_in_place(path);
+            return {fd, fd != -1};
+        }
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
 
 file::file(std::string_view name) : given_name(name) { create(*this, name, false); }
 
@@ -81,17 +218,18 @@ utils::files::timestamp file::get_timestamp() const {
 
 void create(file& f, std::string_view name, bool must_not_exist) {
     std::string path(name);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (must_not_exist ? O_EXCL : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd == -1) {
+    const opened_file opened =
+        open_for_writing(path, must_not_exist ? opening::NEW_ONLY : opening::REPLACE);
+    if (opened.fd == -1) {
         const int error = errno;
         utils::exceptions::raise_exception<utils::cannot_create_file>(errno_message(name, error));
     }
+    const int fd = opened.fd;
     drop(f.fd);
     f.fd = fd;
     f.file_name = std::move(path);
     struct stat st {};
-    f.created_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    f.created_ = opened.made && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     f.created_device_ = static_cast<unsigned long long>(st.st_dev);
     f.created_inode_ = static_cast<unsigned long long>(st.st_ino);
     f.exceptions_at_creation_ = std::uncaught_exceptions();
@@ -99,7 +237,7 @@ void create(file& f, std::string_view name, bool must_not_exist) {
 
 void append(file& f, std::string_view name) {
     std::string path(name);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = open_for_writing(path, opening::APPEND).fd;
     if (fd == -1) {
         const int error = errno;
         utils::exceptions::raise_exception<utils::cannot_create_file>(

@@ -14,6 +14,25 @@
 // created, before it was closed.  Only that same regular file is removed,
 // never a device such as /dev/full and never a file opened for appending,
 // whose earlier contents stay.
+//
+// What is found at a written file's place is decided here, once for every
+// writer (pages, listings, the log, the database's files, copies of
+// installation files, charts), so that nothing is ever written through a
+// symbolic link:
+// - a symbolic link (dangling or not) or a regular file is removed and a
+//   new file created in its place; when appending, a regular file with
+//   one name is appended to, and a link or a file with more names than
+//   one is replaced by a new file (removing an earlier run's file rather
+//   than truncating it also spares the file system the flush it gives a
+//   truncated file on close); a file this user may not remove is rewritten
+//   in place when it has one name;
+// - a folder is refused as the system refuses it ("Is a directory");
+// - a device (/dev/null, /dev/full) or a named pipe is written as it is:
+//   no name leads from it to a file elsewhere.
+// Below a guarded folder (the message directory, the history database),
+// every folder on the way to a written file must be a real folder: a
+// symbolic link there is refused with a message naming it, and so is one
+// at the place of a folder that is made.
 #pragma once
 
 #include "utils/exceptions.hpp"
@@ -81,12 +100,13 @@ private:
 // A file created without a name.
 using unopened_file = file;
 
-// Opens `name` for writing.  must_not_exist: fail when the file exists;
-// otherwise create it or truncate it.  Raises UTILS.CANNOT_CREATE_FILE with
+// Opens `name` for writing.  must_not_exist: fail when anything is at the
+// name; otherwise create it, in place of what was there (see above).  Raises UTILS.CANNOT_CREATE_FILE with
 // the name, ":Errno", the error number and the reason
 // (" a.txt:Errno 13: Permission denied").
 void create(file& f, std::string_view name, bool must_not_exist = false);
-// Opens `name` for appending, creating it when missing.  Raises
+// Opens `name` for appending, creating it when missing (see above for a
+// link at its place).  Raises
 // UTILS.CANNOT_CREATE_FILE with name & ": cannot append" and the reason.
 void append(file& f, std::string_view name);
 // Writes all of `data`.  Raises PROGRAM_ERROR with name & ": cannot write"
@@ -98,5 +118,38 @@ void write(basic_file& f, std::string_view data);
 void close(file& f);
 // Modification time of the open file.
 utils::files::timestamp get_timestamp(const file& f);
+
+// ------------------------------------------------------- written places
+
+enum class opening {
+    REPLACE,   // a new file in place of what is there
+    NEW_ONLY,  // a new file; anything at the name fails (EEXIST)
+    APPEND,    // the file there, or a new one
+};
+
+// A file opened for writing: the descriptor and whether it is a regular
+// file that this opening made (only such a file may be removed again).
+struct opened_file {
+    int fd = -1;
+    bool made = false;
+};
+
+// Opens `name` for writing as `how` asks, close-on-exec, after the folders
+// on its way were checked (check_way).  A failure of the system gives fd
+// -1 with errno set, for the caller to report in its own words; a place
+// that is refused raises UTILS.CANNOT_CREATE_FILE naming it.
+opened_file open_for_writing(std::string_view name, opening how);
+
+// Files and folders below `folder` are written only through real folders.
+// The folder itself may be a link (it is given by the user).
+void guard_folder(std::string_view folder);
+// No folder guarded any more (tests).
+void reset_guarded_folders();
+// Raises UTILS.CANNOT_CREATE_FILE "<folder> is a symbolic link; nothing is
+// written through it" for the first link on the way from a guarded folder
+// to `name`; `name` itself is looked at only when `with_last` (a folder
+// about to be made or written into).  Nothing for a name outside every
+// guarded folder.
+void check_way(std::string_view name, bool with_last);
 
 }  // namespace utils::output::files

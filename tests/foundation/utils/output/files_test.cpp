@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <pthread.h>
 #include <sstream>
@@ -18,9 +19,13 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "support/scratch_directory.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/files/processes.hpp"
+#include "utils/gdchart.hpp"
 #include "utils/output/whole.hpp"
 
 namespace {
@@ -268,6 +273,219 @@ TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
             EXPECT_FALSE(fs::exists(p)) << fs::file_size(p) << " bytes left";
         }
     }
+}
+
+// What the test planted outside the folder it writes in: each entry's kind,
+// mode, size and contents, so that any change through a link shows.
+std::map<std::string, std::string> outside_state(const fs::path& outside) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(outside)) {
+        const auto st = fs::symlink_status(e.path());
+        std::string image = std::to_string(static_cast<int>(st.type())) + " " +
+                            std::to_string(static_cast<int>(st.permissions()));
+        if (st.type() == fs::file_type::regular)
+            image += " " + test_support::scratch_directory::read_file(e.path().string());
+        entries[fs::relative(e.path(), outside).string()] = image;
+    }
+    return entries;
+}
+
+// Every writer of the output-file layer, each writing "new" to a name.
+struct writer {
+    const char* what;
+    std::function<void(const std::string&)> write;
+    bool appends;
+};
+
+std::vector<writer> every_writer() {
+    namespace uf = utils::files;
+    return {
+        {"a stream",
+         [](const std::string& p) {
+             streams::files::stream s(p);
+             streams::put(s, "new");
+             streams::files::close(s);
+         },
+         false},
+        {"a stream appending",
+         [](const std::string& p) {
+             streams::files::stream s;
+             streams::files::append(s, p);
+             streams::put(s, "new");
+             streams::files::close(s);
+         },
+         true},
+        {"a whole file", [](const std::string& p) { utils::output::whole::write_file(p, "new"); },
+         false},
+        {"a whole file appended",
+         [](const std::string& p) { utils::output::whole::append_to_file(p, "new"); }, true},
+        {"a copy",
+         [](const std::string& p) {
+             const std::string from = p + ".from";
+             std::ofstream(from) << "new";
+             uf::copy_file(from, p, true);
+             fs::remove(from);
+         },
+         false},
+        {"a descriptor created",
+         [](const std::string& p) {
+             const int fd = uf::os_create_file(p);
+             EXPECT_EQ(::write(fd, "new", 3), 3);
+             ::close(fd);
+         },
+         false},
+        {"a descriptor appending",
+         [](const std::string& p) {
+             const int fd = uf::os_open_append(p);
+             EXPECT_EQ(::write(fd, "new", 3), 3);
+             ::close(fd);
+         },
+         true},
+        {"a chart",
+         [](const std::string& p) {
+             char label[] = "r1";
+             utils::gdchart::array_of_labels labels{label};
+             utils::gdchart::array_of_colors colors{0xFF0000};
+             utils::gdchart::array_of_data data{1};
+             utils::gdchart::write_graph(60, 40, std::string_view(p),
+                                         utils::gdchart::chart_type::GDC_3DBAR, colors, 1, 1,
+                                         labels, data);
+         },
+         false},
+    };
+}
+
+// Whatever is found at a written file's place, no file elsewhere is made,
+// changed or has its mode changed through it: a link (to a file, to a
+// folder, dangling) or a second name of the file gives way to a new file,
+// an earlier run's file is replaced (or appended to), a folder is refused.
+TEST_F(OutputFiles, NothingIsWrittenThroughWhatIsAtAFilesPlace) {
+    const fs::path outside = scratch_.path() / "outside";
+    const fs::path inside = scratch_.path() / "msgs";
+    struct place {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        // What the name holds after an appending writer ("" for a new file).
+        std::string kept_by_append;
+        const char* failure;  // a part of the failure's message, or null
+    };
+    const std::vector<place> places = {
+        {"a link to a file outside",
+         [&](const fs::path& p) { fs::create_symlink(outside / "victim.txt", p); }, "", nullptr},
+        {"a dangling link",
+         [&](const fs::path& p) { fs::create_symlink(outside / "made-through-link", p); }, "",
+         nullptr},
+        {"a link to a folder outside",
+         [&](const fs::path& p) { fs::create_directory_symlink(outside / "folder", p); }, "",
+         nullptr},
+        {"a second name of a file outside",
+         [&](const fs::path& p) { fs::create_hard_link(outside / "victim.txt", p); }, "", nullptr},
+        {"an earlier run's file", [&](const fs::path& p) { std::ofstream(p) << "old "; }, "old ",
+         nullptr},
+        {"a folder", [&](const fs::path& p) { fs::create_directory(p); }, "", "Is a directory"},
+    };
+    for (const writer& w : every_writer()) {
+        for (const place& pl : places) {
+            SCOPED_TRACE(std::string(w.what) + " at " + pl.what);
+            fs::remove_all(outside);
+            fs::remove_all(inside);
+            fs::create_directories(outside / "folder");
+            fs::create_directories(inside);
+            std::ofstream(outside / "victim.txt") << "keep me";
+            fs::permissions(outside / "victim.txt", fs::perms::owner_read | fs::perms::owner_write);
+            const auto before = outside_state(outside);
+            const fs::path name = inside / "page.html";
+            pl.plant(name);
+            std::string message;
+            try {
+                w.write(name.string());
+            } catch (const utils::exceptions::exception& e) {
+                message = e.message();
+            }
+            EXPECT_EQ(outside_state(outside), before);
+            if (pl.failure != nullptr) {
+                EXPECT_NE(message.find(pl.failure), std::string::npos) << message;
+                continue;
+            }
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::regular);
+            EXPECT_EQ(fs::hard_link_count(name), 1u);
+            if (std::string_view(w.what) != "a chart") {
+                EXPECT_EQ(read(name.string()), (w.appends ? pl.kept_by_append : "") + "new");
+            }
+        }
+    }
+}
+
+// Below a guarded folder every folder on the way to a written file is a
+// real one: a link there, to a folder outside or dangling, is refused with
+// its name, whether a file is written into it or a folder made at or
+// below its place; the guarded folder itself may be a link.
+TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
+    namespace uf = utils::files;
+    const fs::path outside = scratch_.path() / "outside";
+    const fs::path real = scratch_.path() / "real-msgs";
+    const fs::path msgs = scratch_.path() / "msgs";  // a link to real-msgs
+    fs::create_directories(outside / "com");
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, msgs);
+    ofiles::reset_guarded_folders();
+    ofiles::guard_folder(msgs.string() + "/");
+    struct row {
+        const char* what;
+        const char* link;     // planted under msgs, pointing outside
+        const char* refused;  // the link the refusal names
+        std::function<void()> write;
+    };
+    const std::string m = msgs.string();
+    const std::vector<row> rows = {
+        {"a page in a linked html folder", "html", "html",
+         [&] { streams::files::stream s(m + "/html/index.html"); }},
+        {"a page in a package folder below it", "html", "html",
+         [&] { utils::output::whole::write_file(m + "/html/com/A.html", "x"); }},
+        {"the html folder made", "html", "html",
+         [&] { uf::make_directory_if_nonexistent(m + "/html"); }},
+        {"a package folder made below it", "html", "html",
+         [&] { uf::make_directory_if_nonexistent(m + "/html/com/acme"); }},
+        {"a linked package folder", "html/com", "html/com",
+         [&] { uf::make_directory_if_nonexistent(m + "/html/com/acme"); }},
+        {"a folder made anew", "list", "list", [&] { uf::make_directory(m + "/list/"); }},
+        {"a dangling link made a folder", "temp", "temp",
+         [&] { uf::make_directory_if_nonexistent(m + "/temp"); }},
+        {"a file moved into it", "DB", "DB",
+         [&] {
+             std::ofstream(m + "/new.xml") << "x";
+             uf::rename(m + "/new.xml", m + "/DB/new.xml", true);
+         }},
+        {"a log appended to", "html", "html",
+         [&] { utils::output::whole::append_to_file(m + "/html/Inspection.log", "x"); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(real);
+        fs::create_directories(real / "html");
+        const fs::path link = msgs / r.link;
+        fs::remove(link);
+        if (std::string_view(r.what).find("dangling") != std::string_view::npos)
+            fs::create_directory_symlink(outside / "missing", link);
+        else
+            fs::create_directory_symlink(outside, link);
+        try {
+            r.write();
+            ADD_FAILURE() << "written through " << link;
+        } catch (const utils::cannot_create_file& e) {
+            EXPECT_EQ(e.message(), " " + (msgs / r.refused).string() +
+                                       " is a symbolic link; nothing is written through it");
+        }
+        EXPECT_EQ(outside_state(outside).size(), 1u);  // com/ alone
+    }
+    // Through the guarded folder's own link, and in real folders, it writes.
+    fs::remove_all(real);
+    fs::create_directories(real);
+    uf::make_directory_if_nonexistent(m + "/html/com");
+    utils::output::whole::write_file(m + "/html/com/A.html", "page");
+    EXPECT_EQ(read((real / "html/com/A.html").string()), "page");
+    ofiles::reset_guarded_folders();
 }
 
 std::atomic<int> alarms{0};
