@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,10 @@ identity& state() {
 
 constexpr auto retry_interval = std::chrono::milliseconds(50);
 constexpr auto default_wait = std::chrono::minutes(30);
+
+[[noreturn]] void refuse(const std::string& name, std::string_view why) {
+    exceptions::raise_exception<unusable_lock_file>(name + std::string(why));
+}
 
 [[noreturn]] void raise_system_failure() {
     exceptions::raise_exception<failed>(std::string("file lock: ") + std::strerror(errno));
@@ -77,9 +82,76 @@ bool file_lock::try_lock(lock_kind kind) {
     return true;
 }
 
+// Opens the lock file without following a link, creating it when missing.
+// A link, a folder or any other kind of file at its place is refused, and
+// so is a lock file that a writer cannot open for writing in a folder it
+// may write (it would run unlocked beside the other runs).  -1 when the
+// run goes on unlocked: a reader in a folder without a lock file, or a
+// lock file that cannot be written where nothing can be (read-only media
+// or folder; a reader then locks the file opened for reading).
+int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
+    constexpr int attempts = 8;  // others make the file or remove it meanwhile
+    constexpr int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    bool made = false;
+    for (int attempt = 1; fd < 0 && attempt <= attempts; ++attempt) {
+        fd = ::open(name.c_str(), O_RDWR | flags);
+        if (fd >= 0) break;
+        if (errno == ENOENT) {
+            if (kind == lock_kind::SHARED) return -1;
+            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+            made = fd >= 0;
+            if (fd >= 0 || errno == EEXIST) continue;
+        }
+        const int error = errno;
+        if (error == ELOOP) refuse(name, " is a symbolic link, not a lock file");
+        if (error == EISDIR) refuse(name, " is a folder, not a lock file");
+        if (error != EACCES && error != EROFS)
+            exceptions::raise_exception<cannot_create_file>(
+                name + ": cannot open the lock file: " + std::strerror(error));
+        if (kind == lock_kind::SHARED) {
+            fd = ::open(name.c_str(), O_RDONLY | flags);
+            if (fd >= 0) break;
+            if (errno == ELOOP) refuse(name, " is a symbolic link, not a lock file");
+            return -1;
+        }
+        const std::string folder = name.find('/') == std::string::npos
+                                       ? std::string(".")
+                                       : name.substr(0, std::max<std::size_t>(name.rfind('/'), 1));
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
+            refuse(name, " cannot be opened for writing" + exceptions::system_reason(error));
+        return -1;
+    }
+    if (fd < 0)
+        exceptions::raise_exception<cannot_create_file>(
+            name + ": cannot open the lock file: " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        refuse(name,
+               folder ? " is a folder, not a lock file" : " is a special file, not a lock file");
+    }
+    // Every user who may use the database may lock it, whatever the
+    // creator's umask; only a file made here is changed so.
+    if (made && (st.st_mode & 0666) != 0666) (void)::fchmod(fd, 0666);
+    return fd;
+}
+
 // The key names the holder only while the lock is exclusive; a shared lock
-// may be held by many.
+// may be held by many.  Only a file that holds nothing or a key is written,
+// and only when it has no other name that the write would reach.
 void file_lock::write_key(bool key) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return;
+    if (st.st_size > 0) {
+        static constexpr std::string_view key_start = "process id ";
+        char start[key_start.size()];
+        if (st.st_size > 512 ||
+            ::pread(fd_, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start) ||
+            std::string_view(start, sizeof start) != key_start)
+            return;
+    }
     if (::ftruncate(fd_, 0) != 0) return;  // the key only informs
     if (!key) return;
     const std::string text = this_process_key() + "\n";
@@ -105,30 +177,15 @@ void file_lock::lock_file(std::string_view lock_file_name, std::string_view fail
     if (state_ == state::UNLOCKABLE) return;
     if (fd_ < 0) {
         const std::string name(lock_file_name);
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            // Every user who may use the database may lock it, whatever
-            // the creator's umask.
-            struct stat st;
-            if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
-                (void)::fchmod(fd_, 0666);
-        } else if (errno == EACCES || errno == EROFS ||
-                   (errno == ENOENT && kind == lock_kind::SHARED)) {
-            // A lock file this process may not write (or, for a reader, a
-            // directory without one): a reader locks the file read-only
-            // when it exists; otherwise the run goes on unlocked, as on a
-            // file system without locks.
-            if (kind == lock_kind::SHARED) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) {
-                lock_file_name_ = name;
-                state_ = state::UNLOCKABLE;
-                unlockable_exclusive_ = kind == lock_kind::EXCLUSIVE;
-                return;
-            }
+        fd_ = open_lock_file(name, kind);
+        if (fd_ < 0) {
+            // Nothing to lock that this run could write: as on a file
+            // system without locks.
+            lock_file_name_ = name;
+            state_ = state::UNLOCKABLE;
+            unlockable_exclusive_ = kind == lock_kind::EXCLUSIVE;
+            return;
         }
-        if (fd_ < 0)
-            exceptions::raise_exception<cannot_create_file>(
-                name + ": cannot open the lock file: " + std::strerror(errno));
         lock_file_name_ = name;
     }
     if ((kind == lock_kind::EXCLUSIVE && state_ == state::EXCLUSIVE) ||

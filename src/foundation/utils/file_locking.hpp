@@ -21,6 +21,10 @@ namespace utils::file_locking {
 // Another process held the lock for longer than wait_limit(); the message
 // is the failure message given to lock_file.
 UTILS_DECLARE_EXCEPTION(lock_failure, exceptions::exception, "UTILS.FILE_LOCKING.LOCK_FAILURE");
+// The lock cannot be taken on what is at the lock file's place: a symbolic
+// link, a folder or another kind of file, or a lock file that a writer may
+// not write; the message names the place and what is wrong with it.
+UTILS_DECLARE_EXCEPTION(unusable_lock_file, lock_failure, "UTILS.FILE_LOCKING.UNUSABLE_LOCK_FILE");
 
 enum class lock_kind { EXCLUSIVE, SHARED };
 
@@ -35,12 +39,16 @@ public:
     // another process holds a lock that excludes this one, `on_wait` is
     // called once with the holder's key ("" when the file names none) and
     // the lock is tried again every 50 ms; after wait_limit() LOCK_FAILURE
-    // is raised with `failure_message`.  The file is made writable for
-    // every user.  A lock file that cannot be created or opened for
-    // writing (a database on read-only media) is locked shared on the file
-    // opened for reading; where that cannot be either, the run goes on
-    // without the lock.  A missing directory fails an exclusive lock
-    // (CANNOT_CREATE_FILE) and leaves a shared one untaken.  Taking
+    // is raised with `failure_message`.  A file made here is made writable
+    // for every user.  The file is never opened through a symbolic link: a
+    // link (dangling or not), a folder or another kind of file at its
+    // place raises UNUSABLE_LOCK_FILE, and so does a lock file that an
+    // exclusive lock cannot open for writing in a folder this process may
+    // write.  Where nothing can be written (a database on read-only media
+    // or in a read-only folder) a shared lock is taken on the file opened
+    // for reading; where that cannot be either, or for an exclusive lock,
+    // the run goes on without the lock.  A missing directory fails an
+    // exclusive lock (CANNOT_CREATE_FILE) and leaves a shared one untaken.  Taking
     // the lock of the file already held changes only its kind; another
     // file releases the one held first.  On a file system without record
     // locks the run goes on unlocked.  `force` is accepted and has no
@@ -72,6 +80,7 @@ public:
 
 private:
     enum class state { NONE, SHARED, EXCLUSIVE, UNLOCKABLE };
+    static int open_lock_file(const std::string& name, lock_kind kind);
     bool try_lock(lock_kind kind);
     void write_key(bool key);
     std::string holder() const;

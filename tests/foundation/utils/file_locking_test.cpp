@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +231,139 @@ TEST(FileLocking, ALockFileThatCannotBeCreated) {
         EXPECT_FALSE(fs::exists(name));
     }
     fs::permissions(read_only, fs::perms::owner_all);
+}
+
+// Runs `check` as a user who owns nothing here: as the unprivileged user
+// 65534 in a child process when the test runs as root (root may write
+// every file), else in this process.  Whether the check held.
+bool as_another_user(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool held = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+        ::_exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What is at the lock file's place is never opened through a link, nor
+// truncated or given another mode unless it is a lock file: a link (to a
+// file, dangling), a folder or a pipe is refused with its name, for a
+// writer and a reader alike, and the file outside stays as it was.
+TEST(FileLocking, ALockPlaceThatHoldsNoLockFileIsRefused) {
+    const test_support::scratch_directory scratch("file_locking");
+    const fs::path outside = scratch.path() / "outside";
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for no_wait("0");
+    struct row {
+        const char* what;
+        std::function<void()> plant;
+        const char* why;
+    };
+    const std::vector<row> rows = {
+        {"a link to a file outside", [&] { fs::create_symlink(outside / "victim.txt", name); },
+         " is a symbolic link, not a lock file"},
+        {"a dangling link", [&] { fs::create_symlink(outside / "made.txt", name); },
+         " is a symbolic link, not a lock file"},
+        {"a folder", [&] { fs::create_directory(name); }, " is a folder, not a lock file"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         " is a special file, not a lock file"},
+    };
+    for (const row& r : rows) {
+        for (const lock_kind kind : {lock_kind::EXCLUSIVE, lock_kind::SHARED}) {
+            SCOPED_TRACE(std::string(r.what) +
+                         (kind == lock_kind::EXCLUSIVE ? ", exclusive" : ", shared"));
+            fs::remove_all(name);
+            fs::remove_all(outside);
+            fs::create_directories(outside);
+            std::ofstream(outside / "victim.txt") << "keep me";
+            fs::permissions(outside / "victim.txt", fs::perms::owner_read | fs::perms::owner_write);
+            r.plant();
+            fl::file_lock lock;
+            try {
+                lock.lock_file(name, "in use", false, kind);
+                ADD_FAILURE() << "locked";
+            } catch (const fl::unusable_lock_file& e) {
+                EXPECT_EQ(e.message(), " " + name + r.why);
+            }
+            EXPECT_FALSE(lock.held());
+            EXPECT_EQ(test_support::scratch_directory::read_file((outside / "victim.txt").string()),
+                      "keep me");
+            EXPECT_EQ(fs::status(outside / "victim.txt").permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        }
+    }
+}
+
+// A regular file at the lock's place that holds something else than a
+// holder's key is locked, but neither truncated nor given another mode;
+// nor is a lock file with a second name elsewhere.
+TEST(FileLocking, ALockFileIsOnlyWrittenWhenItHoldsNothingElse) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const std::string other_name = scratch.file("elsewhere");
+    fl::reset();
+    fl::initialize();
+    struct row {
+        const char* what;
+        std::string contents;
+        bool second_name;
+        bool keyed;  // the holder's key is written
+    };
+    const std::vector<row> rows = {
+        {"an empty lock file", "", false, true},
+        {"the key of an earlier holder", "process id 1 running on host h; start time = x\n", false,
+         true},
+        {"someone's text", "keep me\n", false, false},
+        {"an empty file with a second name", "", true, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(name);
+        fs::remove_all(other_name);
+        std::ofstream(name) << r.contents;
+        fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write);
+        if (r.second_name) fs::create_hard_link(name, other_name);
+        {
+            fl::file_lock lock;
+            lock.lock_file(name, "in use", false);
+            EXPECT_TRUE(lock.held_exclusive());
+            EXPECT_EQ(test_support::scratch_directory::read_file(name),
+                      r.keyed ? fl::this_process_key() + "\n" : r.contents);
+        }
+        EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fl::reset();
+}
+
+// A writer that may not write the lock file of a folder it may write is
+// refused rather than let run unlocked beside the other runs; a reader
+// locks the file opened for reading.
+TEST(FileLocking, AWriterThatCannotWriteTheLockFileIsRefused) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for no_wait("0");
+    fs::permissions(scratch.path(), fs::perms::all);
+    std::ofstream(name) << "";
+    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(as_another_user([&] {
+        fl::file_lock writer;
+        try {
+            writer.lock_file(name, "in use", false);
+            return false;
+        } catch (const fl::unusable_lock_file& e) {
+            if (e.message() != " " + name + " cannot be opened for writing: Permission denied")
+                return false;
+        }
+        fl::file_lock reader;
+        reader.lock_file(name, "in use", false, lock_kind::SHARED);
+        return reader.held() && !reader.held_exclusive() && !writer.held();
+    }));
+    EXPECT_EQ(fs::file_size(name), 0u);
 }
 
 // The lock file is made for every user of the database, whatever the

@@ -1,6 +1,7 @@
 #include "db/xml/database/life_cycle.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "utils/file_locking.hpp"
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
+#include "utils/output/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -86,17 +88,45 @@ std::string seconds_image(std::chrono::milliseconds wait) {
     return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// Ends the run with status 29 before anything of the database was read or
+// written: `why` names the place that cannot be used.
+[[noreturn]] void refuse_place(spelling db_path, std::string_view how, std::string why) {
+    while (!why.empty() && why.front() == ' ') why.erase(0, 1);
+    std_output::impure::put_line_err("Historical database " + path_of(db_path) + " cannot be " +
+                                     std::string(how) + ": " + why +
+                                     "; nothing was read or written.");
+    utils::program_exit::update_error_status(
+        utils::program_exit::errors::recoverable_internal_error);
+    utils::program_exit::exit_program();
+}
+
+// The database's folders are written only through real folders: a link at
+// the place of DB, temp or save ends the run before anything is read.
+void check_places(spelling db_path) {
+    const std::string path = path_of(db_path);
+    utils::output::files::guard_folder(path);
+    for (const std::string& folder :
+         {database_directory(db_path), temp_directory(db_path), save_directory(db_path)}) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            refuse_place(db_path, "used", folder + " is a symbolic link");
+    }
+}
+
 // Takes the lock of the database, waiting for another run that holds it;
-// a run that waited in vain ends with status 29.  The lock is exclusive
-// unless the program only reads (`to_change` asks for an exclusive lock
-// all the same).  A run that cannot write finds nothing to lock where the
-// database path does not exist; its opening reports what is missing.
+// a run that waited in vain, or that finds no lock file it can use (a
+// link, a folder, a file it may not write), ends with status 29.  The
+// lock is exclusive unless the program only reads (`to_change` asks for
+// an exclusive lock all the same).  A run that cannot write finds nothing
+// to lock where the database path does not exist; its opening reports
+// what is missing.
 void take_lock(spelling db_path, bool to_change = false) {
     using utils::file_locking::lock_kind;
     const std::string path = path_of(db_path);
     const lock_kind kind =
         opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
+    check_places(db_path);
     if (!uf::is_directory(path)) {
         if (kind == lock_kind::SHARED || config().output_only) return;
         uf::make_directory_if_nonexistent(path);
@@ -113,6 +143,8 @@ void take_lock(spelling db_path, bool to_change = false) {
         "; nothing was read or written. Run again when the other run has ended.";
     try {
         lock().lock_file(path + "/DB_Lock", failure, false, kind);
+    } catch (const utils::file_locking::unusable_lock_file& e) {
+        refuse_place(db_path, "locked", e.message());
     } catch (const utils::file_locking::lock_failure&) {
         std_output::impure::put_line_err(failure);
         utils::program_exit::update_error_status(
@@ -308,9 +340,11 @@ void init_inspection_id(spelling db_path) {
     t.current_database = db_path;
     if (t.current_id_record.first_id == no_inspection_id ||
         t.current_id_record.last_id == no_inspection_id) {
+        // Nothing is made in the database folder before its lock is held.
+        check_places(db_path);
         uf::make_directory_if_nonexistent(path_of(db_path));
-        uf::make_directory_if_nonexistent(database_directory(db_path));
         take_lock(db_path);
+        uf::make_directory_if_nonexistent(database_directory(db_path));
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
     if (!uf::file_exists(name)) {
