@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -547,6 +548,70 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
         }
         EXPECT_EQ(written > 0, r.writes_some) << written;
     }
+}
+
+// As trindle_with_file_size_limit, but standard output and error go into
+// one pipe, which no file size limit cuts short; `out` holds both.
+test_support::process_result trindle_into_a_pipe_with_file_size_limit(
+    const std::vector<std::string>& arguments, rlim_t bytes) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> words = {trindle_program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    pid_t pid = -1;
+    const bool started =
+        ::posix_spawn(&pid, trindle_program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    test_support::process_result result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (started && ::waitpid(pid, &status, 0) == pid)
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// The disk fills while the log is written: the run fails as on any other
+// file it cannot write, with status 29, and says which file and why, with
+// the lines the log could not take after it; the program itself does not
+// stop, and no empty log is left.
+TEST_F(TrindleRun, ALogTheDiskCannotTakeFailsTheRunNotTheProgram) {
+    test_support::inspection_description d = description();
+    set(d, "Logging_Output", "TRUE");
+    write(d);
+    const std::string log = (messages() / "Inspection.log").string();
+    const test_support::process_result p =
+        trindle_into_a_pipe_with_file_size_limit({messages().string()}, 0);
+    EXPECT_EQ(p.status, 29) << p.out;
+    EXPECT_NE(p.out.find("Cannot write the log " + log +
+                         "; its lines follow here.\nPROGRAM_ERROR: " + log +
+                         ": cannot write: File too large\nLister arguments : \n"),
+              std::string::npos)
+        << p.out;
+    EXPECT_NE(p.out.find("\nLast partition failed. Database not updated\n"), std::string::npos)
+        << p.out;
+    EXPECT_EQ(p.out.find(" stopped"), std::string::npos) << p.out;
+    EXPECT_FALSE(fs::exists(log));
 }
 
 }  // namespace

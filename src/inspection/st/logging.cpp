@@ -1,12 +1,19 @@
 #include "st/logging.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "st/output_paths.hpp"
+#include "std_output/impure.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/os_dep.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/output/streams/files.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
 #include "utils/timing.hpp"
 #include "versions/versions.hpp"
 
@@ -21,6 +28,12 @@ struct log_state {
     log_file_status_enum status = log_file_status_enum::UNKNOWN;
     // Lines given while there was no output directory to hold the log.
     std::vector<std::string> kept_lines;
+    // Lines given since the log was last written, each with its line end:
+    // what a failed write would lose.
+    std::string pending;
+    // The log could not take its lines: the later ones go to standard
+    // error.
+    bool lost = false;
 };
 
 log_state& state() {
@@ -32,8 +45,58 @@ bool is_open(log_file_status_enum s) {
     return s == log_file_status_enum::STARTED || s == log_file_status_enum::OPENED;
 }
 
+// The log cannot be written (the disk is full, say): a failure of the
+// run's surroundings, not of the run.  Standard error says so, with the
+// system's reason, and takes the lines the log could not; the run goes on
+// and ends with status 29.  A log that holds nothing is removed rather
+// than left empty.
+void lose(log_state& s, const utils::exceptions::exception& e) {
+    const std::string name = s.log_file.name();
+    struct stat open {};
+    struct stat there {};
+    if (s.log_file.f.fd != -1 && ::fstat(s.log_file.f.fd, &open) == 0 && open.st_size == 0 &&
+        ::lstat(name.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+        there.st_dev == open.st_dev && there.st_ino == open.st_ino)
+        ::unlink(name.c_str());
+    s.lost = true;
+    s.status = log_file_status_enum::UNOPENED;
+    s.log_file.empty_buffer();
+    try {
+        files::close(s.log_file);
+    } catch (const std::exception&) {
+    }
+    std_output::impure::put_line_err("Cannot write the log " + name + "; its lines follow here.");
+    std_output::impure::put_line_err(std::string(e.name()) + ":" + e.message());
+    std_output::impure::put_string_err(s.pending);
+    s.pending.clear();
+    utils::program_exit::update_error_status(
+        utils::program_exit::errors::recoverable_internal_error);
+}
+
+// Writes the pending lines to the open log.
+void write_pending(log_state& s) {
+    if (s.pending.empty()) return;
+    try {
+        utils::output::files::write(s.log_file.f, s.pending);
+        s.pending.clear();
+    } catch (const utils::exceptions::exception& e) {
+        lose(s, e);
+    }
+}
+
+// One line for the open log, or for standard error once the log is lost.
+void write_line(log_state& s, std::string_view line) {
+    if (s.lost) {
+        std_output::impure::put_line_err(line);
+        return;
+    }
+    s.pending += line;
+    s.pending += '\n';
+    if (s.pending.size() >= files::buffer_length) write_pending(s);
+}
+
 void write_kept_lines(log_state& s) {
-    for (const auto& line : s.kept_lines) utils::output::streams::put_line(s.log_file, line);
+    for (const auto& line : s.kept_lines) write_line(s, line);
     s.kept_lines.clear();
 }
 
@@ -56,14 +119,17 @@ void set_log_file(bool new_file) {
     const std::string& name = st::output_paths::current().log_file();
     log_state& s = state();
     if (new_file) {
-        if (is_open(s.status)) files::close(s.log_file);
+        if (is_open(s.status)) close_log_file();
         s.status = log_file_status_enum::UNOPENED;
+        s.lost = false;
         utils::files::make_directory_if_nonexistent(directory);
         files::create(s.log_file, name);
         // The lines a failing run did write are what tells why it failed.
         s.log_file.f.remove_when_unfinished = false;
         s.status = log_file_status_enum::STARTED;
-        utils::output::streams::put_line(s.log_file, header_line());
+        write_line(s, header_line());
+        write_kept_lines(s);
+    } else if (s.lost) {
         write_kept_lines(s);
     } else if (!is_open(s.status)) {
         files::append(s.log_file, name);
@@ -74,9 +140,9 @@ void set_log_file(bool new_file) {
 
 void add_to_log_file(std::string_view line) {
     log_state& s = state();
-    if (!is_open(s.status)) set_log_file(false);
-    if (is_open(s.status)) {
-        utils::output::streams::put_line(s.log_file, line);
+    if (!is_open(s.status) && !s.lost) set_log_file(false);
+    if (is_open(s.status) || s.lost) {
+        write_line(s, line);
     } else {
         s.kept_lines.emplace_back(line);
     }
@@ -84,9 +150,15 @@ void add_to_log_file(std::string_view line) {
 
 void close_log_file() {
     log_state& s = state();
-    const bool was_open = is_open(s.status);
+    if (!is_open(s.status)) return;
+    write_pending(s);
+    if (!is_open(s.status)) return;  // lost
+    try {
+        files::close(s.log_file);
+    } catch (const utils::exceptions::exception& e) {
+        lose(s, e);
+    }
     s.status = log_file_status_enum::UNOPENED;
-    if (was_open) files::close(s.log_file);
 }
 
 void initialize() { (void)state(); }
@@ -101,6 +173,8 @@ void reset() {
     }
     s.status = log_file_status_enum::UNKNOWN;
     s.kept_lines.clear();
+    s.pending.clear();
+    s.lost = false;
 }
 
 }  // namespace st::logging

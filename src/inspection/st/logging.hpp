@@ -7,6 +7,12 @@
 // line, and a closed log is opened for appending again by the next line.
 // Lines given before the run's output paths are set are kept and written
 // when the log opens.
+//
+// A log that cannot be written once it is open (a full disk) is a failure
+// of the run's surroundings: "Cannot write the log <name>; its lines
+// follow here." and the reason go to standard error, followed by every
+// line the log could not take and every later one; the run ends with
+// status 29, and a log left empty is removed.
 #pragma once
 
 #include <string>
@@ -30,7 +36,7 @@ void set_log_file(bool new_file);
 // log instead.
 void add_to_log_file(std::string_view s);
 
-// Flushes and closes the log.
+// Writes what the log was given and closes it.
 void close_log_file();
 
 // "auditra <revision> of <timestamp> on <host> (LINUX). Starting at <now>."

@@ -6,12 +6,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "std_output/impure.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
+#include "utils/program_exit.hpp"
+#include "utils/program_exit/errors.hpp"
 
 namespace {
 
@@ -132,6 +138,96 @@ TEST_F(Logging, AnOutputDirectoryThatCannotHoldTheLogIsAFailure) {
     EXPECT_ANY_THROW(lg::set_log_file(true));
     EXPECT_ANY_THROW(lg::add_to_log_file("line"));
     EXPECT_NO_THROW(lg::close_log_file());
+}
+
+// Standard error read through a pipe while in scope: no file size limit
+// cuts it short.  What is written must fit the pipe.
+class error_pipe {
+public:
+    error_pipe() {
+        std_output::impure::flush_err();
+        EXPECT_EQ(::pipe(ends_), 0);
+        saved_ = ::dup(2);
+        ::dup2(ends_[1], 2);
+    }
+    error_pipe(const error_pipe&) = delete;
+    error_pipe& operator=(const error_pipe&) = delete;
+    ~error_pipe() { (void)text(); }
+    std::string text() {
+        if (saved_ >= 0) {
+            std_output::impure::flush_err();
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            ::close(ends_[1]);
+            saved_ = -1;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(ends_[0], buffer, sizeof buffer)) > 0)
+                text_.append(buffer, static_cast<std::size_t>(n));
+            ::close(ends_[0]);
+        }
+        return text_;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+    std::string text_;
+};
+
+// A disk that takes no more of the log is a failure of the run's
+// surroundings, not of the program: nothing is raised, standard error says
+// which file and why and takes every line the log could not, later lines
+// go there too, and the run ends with status 29.  A log that holds nothing
+// is not left behind.
+TEST_F(Logging, ALogTheDiskCannotTakeGoesToStandardError) {
+    struct row {
+        rlim_t limit;
+        bool log_left;
+    };
+    for (const row r : {row{0, false}, row{40, true}}) {
+        SCOPED_TRACE(r.limit);
+        utils::program_exit::reset_for_tests();
+        utils::program_exit::errors::initialize();
+        lg::reset();
+        fs::remove_all(dir_ / "Inspection.log");
+        set_output_directory(dir_);
+        const std::string name = (dir_ / "Inspection.log").string();
+        std::string err;
+        {
+            error_pipe pipe;
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = old;
+            limit.rlim_cur = r.limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            EXPECT_NO_THROW({
+                lg::set_log_file(true);
+                lg::add_to_log_file("first");
+                lg::close_log_file();
+                lg::add_to_log_file("later");
+                lg::close_log_file();
+            });
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, old_handler);
+            err = pipe.text();
+        }
+        const std::string said = "Cannot write the log " + name +
+                                 "; its lines follow here.\nPROGRAM_ERROR: " + name +
+                                 ": cannot write: File too large\n";
+        ASSERT_EQ(err.rfind(said, 0), 0u) << err;
+        const std::string lines = err.substr(said.size());
+        EXPECT_TRUE(is_header(lines.substr(0, lines.find('\n')))) << lines;
+        EXPECT_EQ(lines.substr(lines.find('\n') + 1), "first\nlater\n");
+        EXPECT_EQ(utils::program_exit::current_status(),
+                  utils::program_exit::errors::recoverable_internal_error_status);
+        EXPECT_EQ(fs::exists(name), r.log_left);
+        if (r.log_left) {
+            EXPECT_EQ(fs::file_size(name), r.limit);
+        }
+    }
+    utils::program_exit::reset_for_tests();
 }
 
 }  // namespace
