@@ -313,6 +313,153 @@ TEST_F(OutputContainment, PartitionsNoInspectionHasAreRefused) {
     }
 }
 
+// Every entry under `root` but the folders named, with its kind, mode, size
+// and contents (a link with its target), so that a change of any shows.
+std::map<std::string, std::string> described_tree(const fs::path& root,
+                                                  const std::vector<std::string>& left_out) {
+    std::map<std::string, std::string> entries;
+    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator();
+         ++i) {
+        const std::string name = fs::relative(i->path(), root).string();
+        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
+            i.disable_recursion_pending();
+            continue;
+        }
+        const fs::file_status st = fs::symlink_status(i->path());
+        std::string image = std::to_string(static_cast<int>(st.type())) + " mode " +
+                            std::to_string(static_cast<int>(st.permissions()));
+        if (st.type() == fs::file_type::symlink)
+            image += " to " + fs::read_symlink(i->path()).string();
+        if (st.type() == fs::file_type::regular)
+            image += " size " + std::to_string(fs::file_size(i->path())) + ": " + read(i->path());
+        entries[name] = image;
+    }
+    return entries;
+}
+
+// The first folder directly under `top` and the first regular file in it
+// whose name ends in `suffix`.
+std::pair<fs::path, fs::path> folder_and_file(const fs::path& top, const std::string& suffix) {
+    for (const auto& folder : fs::directory_iterator(top)) {
+        if (!folder.is_directory()) continue;
+        for (const auto& file : fs::recursive_directory_iterator(folder.path()))
+            if (file.is_regular_file() && file.path().string().ends_with(suffix))
+                return {folder.path(), file.path()};
+    }
+    return {};
+}
+
+// Links planted in the message directory and in the database folder, at
+// the places of files and folders that the runs write, and a lock file
+// that is a folder: neither program creates, changes or changes the mode
+// of anything outside those two folders.  A link at a written file's
+// place gives way to the new file; one at a folder's place, or at the
+// database's lock file or folders, is refused with its name and status 29.
+TEST_F(OutputContainment, NoRunWritesThroughALinkItFinds) {
+    const fs::path victims = dir.path() / "victims";
+    const test_support::scratch_directory kept("links_template");
+    const fs::path kept_messages = kept.path() / "msgs";
+    const fs::path kept_database = kept.path() / "db";
+    {
+        test_support::inspection_description d = description();
+        set(d, "Logging_Output", "TRUE");
+        write_message_directory(d);
+        const test_support::process_result first =
+            run_at_most(trindle_program, {messages().string()});
+        ASSERT_EQ(first.status, 0) << first.err;
+        fs::copy(messages(), kept_messages, fs::copy_options::recursive);
+        fs::copy(database(), kept_database, fs::copy_options::recursive);
+    }
+    const auto [page_folder, page] = folder_and_file(messages() / "html", ".html");
+    const auto [listing_folder, listing] = folder_and_file(messages() / "list", ".txt");
+    ASSERT_FALSE(page.empty());
+    ASSERT_FALSE(listing.empty());
+    const fs::path victim = victims / "victim.txt";
+    const fs::path folder = victims / "folder";
+    const fs::path nowhere = victims / "made-through-a-link";
+    const std::string db = database().string();
+    const std::string used = "Historical database " + db + " cannot be used: ";
+    const std::string locked = "Historical database " + db + " cannot be locked: ";
+    const std::string untouched = "; nothing was read or written.\n";
+    const std::string through = " is a symbolic link; nothing is written through it";
+    struct row {
+        const char* what;
+        fs::path place;
+        fs::path target;  // empty: a folder is made at the place
+        int trindle_status;
+        int annotations_status;
+        std::string says;  // in the error output or the log of both programs
+    };
+    const std::vector<row> rows = {
+        {"html/, a link to a folder", messages() / "html", folder, 29, 29,
+         (messages() / "html").string() + through},
+        {"list/, a link to a folder", messages() / "list", folder, 29, 0,
+         (messages() / "list").string() + through},
+        {"a page's package folder, a link", page_folder, folder, 29, 29,
+         page_folder.string() + through},
+        {"html/index.html, a link to a file", messages() / "html" / "index.html", victim, 0, 0, ""},
+        {"html/style.css, a link to a file", messages() / "html" / "style.css", victim, 0, 0, ""},
+        {"a listing, a link to a file", listing, victim, 0, 0, ""},
+        {"the log, a link to a file", messages() / "Inspection.log", victim, 0, 0, ""},
+        {"a page, a dangling link", page, nowhere, 0, 0, ""},
+        {"the lock file, a link to a file", database() / "DB_Lock", victim, 29, 29,
+         locked + db + "/DB_Lock is a symbolic link, not a lock file" + untouched},
+        {"the lock file, a dangling link", database() / "DB_Lock", nowhere, 29, 29,
+         locked + db + "/DB_Lock is a symbolic link, not a lock file" + untouched},
+        {"the lock file, a folder",
+         database() / "DB_Lock",
+         {},
+         29,
+         29,
+         locked + db + "/DB_Lock is a folder, not a lock file" + untouched},
+        {"DB, a link to a folder", database() / "DB", folder, 29, 29,
+         used + db + "/DB is a symbolic link" + untouched},
+        {"temp, a dangling link", database() / "temp", nowhere, 29, 29,
+         used + db + "/temp is a symbolic link" + untouched},
+        {"save, a link to a folder", database() / "save", folder, 29, 29,
+         used + db + "/save is a symbolic link" + untouched},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        fs::remove_all(victims);
+        fs::copy(kept_messages, messages(), fs::copy_options::recursive);
+        fs::copy(kept_database, database(), fs::copy_options::recursive);
+        fs::create_directories(folder);
+        std::ofstream(victim) << "keep me\n";
+        fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+        const auto plant = [&] {
+            fs::remove_all(r.place);
+            if (r.target.empty())
+                fs::create_directory(r.place);
+            else
+                fs::create_symlink(r.target, r.place);
+        };
+        const auto before = described_tree(dir.path(), {"msgs", "db"});
+        plant();
+        const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
+        EXPECT_EQ(t.status, r.trindle_status) << t.err;
+        const fs::path log = messages() / "Inspection.log";
+        if (!r.says.empty()) {
+            EXPECT_NE((t.err + read(log)).find(r.says), std::string::npos) << t.err;
+        }
+        // A link at a file's place gave way to the new file; annotations
+        // meets the link too.
+        if (r.trindle_status == 0) {
+            EXPECT_EQ(fs::symlink_status(r.place).type(), fs::file_type::regular);
+            plant();
+        }
+        const test_support::process_result a =
+            run_at_most(annotations_program, {messages().string()});
+        EXPECT_EQ(a.status, r.annotations_status) << a.err;
+        if (!r.says.empty() && r.annotations_status != 0) {
+            EXPECT_NE((a.err + read(log)).find(r.says), std::string::npos) << a.err;
+        }
+        EXPECT_EQ(changes(before, described_tree(dir.path(), {"msgs", "db"})), "");
+    }
+}
+
 // With logging off, a failure gives its fixed line and then its reason: the
 // html step's line is followed by why the pages could not be written.
 TEST_F(OutputContainment, WithLoggingOffTheReasonFollowsTheFixedLine) {

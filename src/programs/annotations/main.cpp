@@ -189,11 +189,27 @@ void annotations() {
     const st::run_context run(h, current_id, comparison_id, &st::output_paths::current());
     take_window_id(h, current_id);
 
-    st::annotations::rename_to_original_file_mappings::mapping renames;
-    st::annotations::file_to_counts::mapping counts;
-    const st::message_tables::overview_lists lists =
-        st::annotations::prepare_annotations_report(run, renames, counts);
-    st::annotations::html::gen_html_annotations_overview(run, lists.all_files, renames, counts);
+    // A report that cannot be written where it belongs (its folder is a
+    // link, the disk is full) fails the run, with the reason, as a
+    // partition's output does in trindle.
+    startup::guarded(
+        [&] {
+            st::annotations::rename_to_original_file_mappings::mapping renames;
+            st::annotations::file_to_counts::mapping counts;
+            const st::message_tables::overview_lists lists =
+                st::annotations::prepare_annotations_report(run, renames, counts);
+            st::annotations::html::gen_html_annotations_overview(run, lists.all_files, renames,
+                                                                 counts);
+        },
+        [&](const std::string& information) {
+            utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            if (c.logging_output) {
+                st::logging::add_to_log_file("Problem generating output: " + information);
+            } else {
+                impure::put_line_err("Error generating annotations.");
+                impure::put_line_err(information);
+            }
+        });
 
     if (c.logging_output) {
         st::logging::add_to_log_file("Annotation report done at " + now_image());
