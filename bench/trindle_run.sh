@@ -16,7 +16,10 @@
 #   - first run: the first run on an empty history database;
 #   - 10-run history: the eleventh run, on the database the ten before it
 #     filled (the history is saved once and restored before each repetition);
-#   each timed run starts without the listings and pages of an earlier one.
+#     each timed run starts without the listings and pages of an earlier one;
+#   - rerun: the same eleventh run, written over the listings and pages of
+#     the one before it (as when an inspection is reported again), so that
+#     what writing over an existing report costs can be read off.
 # For each case it reports:
 #   - trindle's wall and CPU (user + system) time, pinned to one CPU; the
 #     figures include the annotations child when it runs, since trindle
@@ -114,14 +117,18 @@ copy_time() {
 }
 
 # Times REPEAT runs of trindle on DIR, each after PREPARE, keeping the best
-# figures, then the copy of what it wrote; sets the case_* variables.
+# figures, then the copy of what it wrote; sets the case_* variables.  With
+# OVER=over each run writes over the tree the run before it left (the first
+# repetition over one written untimed), else each starts without one.
 measure_case() {
-  local dir=$1 db=$2 prepare=$3 wall cpu peak
+  local dir=$1 db=$2 prepare=$3 over=${4:-fresh} wall cpu peak
   case_wall='' case_cpu='' case_peak=''
+  if [ "$over" = over ] && [ ! -d "$dir/html" ]; then
+    "$prepare"
+    history_run "$dir"
+  fi
   for _ in $(seq "$repeat"); do
-    # Each run writes a fresh tree: pages written over an earlier run's
-    # cost more (the file system flushes a truncated file on close).
-    rm -rf "$dir/list" "$dir/html"
+    [ "$over" = over ] || rm -rf "$dir/list" "$dir/html"
     "$prepare"
     read -r wall cpu peak < <(timed trindle "$dir")
     case_wall=$(min "$wall" "$case_wall")
@@ -181,6 +188,9 @@ ten_run_history() { rm -rf "$work/db" && cp -a "$work/db.history" "$work/db"; }
 measure_case "$work/run11" "$work/db" ten_run_history
 report_ten=$(report_case "eleventh run (10-run history):" "$messages")
 wall_ten=$case_wall cpu_ten=$case_cpu
+measure_case "$work/run11" "$work/db" ten_run_history over
+report_rerun=$(report_case "eleventh run again, over its own report (10-run history):" "$messages")
+wall_rerun=$case_wall
 
 for n in $(seq 1 10); do
   history_run "$work/small$(printf %02d "$n")"
@@ -193,7 +203,9 @@ if [ ${#pin[@]} -gt 0 ]; then
 else
   printf 'trindle not pinned (no taskset); best of %d run(s)\n' "$repeat"
 fi
-printf '%s\n%s\n' "$report_first" "$report_ten"
+printf '%s\n%s\n%s\n' "$report_first" "$report_ten" "$report_rerun"
+printf '  over an existing report: %.2fx the wall time of a fresh one\n' \
+  "$(calc "$wall_rerun / $wall_ten")"
 printf 'tenth of messages (200 files, 10-run history): %.2f s wall, %.2f s CPU, peak %d KiB\n' \
   "$small_wall" "$small_cpu" "$small_peak"
 printf '  10x the messages costs %.2fx the wall time, %.2fx the CPU time\n' \
