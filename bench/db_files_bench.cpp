@@ -29,6 +29,7 @@ namespace dbx = db::xml::database;
 namespace xml_files = db::xml::database::xml_files;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
+using db::xml::database::file_kinds::named;
 using utils::spellings::intern;
 
 constexpr int file_count = 2'000;
@@ -133,25 +134,25 @@ void fill() {
 }
 
 void write_database() {
-    dbx::tables& t = dbx::the_tables();
-    xml_files::write_source_files_table(path("Source_Files.xml"));
-    xml_files::write_source_history_table(path("Source_History.xml"));
-    xml_files::write_message_locators_table(path("Message_Locators.xml"), t.message_locators);
-    xml_files::write_messages_table(path("Error_Messages.xml"), t.error_messages);
-    xml_files::write_message_history_table(path("Message_History.xml"), t.message_history);
+    xml_files::write(named(db::source_files_file_name), path("Source_Files.xml"));
+    xml_files::write(named(db::source_history_file_name), path("Source_History.xml"));
+    xml_files::write(named(db::message_locators_file_name), path("Message_Locators.xml"));
+    xml_files::write(named(db::error_messages_file_name), path("Error_Messages.xml"));
+    xml_files::write(named(db::message_history_file_name), path("Message_History.xml"));
 }
 
 void read_database() {
     dbx::reset();
     open_window();
-    dbx::tables& t = dbx::the_tables();
-    xml_files::read_source_files_table(path("Source_Files.xml"), db::no_inspection_id);
-    xml_files::read_source_history_table(path("Source_History.xml"), db::no_inspection_id);
-    xml_files::read_message_locators_table(path("Message_Locators.xml"), t.message_locators);
-    xml_files::read_messages_table(path("Error_Messages.xml"), t.error_messages,
-                                   db::no_inspection_id);
-    xml_files::read_message_history_table(path("Message_History.xml"), t.message_history,
-                                          db::no_inspection_id);
+    xml_files::read(named(db::source_files_file_name), path("Source_Files.xml"),
+                    db::no_inspection_id);
+    xml_files::read(named(db::source_history_file_name), path("Source_History.xml"),
+                    db::no_inspection_id);
+    xml_files::read(named(db::message_locators_file_name), path("Message_Locators.xml"));
+    xml_files::read(named(db::error_messages_file_name), path("Error_Messages.xml"),
+                    db::no_inspection_id);
+    xml_files::read(named(db::message_history_file_name), path("Message_History.xml"),
+                    db::no_inspection_id);
 }
 
 void prepare() {

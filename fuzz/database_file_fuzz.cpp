@@ -42,6 +42,7 @@ namespace {
 namespace dbx = db::xml::database;
 namespace xml_files = db::xml::database::xml_files;
 namespace ns = utils::arithmetic::number_sets;
+using db::xml::database::file_kinds::named;
 
 enum file_kind : std::uint8_t {
     ID_FILE,
@@ -106,44 +107,47 @@ void read_set(Path&& path) {
     t().current_id_record = ids;
     t().stored_last_id = ids.last_id;
     dbx::allocate_inspections(ids.first_id, ids.last_id + 1);
-    xml_files::baseline_count() = 0;
+    dbx::the_tables().baseline_count = 0;
     const auto each = [&](file_kind k, auto&& read) {
         const std::string name = path(k);
         if (!name.empty()) read(name);
     };
-    each(INSPECTIONS, [](const std::string& n) { xml_files::read_inspections_table(n); });
-    each(SOURCE_FILES,
-         [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); });
+    each(INSPECTIONS,
+         [](const std::string& n) { xml_files::read(named(db::inspections_file_name), n); });
+    each(SOURCE_FILES, [](const std::string& n) {
+        xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
+    });
     each(SOURCE_HISTORY, [](const std::string& n) {
-        xml_files::read_source_history_table(n, db::no_inspection_id);
+        xml_files::read(named(db::source_history_file_name), n, db::no_inspection_id);
     });
-    each(GENERATED_FILES,
-         [](const std::string& n) { xml_files::read_gen_file_table(n, db::no_inspection_id); });
-    each(LOCATORS, [](const std::string& n) {
-        xml_files::read_message_locators_table(n, t().message_locators);
+    each(GENERATED_FILES, [](const std::string& n) {
+        xml_files::read(named(db::generated_files_file_name), n, db::no_inspection_id);
     });
+    each(LOCATORS,
+         [](const std::string& n) { xml_files::read(named(db::message_locators_file_name), n); });
     each(ERROR_MESSAGES, [](const std::string& n) {
-        xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+        xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
     });
     each(ANNOTATION_MESSAGES, [](const std::string& n) {
-        xml_files::read_messages_table(n, t().annotation_messages, db::no_inspection_id);
+        xml_files::read(named(db::annotation_messages_file_name), n, db::no_inspection_id);
     });
     each(SUBPROGRAM_ANNOTATION_MESSAGES, [](const std::string& n) {
-        xml_files::read_messages_table(n, t().subprogram_annotation_messages, db::no_inspection_id);
+        xml_files::read(named(db::subprogram_annotation_messages_file_name), n,
+                        db::no_inspection_id);
     });
     each(MESSAGE_HISTORY, [](const std::string& n) {
-        xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
+        xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
     });
     each(PRECONDITIONS,
-         [](const std::string& n) { xml_files::read_preconditions_table(n, t().preconditions); });
+         [](const std::string& n) { xml_files::read(named(db::preconditions_file_name), n); });
     each(SUSPICIOUS_PRECONDITIONS, [](const std::string& n) {
-        xml_files::read_preconditions_table(n, t().suspicious_preconditions);
+        xml_files::read(named(db::suspicious_preconditions_file_name), n);
     });
     each(PRECONDITION_CHECKS, [](const std::string& n) {
-        xml_files::read_precondition_checks_table(n, t().precondition_checks);
+        xml_files::read(named(db::precondition_checks_file_name), n);
     });
     each(MESSAGE_STATUS,
-         [](const std::string& n) { xml_files::read_message_status_table(n, t().message_status); });
+         [](const std::string& n) { xml_files::read(named(db::message_status_file_name), n); });
     t().stored_last_id = db::no_inspection_id;
 }
 
@@ -151,26 +155,25 @@ void read_set(Path&& path) {
 // status file, which has no writer, is copied as the write copies it.
 void write_set(const std::string& dir, const std::string& status_file) {
     const auto name = [&dir](file_kind k) { return dir + "/" + std::string(files[k]); };
-    xml_files::write_source_files_table(name(SOURCE_FILES));
-    xml_files::write_source_history_table(name(SOURCE_HISTORY));
-    xml_files::write_gen_file_table(name(GENERATED_FILES));
-    xml_files::write_message_locators_table(name(LOCATORS), t().message_locators);
-    xml_files::write_messages_table(name(ERROR_MESSAGES), t().error_messages);
-    xml_files::write_messages_table(name(ANNOTATION_MESSAGES), t().annotation_messages);
-    xml_files::write_messages_table(name(SUBPROGRAM_ANNOTATION_MESSAGES),
-                                    t().subprogram_annotation_messages);
-    xml_files::write_message_history_table(name(MESSAGE_HISTORY), t().message_history);
-    xml_files::write_preconditions_table(name(PRECONDITIONS), t().preconditions);
-    xml_files::write_preconditions_table(name(SUSPICIOUS_PRECONDITIONS),
-                                         t().suspicious_preconditions);
-    xml_files::write_precondition_checks_table(name(PRECONDITION_CHECKS), t().precondition_checks);
+    xml_files::write(named(db::source_files_file_name), name(SOURCE_FILES));
+    xml_files::write(named(db::source_history_file_name), name(SOURCE_HISTORY));
+    xml_files::write(named(db::generated_files_file_name), name(GENERATED_FILES));
+    xml_files::write(named(db::message_locators_file_name), name(LOCATORS));
+    xml_files::write(named(db::error_messages_file_name), name(ERROR_MESSAGES));
+    xml_files::write(named(db::annotation_messages_file_name), name(ANNOTATION_MESSAGES));
+    xml_files::write(named(db::subprogram_annotation_messages_file_name),
+                     name(SUBPROGRAM_ANNOTATION_MESSAGES));
+    xml_files::write(named(db::message_history_file_name), name(MESSAGE_HISTORY));
+    xml_files::write(named(db::preconditions_file_name), name(PRECONDITIONS));
+    xml_files::write(named(db::suspicious_preconditions_file_name), name(SUSPICIOUS_PRECONDITIONS));
+    xml_files::write(named(db::precondition_checks_file_name), name(PRECONDITION_CHECKS));
     if (!status_file.empty())
         std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
                                    std::filesystem::copy_options::overwrite_existing);
     else
         std::filesystem::remove(name(MESSAGE_STATUS));
-    xml_files::write_inspections_table(name(INSPECTIONS));
-    xml_files::write_inspection_id(name(ID_FILE));
+    xml_files::write(named(db::inspections_file_name), name(INSPECTIONS));
+    xml_files::write(named(db::current_inspection_id_file_name), name(ID_FILE));
 }
 
 // ------------------------------------------------------------ the tables as text
@@ -361,7 +364,7 @@ std::string tables_image() {
     (out << "locators " << t().locator_count << " files " << t().source_file_count << " versions "
          << t().source_history_count << " messages " << t().message_count << " histories "
          << t().message_history_count << " preconditions " << t().precondition_count
-         << " baselines " << xml_files::baseline_count())
+         << " baselines " << dbx::the_tables().baseline_count)
         .end_record();
     out.end_table("counters");
     return out.text();

@@ -26,7 +26,7 @@ class history_database_test : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_all();
-        db::xml::database::life_cycle::files() = db::xml::database::life_cycle::xml_file_kinds();
+        db::xml::database::life_cycle::files() = db::xml::database::life_cycle::xml_file_access();
         db::xml::database::life_cycle::before_write_step() = nullptr;
         config().library_file_name = utils::spellings::intern(dir.file("lib.lib"));
         std::filesystem::create_directories(dir.path() / "src");
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         reset_all();
-        db::xml::database::life_cycle::files() = db::xml::database::life_cycle::xml_file_kinds();
+        db::xml::database::life_cycle::files() = db::xml::database::life_cycle::xml_file_access();
         db::xml::database::life_cycle::before_write_step() = nullptr;
         db::inspection_database_handle = nullptr;
     }

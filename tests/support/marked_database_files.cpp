@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
+#include "db/xml/database/file_kinds.hpp"
 #include "db/xml/database/life_cycle.hpp"
 #include "utils/files.hpp"
 
@@ -44,8 +45,6 @@ std::istringstream read(std::string_view name) {
     return lines;
 }
 
-void write_marker(std::string_view name) { write(name, ""); }
-
 }  // namespace
 
 std::map<std::string, db::inspection_id_type>& runs_read() {
@@ -55,12 +54,9 @@ std::map<std::string, db::inspection_id_type>& runs_read() {
 
 void install() {
     runs_read().clear();
-    dbx::life_cycle::file_kinds& f = dbx::life_cycle::files();
-    f.write_inspection_id = [](std::string_view name) {
-        const dbx::id_record& r = dbx::the_tables().current_id_record;
-        write(name, "ids " + std::to_string(r.first_id) + " " + std::to_string(r.last_id) + " " +
-                        (r.partial_inspection ? "1" : "0") + "\n");
-    };
+    using dbx::file_kinds::file_group;
+    using dbx::file_kinds::file_kind;
+    dbx::life_cycle::file_access& f = dbx::life_cycle::files();
     f.read_inspection_id = [](std::string_view name) {
         std::istringstream lines = read(name);
         std::string word;
@@ -69,37 +65,6 @@ void install() {
         lines >> word >> r.first_id >> r.last_id >> partial;
         r.partial_inspection = partial != 0;
         return r;
-    };
-    f.write_inspections = [](std::string_view name) {
-        const dbx::id_record& ids = dbx::the_tables().current_id_record;
-        std::string records;
-        for (db::inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
-            const dbx::inspection_record& r = dbx::inspection(id);
-            records += "insp " + std::to_string(r.inspection_id) + " " +
-                       (r.is_baseline ? "1" : "0") + " " + std::to_string(r.frame_identifier) +
-                       " " + std::string(db::text(r.start_time)) + "\n";
-        }
-        write(name, records);
-    };
-    f.read_inspections = [](std::string_view name) {
-        std::istringstream lines = read(name);
-        utils::natural baselines = 0;
-        std::string word;
-        while (lines >> word) {
-            db::inspection_id_type id = 0;
-            int baseline = 0;
-            utils::natural frame = 0;
-            std::string start;
-            lines >> id >> baseline >> frame;
-            std::getline(lines, start);
-            dbx::inspection_record& r = dbx::inspection(id);
-            r.inspection_id = id;
-            r.is_baseline = baseline != 0;
-            r.frame_identifier = frame;
-            r.start_time = utils::spellings::intern(start.substr(1));
-            if (r.is_baseline) ++baselines;
-        }
-        return baselines;
     };
     f.read_inspection_ids = [](std::string_view name) {
         std::istringstream lines = read(name);
@@ -114,25 +79,41 @@ void install() {
         }
         return ids;
     };
-    const auto read_marker = [](std::string_view name) { (void)read(name); };
-    const auto read_marker_with = [](std::string_view name, auto...) { (void)read(name); };
-    f.read_source_files = read_marker_with;
-    f.read_source_history = read_marker_with;
-    f.read_generated_files = read_marker_with;
-    f.read_message_locators = read_marker;
-    f.read_messages = read_marker_with;
-    f.read_message_history = read_marker_with;
-    f.read_message_status = read_marker;
-    f.read_preconditions = read_marker_with;
-    f.read_precondition_checks = read_marker;
-    f.write_source_files = write_marker;
-    f.write_source_history = write_marker;
-    f.write_generated_files = write_marker;
-    f.write_message_locators = write_marker;
-    f.write_messages = [](std::string_view name, db::message_table_enum) { write_marker(name); };
-    f.write_message_history = write_marker;
-    f.write_preconditions = [](std::string_view name, bool) { write_marker(name); };
-    f.write_precondition_checks = write_marker;
+    f.read = [](const file_kind& kind, std::string_view name, db::inspection_id_type) {
+        std::istringstream lines = read(name);
+        if (kind.group != file_group::INSPECTIONS) return;
+        std::string word;
+        while (lines >> word) {
+            db::inspection_id_type id = 0;
+            int baseline = 0;
+            utils::natural frame = 0;
+            std::string start;
+            lines >> id >> baseline >> frame;
+            std::getline(lines, start);
+            dbx::inspection_record& r = dbx::inspection(id);
+            r.inspection_id = id;
+            r.is_baseline = baseline != 0;
+            r.frame_identifier = frame;
+            r.start_time = utils::spellings::intern(start.substr(1));
+            if (r.is_baseline) ++dbx::the_tables().baseline_count;
+        }
+    };
+    f.write = [](const file_kind& kind, std::string_view name) {
+        const dbx::id_record& ids = dbx::the_tables().current_id_record;
+        std::string records;
+        if (kind.group == file_group::INSPECTION_ID) {
+            records = "ids " + std::to_string(ids.first_id) + " " + std::to_string(ids.last_id) +
+                      " " + (ids.partial_inspection ? "1" : "0") + "\n";
+        } else if (kind.group == file_group::INSPECTIONS) {
+            for (db::inspection_id_type id = ids.first_id; id <= ids.last_id; ++id) {
+                const dbx::inspection_record& r = dbx::inspection(id);
+                records += "insp " + std::to_string(r.inspection_id) + " " +
+                           (r.is_baseline ? "1" : "0") + " " + std::to_string(r.frame_identifier) +
+                           " " + std::string(db::text(r.start_time)) + "\n";
+            }
+        }
+        write(name, records);
+    };
 }
 
 }  // namespace test_support::marked_database_files

@@ -76,7 +76,6 @@ protected:
         const std::filesystem::path db_dir = dir.path() / "DB";
         std::filesystem::create_directories(db_dir);
         auto name = [&](std::string_view file) { return (db_dir / file).string(); };
-        dbx::tables& t = dbx::the_tables();
         for (db::inspection_id_type id = 1; id <= dbx::current_id(); ++id) {
             dbx::inspection_record& r = dbx::inspection(id);
             r.inspection_id = id;
@@ -85,52 +84,22 @@ protected:
             r.command_line = intern("auditra");
             r.auditra_version = intern("4.2");
         }
-        xml_files::write_inspection_id(name(db::current_inspection_id_file_name));
-        xml_files::write_inspections_table(name(db::inspections_file_name));
-        xml_files::write_source_files_table(name(db::source_files_file_name));
-        xml_files::write_source_history_table(name(db::source_history_file_name));
-        xml_files::write_gen_file_table(name(db::generated_files_file_name));
-        xml_files::write_message_locators_table(name(db::message_locators_file_name),
-                                                t.message_locators);
-        xml_files::write_messages_table(name(db::error_messages_file_name), t.error_messages);
-        xml_files::write_messages_table(name(db::annotation_messages_file_name),
-                                        t.annotation_messages);
-        xml_files::write_messages_table(name(db::subprogram_annotation_messages_file_name),
-                                        t.subprogram_annotation_messages);
-        xml_files::write_message_history_table(name(db::message_history_file_name),
-                                               t.message_history);
-        xml_files::write_preconditions_table(name(db::preconditions_file_name), t.preconditions);
-        xml_files::write_preconditions_table(name(db::suspicious_preconditions_file_name),
-                                             t.suspicious_preconditions);
-        xml_files::write_precondition_checks_table(name(db::precondition_checks_file_name),
-                                                   t.precondition_checks);
+        // Every file that a write makes from its table, in the order of the
+        // kinds (the order the life cycle reads them).
+        const auto from_table = [](const dbx::file_kinds::file_kind& k) {
+            return k.written != dbx::file_kinds::when_written::CARRIED_OVER;
+        };
+        for (const dbx::file_kinds::file_kind& k : dbx::file_kinds::kinds)
+            if (from_table(k)) xml_files::write(k, name(k.name));
 
         dbx::reset();
         const dbx::id_record ids =
             xml_files::read_inspection_id(name(db::current_inspection_id_file_name));
         dbx::the_tables().current_id_record = ids;
         dbx::allocate_inspections(ids.first_id, ids.last_id);
-        xml_files::read_inspections_table(name(db::inspections_file_name));
-        dbx::tables& r = dbx::the_tables();
-        xml_files::read_source_files_table(name(db::source_files_file_name), db::no_inspection_id);
-        xml_files::read_source_history_table(name(db::source_history_file_name),
-                                             db::no_inspection_id);
-        xml_files::read_gen_file_table(name(db::generated_files_file_name), db::no_inspection_id);
-        xml_files::read_message_locators_table(name(db::message_locators_file_name),
-                                               r.message_locators);
-        xml_files::read_messages_table(name(db::error_messages_file_name), r.error_messages,
-                                       db::no_inspection_id);
-        xml_files::read_messages_table(name(db::annotation_messages_file_name),
-                                       r.annotation_messages, db::no_inspection_id);
-        xml_files::read_messages_table(name(db::subprogram_annotation_messages_file_name),
-                                       r.subprogram_annotation_messages, db::no_inspection_id);
-        xml_files::read_message_history_table(name(db::message_history_file_name),
-                                              r.message_history, db::no_inspection_id);
-        xml_files::read_preconditions_table(name(db::preconditions_file_name), r.preconditions);
-        xml_files::read_preconditions_table(name(db::suspicious_preconditions_file_name),
-                                            r.suspicious_preconditions);
-        xml_files::read_precondition_checks_table(name(db::precondition_checks_file_name),
-                                                  r.precondition_checks);
+        for (const dbx::file_kinds::file_kind& k : dbx::file_kinds::kinds)
+            if (from_table(k) && k.group != dbx::file_kinds::file_group::INSPECTION_ID)
+                xml_files::read(k, name(k.name));
     }
     // Writes the source (dated `age` hours back) and returns its full name.
     db::spelling source(const std::string& name, int age = 10) {

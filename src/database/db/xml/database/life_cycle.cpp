@@ -32,6 +32,10 @@ using utils::spellings::intern;
 using utils::spellings::is_proper_spelling;
 using in_pool = utils::storage_management::varying_pools::within_pool;
 namespace uf = utils::files;
+using file_kinds::file_group;
+using file_kinds::file_kind;
+using file_kinds::when_missing;
+using file_kinds::when_written;
 
 st::inspection_configuration::config_record& config() {
     return st::inspection_configuration::inspection();
@@ -155,34 +159,24 @@ void take_lock(spelling db_path, bool to_change = false) {
 
 // ------------------------------------------------------------ the set
 
-// The files of P/DB that every write makes, in groups: a group is read
-// under the names without ".xml" when its first file has only that name
-// (Precondition_Checks.xml, always read under its ".xml" name, is taken
-// under either).
-const std::vector<std::vector<std::string_view>>& written_groups() {
-    static const std::vector<std::vector<std::string_view>> groups = {
-        {current_inspection_id_file_name},
-        {inspections_file_name},
-        {source_files_file_name, source_history_file_name, generated_files_file_name},
-        {message_locators_file_name, error_messages_file_name, annotation_messages_file_name,
-         subprogram_annotation_messages_file_name, message_history_file_name,
-         suspicious_preconditions_file_name},
-    };
-    return groups;
-}
-
 bool present(spelling db_path, std::string_view name) {
     return uf::file_exists(db_file(db_path, name)) || uf::file_exists(db_file(db_path, name, true));
 }
 
-// P/DB holds either none of the written files or all of them (each group
-// under one naming); a P/DB without any while P/save holds a set is a set
-// that lost its files.  Returns whether P/DB holds a set.
+// Whether the group's files are read under the names without ".xml": so
+// they are when its first file has only that name.
+bool legacy_names(spelling db_path, file_group group) {
+    return !uf::file_exists(db_file(db_path, file_kinds::first_of(group).name));
+}
+
+// P/DB holds either none of the files every write makes or all of them
+// (each group under one naming); a P/DB without any while P/save holds a
+// set is a set that lost its files.  Returns whether P/DB holds a set.
 bool check_complete_set(spelling db_path) {
-    bool any = present(db_path, precondition_checks_file_name);
-    for (const auto& group : written_groups())
-        for (const std::string_view name : group) any = any || present(db_path, name);
-    if (!any) {
+    const auto in_every_set = [](const file_kind& k) { return k.written == when_written::ALWAYS; };
+    if (std::ranges::none_of(file_kinds::kinds, [&](const file_kind& k) {
+            return in_every_set(k) && present(db_path, k.name);
+        })) {
         const std::string save =
             save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
         if (uf::file_exists(save) || uf::file_exists(save.substr(0, save.size() - 4)))
@@ -191,14 +185,14 @@ bool check_complete_set(spelling db_path) {
                                                           " holds a stored database");
         return false;
     }
-    for (const auto& group : written_groups()) {
-        const bool legacy = !uf::file_exists(db_file(db_path, group.front()));
-        for (const std::string_view name : group)
-            if (!uf::file_exists(db_file(db_path, name, legacy)))
-                inconsistent(db_file(db_path, name), "missing from the database");
+    for (const file_kind& k : file_kinds::kinds) {
+        if (!in_every_set(k)) continue;
+        const bool missing =
+            k.legacy_name
+                ? !uf::file_exists(db_file(db_path, k.name, legacy_names(db_path, k.group)))
+                : !present(db_path, k.name);
+        if (missing) inconsistent(db_file(db_path, k.name), "missing from the database");
     }
-    if (!present(db_path, precondition_checks_file_name))
-        inconsistent(db_file(db_path, precondition_checks_file_name), "missing from the database");
     return true;
 }
 
@@ -298,7 +292,8 @@ void load_existing_inspections_table(spelling db_path) {
     t.baseline_count = 0;
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
     if (uf::file_exists(name))
-        t.baseline_count = required(files().read_inspections, "inspections reader")(name);
+        required(files().read, "reader")(file_kinds::named(inspections_file_name), name,
+                                         no_inspection_id);
 }
 
 bool same_start_time(spelling a, spelling b) {
@@ -394,68 +389,48 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
     r.elapsed_time = 0;
 }
 
+// Reads the file of the kind from P/DB (without ".xml" when `legacy` and
+// the kind follows its group's naming); a missing file is passed over or
+// fails as the kind says.
+void read_stored(spelling db_path, const file_kind& kind, bool legacy,
+                 inspection_id_type ignore_id) {
+    const std::string name = db_file(db_path, kind.name, legacy && kind.legacy_name);
+    if (!uf::file_exists(name)) {
+        if (kind.missing == when_missing::FAILS) uf::check_file_exists(name);
+        return;
+    }
+    required(files().read, "reader")(kind, name, ignore_id);
+}
+
+// The file group, when its first file exists and it was not read already
+// (or was changed since).
 void load_existing_files_table(spelling db_path) {
     tables& t = the_tables();
     if (!is_proper_spelling(db_path)) return;
     lock().check_lock_file(reading_database);
-    const bool legacy = !uf::file_exists(db_file(db_path, source_files_file_name));
-    const std::string source_files = db_file(db_path, source_files_file_name, legacy);
-    if (!uf::file_exists(source_files)) return;
+    const bool legacy = legacy_names(db_path, file_group::FILES);
+    const file_kind& first = file_kinds::first_of(file_group::FILES);
+    if (!uf::file_exists(db_file(db_path, first.name, legacy))) return;
     if (t.read_tables.contains(table_kind_enum::FILE_TABLES) &&
         !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
         return;
     const inspection_id_type ignore_id =
         t.previous_inspection_was_partial ? current_id() : no_inspection_id;
-    file_kinds& f = files();
-    required(f.read_source_files, "source files reader")(source_files, ignore_id);
-    t.read_tables.include(table_kind_enum::FILE_TABLES);
-    const std::string history = db_file(db_path, source_history_file_name, legacy);
-    uf::check_file_exists(history);
-    required(f.read_source_history, "source history reader")(history, ignore_id);
-    const std::string generated = db_file(db_path, generated_files_file_name, legacy);
-    if (uf::file_exists(generated))
-        required(f.read_generated_files, "generated files reader")(generated, ignore_id);
+    for (const file_kind& k : file_kinds::kinds) {
+        if (k.group != file_group::FILES) continue;
+        read_stored(db_path, k, legacy, ignore_id);
+        // The group counts as read once its first file is.
+        if (k.name == first.name) t.read_tables.include(table_kind_enum::FILE_TABLES);
+    }
 }
 
+// Each file of the message group that exists, in the order of the kinds.
 void load_existing_messages(spelling db_path) {
     if (!is_proper_spelling(db_path)) return;
     lock().check_lock_file(reading_database);
-    const bool legacy = !uf::file_exists(db_file(db_path, message_locators_file_name));
-    file_kinds& f = files();
-    // Each file only when it exists; the order matters: messages refer to
-    // locators and source files, occurrences to versions and messages.
-    const auto read = [&](std::string_view name, auto&& reader, bool may_be_legacy = true) {
-        const std::string full = db_file(db_path, name, legacy && may_be_legacy);
-        if (uf::file_exists(full)) reader(full);
-    };
-    read(message_locators_file_name,
-         [&](const std::string& n) { required(f.read_message_locators, "locators reader")(n); });
-    const std::pair<std::string_view, message_table_enum> message_files[] = {
-        {error_messages_file_name, message_table_enum::ERROR},
-        {annotation_messages_file_name, message_table_enum::ANNOTATION},
-        {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
-    for (const auto& file : message_files)
-        read(file.first, [&](const std::string& n) {
-            required(f.read_messages, "messages reader")(n, file.second, no_id);
-        });
-    read(message_history_file_name, [&](const std::string& n) {
-        required(f.read_message_history, "message history reader")(n, no_id);
-    });
-    read(message_status_file_name, [&](const std::string& n) {
-        required(f.read_message_status, "message status reader")(n);
-    });
-    read(preconditions_file_name, [&](const std::string& n) {
-        required(f.read_preconditions, "preconditions reader")(n, false);
-    });
-    read(suspicious_preconditions_file_name, [&](const std::string& n) {
-        required(f.read_preconditions, "preconditions reader")(n, true);
-    });
-    read(
-        precondition_checks_file_name,
-        [&](const std::string& n) {
-            required(f.read_precondition_checks, "precondition checks reader")(n);
-        },
-        false);
+    const bool legacy = legacy_names(db_path, file_group::MESSAGES);
+    for (const file_kind& k : file_kinds::kinds)
+        if (k.group == file_group::MESSAGES) read_stored(db_path, k, legacy, no_id);
 }
 
 // Empties the tables an earlier opening in this process read, when they
@@ -492,6 +467,17 @@ void step(std::string_view name) {
     if (before_write_step()) before_write_step()(name);
 }
 
+// Whether the kind's table holds records.
+bool holds_records(const file_kind& kind) {
+    bool holds = false;
+    file_kinds::with_kind(kind, [&]<class Kind>(const Kind&) {
+        using holder = typename Kind::holds;
+        if constexpr (requires { holder::table(); })
+            holds = !holder::tables_type::is_empty(holder::table());
+    });
+    return holds;
+}
+
 // Flushes the file's (or directory's) contents to the disk, so that a set
 // moved into place survives a crash of the machine too.
 void sync(const std::string& name) {
@@ -507,65 +493,13 @@ void sync(const std::string& name) {
 
 }  // namespace
 
-file_kinds xml_file_kinds() {
-    file_kinds f;
-    f.read_inspection_id = xml_files::read_inspection_id;
-    f.write_inspection_id = xml_files::write_inspection_id;
-    f.read_inspections = [](std::string_view name) {
-        xml_files::baseline_count() = 0;
-        xml_files::read_inspections_table(name);
-        return xml_files::baseline_count();
-    };
-    f.read_inspection_ids = xml_files::read_inspection_ids;
-    f.write_inspections = xml_files::write_inspections_table;
-    f.read_source_files = xml_files::read_source_files_table;
-    f.write_source_files = xml_files::write_source_files_table;
-    f.read_source_history = xml_files::read_source_history_table;
-    f.write_source_history = xml_files::write_source_history_table;
-    f.read_generated_files = xml_files::read_gen_file_table;
-    f.write_generated_files = xml_files::write_gen_file_table;
-    f.read_message_locators = [](std::string_view name) {
-        xml_files::read_message_locators_table(name, the_tables().message_locators);
-    };
-    f.write_message_locators = [](std::string_view name) {
-        xml_files::write_message_locators_table(name, the_tables().message_locators);
-    };
-    f.read_messages = [](std::string_view name, message_table_enum table,
-                         inspection_id_type ignore_id) {
-        xml_files::read_messages_table(name, messages_table(table), ignore_id);
-    };
-    f.write_messages = [](std::string_view name, message_table_enum table) {
-        xml_files::write_messages_table(name, messages_table(table));
-    };
-    f.read_message_history = [](std::string_view name, inspection_id_type ignore_id) {
-        xml_files::read_message_history_table(name, the_tables().message_history, ignore_id);
-    };
-    f.write_message_history = [](std::string_view name) {
-        xml_files::write_message_history_table(name, the_tables().message_history);
-    };
-    f.read_message_status = [](std::string_view name) {
-        xml_files::read_message_status_table(name, the_tables().message_status);
-    };
-    const auto preconditions = [](bool suspicious) -> precondition_tables::table& {
-        return suspicious ? the_tables().suspicious_preconditions : the_tables().preconditions;
-    };
-    f.read_preconditions = [preconditions](std::string_view name, bool suspicious) {
-        xml_files::read_preconditions_table(name, preconditions(suspicious));
-    };
-    f.write_preconditions = [preconditions](std::string_view name, bool suspicious) {
-        xml_files::write_preconditions_table(name, preconditions(suspicious));
-    };
-    f.read_precondition_checks = [](std::string_view name) {
-        xml_files::read_precondition_checks_table(name, the_tables().precondition_checks);
-    };
-    f.write_precondition_checks = [](std::string_view name) {
-        xml_files::write_precondition_checks_table(name, the_tables().precondition_checks);
-    };
-    return f;
+file_access xml_file_access() {
+    return {xml_files::read_inspection_id, xml_files::read_inspection_ids, xml_files::read,
+            xml_files::write};
 }
 
-file_kinds& files() {
-    static auto& f = *new file_kinds(xml_file_kinds());
+file_access& files() {
+    static auto& f = *new file_access(xml_file_access());
     return f;
 }
 
@@ -668,7 +602,6 @@ bool& opens_read_only() {
 void write_out_database(spelling db_path) {
     if (config().output_only) return;
     in_pool in_database(database_pool());
-    tables& t = the_tables();
     const std::string temp = temp_directory(db_path);
     const std::string save = save_directory(db_path);
     const std::string db = database_directory(db_path);
@@ -683,50 +616,26 @@ void write_out_database(spelling db_path) {
     step("make temp");
     uf::make_directory(temp);
 
-    file_kinds& f = files();
     std::vector<std::string> written;
-    const auto write = [&](std::string_view name, auto&& writer) {
-        step(name);
-        written.push_back(temp + "/" + std::string(name));
-        writer(written.back());
-    };
-    const auto with_name = [](auto& fn, std::string_view kind) {
-        return [&fn, kind](const std::string& n) { required(fn, kind)(n); };
-    };
-    write(source_files_file_name, with_name(f.write_source_files, "source files writer"));
-    write(source_history_file_name, with_name(f.write_source_history, "source history writer"));
-    write(generated_files_file_name, with_name(f.write_generated_files, "generated files writer"));
-    write(message_locators_file_name, with_name(f.write_message_locators, "locators writer"));
-    const std::pair<std::string_view, message_table_enum> message_files[] = {
-        {error_messages_file_name, message_table_enum::ERROR},
-        {annotation_messages_file_name, message_table_enum::ANNOTATION},
-        {subprogram_annotation_messages_file_name, message_table_enum::SUBPROGRAM_ANNOTATION}};
-    for (const auto& file : message_files)
-        write(file.first, [&](const std::string& n) {
-            required(f.write_messages, "messages writer")(n, file.second);
-        });
-    write(message_history_file_name, with_name(f.write_message_history, "message history writer"));
-    write(suspicious_preconditions_file_name, [&](const std::string& n) {
-        required(f.write_preconditions, "preconditions writer")(n, true);
-    });
-    write(precondition_checks_file_name,
-          with_name(f.write_precondition_checks, "precondition checks writer"));
-    // The preconditions and the users' message statuses go into the new set
-    // too, so that no write loses them.
-    const std::string old_preconditions = with_legacy_fallback(db_path, preconditions_file_name);
-    if (!precondition_tables::is_empty(t.preconditions) || uf::file_exists(old_preconditions))
-        write(preconditions_file_name, [&](const std::string& n) {
-            required(f.write_preconditions, "preconditions writer")(n, false);
-        });
-    const std::string old_status = with_legacy_fallback(db_path, message_status_file_name);
-    if (uf::file_exists(old_status))
-        write(message_status_file_name,
-              [&](const std::string& n) { uf::copy_file(old_status, n, true); });
-    write(inspections_file_name, with_name(f.write_inspections, "inspections writer"));
-    // Last: a set in P/temp with its id file is complete.
-    uf::check_is_directory(temp);
-    write(current_inspection_id_file_name,
-          with_name(f.write_inspection_id, "inspection id writer"));
+    for (const file_kind& k : file_kinds::in_write_order) {
+        // The preconditions and the users' message statuses go into the new
+        // set too, so that no write loses them.
+        std::string old;
+        if (k.written != when_written::ALWAYS) {
+            old = with_legacy_fallback(db_path, k.name);
+            if (!(k.written == when_written::WHEN_KEPT && holds_records(k)) &&
+                !uf::file_exists(old))
+                continue;
+        }
+        // Last: a set in P/temp with its id file is complete.
+        if (k.group == file_group::INSPECTION_ID) uf::check_is_directory(temp);
+        step(k.name);
+        written.push_back(temp + "/" + std::string(k.name));
+        if (k.written == when_written::CARRIED_OVER)
+            uf::copy_file(old, written.back(), true);
+        else
+            required(files().write, "writer")(k, written.back());
+    }
 
     step("sync");
     for (const std::string& name : written) sync(name);

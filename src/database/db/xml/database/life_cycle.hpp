@@ -34,45 +34,30 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
+#include "db/xml/database/file_kinds.hpp"
 
 namespace db::xml::database::life_cycle {
 
-// One reader and one writer per kind of database file, each taking the
-// file's full name; the tables they fill or write are those of
-// the_tables().  A reader keeps the ids of the stored window other than
-// ignore_id; the inspections reader returns how many baselines it read.
-struct file_kinds {
+// How the life cycle reads and writes the database files, each operation
+// taking the file's full name; the tables read or written are those of
+// the_tables() (as xml_files::read and xml_files::write do).  `read` keeps
+// the ids of the stored window other than ignore_id; for Inspections.xml it
+// adds the baselines it reads to baseline_count.
+struct file_access {
     std::function<id_record(std::string_view)> read_inspection_id;
-    std::function<void(std::string_view)> write_inspection_id;
-    std::function<utils::natural(std::string_view)> read_inspections;
     // The ids of the records of Inspections.xml, read before the records.
     std::function<std::vector<inspection_id_type>(std::string_view)> read_inspection_ids;
-    std::function<void(std::string_view)> write_inspections;
-    std::function<void(std::string_view, inspection_id_type)> read_source_files;
-    std::function<void(std::string_view)> write_source_files;
-    std::function<void(std::string_view, inspection_id_type)> read_source_history;
-    std::function<void(std::string_view)> write_source_history;
-    std::function<void(std::string_view, inspection_id_type)> read_generated_files;
-    std::function<void(std::string_view)> write_generated_files;
-    std::function<void(std::string_view)> read_message_locators;
-    std::function<void(std::string_view)> write_message_locators;
-    std::function<void(std::string_view, message_table_enum, inspection_id_type)> read_messages;
-    std::function<void(std::string_view, message_table_enum)> write_messages;
-    std::function<void(std::string_view, inspection_id_type)> read_message_history;
-    std::function<void(std::string_view)> write_message_history;
-    std::function<void(std::string_view)> read_message_status;
-    // `suspicious` selects the table of suspicious preconditions.
-    std::function<void(std::string_view, bool suspicious)> read_preconditions;
-    std::function<void(std::string_view, bool suspicious)> write_preconditions;
-    std::function<void(std::string_view)> read_precondition_checks;
-    std::function<void(std::string_view)> write_precondition_checks;
+    std::function<void(const file_kinds::file_kind&, std::string_view,
+                       inspection_id_type ignore_id)>
+        read;
+    std::function<void(const file_kinds::file_kind&, std::string_view)> write;
 };
 
-// The readers and writers of the XML database files.
-file_kinds xml_file_kinds();
-// The readers and writers the life cycle uses, first those of the XML
-// files (PROGRAM_ERROR from a kind that none was given for).
-file_kinds& files();
+// The reads and writes of the XML database files.
+file_access xml_file_access();
+// The reads and writes the life cycle uses, first those of the XML files
+// (PROGRAM_ERROR from an operation that none was given for).
+file_access& files();
 
 // Called with a short name of each step of a write before it is taken
 // ("delete temp", "make temp", each file name, "sync", "move DB to save",

@@ -184,6 +184,8 @@ struct record_format {
     std::span<const attribute<Record>> attributes;
     // Records carry an inspection range (the "Ids" children).
     bool ranged;
+    // A record that is never written; null: every record is.
+    bool (*never_written)(const Record&) = nullptr;
 };
 
 // Current_Inspection_Id.xml: the one element <Last_Inspection .../>.  The
@@ -310,8 +312,15 @@ inline constexpr attribute<message_record> message_attributes[] = {
     {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_id>()},
     {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::source_id>()},
 };
-inline constexpr record_format<message_record> message_format{"Messages", "Message",
-                                                              message_attributes, true};
+inline bool annotation_never_written(const message_record& r) {
+    using be::be_messages::be_message_subkind;
+    const be_message_subkind kind = r.message_key.message_kind;
+    return kind == be_message_subkind::INPUT_ANNOTATION ||
+           kind == be_message_subkind::OUTPUT_ANNOTATION ||
+           kind == be_message_subkind::NEW_OBJ_ANNOTATION;
+}
+inline constexpr record_format<message_record> message_format{
+    "Messages", "Message", message_attributes, true, annotation_never_written};
 
 // Message_History.xml, the occurrences of the messages, grouped by message:
 //   <Msg Msg_Id Table Hist_Id Src_Id Line [Col] Idx>   one occurrence (short form)

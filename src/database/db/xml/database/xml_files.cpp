@@ -1,14 +1,14 @@
 #include "db/xml/database/xml_files.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "db/xml/database/record_formats.hpp"
 #include "db/xml/database/xml_readers.hpp"
 #include "db/xml/database/xml_text.hpp"
-#include "input_sources/streams.hpp"
-#include "utils/files/operations.hpp"
-#include "utils/input/streams/files.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
 namespace db::xml::database::xml_files {
@@ -18,21 +18,6 @@ namespace {
 using in_pool = utils::storage_management::varying_pools::within_pool;
 using utils::spellings::is_proper_spelling;
 using xml_text::writer;
-
-// Parses the whole file with the reader; a failed read is rolled back.  A
-// stored text may be longer than the parser takes by default once escaped
-// (a key of 3,000,000 '>' is written as 12 MB): the limits are lifted to
-// what the writer can produce from texts that were read under the default
-// limits (at most 6 bytes per character).
-void parse(std::string_view table_name, xml_readers::table_reader& reader) {
-    try {
-        input_sources::streams::parse_file(std::string(table_name), reader,
-                                           input_sources::streams::text_limits::LIFTED);
-    } catch (...) {
-        reader.roll_back();
-        throw;
-    }
-}
 
 namespace rf = record_formats;
 
@@ -112,55 +97,6 @@ void write_file(std::string_view table_name, std::string_view root, Body&& body)
     w.close();
 }
 
-}  // namespace
-
-utils::natural& baseline_count() {
-    static utils::natural count = 0;
-    return count;
-}
-
-// ------------------------------------------------------------ inspections
-
-void write_inspection_id(std::string_view table_name) {
-    writer w(table_name);
-    element(w, rf::id_format, the_tables().current_id_record);
-    w.close();
-}
-
-id_record read_inspection_id(std::string_view table_name) {
-    id_record result;
-    xml_readers::inspection_id_reader reader(table_name);
-    reader.set_inspection(&result);
-    parse(table_name, reader);
-    return result;
-}
-
-void write_inspections_table(std::string_view table_name) {
-    in_pool in_database(database_pool());
-    const id_record& ids = the_tables().current_id_record;
-    write_file(table_name, rf::inspection_format.root, [&](writer& w) {
-        if (ids.first_id == no_inspection_id || ids.last_id == no_inspection_id) return;
-        for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id)
-            element(w, rf::inspection_format, inspection(id));
-    });
-}
-
-std::vector<inspection_id_type> read_inspection_ids(std::string_view table_name) {
-    xml_readers::inspection_ids_reader reader(table_name);
-    parse(table_name, reader);
-    return reader.ids();
-}
-
-void read_inspections_table(std::string_view table_name) {
-    in_pool in_database(database_pool());
-    xml_readers::inspections_reader reader(table_name, baseline_count());
-    parse(table_name, reader);
-}
-
-// ------------------------------------------------------------ file tables
-
-namespace {
-
 // The record element, its attributes and its range.
 template <class Record>
 void ranged_element(writer& w, const rf::record_format<Record>& format, const Record& r) {
@@ -173,99 +109,25 @@ void ranged_element(writer& w, const rf::record_format<Record>& format, const Re
     w.close_tag(format.element);
 }
 
-// The file of the format with one element per record of the table.
-template <class Tables, class Record>
-void write_table(std::string_view table_name, const rf::record_format<Record>& format,
-                 const typename Tables::table& table) {
-    write_file(table_name, format.root, [&](writer& w) {
+// The file of the format with one element per record of the table that is
+// written.
+template <const auto& Format, class Tables>
+void write_table(std::string_view table_name, const typename Tables::table& table) {
+    using Record = typename std::remove_cvref_t<decltype(Format)>::record_type;
+    write_file(table_name, Format.root, [&](writer& w) {
         Tables::iterate(table, [&](const Record& r) {
+            if constexpr (Format.never_written != nullptr) {
+                if (Format.never_written(r)) return;
+            }
             if constexpr (requires { r.inspection_range; })
-                ranged_element(w, format, r);
+                ranged_element(w, Format, r);
             else
-                element(w, format, r);
+                element(w, Format, r);
         });
     });
 }
 
-}  // namespace
-
-void write_source_files_table(std::string_view table_name) {
-    in_pool in_database(database_pool());
-    write_table<source_files_tables>(table_name, rf::source_file_format, the_tables().source_files);
-}
-
-void read_source_files_table(std::string_view table_name, inspection_id_type ignore_id) {
-    in_pool in_database(database_pool());
-    xml_readers::source_files_reader reader(table_name);
-    reader.set_table(&the_tables().source_files, ignore_id);
-    parse(table_name, reader);
-}
-
-void write_source_history_table(std::string_view table_name) {
-    in_pool in_database(database_pool());
-    write_table<source_history_tables>(table_name, rf::source_history_format,
-                                       the_tables().source_history);
-}
-
-void read_source_history_table(std::string_view table_name, inspection_id_type ignore_id) {
-    in_pool in_database(database_pool());
-    xml_readers::source_history_reader reader(table_name);
-    reader.set_table(&the_tables().source_history, ignore_id);
-    parse(table_name, reader);
-}
-
-void write_gen_file_table(std::string_view table_name) {
-    in_pool in_database(database_pool());
-    write_table<gen_file_tables>(table_name, rf::gen_file_format, the_tables().generated_files);
-}
-
-void read_gen_file_table(std::string_view table_name, inspection_id_type ignore_id) {
-    in_pool in_database(database_pool());
-    xml_readers::gen_file_reader reader(table_name);
-    reader.set_table(&the_tables().generated_files, ignore_id);
-    parse(table_name, reader);
-}
-
-void write_message_locators_table(std::string_view table_name,
-                                  const message_locator_tables::table& table) {
-    in_pool in_database(database_pool());
-    write_table<message_locator_tables>(table_name, rf::locator_format, table);
-}
-
-void read_message_locators_table(std::string_view table_name,
-                                 message_locator_tables::table& table) {
-    in_pool in_database(database_pool());
-    xml_readers::message_locator_reader reader(table_name);
-    reader.set_table(&table);
-    parse(table_name, reader);
-}
-
-// ------------------------------------------------------------ messages
-
-void write_messages_table(std::string_view table_name, const messages_tables::table& table) {
-    using be::be_messages::be_message_subkind;
-    in_pool in_database(database_pool());
-    write_file(table_name, rf::message_format.root, [&table](writer& w) {
-        messages_tables::iterate(table, [&w](const message_record& r) {
-            const be_message_subkind kind = r.message_key.message_kind;
-            if (kind == be_message_subkind::INPUT_ANNOTATION ||
-                kind == be_message_subkind::OUTPUT_ANNOTATION ||
-                kind == be_message_subkind::NEW_OBJ_ANNOTATION)
-                return;
-            ranged_element(w, rf::message_format, r);
-        });
-    });
-}
-
-void read_messages_table(std::string_view table_name, messages_tables::table& table,
-                         inspection_id_type ignore_id) {
-    in_pool in_database(database_pool());
-    xml_readers::message_reader reader(table_name);
-    reader.set_table(&table, ignore_id);
-    parse(table_name, reader);
-}
-
-namespace {
+// ------------------------------------------------------------ message history
 
 void history_attributes(writer& w, const message_history_record& r) {
     direct_attributes(w, rf::occurrence_attributes, r);
@@ -287,10 +149,9 @@ void range_lines(writer& w, int_set range) {
     });
 }
 
-}  // namespace
-
-void write_new_message_history_table(std::string_view table_name,
-                                     const message_history_tables::table&) {
+// The occurrences grouped by message, from the mapping of message ids to
+// their occurrences.
+void write_message_history(std::string_view table_name) {
     writer w(table_name);
     w.line("<Message_History>");
     msg_id_to_msg_history_mappings::iterate(
@@ -329,54 +190,59 @@ void write_new_message_history_table(std::string_view table_name,
     w.close();
 }
 
-void write_message_history_table(std::string_view table_name,
-                                 const message_history_tables::table& table) {
-    in_pool in_database(database_pool());
-    write_new_message_history_table(table_name, table);
+// ------------------------------------------------------------ the kinds
+
+void write_kind(file_kinds::inspection_id, std::string_view table_name) {
+    writer w(table_name);
+    element(w, rf::id_format, the_tables().current_id_record);
+    w.close();
 }
 
-void read_message_history_table(std::string_view table_name, message_history_tables::table& table,
-                                inspection_id_type ignore_id) {
+void write_kind(file_kinds::inspection_records, std::string_view table_name) {
     in_pool in_database(database_pool());
-    xml_readers::message_history_reader reader(table_name);
-    reader.set_table(&table, ignore_id);
-    parse(table_name, reader);
+    const id_record& ids = the_tables().current_id_record;
+    write_file(table_name, rf::inspection_format.root, [&](writer& w) {
+        if (ids.first_id == no_inspection_id || ids.last_id == no_inspection_id) return;
+        for (inspection_id_type id = ids.first_id; id <= ids.last_id; ++id)
+            element(w, rf::inspection_format, inspection(id));
+    });
 }
 
-// ------------------------------------------------------------ preconditions and status
-
-void write_preconditions_table(std::string_view table_name,
-                               const precondition_tables::table& table) {
-    in_pool in_database(database_pool());
-    write_table<precondition_tables>(table_name, rf::precondition_format, table);
+template <const auto& Format, class Tables, auto Table>
+void write_kind(file_kinds::records<Format, Tables, Table> records, std::string_view table_name) {
+    using Record = typename std::remove_cvref_t<decltype(Format)>::record_type;
+    constexpr bool only_read = std::ranges::all_of(
+        Format.attributes, [](const auto& a) { return a.when == rf::presence::READ_ONLY; });
+    if constexpr (only_read) {
+        utils::exceptions::raise_exception<utils::program_error>(std::string(table_name) +
+                                                                 ": a file that is only read");
+    } else {
+        in_pool in_database(database_pool());
+        if constexpr (std::is_same_v<Record, message_history_record>)
+            write_message_history(table_name);
+        else
+            write_table<Format, Tables>(table_name, records.table());
+    }
 }
 
-void read_preconditions_table(std::string_view table_name, precondition_tables::table& table) {
-    in_pool in_database(database_pool());
-    xml_readers::precondition_reader reader(table_name);
-    reader.set_table(&table);
-    parse(table_name, reader);
+}  // namespace
+
+id_record read_inspection_id(std::string_view file_name) {
+    return xml_readers::read_inspection_id(file_name);
 }
 
-void write_precondition_checks_table(std::string_view table_name,
-                                     const precondition_check_tables::table& table) {
-    in_pool in_database(database_pool());
-    write_table<precondition_check_tables>(table_name, rf::precondition_check_format, table);
+std::vector<inspection_id_type> read_inspection_ids(std::string_view file_name) {
+    return xml_readers::read_inspection_ids(file_name);
 }
 
-void read_precondition_checks_table(std::string_view table_name,
-                                    precondition_check_tables::table& table) {
-    in_pool in_database(database_pool());
-    xml_readers::precondition_check_reader reader(table_name);
-    reader.set_table(&table);
-    parse(table_name, reader);
+void read(const file_kinds::file_kind& kind, std::string_view file_name,
+          inspection_id_type ignore_id) {
+    xml_readers::read_file(kind, file_name, ignore_id);
 }
 
-void read_message_status_table(std::string_view table_name, message_status_tables::table& table) {
-    in_pool in_database(database_pool());
-    xml_readers::message_status_reader reader(table_name);
-    reader.set_table(&table);
-    parse(table_name, reader);
+void write(const file_kinds::file_kind& kind, std::string_view file_name) {
+    file_kinds::with_kind(
+        kind, [&]<class Kind>(const Kind&) { write_kind(typename Kind::holds{}, file_name); });
 }
 
 }  // namespace db::xml::database::xml_files

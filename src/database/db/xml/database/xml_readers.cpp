@@ -7,6 +7,7 @@
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
+#include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
 #include "st/languages.hpp"
 
@@ -503,14 +504,6 @@ void record_reader<Format, Tables>::roll_back() {
     current_ = nullptr;
 }
 
-template class record_reader<rf::source_file_format, source_files_tables>;
-template class record_reader<rf::source_history_format, source_history_tables>;
-template class record_reader<rf::gen_file_format, gen_file_tables>;
-template class record_reader<rf::locator_format, message_locator_tables>;
-template class record_reader<rf::precondition_format, precondition_tables>;
-template class record_reader<rf::precondition_check_format, precondition_check_tables>;
-template class record_reader<rf::message_status_format, message_status_tables>;
-
 // ------------------------------------------------------------ messages
 
 void message_reader::start_element(std::string_view qname, const attributes& attrs) {
@@ -699,7 +692,77 @@ void message_history_reader::history(std::string_view element, const attributes&
     if (b.given()) add_range(current_->inspection_range, b);
 }
 
-template class record_reader<rf::message_format, messages_tables>;
-template class record_reader<rf::history_format, message_history_tables>;
+// ------------------------------------------------------------ reading a file
+
+void parse(std::string_view file_name, table_reader& reader) {
+    try {
+        input_sources::streams::parse_file(std::string(file_name), reader,
+                                           input_sources::streams::text_limits::LIFTED);
+    } catch (...) {
+        reader.roll_back();
+        throw;
+    }
+}
+
+id_record read_inspection_id(std::string_view file_name) {
+    id_record result;
+    inspection_id_reader reader(file_name);
+    reader.set_inspection(&result);
+    parse(file_name, reader);
+    return result;
+}
+
+std::vector<inspection_id_type> read_inspection_ids(std::string_view file_name) {
+    inspection_ids_reader reader(file_name);
+    parse(file_name, reader);
+    return reader.ids();
+}
+
+namespace {
+
+using in_pool = utils::storage_management::varying_pools::within_pool;
+
+// The reader of a format's files: the generic one, unless the format has
+// a reader of its own shape.
+template <const auto& Format, class Tables>
+struct reader_of {
+    using type = record_reader<Format, Tables>;
+};
+template <>
+struct reader_of<rf::message_format, messages_tables> {
+    using type = message_reader;
+};
+template <>
+struct reader_of<rf::history_format, message_history_tables> {
+    using type = message_history_reader;
+};
+
+void read_into(file_kinds::inspection_id, std::string_view file_name, inspection_id_type) {
+    db().current_id_record = read_inspection_id(file_name);
+}
+
+void read_into(file_kinds::inspection_records, std::string_view file_name, inspection_id_type) {
+    in_pool in_database(database_pool());
+    inspections_reader reader(file_name, db().baseline_count);
+    parse(file_name, reader);
+}
+
+template <const auto& Format, class Tables, auto Table>
+void read_into(file_kinds::records<Format, Tables, Table> records, std::string_view file_name,
+               inspection_id_type ignore_id) {
+    in_pool in_database(database_pool());
+    typename reader_of<Format, Tables>::type reader(file_name);
+    reader.set_table(&records.table(), ignore_id);
+    parse(file_name, reader);
+}
+
+}  // namespace
+
+void read_file(const file_kinds::file_kind& kind, std::string_view file_name,
+               inspection_id_type ignore_id) {
+    file_kinds::with_kind(kind, [&]<class Kind>(const Kind&) {
+        read_into(typename Kind::holds{}, file_name, ignore_id);
+    });
+}
 
 }  // namespace db::xml::database::xml_readers

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
+#include "db/xml/database/file_kinds.hpp"
 #include "db/xml/database/record_formats.hpp"
 #include "input_sources/streams.hpp"
 #include "utils/strings.hpp"
@@ -251,7 +252,8 @@ private:
 // the stored record then takes the attributes that are set on it, and the
 // range given on the element (a record element without one leaves the
 // record with an empty range).  "Ids" children add to the range of the
-// record last read.
+// record last read.  Its members are defined beside read_file, which makes
+// the readers of the file kinds (file_kinds.hpp).
 template <const auto& Format, class Tables>
 class record_reader : public table_reader {
 public:
@@ -269,9 +271,7 @@ protected:
     record* include(const record& r);
     // The range of an "Ids" or "Id_Range" element goes to the current
     // record; before any record element the read fails.  Records without
-    // ranges take no range element (false).  Not a constrained member: an
-    // explicit instantiation would instantiate it anyway with some
-    // compilers.
+    // ranges take no range element (false).
     bool range_element(std::string_view qname, const attributes& attrs);
 
     typename Tables::table* table_ = nullptr;
@@ -281,29 +281,6 @@ protected:
     bool seen_record_ = false;
     std::vector<record*> added_;
 };
-
-using source_files_reader = record_reader<record_formats::source_file_format, source_files_tables>;
-using source_history_reader =
-    record_reader<record_formats::source_history_format, source_history_tables>;
-using gen_file_reader = record_reader<record_formats::gen_file_format, gen_file_tables>;
-using message_locator_reader =
-    record_reader<record_formats::locator_format, message_locator_tables>;
-using precondition_reader = record_reader<record_formats::precondition_format, precondition_tables>;
-using precondition_check_reader =
-    record_reader<record_formats::precondition_check_format, precondition_check_tables>;
-using message_status_reader =
-    record_reader<record_formats::message_status_format, message_status_tables>;
-
-extern template class record_reader<record_formats::source_file_format, source_files_tables>;
-extern template class record_reader<record_formats::source_history_format, source_history_tables>;
-extern template class record_reader<record_formats::gen_file_format, gen_file_tables>;
-extern template class record_reader<record_formats::locator_format, message_locator_tables>;
-extern template class record_reader<record_formats::precondition_format, precondition_tables>;
-extern template class record_reader<record_formats::precondition_check_format,
-                                    precondition_check_tables>;
-extern template class record_reader<record_formats::message_status_format, message_status_tables>;
-extern template class record_reader<record_formats::message_format, messages_tables>;
-extern template class record_reader<record_formats::history_format, message_history_tables>;
 
 // Messages: a locator given on the message (Proc, Module) enters the
 // locator table; the key is completed and rewritten in the language of the
@@ -345,5 +322,28 @@ private:
     // The meanings of the attributes of the last "Msg".
     std::vector<int> meanings_;
 };
+
+// ------------------------------------------------------------ reading a file
+
+// Parses the whole file with the reader; a read that fails is rolled back.
+// A stored text may be longer than the parser takes by default once
+// escaped (a key of 3,000,000 '>' is written as 12 MB): the limits are
+// lifted to what the writer can produce from texts that were read under
+// the default limits (at most 6 bytes per character).
+void parse(std::string_view file_name, table_reader& reader);
+
+// The record of the id file; a file without "Last_Inspection" gives the
+// default record (no ids).
+id_record read_inspection_id(std::string_view file_name);
+// The Inspection_Id of every record of Inspections.xml, in file order.
+std::vector<inspection_id_type> read_inspection_ids(std::string_view file_name);
+// Reads the file of the kind into its table of the_tables(), with the
+// reader of the kind's format; the records' ranges keep the ids of the
+// stored window other than ignore_id.  The id file's record replaces
+// current_id_record; Inspections.xml goes into the inspection records,
+// which must already cover the ids read, and adds its baselines to
+// baseline_count.
+void read_file(const file_kinds::file_kind& kind, std::string_view file_name,
+               inspection_id_type ignore_id);
 
 }  // namespace db::xml::database::xml_readers

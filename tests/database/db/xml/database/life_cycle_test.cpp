@@ -252,15 +252,20 @@ TEST_F(LifeCycle, APartialNewestInspectionIsLeftOutOfTheFileGroupOnly) {
     id_file.replace(id_file.find(" 0\n"), 3, " 1\n");
     dir.write_file("hist/db/DB/Current_Inspection_Id.xml", id_file);
     std::vector<db::inspection_id_type> file_ignores, message_ignores;
-    life::files().read_source_files = [&](std::string_view, db::inspection_id_type ignore) {
-        file_ignores.push_back(ignore);
-    };
-    life::files().read_source_history = [&](std::string_view, db::inspection_id_type ignore) {
-        file_ignores.push_back(ignore);
-    };
-    life::files().read_messages = [&](std::string_view, db::message_table_enum,
-                                      db::inspection_id_type ignore) {
-        message_ignores.push_back(ignore);
+    const std::set<std::string_view> source_files = {db::source_files_file_name,
+                                                     db::source_history_file_name};
+    const std::set<std::string_view> messages = {db::error_messages_file_name,
+                                                 db::annotation_messages_file_name,
+                                                 db::subprogram_annotation_messages_file_name};
+    life::files().read = [&, marked = life::files().read](const dbx::file_kinds::file_kind& kind,
+                                                          std::string_view name,
+                                                          db::inspection_id_type ignore) {
+        if (source_files.contains(kind.name))
+            file_ignores.push_back(ignore);
+        else if (messages.contains(kind.name))
+            message_ignores.push_back(ignore);
+        else
+            marked(kind, name, ignore);
     };
     EXPECT_EQ(run("t2", true), 2);
     EXPECT_EQ(file_ignores, (std::vector<db::inspection_id_type>{2, 2}));

@@ -27,6 +27,7 @@ namespace xml_files = db::xml::database::xml_files;
 namespace rf = db::xml::database::record_formats;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
+using db::xml::database::file_kinds::named;
 using utils::spellings::intern;
 using utils::spellings::no_spelling;
 
@@ -247,22 +248,7 @@ protected:
     // Every written file in directory `d`, in the order the life cycle
     // writes them.
     static void write_all(const test_support::scratch_directory& d) {
-        xml_files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
-        xml_files::write_inspections_table(d.file("Inspections.xml"));
-        xml_files::write_source_files_table(d.file("Source_Files.xml"));
-        xml_files::write_source_history_table(d.file("Source_History.xml"));
-        xml_files::write_gen_file_table(d.file("Generated_Files.xml"));
-        xml_files::write_message_locators_table(d.file("Message_Locators.xml"),
-                                                t().message_locators);
-        xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
-        xml_files::write_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages);
-        xml_files::write_messages_table(d.file("Subprogram_Annotation_Messages.xml"),
-                                        t().subprogram_annotation_messages);
-        xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-        xml_files::write_preconditions_table(d.file("Suspicious_Preconditions.xml"),
-                                             t().suspicious_preconditions);
-        xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"),
-                                                   t().precondition_checks);
+        for (const std::string& name : written_names()) xml_files::write(named(name), d.file(name));
     }
     // Empties the tables and reads every file of `d` back in the order the
     // life cycle reads them.
@@ -271,25 +257,9 @@ protected:
         const dbx::id_record ids =
             xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml"));
         open_window(ids.first_id, ids.last_id);
-        xml_files::baseline_count() = 0;
-        xml_files::read_inspections_table(d.file("Inspections.xml"));
-        xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
-        xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
-        xml_files::read_gen_file_table(d.file("Generated_Files.xml"), db::no_inspection_id);
-        xml_files::read_message_locators_table(d.file("Message_Locators.xml"),
-                                               t().message_locators);
-        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
-                                       db::no_inspection_id);
-        xml_files::read_messages_table(d.file("Annotation_Messages.xml"), t().annotation_messages,
-                                       db::no_inspection_id);
-        xml_files::read_messages_table(d.file("Subprogram_Annotation_Messages.xml"),
-                                       t().subprogram_annotation_messages, db::no_inspection_id);
-        xml_files::read_message_history_table(d.file("Message_History.xml"), t().message_history,
-                                              db::no_inspection_id);
-        xml_files::read_preconditions_table(d.file("Suspicious_Preconditions.xml"),
-                                            t().suspicious_preconditions);
-        xml_files::read_precondition_checks_table(d.file("Precondition_Checks.xml"),
-                                                  t().precondition_checks);
+        dbx::the_tables().baseline_count = 0;
+        for (const std::string& name : written_names())
+            if (name != "Current_Inspection_Id.xml") xml_files::read(named(name), d.file(name));
     }
 
     static std::vector<std::string> written_names() {
@@ -313,7 +283,7 @@ TEST_F(DatabaseFiles, ADatabaseReadBackIsWrittenAgainByteForByteAndMatchesTheGol
     test_support::scratch_directory first("dbfirst");
     write_all(first);
     read_all(first);
-    EXPECT_EQ(xml_files::baseline_count(), 1);
+    EXPECT_EQ(dbx::the_tables().baseline_count, 1);
     test_support::scratch_directory second("dbsecond");
     write_all(second);
     const std::string golden = std::string(TRINDLE_TEST_DATA_DIR) + "/db/small_database/";
@@ -508,7 +478,8 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
     id_before.add("Last_Inspection", rf::id_attributes, ids_written);
     for (const auto& [attribute, exercised] : id_before.exercised)
         EXPECT_TRUE(exercised) << attribute;
-    xml_files::write_inspection_id(d.file("Current_Inspection_Id.xml"));
+    xml_files::write(named(db::current_inspection_id_file_name),
+                     d.file("Current_Inspection_Id.xml"));
     attribute_survey id_after;
     id_after.add("Last_Inspection", rf::id_attributes,
                  xml_files::read_inspection_id(d.file("Current_Inspection_Id.xml")));
@@ -517,24 +488,24 @@ TEST_F(DatabaseFiles, EveryDeclaredAttributeSurvivesARoundTrip) {
 
 TEST_F(DatabaseFiles, EmptyTablesAreFilesOfThreeLines) {
     test_support::scratch_directory d("dbempty");
-    xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
-    xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
-    xml_files::write_source_files_table(d.file("Source_Files.xml"));
+    xml_files::write(named(db::error_messages_file_name), d.file("Error_Messages.xml"));
+    xml_files::write(named(db::message_history_file_name), d.file("Message_History.xml"));
+    xml_files::write(named(db::source_files_file_name), d.file("Source_Files.xml"));
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Error_Messages.xml")),
               "<?xml version=\"1.0\"?>\n<Messages>\n</Messages>\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Message_History.xml")),
               "<?xml version=\"1.0\"?>\n<Message_History>\n</Message_History>\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(d.file("Source_Files.xml")),
               "<?xml version=\"1.0\"?>\n<Source_Files>\n</Source_Files>\n");
-    xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
-                                   db::no_inspection_id);
+    xml_files::read(named(db::error_messages_file_name), d.file("Error_Messages.xml"),
+                    db::no_inspection_id);
     EXPECT_TRUE(dbx::messages_tables::is_empty(t().error_messages));
 }
 
 TEST_F(DatabaseFiles, MessageHistoryHasItsShortAndLongForms) {
     fill();
     test_support::scratch_directory d("dbhist");
-    xml_files::write_message_history_table(d.file("Message_History.xml"), t().message_history);
+    xml_files::write(named(db::message_history_file_name), d.file("Message_History.xml"));
     const std::string text =
         test_support::scratch_directory::read_file(d.file("Message_History.xml"));
     EXPECT_NE(text.find("<Msg Msg_Id=\"3\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"1\" Line=\"3\" "
@@ -556,7 +527,7 @@ TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
     add_source(0, "src/caf\xe9.adb", ids({1}));  // Latin-1, not UTF-8
     test_support::scratch_directory d("dbutf");
     try {
-        xml_files::write_source_files_table(d.file("Source_Files.xml"));
+        xml_files::write(named(db::source_files_file_name), d.file("Source_Files.xml"));
         FAIL() << "written";
     } catch (const utils::constraint_error& e) {
         EXPECT_NE(std::string(e.what()).find(
@@ -570,10 +541,11 @@ TEST_F(DatabaseFiles, ATextThatXmlCannotHoldFailsTheWriteAndLeavesNoFile) {
 TEST_F(DatabaseFiles, UnicodeAndMarkupCharactersRoundTrip) {
     add_source(0, "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb", ids({1}));
     test_support::scratch_directory d("dbuni");
-    xml_files::write_source_files_table(d.file("Source_Files.xml"));
+    xml_files::write(named(db::source_files_file_name), d.file("Source_Files.xml"));
     dbx::reset();
     open_window(1, 3);
-    xml_files::read_source_files_table(d.file("Source_Files.xml"), db::no_inspection_id);
+    xml_files::read(named(db::source_files_file_name), d.file("Source_Files.xml"),
+                    db::no_inspection_id);
     EXPECT_EQ(db::text(dbx::source_file(0).file_name),
               "src/\xc3\xa9t\xc3\xa9/<a&b>\"c'\t\r\n\xf0\x9f\x98\x80.adb");
 }
@@ -604,12 +576,12 @@ TEST_F(DatabaseFiles, ALongStoredTextReadsBackAlthoughItsEscapedFormPassesThePar
                     r.in_key ? "range check" : long_text, r.in_key ? long_text : "range check", 0,
                     ids({1, 3}));
         test_support::scratch_directory d("dblong");
-        xml_files::write_messages_table(d.file("Error_Messages.xml"), t().error_messages);
+        xml_files::write(named(db::error_messages_file_name), d.file("Error_Messages.xml"));
         EXPECT_GT(std::filesystem::file_size(d.file("Error_Messages.xml")), 10'000'000u);
         dbx::messages_tables::free_table(t().error_messages);
         dbx::id_to_message_mappings::remove_all(t().id_to_message_mapping);
-        xml_files::read_messages_table(d.file("Error_Messages.xml"), t().error_messages,
-                                       db::no_inspection_id);
+        xml_files::read(named(db::error_messages_file_name), d.file("Error_Messages.xml"),
+                        db::no_inspection_id);
         const db::message_record& m = dbx::stored_message(0);
         EXPECT_EQ(db::text(r.in_key ? m.message_key.key : m.message).size(), long_text.size());
         EXPECT_TRUE(db::text(r.in_key ? m.message_key.key : m.message) == long_text);
@@ -622,11 +594,12 @@ TEST_F(DatabaseFiles, AVersionWithoutRevisionIsWrittenWithAnEmptyOneAndReadsBack
     add_source(0, "src/a.adb", ids({1}));
     add_version(0, 0, "2026-01-01 09:00:00", ids({3})).revision_number = no_spelling;
     test_support::scratch_directory d("dbrev");
-    xml_files::write_source_history_table(d.file("Source_History.xml"));
+    xml_files::write(named(db::source_history_file_name), d.file("Source_History.xml"));
     EXPECT_NE(
         test_support::scratch_directory::read_file(d.file("Source_History.xml")).find(" Rev=\"\" "),
         std::string::npos);
-    xml_files::read_source_history_table(d.file("Source_History.xml"), db::no_inspection_id);
+    xml_files::read(named(db::source_history_file_name), d.file("Source_History.xml"),
+                    db::no_inspection_id);
     EXPECT_EQ(dbx::source_version(0).revision_number, no_spelling);
 }
 
@@ -636,8 +609,8 @@ TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
     c.message_history_id = 2;
     dbx::precondition_check_tables::include(t().precondition_checks, c);
     test_support::scratch_directory d("dbnull");
-    EXPECT_THROW(xml_files::write_precondition_checks_table(d.file("Precondition_Checks.xml"),
-                                                            t().precondition_checks),
+    EXPECT_THROW(xml_files::write(named(db::precondition_checks_file_name),
+                                  d.file("Precondition_Checks.xml")),
                  utils::constraint_error);
     EXPECT_FALSE(std::filesystem::exists(d.file("Precondition_Checks.xml")));
 }

@@ -21,6 +21,7 @@ namespace xml_files = db::xml::database::xml_files;
 namespace readers = db::xml::database::xml_readers;
 namespace ns = utils::arithmetic::number_sets;
 using be::be_messages::be_message_subkind;
+using db::xml::database::file_kinds::named;
 using utils::spellings::intern;
 using ids_list = std::vector<db::inspection_id_type>;
 
@@ -142,7 +143,8 @@ protected:
     ids_list source_ids(const std::string& body) {
         dbx::reset();
         t().current_id_record = {1, 3, false};
-        xml_files::read_source_files_table(write("Source_Files.xml", body), db::no_inspection_id);
+        xml_files::read(named(db::source_files_file_name), write("Source_Files.xml", body),
+                        db::no_inspection_id);
         EXPECT_EQ(dbx::source_files_tables::count(t().source_files), 1u);
         return members(dbx::source_file(0).inspection_range);
     }
@@ -187,17 +189,20 @@ TEST_F(DatabaseReaders, RangesAreTakenInEverySpelling) {
 }
 
 TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
-    xml_files::read_source_files_table(
+    xml_files::read(
+        named(db::source_files_file_name),
         write(
             "Source_Files",
             R"(<Source_Files><Source Name="src/a.adb" File_Id="4" Lang="JAVA_LANGUAGE"/></Source_Files>)"),
         db::no_inspection_id);
-    xml_files::read_source_history_table(
+    xml_files::read(
+        named(db::source_history_file_name),
         write(
             "Source_History",
             R"(<Source_History><Hist Src_Id="4" Id="9" Tstamp="t" Rev="1.1" Lines="3" Checks="2"><Ids Low="2" High="3"/></Hist></Source_History>)"),
         db::no_inspection_id);
-    xml_files::read_gen_file_table(
+    xml_files::read(
+        named(db::generated_files_file_name),
         write(
             "Generated_Files",
             R"(<Generated_Files><Gen_File Name="g" Src_Id="4" Tstamp="t" Low="1" High="1"/></Generated_Files>)"),
@@ -209,7 +214,8 @@ TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
     EXPECT_EQ(members(v.inspection_range), (ids_list{2, 3}));
     EXPECT_EQ(dbx::gen_file_tables::count(t().generated_files), 1u);
     // An ignore id leaves that inspection out.
-    xml_files::read_source_files_table(
+    xml_files::read(
+        named(db::source_files_file_name),
         write("Source_Files2",
               R"(<Source_Files><Source Name="b" File_Id="5" Low="1" High="3"/></Source_Files>)"),
         2);
@@ -220,14 +226,14 @@ TEST_F(DatabaseReaders, TablesStoredWithoutTheExtensionAreRead) {
 // and numbers may come with blanks, a sign or leading zeros: each record is
 // read by its own names and texts, whatever the records before it gave.
 TEST_F(DatabaseReaders, EachRecordIsReadByItsOwnNamesAndNumbers) {
-    xml_files::read_source_files_table(write("Source_Files.xml", R"(<Source_Files>
+    xml_files::read(named(db::source_files_file_name), write("Source_Files.xml", R"(<Source_Files>
 <Source Name="a" File_Id="0" Lang="ADA"><Ids Low="1" High="2"/></Source>
 <Source File_Id="1" Name="b" Orig_File="x"><Ids High="3" Low="2"/></Source>
 <Source LANG="JAVA" name="c" FILE_ID=" 7 " Insp_Id_Low="3" Insp_Id_High="3"/>
 <Source Name="d" Lang="C" File_Id="+0000000008"><Ids low="1" HIGH="1"/><Ids Low="3" High="3"/></Source>
 <Source Orig_File="y" File_Id="1234567890" Name="e"><Ids Low="2" High="2"/></Source>
 </Source_Files>)"),
-                                       db::no_inspection_id);
+                    db::no_inspection_id);
     struct row {
         db::source_file_id_type id;
         std::string name;
@@ -276,7 +282,8 @@ TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys
         st::languages::set_current_language(st::languages::all_source_language::JAVA_LANGUAGE);
         return s;
     }();
-    xml_files::read_messages_table(
+    xml_files::read(
+        named(db::error_messages_file_name),
         write("Error_Messages.xml",
               "<Messages>\n<Message Msg=\"call P\" Kind=\"PRECONDITION_CHECK\" Loc_Id=\"0\" "
               "Key=\"A " +
@@ -286,7 +293,7 @@ TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys
                   "<Message Msg=\"other\" Kind=\"12\" Loc_Id=\"0\" Key_Seq=\"1\" Msg_Id=\"6\" "
                   "Src_Id=\"0\" Module=\"P\" Proc=\"P.Q\"/>\n"
                   "<Message/>\n</Messages>\n"),
-        t().error_messages, db::no_inspection_id);
+        db::no_inspection_id);
     const db::message_record& legacy = dbx::stored_message(5);
     EXPECT_EQ(legacy.message_key.message_kind, be_message_subkind::PRECONDITION_CHECK);
     EXPECT_EQ(db::text(legacy.message_key.key), "A-1");
@@ -301,18 +308,20 @@ TEST_F(DatabaseReaders, MessagesTakeKindsAsNumbersOrLiteralsAndRewriteLegacyKeys
 
 TEST_F(DatabaseReaders, AReadLeavesAnUndefinedLanguageUndefined) {
     load_file_and_message();
-    xml_files::read_messages_table(
+    xml_files::read(
+        named(db::error_messages_file_name),
         write(
             "Error_Messages.xml",
             R"(<Messages><Message Msg="m" Kind="36" Loc_Id="0" Key_Seq="0" Msg_Id="1" Src_Id="0"/></Messages>)"),
-        t().error_messages, db::no_inspection_id);
+        db::no_inspection_id);
     EXPECT_EQ(st::languages::get_cur_lang(),
               st::languages::all_source_language::UNDEFINED_LANGUAGE);
 }
 
 TEST_F(DatabaseReaders, RangesAfterASkippedHistoryBelongToNoRecord) {
     load_file_and_message();
-    xml_files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+    xml_files::read(named(db::message_history_file_name),
+                    write("Message_History.xml", R"(<Message_History>
 <Msg Msg_Id="0" Table="0" Hist_Id="0" Src_Id="0" Line="1" Idx="0">
 <Ids Low="1" High="1"></Ids>
 </Msg>
@@ -326,21 +335,22 @@ TEST_F(DatabaseReaders, RangesAfterASkippedHistoryBelongToNoRecord) {
 </Msg>
 </Message_History>
 )"),
-                                          t().message_history, db::no_inspection_id);
+                    db::no_inspection_id);
     EXPECT_EQ(dbx::message_history_tables::count(t().message_history), 1u);
     EXPECT_EQ(members(dbx::message_occurrence(0).inspection_range), (ids_list{1}));
 }
 
 TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
     load_file_and_message();
-    xml_files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+    xml_files::read(named(db::message_history_file_name),
+                    write("Message_History.xml", R"(<Message_History>
 <Msg Msg_Id="0" Table="0">
 <Hist Hist_Id="0" Src_Id="0" Line="0" Idx="1"></Hist>
 <Hist Hist_Id="1" Src_Id="0" Line="5" Col="2047" Idx="2"></Hist>
 </Msg>
 </Message_History>
 )"),
-                                          t().message_history, db::no_inspection_id);
+                    db::no_inspection_id);
     // Both occurrences are in the same file version, so the second is the
     // same stored record, moved.
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 5);
@@ -348,40 +358,42 @@ TEST_F(DatabaseReaders, PositionsReadBackWithLineZeroAndAnOmittedColumn) {
     dbx::reset();
     SetUp();
     load_file_and_message();
-    xml_files::read_message_history_table(write("Message_History.xml", R"(<Message_History>
+    xml_files::read(named(db::message_history_file_name),
+                    write("Message_History.xml", R"(<Message_History>
 <Msg Msg_Id="0" Table="0" Hist_Id="0" Src_Id="0" Line="0" Idx="1"/>
 </Message_History>
 )"),
-                                          t().message_history, db::no_inspection_id);
+                    db::no_inspection_id);
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.line(), 0);
     EXPECT_EQ(dbx::message_occurrence(0).srcpos.column(), 2047);
 }
 
 TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDropped) {
     load_file_and_message();
-    xml_files::read_message_history_table(
+    xml_files::read(
+        named(db::message_history_file_name),
         write(
             "Message_History.xml",
             R"(<Message_History><Msg Msg_Id="0" Table="0" Hist_Id="3" Src_Id="0" Line="1" Idx="0"/></Message_History>)"),
-        t().message_history, db::no_inspection_id);
-    xml_files::read_preconditions_table(
+        db::no_inspection_id);
+    xml_files::read(
+        named(db::preconditions_file_name),
         write(
             "Preconditions.xml",
-            R"(<Preconditions><Precond Id="1" Msg_Hist_Id="3" Pre_Index="2"/><Precond Id="2" Msg_Hist_Id="8" Pre_Index="1"/></Preconditions>)"),
-        t().preconditions);
+            R"(<Preconditions><Precond Id="1" Msg_Hist_Id="3" Pre_Index="2"/><Precond Id="2" Msg_Hist_Id="8" Pre_Index="1"/></Preconditions>)"));
     EXPECT_EQ(dbx::precondition_tables::count(t().preconditions), 1u);
     EXPECT_EQ(dbx::precondition(1).precondition_index, 2);
-    xml_files::read_precondition_checks_table(
+    xml_files::read(
+        named(db::precondition_checks_file_name),
         write(
             "Precondition_Checks.xml",
-            R"(<Precondition_Checks><Check Pre_Idx="1" Msg_Hist_Id="3" Callee_Src_Id="0" Callee_Line="0" Callee_Module="P"/><Check Pre_Idx="1" Msg_Hist_Id="9" Callee_Src_Id="0" Callee_Line="4" Callee_Module="P"/></Precondition_Checks>)"),
-        t().precondition_checks);
+            R"(<Precondition_Checks><Check Pre_Idx="1" Msg_Hist_Id="3" Callee_Src_Id="0" Callee_Line="0" Callee_Module="P"/><Check Pre_Idx="1" Msg_Hist_Id="9" Callee_Src_Id="0" Callee_Line="4" Callee_Module="P"/></Precondition_Checks>)"));
     EXPECT_EQ(dbx::precondition_check_tables::count(t().precondition_checks), 1u);
-    xml_files::read_message_status_table(
+    xml_files::read(
+        named(db::message_status_file_name),
         write(
             "Message_Status.xml",
-            R"(<Message_Status><Msg_Status Msg_Id="1" Status="checked"/><Msg_Status Msg_Id="2" Status="CHECKED"/><Msg_Status Msg_Id="3" Status="Suppressed"/></Message_Status>)"),
-        t().message_status);
+            R"(<Message_Status><Msg_Status Msg_Id="1" Status="checked"/><Msg_Status Msg_Id="2" Status="CHECKED"/><Msg_Status Msg_Id="3" Status="Suppressed"/></Message_Status>)"));
     int checked = 0;
     dbx::message_status_tables::iterate(t().message_status,
                                         [&](const dbx::message_status_record& s) {
@@ -394,19 +406,20 @@ TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDrop
 
 TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemory) {
     using read_op = std::function<void(const std::string&)>;
-    const read_op inspections = [](const std::string& n) { xml_files::read_inspections_table(n); };
+    const read_op inspections = [](const std::string& n) {
+        xml_files::read(named(db::inspections_file_name), n);
+    };
     const read_op sources = [](const std::string& n) {
-        xml_files::read_source_files_table(n, db::no_inspection_id);
+        xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
     };
     const read_op messages = [](const std::string& n) {
-        xml_files::read_messages_table(n, dbx::the_tables().error_messages, db::no_inspection_id);
+        xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
     };
     const read_op histories = [](const std::string& n) {
-        xml_files::read_message_history_table(n, dbx::the_tables().message_history,
-                                              db::no_inspection_id);
+        xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
     };
     const read_op statuses = [](const std::string& n) {
-        xml_files::read_message_status_table(n, dbx::the_tables().message_status);
+        xml_files::read(named(db::message_status_file_name), n);
     };
     struct row {
         std::string what;
@@ -503,7 +516,7 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
         SCOPED_TRACE(r.what);
         SetUp();
         load_file_and_message();
-        xml_files::baseline_count() = 0;
+        dbx::the_tables().baseline_count = 0;
         const std::string name = dir.write_file("Table.xml", r.body);
         try {
             r.read(name);
@@ -522,10 +535,11 @@ TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemo
         EXPECT_EQ(dbx::occurrences_of(0), nullptr);
         EXPECT_EQ(dbx::inspection(1).inspection_id, db::no_inspection_id);
         EXPECT_EQ(dbx::inspection(2).inspection_id, db::no_inspection_id);
-        EXPECT_EQ(xml_files::baseline_count(), 0);
+        EXPECT_EQ(dbx::the_tables().baseline_count, 0);
     }
     try {
-        xml_files::read_source_files_table(dir.file("Missing.xml"), db::no_inspection_id);
+        xml_files::read(named(db::source_files_file_name), dir.file("Missing.xml"),
+                        db::no_inspection_id);
         ADD_FAILURE() << "read";
     } catch (const utils::file_not_found& e) {
         EXPECT_EQ(e.message(), " " + dir.file("Missing.xml") + ": file not found");
@@ -553,7 +567,9 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
     };
     const std::vector<row> rows = {
         {"a source file seen in inspection 3",
-         [](const std::string& n) { xml_files::read_source_files_table(n, db::no_inspection_id); },
+         [](const std::string& n) {
+             xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
+         },
          "Source_Files.xml",
          "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"1\">\n<Ids Low=\"2\" "
          "High=\"3\"/>\n</Source>\n"
@@ -561,7 +577,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Source_Files.xml:4: inspection ids 2 .. 3 are outside the stored inspections 1 .. 2"},
         {"a message seen in inspection 3, its range on the record",
          [](const std::string& n) {
-             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
          },
          "Error_Messages.xml",
          "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
@@ -570,7 +586,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Error_Messages.xml:3: inspection ids 1 .. 3 are outside the stored inspections 1 .. 2"},
         {"a message naming a locator that is not stored",
          [](const std::string& n) {
-             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
          },
          "Error_Messages.xml",
          "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"7\" Key_Seq=\"0\" Msg_Id=\"1\" "
@@ -579,7 +595,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Error_Messages.xml:3: locator 7 of message 1 is not loaded"},
         {"a message naming no locator",
          [](const std::string& n) {
-             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
          },
          "Error_Messages.xml",
          "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Key_Seq=\"0\" Msg_Id=\"1\" Src_Id=\"0\"/>\n"
@@ -587,7 +603,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Error_Messages.xml:3: message 1 names no locator (no Loc_Id or Module)"},
         {"a history of a message that is not stored",
          [](const std::string& n) {
-             xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
          },
          "Message_History.xml",
          "<Message_History>\n<Msg Msg_Id=\"99\" Table=\"0\" Hist_Id=\"1\" Src_Id=\"0\" Line=\"1\" "
@@ -596,7 +612,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Message_History.xml:3: message 99 of a message history is not loaded"},
         {"a message without its text",
          [](const std::string& n) {
-             xml_files::read_messages_table(n, t().error_messages, db::no_inspection_id);
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
          },
          "Error_Messages.xml",
          "<Messages>\n<Message Key=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
@@ -605,7 +621,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Error_Messages.xml:3: message 1 has no Msg"},
         {"two occurrences under one history id",
          [](const std::string& n) {
-             xml_files::read_message_history_table(n, t().message_history, db::no_inspection_id);
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
          },
          "Message_History.xml",
          "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" "
@@ -672,8 +688,8 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
                                                    "Src_Id=\"0\" Low=\"1\" High=\"2\"/>\n"
                                                    "</Messages>\n");
                 try {
-                    xml_files::read_messages_table(name, t().annotation_messages,
-                                                   db::no_inspection_id);
+                    xml_files::read(named(db::annotation_messages_file_name), name,
+                                    db::no_inspection_id);
                     EXPECT_FALSE(opened && refused) << "read";
                 } catch (const utils::constraint_error& e) {
                     EXPECT_TRUE(opened && refused) << e.message();
@@ -686,7 +702,7 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
                 }
                 if (opened) {
                     const std::string again = dir.file("written.xml");
-                    xml_files::write_messages_table(again, t().annotation_messages);
+                    xml_files::write(named(db::annotation_messages_file_name), again);
                     EXPECT_NE(
                         test_support::scratch_directory::read_file(again).find("Msg_Id=\"4\""),
                         std::string::npos);
