@@ -232,6 +232,8 @@ TEST_F(LifeCycle, NamesWithoutExtensionAreReadAndNamesWithExtensionWritten) {
     EXPECT_EQ(runs_read().count("Inspections"), 1u);
     EXPECT_EQ(runs_read().count("Source_Files"), 1u);
     EXPECT_EQ(runs_read().count("Error_Messages"), 1u);
+    // Only ever read under its ".xml" name.
+    EXPECT_EQ(runs_read().count("Precondition_Checks"), 0u);
     EXPECT_EQ(names_in(D()), twelve_files);
     EXPECT_EQ(open_consistent(), 3);
 }

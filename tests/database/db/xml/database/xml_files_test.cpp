@@ -353,6 +353,31 @@ TEST_F(DatabaseFiles, ValuesReadBackAsTheyWereStored) {
     EXPECT_EQ(t().message_count, 6);
 }
 
+// Both precondition files have one format; each is written from, and read
+// into, its own table.
+TEST_F(DatabaseFiles, EachPreconditionFileHoldsItsOwnTable) {
+    fill();
+    dbx::precondition_record p;
+    p.precondition_id = 1;
+    p.message_history_id = 4;
+    p.precondition_index = 9;
+    dbx::precondition_tables::include(t().preconditions, p);
+    test_support::scratch_directory d("dbpre");
+    write_all(d);
+    xml_files::write(named(db::preconditions_file_name), d.file("Preconditions.xml"));
+    read_all(d);
+    xml_files::read(named(db::preconditions_file_name), d.file("Preconditions.xml"));
+    const auto indexes = [](const dbx::precondition_tables::table& table) {
+        std::vector<utils::natural> found;
+        dbx::precondition_tables::iterate(table, [&](const dbx::precondition_record& r) {
+            found.push_back(r.precondition_index);
+        });
+        return found;
+    };
+    EXPECT_EQ(indexes(t().preconditions), std::vector<utils::natural>{9});
+    EXPECT_EQ(indexes(t().suspicious_preconditions), std::vector<utils::natural>{1});
+}
+
 // What the records of a database hold in their declared attributes: one
 // line per record, and for each attribute whether some record holds a
 // value other than a fresh record's.
