@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/command_arguments.hpp"
 #include "db/comparison.hpp"
@@ -106,6 +108,13 @@ public:
     int run(const std::vector<bool>& partition_success);
 
 private:
+    // Whether this call writes what an earlier call of the run already
+    // wrote, its tables built from the same stored messages: a call that is
+    // not the last good partition's after another such call.
+    bool repeats_earlier_call(const listing_run_state& state) const;
+    // The rest of such a call: the progress lines of the files and the
+    // partition's lists; the earlier call's total error count.
+    int repeat_earlier_call(const listing_run_state& state);
     void handle_dropped_files();
     void generate_current_files();
     // The file versions of the inspection, in the call's pool: the list
@@ -131,6 +140,8 @@ private:
     db::locator_to_messages::mapping old_annotations_mapping_;
     mt::dropped_file_mapping* the_dropped_file_mapping_ = nullptr;
     file_lists lists_;
+    // The current files, in order, as generate_current_files met them.
+    std::vector<spelling> current_file_names_;
 };
 
 db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_type id) {
@@ -183,6 +194,7 @@ void listing_call::generate_current_files() {
     for (const db::source_history_record& file_rec : db::source_history_seqs::view(files)) {
         ++i;
         const spelling file_name = handle.source_file_name(file_rec);
+        current_file_names_.push_back(file_name);
         try {
             if (progress_shown(progress_bar_))
                 progress_line(file_progress_text(i, db::text(file_name)));
@@ -200,6 +212,22 @@ void listing_call::generate_current_files() {
     }
 }
 
+bool listing_call::repeats_earlier_call(const listing_run_state& state) const {
+    return !is_last_good_partition() && state.earlier.written &&
+           state.earlier.current_id == current_id_ && state.earlier.comparison_id == comparison_id_;
+}
+
+int listing_call::repeat_earlier_call(const listing_run_state& state) {
+    if (progress_shown(progress_bar_)) {
+        int i = 0;
+        for (const spelling file_name : state.earlier.file_names)
+            progress_line(file_progress_text(++i, db::text(file_name)));
+    }
+    if (st::inspection_configuration::is_partitioned_inspection())
+        gen_partition_description(run_, state.dropped_files);
+    return state.earlier.total_errors;
+}
+
 int listing_call::run(const std::vector<bool>& partition_success) {
     listing_run_state& state = run_state();
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
@@ -211,6 +239,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         set_up_dropped_files_set(state.dropped_files, run_);
         state.first_call = false;
     }
+    if (repeats_earlier_call(state)) return repeat_earlier_call(state);
 
     {
         utils::timing::timer t("Time to handle dropped files");
@@ -262,6 +291,9 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         st::languages::unset_current_language();
         gen_html_error_history_summary(run_, history.directories, history.total);
     }
+    if (!is_last_good_partition() && !state.earlier.written)
+        state.earlier = {true, current_id_, comparison_id_, total_errors,
+                         std::move(current_file_names_)};
     return total_errors;
 }
 

@@ -9,7 +9,11 @@
 // history database.  The pages of single files, the overview pages, the
 // installation copies and the error history are written only in the call
 // for the last good partition; the text overview and the status overview
-// are written in every call, always from the counts of every file.
+// are written from the counts of every file, in the last good partition's
+// call and in the first other call.  Later calls that are not the last
+// good partition's would write them again byte for byte, so they write only
+// their partition's lists: building every file's tables in each call made
+// the step cost the partitions times the messages.
 //
 // Which file writes which page (html_listings/):
 //   source_pages.cpp            the page set of one source file
@@ -48,6 +52,18 @@ struct listing_run_state {
     // The page paths of the comparison inspection's files gone from the
     // current one, built in the first call.
     dropped_files_set dropped_files;
+    // What the first call that was not the last good partition's, and that
+    // ended without failure, wrote for the inspection (the overviews, the
+    // annotation placeholder), for the calls like it that follow.
+    struct earlier_overviews {
+        bool written = false;
+        db::inspection_id_type current_id = db::no_inspection_id;
+        db::inspection_id_type comparison_id = db::no_inspection_id;
+        // The text overview's total error count.
+        int total_errors = 0;
+        // The current files in the order their progress lines name them.
+        std::vector<utils::spellings::spelling> file_names;
+    } earlier;
 };
 
 // The one state of the run.
