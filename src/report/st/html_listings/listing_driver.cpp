@@ -231,7 +231,6 @@ int listing_call::repeat_earlier_call(const listing_run_state& state) {
 int listing_call::run(const std::vector<bool>& partition_success) {
     listing_run_state& state = run_state();
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
-    the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
     utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
     if (state.first_call) {
         // Every page of the run takes its file's path from here.
@@ -240,6 +239,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         state.first_call = false;
     }
     if (repeats_earlier_call(state)) return repeat_earlier_call(state);
+    the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
 
     {
         utils::timing::timer t("Time to handle dropped files");

@@ -401,6 +401,61 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
     }
 }
 
+// Four partitions: each call before the last good partition's prints the
+// same progress lines, writes the same overviews and its own partition's
+// lists; only the first of them builds the tables of the files, so the
+// records the calls leave in the run's long-lived pool do not grow with the
+// partitions.  The last call writes everything, as always.
+TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAgain) {
+    run(1, {{keep1, gone, w_old}});
+    run(2, {{keep2}, {}, {w_new}, {fresh}});
+    handle.comparison_inspection() = 1;
+    config().partition_count = 4;
+    config().minimize_screen_output = false;
+    const std::vector<bool> success(4, true);
+    struct call_result {
+        int errors;
+        std::string progress;
+        std::string overview;
+        std::string status;
+        std::size_t long_lived_bytes;
+    };
+    std::vector<call_result> calls;
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        std::string progress;
+        int errors = 0;
+        {
+            test_capture::fd_capture out(1);
+            errors = html(p, success, 4);
+            progress = out.text();
+        }
+        calls.push_back({errors, progress, overview_txt(), status_overview(),
+                         mt::long_lived_html_listing_pool().bytes_held()});
+        EXPECT_TRUE(fs::exists(html_dir() / ("Part" + std::to_string(p) + "_sourcelist.html")));
+        EXPECT_FALSE(fs::exists(html_dir() / "a/keep.adb.html"));
+    }
+    EXPECT_NE(calls[0].progress.find("00003. Generating src/b/fresh.adb\r"), std::string::npos)
+        << calls[0].progress;
+    EXPECT_GT(calls[0].errors, 0);
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(calls[i].errors, calls[0].errors);
+        EXPECT_EQ(calls[i].progress, calls[0].progress);
+        EXPECT_EQ(calls[i].overview, calls[0].overview);
+        EXPECT_EQ(calls[i].status, calls[0].status);
+        EXPECT_EQ(calls[i].long_lived_bytes, calls[0].long_lived_bytes);
+    }
+    EXPECT_NE(read(html_dir() / "Part3_sourcelist.html").find("p/w.adb-sum.html"),
+              std::string::npos);
+
+    EXPECT_EQ(html(4, success, 4), calls[0].errors);
+    for (const std::string& page : per_file_pages)
+        EXPECT_TRUE(fs::exists(html_dir() / page)) << page;
+    EXPECT_EQ(overview_txt(), calls[0].overview);
+    EXPECT_TRUE(fs::exists(html_dir() / "Part4_sourcelist.html"));
+}
+
 TEST_F(DriverHistory, AMissingScriptFileLeavesNoIndexAndEndsTheCall) {
     // An installation without its script file.
     test_support::scratch_directory copy("installation");
