@@ -2,10 +2,18 @@
 // per partition and, unless told otherwise, the source files it names.
 //
 //   generate_messages --out DIR [--sources DIR] [--source-prefix TEXT]
-//                     [--files N] [--lines N] [--messages N] [--partitions N]
+//                     [--files N] [--lines N] [--messages N_PER_FILE] [--partitions N]
 //                     [--languages java,ada] [--seed N] [--shift N]
 //                     [--jar-every N] [--il-lines N] [--no-sources]
 //                     [--record NAME=VALUE]...   (an empty VALUE leaves NAME out)
+//
+// --messages is the count of each source file, not of the inspection:
+// --files 1563 --messages 51 writes 79,713 messages.  Each file's messages
+// come from the seed and the file's number alone, so one seed gives the
+// same files and messages whatever --partitions says (without --jar-every:
+// which Java files lie in the archive follows the order the partitions
+// meet them); the files are dealt round the partitions' message files in
+// turn.  A message file is built in memory before it is written.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +28,8 @@ namespace {
 int usage() {
     std::cerr
         << "usage: generate_messages --out DIR [--sources DIR] [--source-prefix TEXT] [--files N]\n"
-           "         [--lines N] [--messages N] [--partitions N] [--languages java,ada] [--seed "
+           "         [--lines N] [--messages N_PER_FILE] [--partitions N] [--languages java,ada] "
+           "[--seed "
            "N]\n"
            "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources] [--record "
            "NAME=VALUE]...\n";
