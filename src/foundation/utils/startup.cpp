@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "utils/arithmetic/big_ints.hpp"
@@ -34,6 +35,14 @@
 namespace utils::startup {
 
 void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
+
+void keep_freed_heap_memory() {
+    // The largest values the C library moves its thresholds up to by
+    // itself, from the start: blocks below 32 MiB come from the heap, and
+    // its free top is handed back to the system only beyond 64 MiB.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 void reopen_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -68,6 +77,7 @@ void initialize() {
     done = true;
     reopen_standard_descriptors();
     ignore_broken_pipe_signal();
+    keep_freed_heap_memory();
     utils::initialize();
     initialize_pools();
     program_exit::initialize();

@@ -8,6 +8,14 @@ namespace utils::startup {
 // process, so console and file writers raise their write failures.
 void ignore_broken_pipe_signal();
 
+// The C library keeps the heap memory the program frees for its later
+// allocations instead of handing it back to the system at once: a run
+// reads its message files one after the other, each through buffers of
+// the same sizes, and taking those pages from the system afresh for each
+// file (and faulting them in again) made a run's cost grow with the number
+// of files its messages were split into.
+void keep_freed_heap_memory();
+
 // Reopens each of descriptors 0, 1 and 2 that is closed on /dev/null, so
 // that no file opened later takes its number.
 void reopen_standard_descriptors();
@@ -18,8 +26,8 @@ void reopen_standard_descriptors();
 // sequence pools.  Idempotent.
 void initialize_pools();
 
-// The foundation's start-up list.  Idempotent.  In order: the two process
-// steps above, the root module, the pools, the exit-status table and the
+// The foundation's start-up list.  Idempotent.  In order: the three
+// process steps above, the root module, the pools, the exit-status table and the
 // shared statuses, the socket start-up, the statistics registry with its
 // exit hook, the record of the main thread, the clock, the initial
 // directory, the text sequences, the message kinds, the file-location sets,

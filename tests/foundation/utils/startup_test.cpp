@@ -1,8 +1,11 @@
 #include "utils/startup.hpp"
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "std_output/impure.hpp"
@@ -52,4 +55,30 @@ TEST(Startup, InitializeIsIdempotentAndSetsUpTheStatusTable) {
     EXPECT_EQ(utils::program_exit::meaning(utils::program_exit::status_id{27}), "fatal error");
     EXPECT_EQ(std::signal(SIGPIPE, SIG_IGN), SIG_IGN);
     utils::statistics::normal_end();
+}
+
+// A block the program frees is kept for its next allocation of that size
+// instead of being handed back to the system and faulted in again.
+TEST(Startup, FreedHeapMemoryIsTakenAgainWithoutNewPageFaults) {
+    utils::startup::initialize();
+    constexpr std::size_t size = std::size_t{4} << 20;
+    const auto take_and_touch = [] {
+        auto* block = static_cast<char*>(std::malloc(size));
+        if (block == nullptr) std::abort();
+        std::memset(block, 1, size);
+        asm volatile("" : : "r"(block) : "memory");
+        return block;
+    };
+    const auto minor_faults = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    std::free(take_and_touch());
+    const long before = minor_faults();
+    char* again = take_and_touch();
+    const long faults = minor_faults() - before;
+    std::free(again);
+    // Fresh pages would cost one fault for each 4 KiB: about a thousand.
+    EXPECT_LT(faults, 100);
 }
