@@ -72,13 +72,48 @@ script_in_attribute script_attr(std::string_view raw) {
 
 url_text url(std::string_view raw) { return url_text(html::escape_url_meta_chars(raw)); }
 
-stream::filling stream::number(std::uint64_t magnitude, bool negative) {
-    filling f;
-    char* next = f.digits;
+std::string_view detail::digits_of(std::uint64_t magnitude, bool negative, digits& d) {
+    char* next = d.text;
     if (negative) *next++ = '-';
-    next = std::to_chars(next, std::end(f.digits), magnitude).ptr;
-    f.length = static_cast<std::size_t>(next - f.digits);
-    return f;
+    next = std::to_chars(next, std::end(d.text), magnitude).ptr;
+    return std::string_view(d.text, static_cast<std::size_t>(next - d.text));
+}
+
+void stream::put_plain(place where, std::string_view text) {
+    using length_of = std::size_t (*)(std::string_view);
+    using escape_to = char* (*)(std::string_view, char*);
+    length_of length = nullptr;
+    escape_to escape = nullptr;
+    switch (where) {
+        case place::HTML_TEXT:
+        case place::ATTRIBUTE:
+            length = html::escaped_html_meta_chars_length;
+            escape = html::escape_html_meta_chars_to;
+            break;
+        case place::SCRIPT_STRING:
+            length = html::escaped_script_string_length;
+            escape = html::escape_script_string_to;
+            break;
+        case place::SCRIPT_IN_ATTRIBUTE:
+            length = html::escaped_script_string_in_attribute_length;
+            escape = html::escape_script_string_in_attribute_to;
+            break;
+        case place::URL:
+            out_.put_chars(html::escape_url_meta_chars(text));
+            return;
+    }
+    // Escaped on the stack and handed on in one piece; only a long text
+    // takes a string of its own.
+    char buffer[1024];
+    const std::size_t escaped_length = length(text);
+    if (escaped_length <= sizeof buffer) {
+        const char* end = escape(text, buffer);
+        out_.put_chars(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    } else {
+        std::string escaped(escaped_length, '\0');
+        escape(text, escaped.data());
+        out_.put_chars(escaped);
+    }
 }
 
 void stream::put_filled(std::string_view text, const detail::hole_list& holes,
@@ -89,7 +124,11 @@ void stream::put_filled(std::string_view text, const detail::hole_list& holes,
     for (std::size_t h = 0; h < holes.count; ++h) {
         const detail::hole_list::hole& hole = holes.holes[h];
         out_.put_chars(text.substr(start, hole.at - start));
-        out_.put_chars(filled[hole.value].view());
+        const filling& f = filled[hole.value];
+        if (f.plain)
+            put_plain(f.where, f.text);
+        else
+            out_.put_chars(f.text);
         start = hole.at + 2;
     }
     out_.put_chars(text.substr(start));

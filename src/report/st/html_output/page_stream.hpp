@@ -5,24 +5,31 @@
 // named raw string literal at the top of the writer), in which "%1" ..
 // "%9" mark the holes and every other character, '%' included, is written
 // as it stands.  The template names the place of each hole, and a hole
-// takes only a value of its place: a number, or a value escaped for where
-// it lands, each place with its own type:
+// takes only a value of its place: a number, or text escaped for where it
+// lands, each place with its own type and its own default escape:
 //
-//   html_text            between tags
-//   attribute            inside a double-quoted attribute value
-//   script_string        inside a quoted string of a <SCRIPT> block
-//   script_in_attribute  inside a quoted script string of an onClick (or
-//                        other handler) attribute
-//   url_text             a URL or a part of one
+//   html_text            between tags                    text
+//   attribute            inside a double-quoted          attr
+//                        attribute value
+//   script_string        inside a quoted string of a     script
+//                        <SCRIPT> block
+//   script_in_attribute  inside a quoted script string   script_attr
+//                        of an onClick (or other
+//                        handler) attribute
+//   url_text             a URL or a part of one          url
 //
-// The only ways to make these values are the functions below: each escapes
-// its input for its place, or builds markup of its own from escaped input.
-// A std::string, a string_view or a spelling converts to none of them, so
-// text from input cannot reach a page unescaped, nor text escaped for one
-// place land in another; and a text made at run time does not convert to a
-// template, so no input text can become markup that way either.  The holes
-// of a template and its places are checked against each other when the
-// program is compiled: every hole has a place, and every place a hole.
+// A hole takes plain text (a std::string, a string_view, a literal) and
+// writes it with its place's default escape.  Where a place needs another
+// treatment (a page path as a link, a name with break hints, a message
+// text made readable), the writer makes the value with the function below
+// that gives it, and the hole takes that value as it is.  The only ways to
+// make escaped values are those functions: each escapes its input for its
+// place, or builds markup of its own from escaped input.  A value escaped
+// for one place fills no hole of another, nor does a number fill a text's
+// hole or text a number's; and a text made at run time does not convert to
+// a template, so no input text can become markup that way.  The holes of a
+// template and its places are checked against each other when the program
+// is compiled: every hole has a place, and every place a hole.
 #pragma once
 
 #include <concepts>
@@ -122,13 +129,50 @@ url_text url(std::string_view raw);
 // A number in a hole, written in decimal.
 using number = std::int64_t;
 
-// What fills a hole: an escaped value or a number.
+// The places of a template's holes: an escaped value's type or a number.
 template <class T>
 concept page_value = std::same_as<T, html_text> || std::same_as<T, attribute> ||
     std::same_as<T, script_string> || std::same_as<T, script_in_attribute> ||
     std::same_as<T, url_text> ||
     (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
      !std::same_as<T, signed char> && !std::same_as<T, unsigned char> && !std::same_as<T, char8_t>);
+
+// Text as it came, which a hole escapes with its place's default.
+template <class T>
+concept plain_text =
+    std::convertible_to<const T&, std::string_view> && !std::same_as<T, std::nullptr_t>;
+
+// What fills a hole of a number's place: an integer, whose digits the hole
+// keeps.
+template <page_value P>
+class hole {
+public:
+    hole(P n) : text_(detail::digits_of(n, digits_)) {}  // NOLINT: a number converts
+    hole(const hole&) = delete;
+    hole& operator=(const hole&) = delete;
+
+private:
+    friend class stream;
+    detail::digits digits_;
+    std::string_view text_;
+};
+
+// What fills a hole of an escaped value's place: a value escaped for the
+// place, or plain text, which the stream escapes with the place's default.
+template <place P>
+class hole<escaped<P>> {
+public:
+    hole(const escaped<P>& value) : text_(value.view()) {}  // NOLINT: a value converts
+    template <plain_text T>
+    hole(const T& text) : text_(text), plain_(true) {}  // NOLINT: so does plain text
+    hole(const hole&) = delete;
+    hole& operator=(const hole&) = delete;
+
+private:
+    friend class stream;
+    std::string_view text_;
+    bool plain_ = false;  // text_ is plain, for the default escape of P
+};
 
 // ------------------------------------------------------------ fixed texts
 
@@ -182,7 +226,8 @@ public:
     void put(const section& t) { out_.put_chars(t.text()); }
     // The template with its holes filled, each with a value of its place.
     template <page_value... Places>
-    void put(const page_template<Places...>& t, const std::type_identity_t<Places>&... values) {
+    void put(const page_template<Places...>& t,
+             const std::type_identity_t<hole<Places>>&... values) {
         const filling filled[] = {filling_of(values)...};
         put_filled(t.text(), t.holes(), filled);
     }
@@ -192,34 +237,24 @@ public:
     utils::output::streams::stream& fragments() { return out_; }
 
 private:
-    // What one hole gets: an escaped value's text, or a number's digits
-    // kept right here (no allocation per number).
+    // What one hole gets: its text, and for plain text the place whose
+    // default escape it gets.
     struct filling {
-        const char* data = nullptr;  // null: the digits
-        std::size_t length = 0;
-        char digits[24];  // only the first `length` are written
-        std::string_view view() const {
-            return data ? std::string_view(data, length) : std::string_view(digits, length);
-        }
+        std::string_view text;
+        bool plain = false;
+        place where = place::HTML_TEXT;
     };
     template <place P>
-    static filling filling_of(const escaped<P>& v) {
-        filling f;
-        f.data = v.view().data();
-        f.length = v.view().size();
-        return f;
+    static filling filling_of(const hole<escaped<P>>& h) {
+        return {h.text_, h.plain_, P};
     }
-    template <std::integral T>
-    static filling filling_of(T n) {
-        if constexpr (std::signed_integral<T>) {
-            if (n < 0)
-                return number(static_cast<std::uint64_t>(-(static_cast<std::int64_t>(n) + 1)) + 1,
-                              true);
-        }
-        return number(static_cast<std::uint64_t>(n), false);
+    template <class P>
+    static filling filling_of(const hole<P>& h) {
+        return {h.text_};
     }
-    static filling number(std::uint64_t magnitude, bool negative);
     void put_filled(std::string_view text, const detail::hole_list& holes, const filling* filled);
+    // Plain text with the default escape of its place.
+    void put_plain(place where, std::string_view text);
 
     utils::output::streams::stream& out_;
 };

@@ -32,4 +32,5 @@ expect 5 "a hole of the template names no value"
 expect 6 "a value fills no hole of the template"
 expect 7 "not usable in a constant expression"
 expect 8 "no matching function"
+expect 9 "no matching function"
 exit $status

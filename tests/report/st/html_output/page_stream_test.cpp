@@ -50,21 +50,25 @@ constexpr bool fills_number_hole = requires(ps::stream& s, const T& v) {
     s.put(number_hole, v);
 };
 
-// A text hole takes escaped text and nothing else: not raw text, not text
-// escaped for another place, not a number.
+// A text hole takes text escaped for it, and plain text, which it escapes
+// itself; not text escaped for another place, nor a number, nor a spelling
+// (whose text is looked up first).
 static_assert(fills_text_hole<ps::html_text>);
-static_assert(!fills_text_hole<std::string>);
-static_assert(!fills_text_hole<std::string_view>);
-static_assert(!fills_text_hole<const char*>);
+static_assert(fills_text_hole<std::string>);
+static_assert(fills_text_hole<std::string_view>);
+static_assert(fills_text_hole<const char*>);
 static_assert(!fills_text_hole<utils::spellings::spelling>);
 static_assert(!fills_text_hole<ps::attribute>);
 static_assert(!fills_text_hole<ps::script_string>);
 static_assert(!fills_text_hole<ps::script_in_attribute>);
 static_assert(!fills_text_hole<ps::url_text>);
 static_assert(!fills_text_hole<int>);
+static_assert(!fills_text_hole<char>);
 static_assert(fills_number_hole<int>);
 static_assert(fills_number_hole<std::int64_t>);
 static_assert(!fills_number_hole<std::string>);
+static_assert(!fills_number_hole<std::string_view>);
+static_assert(!fills_number_hole<const char*>);
 static_assert(!fills_number_hole<ps::html_text>);
 
 // Nothing makes an escaped value out of raw text but the escaping functions.
@@ -141,6 +145,43 @@ TEST(PageStream, EachPlaceHasItsEscape) {
          "x &lt;= 2<SUP>31</SUP>-1 &amp; y"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
+}
+
+// Plain text in a hole comes out as the place's own escape makes it, at
+// every length: empty, short, and longer than the room the stream escapes
+// it in on the stack.
+template <class P>
+std::string plain_alone(std::string_view v) {
+    return written([&](ps::stream& s) { s.put(ps::page_template<P>("[%1]"), v); });
+}
+
+TEST(PageStream, PlainTextGetsItsPlacesEscape) {
+    const std::string odd = "</SCRIPT>'\"\\\n&<a href='x'> \xC3\xA9?";
+    for (std::size_t repeat : {0u, 1u, 40u, 200u}) {
+        std::string input;
+        for (std::size_t i = 0; i < repeat; ++i) input += odd;
+        const struct {
+            std::string_view name;
+            std::string written;
+            std::string expected;
+        } cases[] = {
+            {"text", plain_alone<ps::html_text>(input), alone(ps::text(input))},
+            {"attribute", plain_alone<ps::attribute>(input), alone(ps::attr(input))},
+            {"script", plain_alone<ps::script_string>(input), alone(ps::script(input))},
+            {"script in attribute", plain_alone<ps::script_in_attribute>(input),
+             alone(ps::script_attr(input))},
+            {"url", plain_alone<ps::url_text>(input), alone(ps::url(input))},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.written, "[" + c.expected + "]") << c.name << " x" << repeat;
+    }
+    // A string, a view and a literal alike, and beside escaped values and
+    // numbers in one template.
+    const std::string name = "a<b";
+    EXPECT_EQ(
+        written([&](ps::stream& s) { s.put(row, name, std::string_view("say \"hi\""), "it's"); }),
+        "<TR><TD title=\"say &quot;hi&quot;\">a&lt;b</TD>\n"
+        "  <TD onClick=\"go('it\\x27s')\">100%</TD></TR>\n");
 }
 
 // A page path becomes a URL that reaches the page before it is escaped for

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,6 +67,24 @@ private:
     std::size_t length_ = 0;
     char short_[short_capacity];
 };
+
+// The decimal digits of a number in a hole, kept in the hole, so that a
+// number costs no allocation.
+struct digits {
+    char text[24];
+};
+
+// The digits of the number, '-' first for a negative one, written to `d`.
+std::string_view digits_of(std::uint64_t magnitude, bool negative, digits& d);
+template <std::integral T>
+std::string_view digits_of(T n, digits& d) {
+    if constexpr (std::signed_integral<T>) {
+        if (n < 0)
+            return digits_of(static_cast<std::uint64_t>(-(static_cast<std::int64_t>(n) + 1)) + 1,
+                             true, d);
+    }
+    return digits_of(static_cast<std::uint64_t>(n), false, d);
+}
 
 // Compiling stops here when a template's holes and its places disagree: the
 // throw is not allowed in a constant expression.
