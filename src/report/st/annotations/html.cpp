@@ -7,9 +7,9 @@
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
-#include "st/html_listings/fragments.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/html_output/filter_boxes.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
@@ -150,9 +150,9 @@ public:
         html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
         s_.put(overview_title);
-        html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
+        html_output::fragments::gen_link_to_style_sheet(s_, "./");
         s_.put(overview_heading);
-        gen_current_and_base_inspection_line(s_.fragments(), run_);
+        gen_current_and_base_inspection_line(s_, run_);
         if (deltas_) {
             s_.put(delta_header_start);
             for (subkind k : counted_kinds)
@@ -192,8 +192,8 @@ public:
                     s_.put(no_base_count);
                 else
                     s_.put(base_count, base);
-                html_listings::gen_deltas_count(s_.fragments(), counts.at(lineage_enum::DROPPED, k),
-                                                counts.at(lineage_enum::ADDED, k));
+                html_output::fragments::gen_deltas_count(s_, counts.at(lineage_enum::DROPPED, k),
+                                                         counts.at(lineage_enum::ADDED, k));
             }
             const utils::natural now = counts.now(k);
             if (now > 0)
@@ -389,8 +389,8 @@ public:
         html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
         s_.put(annotation_title, ps::text(nick_));
-        html_listings::gen_link_to_style_sheet(
-            s_.fragments(), html_listings::file_prefix_back_to_html_dir(file_rec_));
+        html_output::fragments::gen_link_to_style_sheet(
+            s_, html_output::fragments::file_prefix_back_to_html_dir(file_rec_));
         s_.put(annotation_style);
         s_.put(deltas_ ? body_with_deltas : body_without_deltas,
                ps::script_attr_link(html_output::html_annotation_file_name(root_)),
@@ -398,7 +398,7 @@ public:
         s_.put(annotation_heading, ps::text(nick_));
         if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
         s_.put(heading_end);
-        gen_current_and_base_inspection_line(s_.fragments(), run_);
+        gen_current_and_base_inspection_line(s_, run_);
         if (deltas_)
             filter_boxes(number_of_procs);
         else
@@ -544,17 +544,15 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 
 }  // namespace
 
-void gen_current_and_base_inspection_line(out_stream& s, const run_context& run) {
+void gen_current_and_base_inspection_line(ps::stream& s, const run_context& run) {
     const db::db_handle& h = run.database();
-    ps::stream page(s);
-    page.put(current_inspection,
-             ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
-             ps::text(db::image(run.current_id(), diffable())));
+    s.put(current_inspection, ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
+          ps::text(db::image(run.current_id(), diffable())));
     if (run.current_id() != run.comparison_id())
-        page.put(base_inspection,
-                 ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
-                 ps::text(db::image(run.comparison_id(), diffable())));
-    page.put(inspection_line_end);
+        s.put(base_inspection,
+              ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
+              ps::text(db::image(run.comparison_id(), diffable())));
+    s.put(inspection_line_end);
 }
 
 std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,

@@ -19,12 +19,10 @@
 #include "db/db.hpp"
 #include "st/annotations.hpp"
 #include "st/message_tables.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/run_context.hpp"
-#include "utils/output/streams.hpp"
 
 namespace st::annotations::html {
-
-using out_stream = utils::output::streams::stream;
 
 // Writes html/annotations-overview.html of the run (replacing the
 // placeholder): every file of all_files but the renamed ones, in order; the
@@ -44,7 +42,8 @@ void process_one_file_for_annotations(const run_context& run,
 
 // The line naming the run's current inspection (and with deltas, when the
 // comparison inspection is another one, that one) by start time and id.
-void gen_current_and_base_inspection_line(out_stream& s, const run_context& run);
+void gen_current_and_base_inspection_line(html_output::page_stream::stream& s,
+                                          const run_context& run);
 
 // The script call that opens (or brings forward) the annotation window
 // "annotations_<window id>" on the page: top_window & "." &

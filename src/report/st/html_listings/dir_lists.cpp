@@ -20,7 +20,6 @@ namespace st::html_listings {
 
 namespace {
 
-using out_stream = utils::output::streams::stream;
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
@@ -114,15 +113,14 @@ constexpr section list_end = R"html(</TABLE>
 )html";
 
 // "-&nbsp;", "+&nbsp;" or "&nbsp;&nbsp;".
-void put_lineage_marker(out_stream& out, bool is_dropped, bool is_new_not_rename) {
-    ps::stream s(out);
+void put_lineage_marker(ps::stream& s, bool is_dropped, bool is_new_not_rename) {
     s.put(is_dropped ? lineage_dropped : is_new_not_rename ? lineage_new : lineage_unchanged);
 }
 
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    explicit dir_list_page(out_stream& s)
+    explicit dir_list_page(ps::stream& s)
         : s_(s), window_id_(ps::attr(html_output::unique_window_id())) {}
 
     // The whole inspection's heading and its link to all files.
@@ -143,15 +141,15 @@ public:
     void finish() { s_.put(list_end); }
 
 private:
-    ps::stream s_;
+    ps::stream& s_;
     const attribute window_id_;
 };
 
 // sourcelist.html, sourcelist_<n>.html and their partition forms.
 class source_list_page {
 public:
-    explicit source_list_page(out_stream& s)
-        : out_(s), s_(s), main_frame_(ps::attr(html_output::main_frame_name())) {}
+    explicit source_list_page(ps::stream& s)
+        : s_(s), main_frame_(ps::attr(html_output::main_frame_name())) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
@@ -179,11 +177,10 @@ public:
     }
     void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.
-    out_stream& stream() { return out_; }
+    ps::stream& stream() { return s_; }
 
 private:
-    out_stream& out_;
-    ps::stream s_;
+    ps::stream& s_;
     const attribute main_frame_;
 };
 
@@ -200,12 +197,13 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
                            Row row) {
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
-        files::stream s(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
+        files::stream file(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
+        ps::stream s(file);
         source_list_page page(s);
         page.directory_heading(d);
         for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) row(page, f);
         page.finish();
-        files::close(s);
+        files::close(file);
     }
 }
 
@@ -213,7 +211,7 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
 
 // ------------------------------------------------------------ whole inspection
 
-void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
+void output_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
                                        const run_context& run,
                                        const mt::dropped_file_mapping* the_dropped_file_mapping) {
     const bool dropped = mt::is_dropped(checked(f)->is_dropped);
@@ -221,7 +219,7 @@ void output_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
         s, dropped, !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
 }
 
-void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
+void build_dir_list_file(ps::stream& dir_list, mt::dir_seq all_dirs) {
     dir_list_page page(dir_list);
     page.heading("sourcelist.html");
     int n = 0;
@@ -233,7 +231,7 @@ void build_dir_list_file(out_stream& dir_list, mt::dir_seq all_dirs) {
     page.finish();
 }
 
-void build_source_list_files(out_stream& source_list, mt::dir_seq all_dirs,
+void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
                              mt::file_info_seq all_files, std::string_view html_dir,
                              const run_context& run,
                              const mt::dropped_file_mapping* the_dropped_file_mapping) {
@@ -278,7 +276,7 @@ void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run
             dropped.add(nick_name_from_html_root(r));
 }
 
-void output_partition_source_list_lineage_marker(out_stream& s, const mt::file_info* f,
+void output_partition_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
                                                  const run_context& run,
                                                  const dropped_files_set& dropped) {
     const bool is_dropped = mt::is_dropped(checked(f)->is_dropped);
@@ -287,8 +285,8 @@ void output_partition_source_list_lineage_marker(out_stream& s, const mt::file_i
         !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));
 }
 
-void build_dir_and_source_list_file(std::string_view title_prefix, out_stream& dir_stream,
-                                    out_stream& source_stream, mt::dir_seq all_dirs,
+void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& dir_stream,
+                                    ps::stream& source_stream, mt::dir_seq all_dirs,
                                     mt::file_info_seq all_files, std::string_view source_list_name,
                                     std::string_view local_sourcelist_prefix,
                                     std::string_view html_dir, const run_context& run,
@@ -326,14 +324,16 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
     const std::string p = image(partition_num);
     const std::string& html_dir = output_paths::current().html_directory();
     const std::string source_list_name = "Part" + p + "_sourcelist.html";
-    files::stream source_stream(html_dir + "/" + source_list_name);
+    files::stream source_file(html_dir + "/" + source_list_name);
     const std::string dir_list_name = "Part" + p + "_dirlist.html";
-    files::stream dir_stream(html_dir + "/" + dir_list_name);
+    files::stream dir_file(html_dir + "/" + dir_list_name);
+    ps::stream source_stream(source_file);
+    ps::stream dir_stream(dir_file);
     build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs,
                                    part_files, source_list_name, "Part" + p + "_sourcelist_",
                                    html_dir, run, dropped);
-    files::close(source_stream);
-    files::close(dir_stream);
+    files::close(source_file);
+    files::close(dir_file);
 }
 
 void gen_partition_description(const run_context& run, const dropped_files_set& dropped) {

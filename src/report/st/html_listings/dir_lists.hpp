@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "db/db.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
-#include "utils/output/streams.hpp"
 
 namespace st::html_listings {
 
@@ -52,7 +52,7 @@ private:
 // all_dirs, except a directory whose files were all renamed; the rows link
 // sourcelist_<n>.html, n the directory's position in all_dirs (counted also
 // for the directories left out).
-void build_dir_list_file(utils::output::streams::stream& dir_list,
+void build_dir_list_file(html_output::page_stream::stream& dir_list,
                          message_tables::dir_seq all_dirs);
 
 // sourcelist.html into `source_list` (every file of all_files that was not
@@ -60,7 +60,7 @@ void build_dir_list_file(utils::output::streams::stream& dir_list,
 // all_dirs (one whose files were all renamed gets an empty table), each
 // page closed before the next is created.  The markers tell renames by the
 // dropped-file mapping.
-void build_source_list_files(utils::output::streams::stream& source_list,
+void build_source_list_files(html_output::page_stream::stream& source_list,
                              message_tables::dir_seq all_dirs,
                              message_tables::file_info_seq all_files, std::string_view html_dir,
                              const run_context& run,
@@ -70,7 +70,7 @@ void build_source_list_files(utils::output::streams::stream& source_list,
 // dropped file, "+&nbsp;" for a new file that is not a rename (by the
 // dropped-file mapping), else "&nbsp;&nbsp;".
 void output_source_list_lineage_marker(
-    utils::output::streams::stream& s, const message_tables::file_info* f, const run_context& run,
+    html_output::page_stream::stream& s, const message_tables::file_info* f, const run_context& run,
     const message_tables::dropped_file_mapping* the_dropped_file_mapping);
 
 // ------------------------------------------------------------ partitions
@@ -89,7 +89,7 @@ void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run
 // The marker of a row of a partition's lists: "-&nbsp;" for a dropped
 // file, "+&nbsp;" for a new file whose page path is not a dropped file's,
 // else "&nbsp;&nbsp;".
-void output_partition_source_list_lineage_marker(utils::output::streams::stream& s,
+void output_partition_source_list_lineage_marker(html_output::page_stream::stream& s,
                                                  const message_tables::file_info* f,
                                                  const run_context& run,
                                                  const dropped_files_set& dropped);
@@ -100,8 +100,8 @@ void output_partition_source_list_lineage_marker(utils::output::streams::stream&
 // source_stream (source_list_name is that page's name), and
 // html_dir/local_sourcelist_prefix<n>.html for every directory.
 void build_dir_and_source_list_file(
-    std::string_view title_prefix, utils::output::streams::stream& dir_stream,
-    utils::output::streams::stream& source_stream, message_tables::dir_seq all_dirs,
+    std::string_view title_prefix, html_output::page_stream::stream& dir_stream,
+    html_output::page_stream::stream& source_stream, message_tables::dir_seq all_dirs,
     message_tables::file_info_seq all_files, std::string_view source_list_name,
     std::string_view local_sourcelist_prefix, std::string_view html_dir, const run_context& run,
     const dropped_files_set& dropped);

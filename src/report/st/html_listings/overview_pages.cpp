@@ -7,10 +7,10 @@
 #include "st/html_listings.hpp"
 #include "st/html_listings/dir_lists.hpp"
 #include "st/html_listings/error_history_page.hpp"
-#include "st/html_listings/fragments.hpp"
 #include "st/html_listings/installation_files.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
@@ -26,6 +26,7 @@ namespace st::html_listings {
 
 namespace {
 
+using namespace html_output::fragments;
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
@@ -542,7 +543,7 @@ private:
         ps::stream s(file);
         s.put(ps::page_opening);
         s.put(title_bar_title);
-        gen_link_to_style_sheet(s.fragments(), "./");
+        gen_link_to_style_sheet(s, "./");
         s.put(title_bar_body);
         if (c.race_conditions)
             s.put(race_conditions_button,
@@ -568,10 +569,12 @@ private:
 
     void write_dir_and_source_lists() {
         files::stream dir_list(page(dir_list_file_name));
-        build_dir_list_file(dir_list, all_dirs_);
+        ps::stream dir_list_page(dir_list);
+        build_dir_list_file(dir_list_page, all_dirs_);
         files::close(dir_list);
         files::stream source_list(page(source_list_file_name));
-        build_source_list_files(source_list, all_dirs_, all_files_, html_dir_, run_, dropped_);
+        ps::stream source_list_page(source_list);
+        build_source_list_files(source_list_page, all_dirs_, all_files_, html_dir_, run_, dropped_);
         files::close(source_list);
     }
 
@@ -582,12 +585,12 @@ private:
         ps::stream s(file);
         s.put(ps::page_opening);
         s.put(overview_title);
-        gen_link_to_style_sheet(s.fragments(), "./");
+        gen_link_to_style_sheet(s, "./");
         s.put(overview_body, ps::script_attr(id_));
         heading_for_overview_file(s);
         build_file_hot_spots_table(s);
         if (some_source_missing_) s.put(missing_source_note);
-        put_auditra_version(s.fragments());
+        put_auditra_version(s);
         s.put(page_end);
         files::close(file);
     }
@@ -598,8 +601,7 @@ private:
         s.put(overview_heading,
               ps::text(run_.database().date_and_time_of_inspection(current_id_, diffable)),
               ps::text(db::image(current_id_, diffable)));
-        if (run_.has_history_database())
-            gen_key_for_old_new(s.fragments(), run_.database(), comparison_id_);
+        if (run_.has_history_database()) gen_key_for_old_new(s, run_.database(), comparison_id_);
         s.put(overview_heading_end);
     }
 
@@ -660,10 +662,10 @@ private:
             s.put(no_messages);
             return;
         }
-        display_total_error_severity(s.fragments(), totals, is_valid_baseline_,
+        display_total_error_severity(s, totals, is_valid_baseline_,
                                      display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
-            s.fragments(), total_check_error_count_,
+            s, total_check_error_count_,
             std::max(0, compute_total_error_count() - total_check_error_count_),
             display_column_for_added_dropped);
         s.put(hot_spots_end);
@@ -681,11 +683,11 @@ private:
     void heading_for_file_hot_spots_table(ps::stream& s, bool display_column_for_added_dropped) {
         if (!run_.has_history_database()) {
             s.put(hot_spots_table);
-            error_header_no_database(s.fragments());
+            error_header_no_database(s);
         } else {
             s.put(display_column_for_added_dropped ? hot_spots_table_with_lineage
                                                    : hot_spots_table_with_database);
-            error_header_database_exists(s.fragments(), is_valid_baseline_);
+            error_header_database_exists(s, is_valid_baseline_);
         }
         s.put(row_end);
     }
@@ -703,7 +705,7 @@ private:
         if (display_column_for_added_dropped) output_file_lineage(s, f);
         s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
               ps::script_attr_link(href));
-        display_error_counts(s.fragments(), f->error_counts);
+        display_error_counts(s, f->error_counts);
         s.put(row_end);
     }
 

@@ -100,12 +100,15 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
                           html_output::unique_window_id());
         files::stream listing(dir + pages.listing_name());
         files::stream messages(dir + pages.messages_name());
-        pages.write_listing_and_messages(listing, messages, source_text);
+        ps::stream listing_page(listing);
+        ps::stream messages_page(messages);
+        pages.write_listing_and_messages(listing_page, messages_page, source_text);
         files::close(listing);
         files::close(messages);
     }
     files::stream summary(dir + pages.summary_name());
-    pages.write_summary_page(summary);
+    ps::stream summary_page(summary);
+    pages.write_summary_page(summary_page);
     files::close(summary);
 }
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "be/be_messages.hpp"
 #include "db/db.hpp"
-#include "st/html_listings/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
@@ -26,6 +26,7 @@
 namespace st::html_listings {
 
 using message_tables::source_file_tables;
+using severity = be::be_messages::message_severity_level;
 
 // The anchor a precondition gets in its method's annotation table, which
 // the precondition checks of its callers link to: the method's line and
@@ -37,6 +38,9 @@ struct precondition_anchor {
 
 class source_pages {
 public:
+    // The stream of the page a writer writes.
+    using stream = html_output::page_stream::stream;
+
     source_pages(const run_context& run, source_file_tables tables);
 
     // The file's nick name (what the pages show of it), the name of its
@@ -55,26 +59,26 @@ public:
     // shown at their level are left out.  With source text the rows are
     // enclosed in a table written to `messages_page`; without it the rows
     // stand alone and carry the line.
-    void print_message_block(out_stream& s, const message_tables::line_with_messages_rec& line_info,
+    void print_message_block(stream& s, const message_tables::line_with_messages_rec& line_info,
                              bool source_exists);
     // The table of a method's annotations: its procedure annotation, then
     // the method's other annotations; suppressed ones are left out.
-    void print_annotation_block(out_stream& messages_page, const db::message_record& msg,
+    void print_annotation_block(stream& messages_page, const db::message_record& msg,
                                 const message_tables::proc_rec& this_method);
     // One message row; a precondition in an annotation table gets its
     // anchor before its kind.
-    void print_entry_source_error_msg_tbl(out_stream& s, const db::message_record& m,
+    void print_entry_source_error_msg_tbl(stream& s, const db::message_record& m,
                                           bool display_line_number, int line,
                                           std::optional<precondition_anchor> anchor = std::nullopt);
 
     // The file summary page.
-    void write_summary_page(out_stream& s);
+    void write_summary_page(stream& s);
 
     // The listing page and the messages page, in one pass over the lines
     // with messages.  With source text, `source_text` is the file's text:
     // every line is copied, a line with messages linked to its table on the
     // messages page; without it the listing page holds the message tables.
-    void write_listing_and_messages(out_stream& listing, out_stream& messages,
+    void write_listing_and_messages(stream& listing, stream& messages,
                                     std::string_view source_text);
 
 private:
@@ -85,23 +89,23 @@ private:
     enum class link_kind { SOURCE_LINE, ANNOTATIONS };
 
     const message_tables::proc_rec* find_proc(const db::message_record& m) const;
-    void handle_messages_for_line(out_stream& L, out_stream& M,
+    void handle_messages_for_line(stream& L, stream& M,
                                   const message_tables::line_with_messages_rec& rec,
                                   line_state& st);
-    void print_header_for_method(out_stream& L, int n, const message_tables::proc_rec& proc,
+    void print_header_for_method(stream& L, int n, const message_tables::proc_rec& proc,
                                  std::string_view link_to);
-    void copy_line(out_stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
+    void copy_line(stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
                    bool is_new, bool has_informational_msg);
-    void gen_link_to_msgfile(out_stream& L, std::string_view text, std::string_view link_to,
+    void gen_link_to_msgfile(stream& L, std::string_view text, std::string_view link_to,
                              severity sev, int line, bool has_informational_msg, link_kind kind);
-    void print_annotations_as_comments(out_stream& L, const message_tables::proc_rec& proc,
+    void print_annotations_as_comments(stream& L, const message_tables::proc_rec& proc,
                                        std::string_view line_prefix, std::string_view link_to);
     // The first countable error of the records from `start_from` on, and
     // its line; false when there is none.
     bool check_error_msgs_to_print(std::size_t start_from, int& error_line) const;
     bool has_countable_error(const message_tables::line_with_messages_rec& rec, bool backwards,
                              int& error_line) const;
-    void navigation(out_stream& M, bool before_table) const;
+    void navigation(stream& M, bool before_table) const;
 
     // State of the listing pass.
     lister_utils::line_reader reader_{""};
@@ -126,17 +130,16 @@ private:
     // Looked up once, in the pool current at the first call.
     db::gen_file_seqs::seq generated_files();
 
-    int heading_for_summary_file(out_stream& s);
-    void build_proc_hot_spots_table(out_stream& s, int file_errors_that_are_checks,
+    int heading_for_summary_file(stream& s);
+    void build_proc_hot_spots_table(stream& s, int file_errors_that_are_checks,
                                     int total_errors_in_file);
-    void heading_for_class_and_method_table(out_stream& s,
+    void heading_for_class_and_method_table(stream& s,
                                             const html_output::page_stream::html_text& which,
                                             bool is_hot_spot);
-    void display_proc_error_counts(out_stream& s, const message_tables::proc_rec& p,
-                                   int proc_index);
-    void put_all_procs_table(out_stream& s, int total_errors_in_file);
-    void print_method_summaries(out_stream& s);
-    void print_method_summary_table(out_stream& s, const message_tables::proc_rec& this_method,
+    void display_proc_error_counts(stream& s, const message_tables::proc_rec& p, int proc_index);
+    void put_all_procs_table(stream& s, int total_errors_in_file);
+    void print_method_summaries(stream& s);
+    void print_method_summary_table(stream& s, const message_tables::proc_rec& this_method,
                                     int proc_index);
 
     const run_context& run_;

@@ -15,7 +15,7 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings/fragments.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 #include "utils/strings/html.hpp"
@@ -23,6 +23,8 @@
 
 namespace st::html_listings::source_pages_detail {
 
+using namespace html_output::fragments;
+using severity = be::be_messages::message_severity_level;
 using utils::image;
 namespace html = utils::strings::html;
 namespace ps = html_output::page_stream;

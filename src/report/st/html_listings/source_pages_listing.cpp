@@ -352,10 +352,9 @@ bool source_pages::check_error_msgs_to_print(std::size_t start_from, int& error_
     return false;
 }
 
-void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text,
-                                       std::string_view link_to, severity sev, int line,
-                                       bool has_informational_msg, link_kind kind) {
-    ps::stream s(out);
+void source_pages::gen_link_to_msgfile(stream& s, std::string_view text, std::string_view link_to,
+                                       severity sev, int line, bool has_informational_msg,
+                                       link_kind kind) {
     if (link_to.empty()) {
         s.put(link_text, ps::text(text));
         return;
@@ -383,12 +382,11 @@ void source_pages::gen_link_to_msgfile(out_stream& out, std::string_view text,
     s.put(link_end);
 }
 
-void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec& proc,
+void source_pages::print_annotations_as_comments(stream& s, const proc_rec& proc,
                                                  std::string_view line_prefix,
                                                  std::string_view link_to) {
     using languages::comment_location_type;
     using languages::comment_type;
-    ps::stream s(out);
     const html_text indent = ps::text(line_prefix);
     const html_text start = ps::text(
         languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START));
@@ -399,7 +397,7 @@ void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec
     const std::string ann_link = std::string(link_to) + "-Ann";
     const int proc_line = line_of(proc.srcpos);
     s.put(comment_start, indent, start, proc_line);
-    gen_link_to_msgfile(out, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false,
+    gen_link_to_msgfile(s, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false,
                         link_kind::ANNOTATIONS);
     s.put(comment_method, indent, middle, ps::text(languages::procedure_keyword_string()),
           ps::text(method_name(proc, true)));
@@ -428,7 +426,7 @@ void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec
                 s.put(comment_text_line, indent, middle, ps::readable_text(db::text(m->message)));
             } else if (count == limit + 1) {
                 s.put(comment_line, indent, middle);
-                gen_link_to_msgfile(out, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false,
+                gen_link_to_msgfile(s, "...", ann_link, severity::NOT_AN_ERROR, proc_line, false,
                                     link_kind::ANNOTATIONS);
                 s.put(line_end);
             }
@@ -437,9 +435,8 @@ void source_pages::print_annotations_as_comments(out_stream& out, const proc_rec
     s.put(comment_end, indent, ending);
 }
 
-void source_pages::copy_line(out_stream& out, std::string_view link_to, severity sev,
+void source_pages::copy_line(stream& s, std::string_view link_to, severity sev,
                              bool emit_annotation_link, bool is_new, bool has_informational_msg) {
-    ps::stream s(out);
     const int line = next_source_line_++;
     bool ended = false;
     const std::string_view text = reader_.exhausted() ? std::string_view() : reader_.next(ended);
@@ -448,11 +445,11 @@ void source_pages::copy_line(out_stream& out, std::string_view link_to, severity
     const std::string_view prefix = text.substr(0, first_non_blank);
     if (show_annotations_ && emit_annotation_link && current_method_ != nullptr &&
         line_of(current_method_->srcpos) == line)
-        print_annotations_as_comments(out, *current_method_, prefix, link_to);
+        print_annotations_as_comments(s, *current_method_, prefix, link_to);
     if (!show_annotations_ && emit_annotation_link && !link_to.empty()) {
         s.put(line_anchor, line);
         s.put(is_new ? new_annotations_mark : annotations_mark);
-        gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line,
+        gen_link_to_msgfile(s, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, line,
                             false, link_kind::ANNOTATIONS);
         s.put(after_annotations_link);
     } else if (is_new) {
@@ -464,7 +461,7 @@ void source_pages::copy_line(out_stream& out, std::string_view link_to, severity
         s.put(line_indent, ps::text(prefix));
         const std::string_view rest =
             non_blank == std::string_view::npos ? std::string_view() : text.substr(non_blank);
-        gen_link_to_msgfile(out, rest.empty() ? std::string_view("Other Messages") : rest, link_to,
+        gen_link_to_msgfile(s, rest.empty() ? std::string_view("Other Messages") : rest, link_to,
                             sev, line, has_informational_msg, link_kind::SOURCE_LINE);
         s.put(line_end);
     } else {
@@ -472,19 +469,17 @@ void source_pages::copy_line(out_stream& out, std::string_view link_to, severity
     }
 }
 
-void source_pages::print_header_for_method(out_stream& out, int n, const proc_rec& proc,
+void source_pages::print_header_for_method(stream& s, int n, const proc_rec& proc,
                                            std::string_view link_to) {
-    ps::stream s(out);
     s.put(method_row_start, n);
-    gen_link_to_msgfile(out, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false,
+    gen_link_to_msgfile(s, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false,
                         link_kind::ANNOTATIONS);
     s.put(method_row_end, ps::text(method_name(proc, true)));
 }
 
-void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
+void source_pages::handle_messages_for_line(stream& ls, stream& ms,
                                             const message_tables::line_with_messages_rec& rec,
                                             line_state& st) {
-    ps::stream ms(M);
     const int n = static_cast<int>(rec.line);
     bool first = true;
     for (const db::message_record* mp : db::message_seqs::view(rec.messages)) {
@@ -505,10 +500,10 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
                         ms.put(annotations_line_anchor, line_of(proc->srcpos));
                 }
                 ++st.annote_block_count;
-                print_annotation_block(M, m, *proc);
+                print_annotation_block(ms, m, *proc);
                 if (known_line(proc->srcpos)) current_method_ = proc;
                 if (!t_.source_exists)
-                    print_header_for_method(L, n, *proc,
+                    print_header_for_method(ls, n, *proc,
                                             messages_name() + "#" + image(st.unique_id));
                 ms.put(after_annotation_table);
             }
@@ -525,8 +520,7 @@ void source_pages::handle_messages_for_line(out_stream& L, out_stream& M,
     }
 }
 
-void source_pages::navigation(out_stream& M, bool before_table) const {
-    ps::stream ms(M);
+void source_pages::navigation(stream& ms, bool before_table) const {
     if (error_number_ > 1)
         ms.put(before_table ? prev_link_before_table : prev_link_after_table, error_number_ - 1,
                prev_error_line_);
@@ -538,7 +532,7 @@ void source_pages::navigation(out_stream& M, bool before_table) const {
         ms.put(no_next_link);
 }
 
-void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
+void source_pages::write_listing_and_messages(stream& ls, stream& ms,
                                               std::string_view source_text) {
     const bool source_exists = t_.source_exists;
     reader_ = lister_utils::line_reader(source_exists ? source_text : std::string_view());
@@ -552,18 +546,16 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
     show_annotations_ = db::command_arguments::debug_flag_is_on("show_annotations", true);
     window_id_ = html_output::unique_window_id();
     const std::string_view no_link;
-    ps::stream ls(L);
-    ps::stream ms(M);
     const html_text nick = ps::text(nick_);
 
     ls.put(ps::page_opening);
     ls.put(listing_title, nick);
-    gen_listing_onload_function(L, *t_.file_rec);
-    gen_set_src_and_msg_anchors_function(L, *t_.file_rec);
+    gen_listing_onload_function(ls, *t_.file_rec);
+    gen_set_src_and_msg_anchors_function(ls, *t_.file_rec);
     ms.put(ps::page_opening);
     ms.put(messages_title);
-    gen_msg_onload_function(M, *t_.file_rec);
-    gen_scroll_src_and_set_msg_anchor_function(M, *t_.file_rec);
+    gen_msg_onload_function(ms, *t_.file_rec);
+    gen_scroll_src_and_set_msg_anchor_function(ms, *t_.file_rec);
     (source_exists ? ms : ls).put(precond_click_script);
     ms.put(messages_body);
     ls.put(listing_body, nick);
@@ -592,16 +584,16 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
         const int n = static_cast<int>(rec.line);
         if (source_exists)
             while (next_source_line_ < n && !reader_.exhausted())
-                copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
+                copy_line(ls, no_link, severity::NOT_AN_ERROR, false, false, false);
         line_state st;
-        handle_messages_for_line(L, M, rec, st);
+        handle_messages_for_line(ls, ms, rec, st);
         const std::string link_to = messages_name() + "#" + image(st.unique_id);
         if (source_exists) {
             if (st.error_msg_count + st.informational_msg_count + st.annote_block_count > 0)
-                copy_line(L, link_to, st.sev, st.annote_block_count > 0, st.mark_as_new,
+                copy_line(ls, link_to, st.sev, st.annote_block_count > 0, st.mark_as_new,
                           st.mark_as_informational);
             else if (!reader_.exhausted())
-                copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
+                copy_line(ls, no_link, severity::NOT_AN_ERROR, false, false, false);
         }
         if (st.annote_block_count > 0) ms.put(after_annotation_tables);
         if (st.error_msg_count + st.informational_msg_count == 0) continue;
@@ -612,16 +604,16 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
             ms.put(error_anchor, error_number_);
             is_more_errors_ = check_error_msgs_to_print(idx + 1, next_error_line_);
             if (!is_more_errors_) ms.put(last_error_anchor);
-            navigation(M, true);
+            navigation(ms, true);
         }
         if (source_exists) {
-            print_message_block(M, rec, true);
+            print_message_block(ms, rec, true);
         } else {
-            print_message_block(L, rec, false);
-            print_message_block(M, rec, false);
+            print_message_block(ls, rec, false);
+            print_message_block(ms, rec, false);
         }
         if (st.error_msg_count > 0) {
-            navigation(M, false);
+            navigation(ms, false);
             prev_error_line_ = curr_error_line_;
         }
         ms.put(messages_end);
@@ -629,14 +621,14 @@ void source_pages::write_listing_and_messages(out_stream& L, out_stream& M,
 
     if (source_exists) {
         while (!reader_.exhausted())
-            copy_line(L, no_link, severity::NOT_AN_ERROR, false, false, false);
+            copy_line(ls, no_link, severity::NOT_AN_ERROR, false, false, false);
         ls.put(source_end);
     } else {
         ls.put(no_source_table_end);
     }
     ls.put(listing_foot_space);
-    put_auditra_version(L);
-    put_all_source_timestamps(L, run_.database(), *t_.file_rec, generated_files());
+    put_auditra_version(ls);
+    put_all_source_timestamps(ls, run_.database(), *t_.file_rec, generated_files());
     ls.put(page_end);
     ms.put(messages_space);
     ms.put(page_end);

@@ -103,10 +103,9 @@ constexpr page_template<html_text> text_cell_and_row_end = R"html(<td>%1</td></t
 
 // ------------------------------------------------------------ message tables
 
-void source_pages::print_message_block(out_stream& out,
+void source_pages::print_message_block(stream& s,
                                        const message_tables::line_with_messages_rec& line_info,
                                        bool source_exists) {
-    ps::stream s(out);
     const auto msgs = db::message_seqs::view(line_info.messages);
     std::vector<severity> levels;
     levels.reserve(msgs.size());
@@ -118,16 +117,15 @@ void source_pages::print_message_block(out_stream& out,
             const db::message_record& m = *msgs[i];
             if (levels[i] == level && !bm::is_annotation(kind_of(m)) &&
                 message_is_printable(m, level))
-                print_entry_source_error_msg_tbl(out, m, !source_exists,
+                print_entry_source_error_msg_tbl(s, m, !source_exists,
                                                  static_cast<int>(line_info.line));
         }
     }
     if (source_exists) s.put(table_end);
 }
 
-void source_pages::print_annotation_block(out_stream& messages_page, const db::message_record& msg,
+void source_pages::print_annotation_block(stream& s, const db::message_record& msg,
                                           const proc_rec& this_method) {
-    ps::stream s(messages_page);
     auto handle_annotation = [&](const db::message_record& m) {
         if (message_leveling_and_suppression::is_message_level_suppressed(
                 message_leveling_and_suppression::suppression_context_kind::HTML_DISPLAY,
@@ -138,7 +136,7 @@ void source_pages::print_annotation_block(out_stream& messages_page, const db::m
             anchor = precondition_anchor{line_of(this_method.srcpos),
                                          run_.database().precondition_index(*t_.file_rec, m)};
         }
-        print_entry_source_error_msg_tbl(messages_page, m, false, unknown_line, anchor);
+        print_entry_source_error_msg_tbl(s, m, false, unknown_line, anchor);
     };
     s.put(table_start);
     handle_annotation(msg);
@@ -148,10 +146,9 @@ void source_pages::print_annotation_block(out_stream& messages_page, const db::m
     s.put(table_end);
 }
 
-void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::message_record& m,
+void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message_record& m,
                                                     bool display_line_number, int line,
                                                     std::optional<precondition_anchor> anchor) {
-    ps::stream s(out);
     const severity level = level_of(m);
     const subkind kind = kind_of(m);
     const bool warning_or_check = bm::is_warning_or_check(kind);
@@ -173,7 +170,7 @@ void source_pages::print_entry_source_error_msg_tbl(out_stream& out, const db::m
         const std::string annotation_loc = image(callee_line) + "-P" + image(index);
         const std::string frameset =
             html_frameset_file_name_for_precond_from_root(h, *t_.file_rec, m);
-        gen_precond_click(out, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
+        gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
                           back_to_html_ + frameset, callee_line, annotation_loc,
                           html_output::unique_window_id());
         s.put(precondition_kind_cell_end);

@@ -260,35 +260,33 @@ bool should_print_method_summary_table(const proc_rec& p) {
 
 // ------------------------------------------------------------ summary page
 
-void source_pages::write_summary_page(out_stream& out) {
-    ps::stream s(out);
+void source_pages::write_summary_page(stream& s) {
     s.put(ps::page_opening);
     s.put(page_title);
-    gen_link_to_style_sheet(out, back_to_html_);
-    gen_summary_onload_function(out, *t_.file_rec, nick_);
-    gen_set_all_anchors_function(out, *t_.file_rec);
+    gen_link_to_style_sheet(s, back_to_html_);
+    gen_summary_onload_function(s, *t_.file_rec, nick_);
+    gen_set_all_anchors_function(s, *t_.file_rec);
     s.put(page_body);
-    const int file_errors_that_are_checks = heading_for_summary_file(out);
+    const int file_errors_that_are_checks = heading_for_summary_file(s);
     int total = 0;
     for (severity sev : levels_low_to_high)
         total += t_.current_file_info->error_counts[lineage_enum::UNCHANGED][sev] +
                  t_.current_file_info->error_counts[lineage_enum::ADDED][sev];
-    build_proc_hot_spots_table(out, file_errors_that_are_checks, total);
+    build_proc_hot_spots_table(s, file_errors_that_are_checks, total);
     if (total != 0) {
-        print_method_summaries(out);
-        put_all_procs_table(out, total);
+        print_method_summaries(s);
+        put_all_procs_table(s, total);
     } else {
-        put_all_procs_table(out, 0);
-        print_method_summaries(out);
+        put_all_procs_table(s, 0);
+        print_method_summaries(s);
     }
     s.put(page_foot_space);
-    put_auditra_version(out);
-    put_all_source_timestamps(out, run_.database(), *t_.file_rec, generated_files());
+    put_auditra_version(s);
+    put_all_source_timestamps(s, run_.database(), *t_.file_rec, generated_files());
     s.put(page_end);
 }
 
-int source_pages::heading_for_summary_file(out_stream& out) {
-    ps::stream s(out);
+int source_pages::heading_for_summary_file(stream& s) {
     const db::db_handle& h = run_.database();
     const check_info info = gen_check_info(h, *t_.file_rec, *t_.current_file_info);
     s.put(heading_start);
@@ -302,14 +300,13 @@ int source_pages::heading_for_summary_file(out_stream& out) {
           ps::text(percent(info.checks_passed, info.checks_analyzed)),
           ps::text(h.date_and_time_of_inspection(run_.current_id(), diffable)),
           ps::text(db::image(run_.current_id(), diffable)));
-    if (with_database_) gen_key_for_old_new(out, h, run_.comparison_id());
+    if (with_database_) gen_key_for_old_new(s, h, run_.comparison_id());
     s.put(heading_end);
     return info.file_errors_that_are_checks;
 }
 
-void source_pages::build_proc_hot_spots_table(out_stream& out, int file_errors_that_are_checks,
+void source_pages::build_proc_hot_spots_table(stream& s, int file_errors_that_are_checks,
                                               int total_errors_in_file) {
-    ps::stream s(out);
     std::vector<int> order(procs_.size());
     std::iota(order.begin(), order.end(), 0);
     // More messages first: per level from HIGH down, the added counts and
@@ -342,42 +339,39 @@ void source_pages::build_proc_hot_spots_table(out_stream& out, int file_errors_t
         if (!started) {
             started = true;
             s.put(hot_spots_title, keyword);
-            heading_for_class_and_method_table(out, keyword, true);
+            heading_for_class_and_method_table(s, keyword, true);
         }
-        display_proc_error_counts(out, p, k + 1);
+        display_proc_error_counts(s, p, k + 1);
     }
     if (started) {
-        display_total_error_severity(out, totals, is_valid_baseline_, false);
-        display_check_and_non_check_error_counts(out, file_errors_that_are_checks,
+        display_total_error_severity(s, totals, is_valid_baseline_, false);
+        display_check_and_non_check_error_counts(s, file_errors_that_are_checks,
                                                  total_errors_in_file - file_errors_that_are_checks,
                                                  false);
         s.put(hot_spots_end);
     }
 }
 
-void source_pages::heading_for_class_and_method_table(out_stream& out, const html_text& which,
+void source_pages::heading_for_class_and_method_table(stream& s, const html_text& which,
                                                       bool is_hot_spot) {
-    ps::stream s(out);
     s.put(is_hot_spot ? counts_table_hot_spots : counts_table);
     if (with_database_) {
         s.put(counts_heading_two_rows, which);
-        error_header_database_exists(out, is_valid_baseline_);
+        error_header_database_exists(s, is_valid_baseline_);
     } else {
         s.put(counts_heading, which);
-        error_header_no_database(out);
+        error_header_no_database(s);
     }
     s.put(row_end);
 }
 
-void source_pages::display_proc_error_counts(out_stream& out, const proc_rec& p, int proc_index) {
-    ps::stream s(out);
+void source_pages::display_proc_error_counts(stream& s, const proc_rec& p, int proc_index) {
     s.put(hot_spot_row, proc_index, ps::text_with_breaks(method_name(p, false)));
-    display_error_counts(out, p.error_counts);
+    display_error_counts(s, p.error_counts);
     s.put(row_end);
 }
 
-void source_pages::put_all_procs_table(out_stream& out, int total_errors_in_file) {
-    ps::stream s(out);
+void source_pages::put_all_procs_table(stream& s, int total_errors_in_file) {
     const html_text keyword = ps::text(languages::procedure_keyword_string());
     s.put(all_methods_title, keyword);
     if (total_errors_in_file != 0) s.put(all_methods_top_link, ps::file_link(summary_name()));
@@ -397,36 +391,35 @@ void source_pages::put_all_procs_table(out_stream& out, int total_errors_in_file
         else
             s.put(all_methods_plain_row, ps::text_with_breaks(names[k]));
         const int line = line_of(p.srcpos);
-        gen_link_to_srcfile(out, "go to source", frameset_name(), line, method_anchor(proc_index),
+        gen_link_to_srcfile(s, "go to source", frameset_name(), line, method_anchor(proc_index),
                             'P', html_output::msg_file_anchor_for_line('P', line), p.is_dropped);
         s.put(all_methods_row_end);
     }
     s.put(all_methods_end);
 }
 
-void source_pages::print_method_summaries(out_stream& s) {
+void source_pages::print_method_summaries(stream& s) {
     int k = 0;
     for (const proc_rec* p : procs_) print_method_summary_table(s, *p, ++k);
 }
 
-void source_pages::print_method_summary_table(out_stream& out, const proc_rec& this_method,
+void source_pages::print_method_summary_table(stream& s, const proc_rec& this_method,
                                               int proc_index) {
     if (!should_print_method_summary_table(this_method)) return;
-    ps::stream s(out);
     const html_text keyword = ps::text(languages::procedure_keyword_string());
     const std::string anchor = method_anchor(proc_index);
     const int line = line_of(this_method.srcpos);
     s.put(method_title, proc_index, keyword);
-    gen_link_to_srcfile(out, method_name(this_method, true), frameset_name(), line, anchor, 'P',
+    gen_link_to_srcfile(s, method_name(this_method, true), frameset_name(), line, anchor, 'P',
                         html_output::msg_file_anchor_for_line('P', line), this_method.is_dropped);
     s.put(method_title_end, ps::file_link(summary_name()));
     if (!with_database_) {
         s.put(method_counts_table);
-        error_header_no_database(out);
+        error_header_no_database(s);
         s.put(method_row_end);
     } else {
         s.put(method_counts_table_with_database);
-        error_header_database_exists(out, is_valid_baseline_);
+        error_header_database_exists(s, is_valid_baseline_);
         s.put(row_end);
     }
     message_tables::error_counts_array totals;
@@ -450,7 +443,7 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
             const std::string msg_anchor =
                 t_.source_exists ? image(run_.database().get_message_index(*t_.file_rec, *first))
                                  : std::string();
-            gen_link_to_srcfile(out, bm::readable_subkind(chk), frameset_name(), kline, anchor, 'E',
+            gen_link_to_srcfile(s, bm::readable_subkind(chk), frameset_name(), kline, anchor, 'E',
                                 msg_anchor, false);
             s.put(kind_name_end);
         } else {
@@ -462,13 +455,13 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
                 totals[l][sev] += summary[l][chk][sev];
             if (with_database_) {
                 if (is_valid_baseline_) {
-                    gen_base_count(out, message_tables::calculate_base_for_chk(chk, sev, summary));
-                    gen_deltas_count(out, summary[lineage_enum::DROPPED][chk][sev],
+                    gen_base_count(s, message_tables::calculate_base_for_chk(chk, sev, summary));
+                    gen_deltas_count(s, summary[lineage_enum::DROPPED][chk][sev],
                                      summary[lineage_enum::ADDED][chk][sev]);
                 } else {
                     s.put(kind_no_base_cells);
                 }
-                gen_now_count(out, sev, message_tables::calculate_now_for_chk(chk, sev, summary),
+                gen_now_count(s, sev, message_tables::calculate_now_for_chk(chk, sev, summary),
                               false);
             } else {
                 s.put(kind_now_cell, summary[lineage_enum::ADDED][chk][sev],
@@ -477,7 +470,7 @@ void source_pages::print_method_summary_table(out_stream& out, const proc_rec& t
         }
         s.put(method_row_end);
     }
-    display_total_error_severity(out, totals, is_valid_baseline_, false);
+    display_total_error_severity(s, totals, is_valid_baseline_, false);
     const section& full_width = with_database_ ? full_width_row_with_database : full_width_row;
     if (this_method.procedure_does_not_return) {
         s.put(full_width);

@@ -232,10 +232,6 @@ public:
         put_filled(t.text(), t.holes(), filled);
     }
 
-    // The stream itself, for the writers of shared page fragments that take
-    // a plain stream and escape their own inputs.
-    utils::output::streams::stream& fragments() { return out_; }
-
 private:
     // What one hole gets: its text, and for plain text the place whose
     // default escape it gets.

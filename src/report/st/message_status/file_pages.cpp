@@ -4,8 +4,8 @@
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
-#include "st/html_listings/fragments.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/html_output/filter_boxes.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_status/html.hpp"
@@ -314,12 +314,11 @@ void file_status_pages::start(const status_heading& heading) {
     auto& s = status_;
     s.put(ps::page_opening);
     s.put(status_title);
-    html_listings::gen_link_to_style_sheet(s.fragments(), prefix_back_);
+    html_output::fragments::gen_link_to_style_sheet(s, prefix_back_);
     s.put(status_heading_start, frameset_script_, ps::text(nick_),
           ps::text(heading.current_date_and_time), ps::text(heading.current_id_image));
     if (heading.base)
-        html_listings::gen_key_for_old_new(s.fragments(), heading.base->first,
-                                           heading.base->second);
+        html_output::fragments::gen_key_for_old_new(s, heading.base->first, heading.base->second);
     else
         s.put(no_base_inspection);
     s.put(heading_end);
@@ -334,7 +333,7 @@ void file_status_pages::start(const status_heading& heading) {
     s.put(between_probability_boxes);
     checkbox({"original_probability", "Low", ""});
     s.put(filter_end);
-    gen_save_restore_buttons_with_enable(s.fragments(), "Update_For_Save_Restore", prefix_back_);
+    gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", prefix_back_);
     s.put(table_header);
 
     map_.put(ps::page_opening);
@@ -529,7 +528,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
     file_status_pages pages(html_file_dir, html_listings::page_name(file_rec), nick, frameset,
-                            html_listings::file_prefix_back_to_html_dir(file_rec));
+                            html_output::fragments::file_prefix_back_to_html_dir(file_rec));
     pages.start(heading);
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :

@@ -8,6 +8,7 @@
 #include "db/xml/database.hpp"
 #include "st/html_listings.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
 #include "st/run_context.hpp"
@@ -98,17 +99,15 @@ onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
 
 }  // namespace
 
-void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable_method,
+void gen_save_restore_buttons_with_enable(ps::stream& s, std::string_view enable_method,
                                           std::string_view help_dir_from_root) {
-    ps::stream page(s);
-    page.put(save_restore_buttons, ps::attr(enable_method),
-             ps::script_attr(html_output::unique_window_id()),
-             ps::script_attr(help_dir_from_root.empty() ? "." : help_dir_from_root));
+    s.put(save_restore_buttons, ps::attr(enable_method),
+          ps::script_attr(html_output::unique_window_id()),
+          ps::script_attr(help_dir_from_root.empty() ? "." : help_dir_from_root));
 }
 
-void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view value) {
-    ps::stream page(s);
-    page.put(overview_box, ps::attr(name), ps::attr(value), ps::script_attr(name));
+void gen_ov_checkbox(ps::stream& s, std::string_view name, std::string_view value) {
+    s.put(overview_box, ps::attr(name), ps::attr(value), ps::script_attr(name));
 }
 
 namespace {
@@ -320,9 +319,9 @@ public:
         s_.put(ps::page_opening);
         s_.put(overview_title);
         languages::set_current_language(languages::default_language());
-        html_listings::gen_link_to_style_sheet(s_.fragments(), "./");
+        html_output::fragments::gen_link_to_style_sheet(s_, "./");
         s_.put(overview_heading);
-        gen_save_restore_buttons_with_enable(s_.fragments(), "OV_Update_For_Save_Restore", "./");
+        gen_save_restore_buttons_with_enable(s_, "OV_Update_For_Save_Restore", "./");
         take_category_texts();
         build_status_overview_table();
         build_category_overview_table();
@@ -330,7 +329,7 @@ public:
         s_.put(probability_header_row);
         for (const category_status& row : category_rows_) {
             s_.put(category_row_start);
-            gen_ov_checkbox(s_.fragments(), "OV_message_category", row.category);
+            gen_ov_checkbox(s_, "OV_message_category", row.category);
             s_.put(category_row_end, ps::text(row.category), ps::attr(category_id(row.chk)),
                    row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM],
                    row.prob_count[severity::LOW], mt::sum_severity_array(row.prob_count));

@@ -12,13 +12,11 @@
 #include <string_view>
 
 #include "db/db.hpp"
-#include "st/html_listings/fragments.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 #include "st/run_context.hpp"
 
 namespace st::message_status::html {
-
-using out_stream = utils::output::streams::stream;
 
 inline constexpr std::string_view status_overview_file_name = "status_overview.html";
 
@@ -39,11 +37,13 @@ std::string popup_for_status_overview(std::string_view window_id);
 // The save and restore buttons, the check box that enables them (calling
 // opener.enable_method) and the help link into help_dir_from_root's user
 // guide ("." when it is empty).
-void gen_save_restore_buttons_with_enable(out_stream& s, std::string_view enable_method,
+void gen_save_restore_buttons_with_enable(html_output::page_stream::stream& s,
+                                          std::string_view enable_method,
                                           std::string_view help_dir_from_root);
 
 // A check box of the overview's category filter.
-void gen_ov_checkbox(out_stream& s, std::string_view name, std::string_view value);
+void gen_ov_checkbox(html_output::page_stream::stream& s, std::string_view name,
+                     std::string_view value);
 
 // Writes html/status_overview.html of the run for the partition's files
 // (replacing it).  Only counts of the current inspection (unchanged

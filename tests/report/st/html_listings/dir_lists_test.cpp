@@ -65,9 +65,11 @@ protected:
         const mt::overview_lists& lists = p.lists;
         files::stream dir_list(html_dir() + "/dirlist.html");
         files::stream source_list(html_dir() + "/sourcelist.html");
-        build_dir_list_file(dir_list, lists.all_dirs);
-        build_source_list_files(source_list, lists.all_dirs, lists.all_files, html_dir(), *context,
-                                p.dropped);
+        st::html_output::page_stream::stream dir_list_page(dir_list);
+        st::html_output::page_stream::stream source_list_page(source_list);
+        build_dir_list_file(dir_list_page, lists.all_dirs);
+        build_source_list_files(source_list_page, lists.all_dirs, lists.all_files, html_dir(),
+                                *context, p.dropped);
         files::close(dir_list);
         files::close(source_list);
     }

@@ -20,6 +20,7 @@
 #include "st/db_message_patterns.hpp"
 #include "st/html_listings/source_pages.hpp"
 #include "st/html_output.hpp"
+#include "st/html_output/fragments.hpp"
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/output_paths.hpp"
@@ -32,6 +33,8 @@
 namespace source_pages_test_support {
 
 using namespace st::html_listings;
+using namespace st::html_output::fragments;
+using out_stream = st::html_listings::source_pages::stream;
 namespace mt = st::message_tables;
 namespace dbx = db::xml::database;
 using S = be::be_messages::be_message_subkind;
@@ -165,7 +168,8 @@ protected:
     template <class F>
     static std::string written(F&& f) {
         utils::output::streams::storage::stream s;
-        f(s);
+        out_stream page(s);
+        f(page);
         return s.contents();
     }
 

@@ -20,27 +20,29 @@ void write(ps::stream& s, const std::string& input, std::string_view view) {
     s.put(cell, ps::text(input), ps::attr(view));
     s.put(count, 7);
     s.put("<BR>");
-#elif CASE == 1  // input text written as it stands, as fixed text
+#elif CASE == 1   // input text written as it stands, as fixed text
     s.put(input);
-#elif CASE == 2  // a view of input text written as it stands
+#elif CASE == 2   // a view of input text written as it stands
     s.put(view);
-#elif CASE == 3  // text escaped for another place
+#elif CASE == 3   // text escaped for another place
     s.put(cell, ps::attr(input), ps::attr(view));
-#elif CASE == 4  // a template made at run time
+#elif CASE == 4   // a template made at run time
     s.put("<B>" + input + "</B>");
-#elif CASE == 5  // a hole without a place
+#elif CASE == 5   // a hole without a place
     constexpr ps::page_template<ps::html_text> cell_2 = "<TD title=\"%2\">%1</TD>";
     s.put(cell_2, ps::text(input));
-#elif CASE == 6  // a place without a hole
+#elif CASE == 6   // a place without a hole
     constexpr ps::page_template<ps::html_text, ps::attribute, ps::number> cell_3 =
         "<TD title=\"%2\">%1</TD>";
     s.put(cell_3, ps::text(input), ps::attr(view), 7);
-#elif CASE == 7  // a template from a character array that is not a constant
+#elif CASE == 7   // a template from a character array that is not a constant
     const char runtime[] = {'%', '1', '\0'};
     s.put(ps::page_template<ps::html_text>(runtime), ps::text(input));
-#elif CASE == 8  // a hole filled with a value of another place
+#elif CASE == 8   // a hole filled with a value of another place
     s.put(cell, ps::text(input), ps::script_attr(view));
-#elif CASE == 9  // text in a number's hole
+#elif CASE == 9   // text in a number's hole
     s.put(count, input);
+#elif CASE == 10  // the stream under the page stream, to write input text raw
+    s.fragments().put_chars(input);
 #endif
 }

@@ -33,4 +33,5 @@ expect 6 "a value fills no hole of the template"
 expect 7 "not usable in a constant expression"
 expect 8 "no matching function"
 expect 9 "no matching function"
+expect 10 "has no member named"
 exit $status

@@ -149,7 +149,8 @@ TEST_F(StatusPopUps, Expressions) {
               "'added', 'High')");
     // The help link's directory is "." when none is given.
     utils::output::streams::storage::stream s;
-    gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", "");
+    st::html_output::page_stream::stream page(s);
+    gen_save_restore_buttons_with_enable(page, "Update_For_Save_Restore", "");
     EXPECT_NE(
         s.contents().find(
             "opener.popup_or_give_focus_with_anchor('./UserGuide.html','help_000', 600, 600,"),

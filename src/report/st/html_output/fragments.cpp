@@ -1,4 +1,4 @@
-#include "st/html_listings/fragments.hpp"
+#include "st/html_output/fragments.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include "utils/utils.hpp"
 #include "versions/versions.hpp"
 
-namespace st::html_listings {
+namespace st::html_output::fragments {
 
 namespace {
 
@@ -308,21 +308,18 @@ constexpr section script_end = R"html(  }
 
 // ------------------------------------------------------------ count cells
 
-void gen_link_to_style_sheet(out_stream& out, std::string_view path) {
-    ps::stream s(out);
-    s.put(style_sheet_link, ps::attr(path));
+void gen_link_to_style_sheet(ps::stream& s, std::string_view path) {
+    s.put(style_sheet_link, path);
 }
 
-void gen_base_count(out_stream& out, int base_count) {
-    ps::stream s(out);
+void gen_base_count(ps::stream& s, int base_count) {
     if (base_count == 0)
         s.put(base_cell_empty);
     else
         s.put(base_cell, base_count);
 }
 
-void gen_deltas_count(out_stream& out, int dropped_count, int added_count) {
-    ps::stream s(out);
+void gen_deltas_count(ps::stream& s, int dropped_count, int added_count) {
     if (dropped_count == 0 && added_count == 0)
         s.put(deltas_cell_empty);
     else if (added_count == 0)
@@ -333,47 +330,44 @@ void gen_deltas_count(out_stream& out, int dropped_count, int added_count) {
         s.put(deltas_cell, dropped_count, added_count);
 }
 
-void gen_now_count(out_stream& out, severity sev, int now_count, bool for_total_line) {
-    ps::stream s(out);
+void gen_now_count(ps::stream& s, severity sev, int now_count, bool for_total_line) {
     if (now_count == 0 && !for_total_line)
         s.put(now_cell_empty, level(sev).attr);
     else
         s.put(now_cell, level(sev).attr, now_count);
 }
 
-void display_total_error_severity(out_stream& out,
+void display_total_error_severity(ps::stream& s,
                                   const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped) {
     using message_tables::lineage_enum;
-    ps::stream s(out);
     s.put(display_column_for_added_dropped ? total_row_with_lineage : total_row);
     for (severity sev : column_severities) {
-        if (!is_display_with_database()) {
+        if (!html_listings::is_display_with_database()) {
             s.put(added_cell, total_errors[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }
         if (is_valid_baseline) {
-            gen_base_count(out, message_tables::calculate_base(total_errors, sev));
-            gen_deltas_count(out, total_errors[lineage_enum::DROPPED][sev],
+            gen_base_count(s, message_tables::calculate_base(total_errors, sev));
+            gen_deltas_count(s, total_errors[lineage_enum::DROPPED][sev],
                              total_errors[lineage_enum::ADDED][sev]);
         } else {
             s.put(total_no_base_cells);
         }
-        gen_now_count(out, sev, message_tables::calculate_now(total_errors, sev), true);
+        gen_now_count(s, sev, message_tables::calculate_now(total_errors, sev), true);
     }
     s.put(row_end);
 }
 
-void display_error_counts(out_stream& out, const message_tables::error_counts_array& error_counts) {
+void display_error_counts(ps::stream& s, const message_tables::error_counts_array& error_counts) {
     using message_tables::lineage_enum;
-    ps::stream s(out);
     for (severity sev : column_severities) {
-        if (!is_display_with_database()) {
+        if (!html_listings::is_display_with_database()) {
             s.put(added_cell, error_counts[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }
-        gen_base_count(out, message_tables::calculate_base(error_counts, sev));
-        gen_deltas_count(out, error_counts[lineage_enum::DROPPED][sev],
+        gen_base_count(s, message_tables::calculate_base(error_counts, sev));
+        gen_deltas_count(s, error_counts[lineage_enum::DROPPED][sev],
                          error_counts[lineage_enum::ADDED][sev]);
         const int now = message_tables::calculate_now(error_counts, sev);
         if (now != 0)
@@ -383,54 +377,47 @@ void display_error_counts(out_stream& out, const message_tables::error_counts_ar
     }
 }
 
-void error_header_no_database(out_stream& out) {
-    ps::stream s(out);
+void error_header_no_database(ps::stream& s) {
     for (severity sev : column_severities) s.put(level_header, level(sev).text);
 }
 
-void error_header_database_exists(out_stream& out, bool is_valid_baseline) {
-    ps::stream s(out);
+void error_header_database_exists(ps::stream& s, bool is_valid_baseline) {
     for (severity sev : column_severities) s.put(level_group_header, level(sev).text);
     s.put(level_headers_row_end);
     for (severity sev : column_severities)
         s.put(is_valid_baseline ? count_headers : count_headers_no_base, level(sev).attr);
 }
 
-void display_check_and_non_check_error_counts(out_stream& out, int check_error_count,
+void display_check_and_non_check_error_counts(ps::stream& s, int check_error_count,
                                               int non_check_error_count,
                                               bool display_column_for_added_dropped) {
-    ps::stream s(out);
     s.put(display_column_for_added_dropped ? check_totals_row_with_lineage : check_totals_row);
     // Counts with ',' between groups of three digits.
-    s.put(check_totals, ps::text(image(check_error_count, ',')),
-          ps::text(image(non_check_error_count, ',')));
+    s.put(check_totals, image(check_error_count, ','), image(non_check_error_count, ','));
 }
 
-void gen_key_for_old_new(out_stream& out, std::string_view old_date_and_time,
+void gen_key_for_old_new(ps::stream& s, std::string_view old_date_and_time,
                          std::string_view old_id_image) {
-    ps::stream s(out);
-    s.put(base_key, ps::text(old_date_and_time), ps::text(old_id_image));
+    s.put(base_key, old_date_and_time, old_id_image);
 }
 
-void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
+void gen_key_for_old_new(ps::stream& s, const db::db_handle& database,
                          db::inspection_id_type old_inspection_id) {
     const bool diffable = inspection_configuration::inspection().diffable_output;
     gen_key_for_old_new(s, database.date_and_time_of_inspection(old_inspection_id, diffable),
                         db::image(old_inspection_id, diffable));
 }
 
-void put_auditra_version(out_stream& out) {
-    ps::stream s(out);
+void put_auditra_version(ps::stream& s) {
     s.put(build_version,
-          ps::text(versions::rcs_revision(inspection_configuration::inspection().diffable_output)));
+          versions::rcs_revision(inspection_configuration::inspection().diffable_output));
 }
 
 namespace {
 
 void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp) {
-    s.put(timestamp_row, ps::text(html_output::nick_name(name)),
-          ps::text(db::timestamp_string(timestamp,
-                                        inspection_configuration::inspection().diffable_output)));
+    s.put(timestamp_row, html_output::nick_name(name),
+          db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output));
 }
 
 std::string root_key(const db::gen_file_record& g) {
@@ -441,10 +428,9 @@ std::string root_key(const db::gen_file_record& g) {
 
 }  // namespace
 
-void put_all_source_timestamps(out_stream& out, const db::db_handle& database,
+void put_all_source_timestamps(ps::stream& s, const db::db_handle& database,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
-    ps::stream s(out);
     s.put(timestamps_start);
     put_source_timestamp(s, db::text(database.source_file_name(file_rec)),
                          db::text(file_rec.file_timestamp));
@@ -482,113 +468,101 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 
 // ------------------------------------------------------------------ links
 
-void gen_link_to_srcfile(out_stream& out, std::string_view link_text,
-                         std::string_view srcfile_frame, int srcfile_line,
-                         std::string_view summary_file_anchor, char src_id_prefix,
+void gen_link_to_srcfile(ps::stream& s, std::string_view link_text, std::string_view srcfile_frame,
+                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead) {
-    ps::stream s(out);
     if (link_is_dead) {
-        s.put(dead_link, ps::text(link_text));
+        s.put(dead_link, link_text);
         return;
     }
     if (src_id_prefix != 'E' && src_id_prefix != 'P')
         utils::exceptions::raise_exception<utils::constraint_error>("not a source element prefix");
     s.put(source_link_start, ps::file_link(srcfile_frame));
     s.put(src_id_prefix == 'E' ? line_link_click : method_link_click, srcfile_line,
-          ps::script_attr(summary_file_anchor), ps::script_attr(msg_file_anchor),
-          ps::text(link_text));
+          summary_file_anchor, msg_file_anchor, link_text);
 }
 
-void gen_precond_click(out_stream& out, std::string_view srcfile_frame_from_root,
+void gen_precond_click(ps::stream& s, std::string_view srcfile_frame_from_root,
                        std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
                        std::string_view annotation_loc, std::string_view window_id) {
-    ps::stream s(out);
-    s.put(precondition_link_start, ps::file_link(srcfile_frame), ps::attr(window_id));
-    s.put(precondition_link_click, srcfile_line, ps::script_attr(annotation_loc),
-          ps::text(link_text), ps::script_attr_link(srcfile_frame_from_root));
+    s.put(precondition_link_start, ps::file_link(srcfile_frame), window_id);
+    s.put(precondition_link_click, srcfile_line, annotation_loc, link_text,
+          ps::script_attr_link(srcfile_frame_from_root));
 }
 
 // ----------------------------------------------------------- page scripts
 
-void gen_set_all_anchors_function(out_stream& out, std::string_view frameset) {
-    ps::stream s(out);
+void gen_set_all_anchors_function(ps::stream& s, std::string_view frameset) {
     s.put(set_all_anchors_script, ps::script_link(frameset));
 }
 
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& out, std::string_view frameset) {
-    ps::stream s(out);
+void gen_scroll_src_and_set_msg_anchor_function(ps::stream& s, std::string_view frameset) {
     s.put(scroll_src_and_set_msg_anchor_script, ps::script_link(frameset));
     s.put(script_end);
 }
 
-void gen_set_src_and_msg_anchors_function(out_stream& out, std::string_view frameset) {
-    ps::stream s(out);
+void gen_set_src_and_msg_anchors_function(ps::stream& s, std::string_view frameset) {
     s.put(set_src_and_msg_anchors_script, ps::script_link(frameset));
     s.put(script_end);
 }
 
-void gen_msg_onload_function(out_stream& out, std::string_view frameset,
-                             std::string_view window_id) {
-    ps::stream s(out);
+void gen_msg_onload_function(ps::stream& s, std::string_view frameset, std::string_view window_id) {
     const script_string f = ps::script_link(frameset);
-    s.put(msg_onload_script, f, ps::script(window_id));
+    s.put(msg_onload_script, f, window_id);
     if (inspection_configuration::inspection().gen_message_status) s.put(msg_window_update, f);
     s.put(script_end);
 }
 
-void gen_listing_onload_function(out_stream& out, std::string_view frameset,
+void gen_listing_onload_function(ps::stream& s, std::string_view frameset,
                                  std::string_view window_id, std::string_view nick) {
-    ps::stream s(out);
     const script_string f = ps::script_link(frameset);
-    s.put(listing_onload_script, f, ps::script(window_id), ps::script(nick));
+    s.put(listing_onload_script, f, window_id, nick);
     if (inspection_configuration::inspection().gen_message_status) s.put(update_message_status, f);
     s.put(script_end);
 }
 
-void gen_summary_onload_function(out_stream& out, std::string_view summary_page,
+void gen_summary_onload_function(ps::stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name) {
-    ps::stream s(out);
-    s.put(summary_onload_script, ps::script_link(summary_page), ps::script(window_id),
-          ps::script(source_file_name));
+    s.put(summary_onload_script, ps::script_link(summary_page), window_id, source_file_name);
 }
 
 namespace {
 
 std::string frameset_of(const db::source_history_record& file_rec) {
-    return html_output::html_frameset_file_name(nick_name_from_html_root(file_rec));
+    return html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
 }
 
 }  // namespace
 
-void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec) {
+void gen_set_all_anchors_function(ps::stream& s, const db::source_history_record& file_rec) {
     gen_set_all_anchors_function(s, frameset_of(file_rec));
 }
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s,
+void gen_scroll_src_and_set_msg_anchor_function(ps::stream& s,
                                                 const db::source_history_record& file_rec) {
     gen_scroll_src_and_set_msg_anchor_function(s, frameset_of(file_rec));
 }
-void gen_set_src_and_msg_anchors_function(out_stream& s,
+void gen_set_src_and_msg_anchors_function(ps::stream& s,
                                           const db::source_history_record& file_rec) {
     gen_set_src_and_msg_anchors_function(s, frameset_of(file_rec));
 }
-void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec) {
+void gen_msg_onload_function(ps::stream& s, const db::source_history_record& file_rec) {
     gen_msg_onload_function(s, frameset_of(file_rec), html_output::unique_window_id());
 }
-void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec) {
+void gen_listing_onload_function(ps::stream& s, const db::source_history_record& file_rec) {
     gen_listing_onload_function(
         s, frameset_of(file_rec), html_output::unique_window_id(),
         html_output::nick_name(db::xml::database::source_file_name(file_rec)));
 }
-void gen_summary_onload_function(out_stream& s, const db::source_history_record& file_rec,
+void gen_summary_onload_function(ps::stream& s, const db::source_history_record& file_rec,
                                  std::string_view source_file_name) {
-    gen_summary_onload_function(s, nick_name_from_html_root(file_rec) + "-sum.html",
+    gen_summary_onload_function(s, html_listings::nick_name_from_html_root(file_rec) + "-sum.html",
                                 html_output::unique_window_id(), source_file_name);
 }
 
 std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec) {
-    const std::string path = nick_name_from_html_root(file_rec);
+    const std::string path = html_listings::nick_name_from_html_root(file_rec);
     const int slashes = int(std::count(path.begin(), path.end(), '/'));
-    return file_prefix(slashes);
+    return html_listings::file_prefix(slashes);
 }
 
 std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
@@ -597,7 +571,7 @@ std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& d
     const std::string_view callee =
         db::text(database.precond_check_callee_file_name(file_rec, msg));
     // A callee whose pages the run writes has its path decided.
-    if (const std::string* decided = decided_page_path(callee))
+    if (const std::string* decided = html_listings::decided_page_path(callee))
         return html_output::html_frameset_file_name(*decided);
     const std::string name(utils::files::get_file_name(callee));
     const std::string_view package =
@@ -675,4 +649,4 @@ std::string improve_error_assertion(be::be_messages::be_message_subkind subkind,
     return "check that " + std::string(s);
 }
 
-}  // namespace st::html_listings
+}  // namespace st::html_output::fragments

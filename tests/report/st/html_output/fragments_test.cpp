@@ -1,4 +1,4 @@
-#include "st/html_listings/fragments.hpp"
+#include "st/html_output/fragments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@
 
 namespace {
 
-using namespace st::html_listings;
+using namespace st::html_output::fragments;
+using out_stream = st::html_output::page_stream::stream;
 using be::be_messages::be_message_subkind;
 namespace config = st::inspection_configuration;
 
@@ -29,7 +30,8 @@ using writer = std::function<void(out_stream&)>;
 
 std::string written(const writer& w) {
     utils::output::streams::storage::stream s;
-    w(s);
+    out_stream page(s);
+    w(page);
     return s.contents();
 }
 

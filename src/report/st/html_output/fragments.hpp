@@ -5,13 +5,12 @@
 // the pop-up calls of the overview page, and the texts of percentages, line
 // numbers and check assertions.
 //
-// The writers take a plain stream, so that every page writer can call them,
-// and write through the page stream; the fixed text of each is a named
-// section at the top of fragments.cpp.  Text that comes from input (file
-// names, anchors, link texts) is escaped for the place it lands in: HTML
-// text, an attribute value, or a script string (inside a <SCRIPT> block,
-// or inside an onClick attribute).  Names made only of
-// letters, digits, '.', '_', '-' and '/' come out unchanged.
+// The writers write through the page stream of the page they are part of;
+// the fixed text of each is a named section at the top of fragments.cpp.
+// Text that comes from input (file names, anchors, link texts) is escaped
+// for the place it lands in: HTML text, an attribute value, or a script
+// string (inside a <SCRIPT> block, or inside an onClick attribute).  Names
+// made only of letters, digits, '.', '_', '-' and '/' come out unchanged.
 //
 // The few that read the history database take the handle from the caller
 // (the run's handle), so that they read the database the page is written
@@ -24,12 +23,11 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
+#include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
-#include "utils/output/streams.hpp"
 
-namespace st::html_listings {
+namespace st::html_output::fragments {
 
-using out_stream = utils::output::streams::stream;
 using severity = be::be_messages::message_severity_level;
 
 // The count columns, left to right.
@@ -38,55 +36,56 @@ inline constexpr severity column_severities[] = {severity::HIGH, severity::MEDIU
 // ------------------------------------------------------------ count cells
 
 // The link to path & "style.css".
-void gen_link_to_style_sheet(out_stream& s, std::string_view path);
+void gen_link_to_style_sheet(page_stream::stream& s, std::string_view path);
 // A base cell: the count, or "&nbsp;" for 0.
-void gen_base_count(out_stream& s, int base_count);
+void gen_base_count(page_stream::stream& s, int base_count);
 // A delta cell: "-dropped", "/" between both, "+added"; "&nbsp;" when both
 // are 0.
-void gen_deltas_count(out_stream& s, int dropped_count, int added_count);
+void gen_deltas_count(page_stream::stream& s, int dropped_count, int added_count);
 // A now cell of the severity's class: "&nbsp" (no semicolon) for 0 in a
 // table row, the digit 0 in a Total row.
-void gen_now_count(out_stream& s, severity sev, int now_count, bool for_total_line);
+void gen_now_count(page_stream::stream& s, severity sev, int now_count, bool for_total_line);
 
 // The Total row: without a history database the now columns hold the
 // added counts; with one, base, deltas and now cells per severity (the
 // base and deltas cells empty without a valid base inspection).
-void display_total_error_severity(out_stream& s,
+void display_total_error_severity(page_stream::stream& s,
                                   const message_tables::error_counts_array& total_errors,
                                   bool is_valid_baseline, bool display_column_for_added_dropped);
 // The count cells of one table row; with a history database the base and
 // delta cells are written whether the base inspection is valid or not, and
 // a now count of 0 is "&nbsp;".
-void display_error_counts(out_stream& s, const message_tables::error_counts_array& error_counts);
+void display_error_counts(page_stream::stream& s,
+                          const message_tables::error_counts_array& error_counts);
 
 // The header cells of the severity columns without a history database.
-void error_header_no_database(out_stream& s);
+void error_header_no_database(page_stream::stream& s);
 // The two header rows of the severity columns with a history database: the
 // base and deltas headers are grey when there is no valid base inspection.
 // The caller opens the first row and closes the second.
-void error_header_database_exists(out_stream& s, bool is_valid_baseline);
+void error_header_database_exists(page_stream::stream& s, bool is_valid_baseline);
 // The row of check-related and other message totals (counts with ','
 // between groups of three digits).
-void display_check_and_non_check_error_counts(out_stream& s, int check_error_count,
+void display_check_and_non_check_error_counts(page_stream::stream& s, int check_error_count,
                                               int non_check_error_count,
                                               bool display_column_for_added_dropped);
 
 // The key cell that names the base inspection by its start time and id
 // (both as the caller shows them: "0000-00-00" and "???" under diffable
 // output).
-void gen_key_for_old_new(out_stream& s, std::string_view old_date_and_time,
+void gen_key_for_old_new(page_stream::stream& s, std::string_view old_date_and_time,
                          std::string_view old_id_image);
 // The same for the stored base inspection, its start time and id as the
 // handle gives them.
-void gen_key_for_old_new(out_stream& s, const db::db_handle& database,
+void gen_key_for_old_new(page_stream::stream& s, const db::db_handle& database,
                          db::inspection_id_type old_inspection_id);
 
 // The build-version line ("?.???" under diffable output).
-void put_auditra_version(out_stream& s);
+void put_auditra_version(page_stream::stream& s);
 
 // One row for the file, then one per generated file, with their time
 // stamps ("0000-00-00" under diffable output).
-void put_all_source_timestamps(out_stream& s, const db::db_handle& database,
+void put_all_source_timestamps(page_stream::stream& s, const db::db_handle& database,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list);
 // Generated files by their lower-cased nick name without extension; equal
@@ -108,41 +107,45 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 // A link that moves the source and message frames to a line; a dead link
 // is the link text in grey.  src_id_prefix names the element moved to:
 // 'E' a line's, 'P' a method's; any other is a CONSTRAINT_ERROR.
-void gen_link_to_srcfile(out_stream& s, std::string_view link_text, std::string_view srcfile_frame,
-                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
+void gen_link_to_srcfile(page_stream::stream& s, std::string_view link_text,
+                         std::string_view srcfile_frame, int srcfile_line,
+                         std::string_view summary_file_anchor, char src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead);
 // A link to the callee of a precondition check, opened in the main frame of
 // the window id's report.
-void gen_precond_click(out_stream& s, std::string_view srcfile_frame_from_root,
+void gen_precond_click(page_stream::stream& s, std::string_view srcfile_frame_from_root,
                        std::string_view link_text, std::string_view srcfile_frame, int srcfile_line,
                        std::string_view annotation_loc, std::string_view window_id);
 
 // ----------------------------------------------------------- page scripts
 // frameset is the path of the file's frameset page from the html folder.
 
-void gen_set_all_anchors_function(out_stream& s, std::string_view frameset);
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s, std::string_view frameset);
-void gen_set_src_and_msg_anchors_function(out_stream& s, std::string_view frameset);
+void gen_set_all_anchors_function(page_stream::stream& s, std::string_view frameset);
+void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s, std::string_view frameset);
+void gen_set_src_and_msg_anchors_function(page_stream::stream& s, std::string_view frameset);
 // The message-window update call is added when message status pages are
 // generated.
-void gen_msg_onload_function(out_stream& s, std::string_view frameset, std::string_view window_id);
-void gen_listing_onload_function(out_stream& s, std::string_view frameset,
+void gen_msg_onload_function(page_stream::stream& s, std::string_view frameset,
+                             std::string_view window_id);
+void gen_listing_onload_function(page_stream::stream& s, std::string_view frameset,
                                  std::string_view window_id, std::string_view nick);
 // summary_page is the path of the file's summary page from the html folder.
-void gen_summary_onload_function(out_stream& s, std::string_view summary_page,
+void gen_summary_onload_function(page_stream::stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name);
 
 // The same scripts for a source file's version: the frameset path is the
 // file's page path from the html folder with "-frameset.html", the window id
 // the run's.  The arguments the scripts do not need are not taken.
-void gen_set_all_anchors_function(out_stream& s, const db::source_history_record& file_rec);
-void gen_scroll_src_and_set_msg_anchor_function(out_stream& s,
+void gen_set_all_anchors_function(page_stream::stream& s,
+                                  const db::source_history_record& file_rec);
+void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s,
                                                 const db::source_history_record& file_rec);
-void gen_set_src_and_msg_anchors_function(out_stream& s, const db::source_history_record& file_rec);
-void gen_msg_onload_function(out_stream& s, const db::source_history_record& file_rec);
-void gen_listing_onload_function(out_stream& s, const db::source_history_record& file_rec);
+void gen_set_src_and_msg_anchors_function(page_stream::stream& s,
+                                          const db::source_history_record& file_rec);
+void gen_msg_onload_function(page_stream::stream& s, const db::source_history_record& file_rec);
+void gen_listing_onload_function(page_stream::stream& s, const db::source_history_record& file_rec);
 // The summary page is the file's page path with "-sum.html".
-void gen_summary_onload_function(out_stream& s, const db::source_history_record& file_rec,
+void gen_summary_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
                                  std::string_view source_file_name);
 
 // "../" once per "/" in the file's page path from the html folder: the way
@@ -182,4 +185,4 @@ std::string line_image(int field_size, int lineno);
 std::string improve_error_assertion(be::be_messages::be_message_subkind subkind,
                                     std::string_view s);
 
-}  // namespace st::html_listings
+}  // namespace st::html_output::fragments
