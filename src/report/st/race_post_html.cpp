@@ -192,22 +192,22 @@ public:
         const std::string id = html_output::unique_window_id();
         s_.put(ps::page_opening);
         s_.put(summary_title);
-        s_.put(summary_script, ps::script(id), ps::script(html_output::part_list_frame_name()));
+        s_.put(summary_script, id, html_output::part_list_frame_name());
         s_.put(summary_body);
-        gen_race_part_summary_table(ps::attr(id));
+        gen_race_part_summary_table(id);
         s_.put(summary_end);
         files::close(file_);
     }
 
 private:
-    void gen_race_part_summary_table(const attribute& id) {
+    void gen_race_part_summary_table(std::string_view id) {
         if (all_zero()) {
             s_.put(no_race_conditions);
             return;
         }
         s_.put(summary_table_head);
         for (be_message_subkind k : race_subkinds)
-            s_.put(subkind_heading, ps::text(be::be_messages::readable_subkind(k)));
+            s_.put(subkind_heading, be::be_messages::readable_subkind(k));
         s_.put(summary_table_head_end);
         for (natural n = 1; n <= tally_.num_partitions; ++n) {
             const std::size_t i = tally_.slot(n);
@@ -249,12 +249,11 @@ public:
         const std::string id = html_output::unique_window_id();
         s_.put(ps::page_opening);
         s_.put(partitions_title);
-        s_.put(partitions_scripts, ps::script(id));
-        const attribute frame_id = ps::attr(id);
-        s_.put(partitions_summary_link, frame_id);
+        s_.put(partitions_scripts, id);
+        s_.put(partitions_summary_link, id);
         for (natural n = 1; n <= tally_.num_partitions; ++n) {
             if (tally_.success[tally_.slot(n)])
-                s_.put(partition_link, n, frame_id);
+                s_.put(partition_link, n, id);
             else
                 s_.put(skipped_partition, n);
         }

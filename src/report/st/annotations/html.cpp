@@ -156,14 +156,14 @@ public:
         if (deltas_) {
             s_.put(delta_header_start);
             for (subkind k : counted_kinds)
-                s_.put(delta_kind_header, ps::text(be::be_messages::readable_subkind(k)));
+                s_.put(delta_kind_header, be::be_messages::readable_subkind(k));
             s_.put(delta_header_second_row);
             for (subkind k : counted_kinds)
-                s_.put(delta_kind_columns, ps::attr(be::be_messages::readable_subkind(k)));
+                s_.put(delta_kind_columns, be::be_messages::readable_subkind(k));
         } else {
             s_.put(header_start);
             for (subkind k : counted_kinds)
-                s_.put(kind_header, ps::text(be::be_messages::readable_subkind(k)));
+                s_.put(kind_header, be::be_messages::readable_subkind(k));
         }
         s_.put(header_end);
     }
@@ -182,9 +182,8 @@ public:
             html_listings::dir_from_html_root(file_rec),
             html_output::html_annotation_file_name(html_listings::page_name(file_rec)), true, "#",
             "opener");
-        s_.put(file_cell, ps::attr(root), ps::text(nick),
-               ps::file_link(html_output::html_annotation_file_name(root)),
-               ps::attr("annotations_" + html_output::unique_window_id()), ps::attr(popup));
+        s_.put(file_cell, root, nick, ps::file_link(html_output::html_annotation_file_name(root)),
+               "annotations_" + html_output::unique_window_id(), popup);
         for (subkind k : counted_kinds) {
             if (deltas_) {
                 const utils::natural base = counts.base(k);
@@ -388,14 +387,14 @@ public:
     void start(std::int32_t number_of_procs) {
         html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
-        s_.put(annotation_title, ps::text(nick_));
+        s_.put(annotation_title, nick_);
         html_output::fragments::gen_link_to_style_sheet(
             s_, html_output::fragments::file_prefix_back_to_html_dir(file_rec_));
         s_.put(annotation_style);
         s_.put(deltas_ ? body_with_deltas : body_without_deltas,
                ps::script_attr_link(html_output::html_annotation_file_name(root_)),
                number_of_procs);
-        s_.put(annotation_heading, ps::text(nick_));
+        s_.put(annotation_heading, nick_);
         if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
         s_.put(heading_end);
         gen_current_and_base_inspection_line(s_, run_);
@@ -422,8 +421,8 @@ public:
             const std::string frameset =
                 html_output::html_frameset_file_name(html_listings::page_name(file_rec_));
             s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
-                   ps::file_link(frameset), ps::attr(html_output::main_frame_name()),
-                   ps::script_attr(html_output::msg_file_anchor_for_line('P', line)));
+                   ps::file_link(frameset), html_output::main_frame_name(),
+                   html_output::msg_file_anchor_for_line('P', line));
         } else {
             s_.put(unlinked_procedure, proc_text);
         }
@@ -476,10 +475,9 @@ private:
                     break;
             }
         }
-        s_.put(annotation_cells,
-               ps::text(be::be_messages::readable_subkind(m.message_key.message_kind)),
+        s_.put(annotation_cells, be::be_messages::readable_subkind(m.message_key.message_kind),
                ps::message_text(db::text(m.message)));
-        if (deltas_) s_.put(first_appearance, ps::text(db::date_of_first_appearance(m)));
+        if (deltas_) s_.put(first_appearance, db::date_of_first_appearance(m));
         s_.put(annotation_end);
     }
 
@@ -546,12 +544,11 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 
 void gen_current_and_base_inspection_line(ps::stream& s, const run_context& run) {
     const db::db_handle& h = run.database();
-    s.put(current_inspection, ps::text(h.date_and_time_of_inspection(run.current_id(), diffable())),
-          ps::text(db::image(run.current_id(), diffable())));
+    s.put(current_inspection, h.date_and_time_of_inspection(run.current_id(), diffable()),
+          db::image(run.current_id(), diffable()));
     if (run.current_id() != run.comparison_id())
-        s.put(base_inspection,
-              ps::text(h.date_and_time_of_inspection(run.comparison_id(), diffable())),
-              ps::text(db::image(run.comparison_id(), diffable())));
+        s.put(base_inspection, h.date_and_time_of_inspection(run.comparison_id(), diffable()),
+              db::image(run.comparison_id(), diffable()));
     s.put(inspection_line_end);
 }
 

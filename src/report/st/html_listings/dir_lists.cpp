@@ -120,8 +120,7 @@ void put_lineage_marker(ps::stream& s, bool is_dropped, bool is_new_not_rename) 
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    explicit dir_list_page(ps::stream& s)
-        : s_(s), window_id_(ps::attr(html_output::unique_window_id())) {}
+    explicit dir_list_page(ps::stream& s) : s_(s), window_id_(html_output::unique_window_id()) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
@@ -131,25 +130,23 @@ public:
     // A partition's heading: the prefix names the partition.
     void partition_heading(std::string_view title_prefix, std::string_view source_list_name) {
         s_.put(ps::page_opening);
-        s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_,
-               ps::text(title_prefix));
+        s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_, title_prefix);
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
         s_.put(dir_row, ps::file_link(page_name),
-               ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))), window_id_);
+               mt::short_dir_name(db::text(checked(d)->dir_name)), window_id_);
     }
     void finish() { s_.put(list_end); }
 
 private:
     ps::stream& s_;
-    const attribute window_id_;
+    const std::string window_id_;
 };
 
 // sourcelist.html, sourcelist_<n>.html and their partition forms.
 class source_list_page {
 public:
-    explicit source_list_page(ps::stream& s)
-        : s_(s), main_frame_(ps::attr(html_output::main_frame_name())) {}
+    explicit source_list_page(ps::stream& s) : s_(s), main_frame_(html_output::main_frame_name()) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
@@ -159,21 +156,20 @@ public:
     // A partition's list of all files: the prefix names the partition.
     void partition_all_files_heading(std::string_view title_prefix) {
         s_.put(ps::page_opening);
-        s_.put(partition_all_files_head, ps::text(title_prefix));
+        s_.put(partition_all_files_head, title_prefix);
     }
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
         s_.put(ps::page_opening);
-        s_.put(directory_head, ps::text(mt::short_dir_name(db::text(checked(d)->dir_name))));
+        s_.put(directory_head, mt::short_dir_name(db::text(checked(d)->dir_name)));
     }
     // A row opens; its lineage marker follows.
     void row_start() { s_.put(file_row_start); }
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        s_.put(file_link_and_row_end, ps::file_link(summary),
-               ps::text(html_output::nick_name(f->file_name)), main_frame_,
-               ps::script_attr_link(summary));
+        s_.put(file_link_and_row_end, ps::file_link(summary), html_output::nick_name(f->file_name),
+               main_frame_, ps::script_attr_link(summary));
     }
     void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.
@@ -181,7 +177,7 @@ public:
 
 private:
     ps::stream& s_;
-    const attribute main_frame_;
+    const std::string main_frame_;
 };
 
 // The page of the directory at position n: prefix, n and ".html".

@@ -158,21 +158,20 @@ private:
         const number num_rows = number(last_) - first_ + 4;
         s_.put(heading, num_rows);
         for (const error_history::directory_info& dir : dirs_)
-            s_.put(directory_heading, num_rows, ps::text(message_tables::short_dir_name(dir.dir)));
+            s_.put(directory_heading, num_rows, message_tables::short_dir_name(dir.dir));
         s_.put(heading_levels);
         for (severity sev : column_levels)
-            s_.put(total_level_heading, ps::text(be::be_messages::readable_severity(sev)));
+            s_.put(total_level_heading, be::be_messages::readable_severity(sev));
         for (std::size_t i = 0; i < dirs_.size(); ++i)
             for (severity sev : column_levels)
-                s_.put(directory_level_heading, ps::text(be::be_messages::readable_severity(sev)));
+                s_.put(directory_level_heading, be::be_messages::readable_severity(sev));
         s_.put(row_end);
     }
 
     void row(db::inspection_id_type id) {
         const std::string date_and_time = inspections_.date_and_time(id);
         s_.put(inspections_.is_baseline(id) ? baseline_row_start : row_start);
-        s_.put(inspection_cells, number(id),
-               ps::text(utils::strings::replace_char(date_and_time, '-', '/')));
+        s_.put(inspection_cells, number(id), utils::strings::replace_char(date_and_time, '-', '/'));
         for (severity sev : column_levels) display_simple_error_count(total_(id, sev));
         for (const error_history::directory_info& dir : dirs_)
             for (severity sev : column_levels) display_simple_error_count(dir.errors(id, sev));

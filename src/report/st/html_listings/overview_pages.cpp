@@ -547,21 +547,20 @@ private:
         s.put(title_bar_body);
         if (c.race_conditions)
             s.put(race_conditions_button,
-                  ps::attr(popup_for_race_conditions(html_output::race_index_file_name, id_)));
+                  popup_for_race_conditions(html_output::race_index_file_name, id_));
         if (c.gen_error_history && run_.has_history_database())
-            s.put(history_button, ps::attr(popup_for_error_history(error_history_file_name, id_)));
+            s.put(history_button, popup_for_error_history(error_history_file_name, id_));
         if (c.generate_class_list)
-            s.put(module_list_button, ps::attr(popup_for_class_list(class_list_file_name, id_)),
-                  ps::attr(languages::module_display_string()));
+            s.put(module_list_button, popup_for_class_list(class_list_file_name, id_),
+                  languages::module_display_string());
         if (c.gen_message_status)
-            s.put(messages_button, ps::attr(message_status::html::popup_for_status_overview(id_)));
-        if (c.annotation_report) s.put(annotations_button, ps::script_attr(id_));
-        s.put(help_button, ps::attr(popup_for_online_help(help_file_name, id_)));
+            s.put(messages_button, message_status::html::popup_for_status_overview(id_));
+        if (c.annotation_report) s.put(annotations_button, id_);
+        s.put(help_button, popup_for_online_help(help_file_name, id_));
         // The totals are the program's own texts: digits, separators, blanks
         // and '%'.
-        s.put(title_bar_totals, ps::text(image(checks_analyzed_, ',')),
-              ps::text(image(checks_passed_, ',')),
-              ps::text(percent(checks_passed_, checks_analyzed_)));
+        s.put(title_bar_totals, image(checks_analyzed_, ','), image(checks_passed_, ','),
+              percent(checks_passed_, checks_analyzed_));
         files::close(file);
     }
 
@@ -586,7 +585,7 @@ private:
         s.put(ps::page_opening);
         s.put(overview_title);
         gen_link_to_style_sheet(s, "./");
-        s.put(overview_body, ps::script_attr(id_));
+        s.put(overview_body, id_);
         heading_for_overview_file(s);
         build_file_hot_spots_table(s);
         if (some_source_missing_) s.put(missing_source_note);
@@ -598,9 +597,8 @@ private:
     void heading_for_overview_file(ps::stream& s) {
         const bool diffable = run_.diffable_output();
         // The id is digits, or "???" under diffable output.
-        s.put(overview_heading,
-              ps::text(run_.database().date_and_time_of_inspection(current_id_, diffable)),
-              ps::text(db::image(current_id_, diffable)));
+        s.put(overview_heading, run_.database().date_and_time_of_inspection(current_id_, diffable),
+              db::image(current_id_, diffable));
         if (run_.has_history_database()) gen_key_for_old_new(s, run_.database(), comparison_id_);
         s.put(overview_heading_end);
     }
@@ -745,7 +743,7 @@ private:
         ps::stream s(file);
         s.put(ps::page_opening);
         s.put(index_tabs_head);
-        const attribute main_frame = ps::attr(html_output::main_frame_name());
+        const std::string main_frame = html_output::main_frame_name();
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files_)) {
             if (mt::has_been_renamed(f->is_dropped)) continue;
             const std::string rel = nick_name_from_html_root(f->file_rec);
@@ -796,14 +794,14 @@ private:
             : t.no_source_available ? (with_edit_icon ? tab_name_source_unavailable_with_edit_icon
                                                       : tab_name_source_unavailable)
                                     : (with_edit_icon ? tab_name_with_edit_icon : tab_name);
-        s.put(name_cell, ps::text(t.src_file_name));
+        s.put(name_cell, t.src_file_name);
         if (with_edit_icon)
-            s.put(edit_icon, ps::attr(message_status::html::popup_for_message_status(
+            s.put(edit_icon, message_status::html::popup_for_message_status(
                                  t.package_dir, t.msg_status_file_name_no_dir, true, "#", "top",
-                                 "not_set", "not_set")));
+                                 "not_set", "not_set"));
     }
 
-    void handle_file_source_tab(ps::stream& s, const tab_file& t, const attribute& main_frame) {
+    void handle_file_source_tab(ps::stream& s, const tab_file& t, std::string_view main_frame) {
         if (!t.is_only_in_base)
             s.put(source_tab, ps::file_link(t.frameset_file_name), main_frame,
                   ps::script_attr_link(t.frameset_file_name));
@@ -816,16 +814,16 @@ private:
     void write_index() {
         files::stream file(page(toplevel_frameset_file_name));
         ps::stream s(file);
-        const attribute id = ps::attr(id_);
+        const std::string_view id = id_;
         s.put(ps::page_opening);
         s.put(index_head);
         if (config::inspection().gen_message_status) s.put(index_onload);
         s.put(index_title_bar_frame, id);
         if (config::is_partitioned_inspection())
-            s.put(index_lists_partitioned, id, ps::attr(html_output::part_list_frame_name()));
+            s.put(index_lists_partitioned, id, html_output::part_list_frame_name());
         else
             s.put(index_lists, id);
-        s.put(index_main_frames, id, ps::attr(html_output::main_frame_name()));
+        s.put(index_main_frames, id, html_output::main_frame_name());
         files::close(file);
     }
 
@@ -834,9 +832,9 @@ private:
     void write_partition_list() {
         files::stream file(page(part_list_file_name));
         ps::stream s(file);
-        const attribute id = ps::attr(id_);
+        const std::string_view id = id_;
         s.put(ps::page_opening);
-        s.put(partitions_head, ps::script(id_));
+        s.put(partitions_head, id_);
         s.put(all_partitions_row, id);
         const int last = config::inspection().partition_number;
         for (int p = 1; p <= last; ++p) {

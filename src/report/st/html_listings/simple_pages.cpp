@@ -53,8 +53,8 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view page_n
     files::stream file(name);
     ps::stream s(file);
     s.put(ps::page_opening);
-    s.put(frameset_page, ps::text(nick), ps::file_link(std::string(page_name) + ".html"),
-          ps::file_link(std::string(page_name) + "-msgs.html"), ps::attr(window_id));
+    s.put(frameset_page, nick, ps::file_link(std::string(page_name) + ".html"),
+          ps::file_link(std::string(page_name) + "-msgs.html"), window_id);
     files::close(file);
     return name;
 }

@@ -133,9 +133,7 @@ private:
     int heading_for_summary_file(stream& s);
     void build_proc_hot_spots_table(stream& s, int file_errors_that_are_checks,
                                     int total_errors_in_file);
-    void heading_for_class_and_method_table(stream& s,
-                                            const html_output::page_stream::html_text& which,
-                                            bool is_hot_spot);
+    void heading_for_class_and_method_table(stream& s, std::string_view which, bool is_hot_spot);
     void display_proc_error_counts(stream& s, const message_tables::proc_rec& p, int proc_index);
     void put_all_procs_table(stream& s, int total_errors_in_file);
     void print_method_summaries(stream& s);

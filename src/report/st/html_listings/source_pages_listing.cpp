@@ -356,7 +356,7 @@ void source_pages::gen_link_to_msgfile(stream& s, std::string_view text, std::st
                                        severity sev, int line, bool has_informational_msg,
                                        link_kind kind) {
     if (link_to.empty()) {
-        s.put(link_text, ps::text(text));
+        s.put(link_text, text);
         return;
     }
     // The anchor follows the last "#": the page's name may hold one of its
@@ -364,18 +364,17 @@ void source_pages::gen_link_to_msgfile(stream& s, std::string_view text, std::st
     const std::size_t hash = link_to.rfind('#');
     if (hash == std::string_view::npos)
         utils::exceptions::raise_exception<utils::constraint_error>("link without anchor");
-    const script_in_attribute anchor = ps::script_attr(link_to.substr(hash + 1));
+    const std::string_view anchor = link_to.substr(hash + 1);
     const bool to_annotations = kind == link_kind::ANNOTATIONS;
     s.put(to_annotations ? annotations_link_start : source_link_start, line,
           ps::file_link(link_to.substr(0, hash), link_to.substr(hash + 1)));
     if (sev == severity::INFORMATIONAL) s.put(link_undecorated);
-    s.put(to_annotations ? annotations_link_click : source_link_click, line, anchor,
-          ps::attr(window_id_));
+    s.put(to_annotations ? annotations_link_click : source_link_click, line, anchor, window_id_);
     if (sev != severity::NOT_AN_ERROR) s.put(font_for_severity(sev));
     const bool bold = sev > severity::INFORMATIONAL && sev != severity::SUPPRESSED;
     if (bold) s.put(bold_start);
     if (has_informational_msg) s.put(italic_start);
-    s.put(link_text, ps::text(text));
+    s.put(link_text, text);
     if (bold) s.put(bold_end);
     if (has_informational_msg) s.put(italic_end);
     if (sev != severity::NOT_AN_ERROR) s.put(font_end);
@@ -387,20 +386,20 @@ void source_pages::print_annotations_as_comments(stream& s, const proc_rec& proc
                                                  std::string_view link_to) {
     using languages::comment_location_type;
     using languages::comment_type;
-    const html_text indent = ps::text(line_prefix);
-    const html_text start = ps::text(
-        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START));
-    const html_text middle = ps::text(
-        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE));
-    const html_text ending = ps::text(
-        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING));
+    const std::string_view indent = line_prefix;
+    const std::string start =
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::START);
+    const std::string middle =
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::MIDDLE);
+    const std::string ending =
+        languages::comment_prefix(comment_type::BLOCK_COMMENT, comment_location_type::ENDING);
     const std::string ann_link = std::string(link_to) + "-Ann";
     const int proc_line = line_of(proc.srcpos);
     s.put(comment_start, indent, start, proc_line);
     gen_link_to_msgfile(s, "P/P", ann_link, severity::NOT_AN_ERROR, proc_line, false,
                         link_kind::ANNOTATIONS);
-    s.put(comment_method, indent, middle, ps::text(languages::procedure_keyword_string()),
-          ps::text(method_name(proc, true)));
+    s.put(comment_method, indent, middle, languages::procedure_keyword_string(),
+          method_name(proc, true));
     subkind group = subkind::PROCEDURE_ANNOTATION;
     int count = 0;
     int limit = 0;
@@ -453,19 +452,19 @@ void source_pages::copy_line(stream& s, std::string_view link_to, severity sev,
                             false, link_kind::ANNOTATIONS);
         s.put(after_annotations_link);
     } else if (is_new) {
-        s.put(new_line_start, line, ps::text(line_image(7, line)));
+        s.put(new_line_start, line, line_image(7, line));
     } else {
-        s.put(line_start, line, ps::text(line_image(8, line)));
+        s.put(line_start, line, line_image(8, line));
     }
     if (sev != severity::NOT_AN_ERROR && !link_to.empty()) {
-        s.put(line_indent, ps::text(prefix));
+        s.put(line_indent, prefix);
         const std::string_view rest =
             non_blank == std::string_view::npos ? std::string_view() : text.substr(non_blank);
         gen_link_to_msgfile(s, rest.empty() ? std::string_view("Other Messages") : rest, link_to,
                             sev, line, has_informational_msg, link_kind::SOURCE_LINE);
         s.put(line_end);
     } else {
-        s.put(line_text_and_end, ps::text(text));
+        s.put(line_text_and_end, text);
     }
 }
 
@@ -474,7 +473,7 @@ void source_pages::print_header_for_method(stream& s, int n, const proc_rec& pro
     s.put(method_row_start, n);
     gen_link_to_msgfile(s, "P/P", std::string(link_to) + "-Ann", severity::NOT_AN_ERROR, n, false,
                         link_kind::ANNOTATIONS);
-    s.put(method_row_end, ps::text(method_name(proc, true)));
+    s.put(method_row_end, method_name(proc, true));
 }
 
 void source_pages::handle_messages_for_line(stream& ls, stream& ms,
@@ -546,7 +545,7 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
     show_annotations_ = db::command_arguments::debug_flag_is_on("show_annotations", true);
     window_id_ = html_output::unique_window_id();
     const std::string_view no_link;
-    const html_text nick = ps::text(nick_);
+    const std::string_view nick = nick_;
 
     ls.put(ps::page_opening);
     ls.put(listing_title, nick);

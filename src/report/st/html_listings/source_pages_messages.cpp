@@ -176,9 +176,9 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
         s.put(precondition_kind_cell_end);
     } else if (anchor) {
         s.put(precondition_kind_cell, anchor->method_line, anchor->index,
-              ps::text(bm::readable_subkind(kind)));
+              bm::readable_subkind(kind));
     } else {
-        s.put(kind_cell, ps::text(bm::readable_subkind(kind)));
+        s.put(kind_cell, bm::readable_subkind(kind));
     }
     if (warning_or_check) {
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
@@ -186,10 +186,10 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
                 const std::string popup = message_status::html::popup_for_message_status(
                     dir_from_html_root(*t_.file_rec), status_name(), false,
                     "#id_" + image(m.message_id), "top", age_marker, readable(level));
-                s.put(level_cell_with_status, ps::file_link(back_to_html_), ps::attr(popup),
-                      m.message_id, ps::text(readable(level)));
+                s.put(level_cell_with_status, ps::file_link(back_to_html_), popup, m.message_id,
+                      readable(level));
             } else {
-                s.put(level_cell, ps::text(readable(level)));
+                s.put(level_cell, readable(level));
             }
         } else {
             s.put(info_level_cell);

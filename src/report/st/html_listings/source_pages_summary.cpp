@@ -291,15 +291,14 @@ int source_pages::heading_for_summary_file(stream& s) {
     const check_info info = gen_check_info(h, *t_.file_rec, *t_.current_file_info);
     s.put(heading_start);
     if (t_.is_dropped_file)
-        s.put(heading_dropped_name, ps::text(nick_));
+        s.put(heading_dropped_name, nick_);
     else
-        s.put(heading_linked_name, ps::text(nick_), ps::file_link(frameset_name()));
+        s.put(heading_linked_name, nick_, ps::file_link(frameset_name()));
     const bool diffable = inspection_configuration::inspection().diffable_output;
-    s.put(heading_checks, ps::text(image(info.checks_analyzed, ',')),
-          ps::text(image(info.checks_passed, ',')),
-          ps::text(percent(info.checks_passed, info.checks_analyzed)),
-          ps::text(h.date_and_time_of_inspection(run_.current_id(), diffable)),
-          ps::text(db::image(run_.current_id(), diffable)));
+    s.put(heading_checks, image(info.checks_analyzed, ','), image(info.checks_passed, ','),
+          percent(info.checks_passed, info.checks_analyzed),
+          h.date_and_time_of_inspection(run_.current_id(), diffable),
+          db::image(run_.current_id(), diffable));
     if (with_database_) gen_key_for_old_new(s, h, run_.comparison_id());
     s.put(heading_end);
     return info.file_errors_that_are_checks;
@@ -328,7 +327,7 @@ void source_pages::build_proc_hot_spots_table(stream& s, int file_errors_that_ar
         return i1 < i2;
     };
     std::sort(order.begin(), order.end(), comes_first);
-    const html_text keyword = ps::text(languages::procedure_keyword_string());
+    const std::string keyword = languages::procedure_keyword_string();
     message_tables::error_counts_array totals;
     bool started = false;
     for (int k : order) {
@@ -352,7 +351,7 @@ void source_pages::build_proc_hot_spots_table(stream& s, int file_errors_that_ar
     }
 }
 
-void source_pages::heading_for_class_and_method_table(stream& s, const html_text& which,
+void source_pages::heading_for_class_and_method_table(stream& s, std::string_view which,
                                                       bool is_hot_spot) {
     s.put(is_hot_spot ? counts_table_hot_spots : counts_table);
     if (with_database_) {
@@ -372,7 +371,7 @@ void source_pages::display_proc_error_counts(stream& s, const proc_rec& p, int p
 }
 
 void source_pages::put_all_procs_table(stream& s, int total_errors_in_file) {
-    const html_text keyword = ps::text(languages::procedure_keyword_string());
+    const std::string keyword = languages::procedure_keyword_string();
     s.put(all_methods_title, keyword);
     if (total_errors_in_file != 0) s.put(all_methods_top_link, ps::file_link(summary_name()));
     s.put(all_methods_table, keyword);
@@ -406,7 +405,7 @@ void source_pages::print_method_summaries(stream& s) {
 void source_pages::print_method_summary_table(stream& s, const proc_rec& this_method,
                                               int proc_index) {
     if (!should_print_method_summary_table(this_method)) return;
-    const html_text keyword = ps::text(languages::procedure_keyword_string());
+    const std::string keyword = languages::procedure_keyword_string();
     const std::string anchor = method_anchor(proc_index);
     const int line = line_of(this_method.srcpos);
     s.put(method_title, proc_index, keyword);
@@ -447,7 +446,7 @@ void source_pages::print_method_summary_table(stream& s, const proc_rec& this_me
                                 msg_anchor, false);
             s.put(kind_name_end);
         } else {
-            s.put(kind_plain_name_end, ps::text(bm::readable_subkind(chk)));
+            s.put(kind_plain_name_end, bm::readable_subkind(chk));
         }
         for (severity sev : column_severities) {
             for (lineage_enum l :
@@ -464,8 +463,7 @@ void source_pages::print_method_summary_table(stream& s, const proc_rec& this_me
                 gen_now_count(s, sev, message_tables::calculate_now_for_chk(chk, sev, summary),
                               false);
             } else {
-                s.put(kind_now_cell, summary[lineage_enum::ADDED][chk][sev],
-                      ps::attr(readable(sev)));
+                s.put(kind_now_cell, summary[lineage_enum::ADDED][chk][sev], readable(sev));
             }
         }
         s.put(method_row_end);

@@ -78,8 +78,8 @@ constexpr section after_unchanged_box = R"html(                <TD><I>unchanged<
 )html";
 
 void box_start(ps::stream& s, const filter_box& box) {
-    s.put(box_input, ps::attr(box.name), ps::attr(box.value));
-    if (!box.title.empty()) s.put(box_title, ps::attr(box.title));
+    s.put(box_input, box.name, box.value);
+    if (!box.title.empty()) s.put(box_title, box.title);
 }
 
 void box_end(ps::stream& s, const filter_box& box) {
@@ -97,7 +97,7 @@ void box_end(ps::stream& s, const filter_box& box) {
             s.put(unchecked);
             break;
     }
-    s.put(box_label, ps::text(box.value));
+    s.put(box_label, box.value);
 }
 
 // The History column, each box written by write_box, which takes the box.
@@ -117,13 +117,13 @@ void history_column(ps::stream& s, std::string_view name, const history_states& 
 
 void status_filter_box(ps::stream& s, const filter_box& box) {
     box_start(s, box);
-    s.put(status_click, ps::script_attr(box.name));
+    s.put(status_click, box.name);
     box_end(s, box);
 }
 
 void annotation_filter_box(ps::stream& s, const filter_box& box, int number_of_procs) {
     box_start(s, box);
-    s.put(annotation_click, ps::script_attr(box.name), number_of_procs);
+    s.put(annotation_click, box.name, number_of_procs);
     box_end(s, box);
 }
 

@@ -315,8 +315,8 @@ void file_status_pages::start(const status_heading& heading) {
     s.put(ps::page_opening);
     s.put(status_title);
     html_output::fragments::gen_link_to_style_sheet(s, prefix_back_);
-    s.put(status_heading_start, frameset_script_, ps::text(nick_),
-          ps::text(heading.current_date_and_time), ps::text(heading.current_id_image));
+    s.put(status_heading_start, frameset_script_, nick_, heading.current_date_and_time,
+          heading.current_id_image);
     if (heading.base)
         html_output::fragments::gen_key_for_old_new(s, heading.base->first, heading.base->second);
     else
@@ -362,12 +362,12 @@ void file_status_pages::message_row(const status_row& row) {
     status_cell(row, false);
     s.put(row.is_new ? new_message_mark : no_mark);
     if (!main_frame_) main_frame_.emplace(ps::attr(html_output::main_frame_name()));
-    s.put(id_link, frameset_link_, *main_frame_, row.line, ps::script_attr(row.unique_id),
-          frameset_script_, row.message_id);
+    s.put(id_link, frameset_link_, *main_frame_, row.line, row.unique_id, frameset_script_,
+          row.message_id);
     s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
     s.put(line_and_category, row.line, texts_of(row.kind).text);
     s.put(last_three_cells, texts_of(row.level).text, ps::text_with_breaks(row.text),
-          ps::text(row.first_appearance));
+          row.first_appearance);
 }
 
 void file_status_pages::dropped_row(const status_row& row, std::string_view line_text) {
@@ -375,9 +375,9 @@ void file_status_pages::dropped_row(const status_row& row, std::string_view line
     status_cell(row, true);
     s.put(dropped_id, row.message_id);
     s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
-    s.put(dropped_line_and_category, ps::text(line_text), texts_of(row.kind).text);
+    s.put(dropped_line_and_category, line_text, texts_of(row.kind).text);
     s.put(last_three_cells, texts_of(row.level).text, ps::text_with_breaks(row.text),
-          ps::text(row.first_appearance));
+          row.first_appearance);
 }
 
 void file_status_pages::map_entry(const status_row& row) {
@@ -388,7 +388,7 @@ void file_status_pages::map_entry(const status_row& row) {
 void file_status_pages::finish() {
     status_.put(status_end);
     files::close(status_file_);
-    map_.put(map_end, ps::script_link(frameset_), ps::text(frameset_));
+    map_.put(map_end, ps::script_link(frameset_), frameset_);
     files::close(map_file_);
 }
 

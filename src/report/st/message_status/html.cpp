@@ -101,13 +101,12 @@ onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
 
 void gen_save_restore_buttons_with_enable(ps::stream& s, std::string_view enable_method,
                                           std::string_view help_dir_from_root) {
-    s.put(save_restore_buttons, ps::attr(enable_method),
-          ps::script_attr(html_output::unique_window_id()),
-          ps::script_attr(help_dir_from_root.empty() ? "." : help_dir_from_root));
+    s.put(save_restore_buttons, enable_method, html_output::unique_window_id(),
+          help_dir_from_root.empty() ? "." : help_dir_from_root);
 }
 
 void gen_ov_checkbox(ps::stream& s, std::string_view name, std::string_view value) {
-    s.put(overview_box, ps::attr(name), ps::attr(value), ps::script_attr(name));
+    s.put(overview_box, name, value, name);
 }
 
 namespace {
@@ -330,7 +329,7 @@ public:
         for (const category_status& row : category_rows_) {
             s_.put(category_row_start);
             gen_ov_checkbox(s_, "OV_message_category", row.category);
-            s_.put(category_row_end, ps::text(row.category), ps::attr(category_id(row.chk)),
+            s_.put(category_row_end, row.category, category_id(row.chk),
                    row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM],
                    row.prob_count[severity::LOW], mt::sum_severity_array(row.prob_count));
         }
@@ -422,7 +421,7 @@ private:
         };
         std::vector<std::optional<file_cells>> files(file_keys_.size());
         std::array<std::optional<category_cells>, be::be_messages::subkind_count> categories;
-        const attribute window = ps::attr("message_status_" + html_output::unique_window_id());
+        const std::string window = "message_status_" + html_output::unique_window_id();
         for (const status_for_kind& row : file_rows_) {
             std::optional<file_cells>& cells = files[row.file];
             if (!cells) {
