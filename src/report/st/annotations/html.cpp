@@ -274,9 +274,8 @@ constexpr section filter_start = R"html(<BR>
 )html";
 
 // The end of the filter form with deltas, after its History column and its
-// kind boxes.
-constexpr section lineage_filter_end = R"html(          </TD>
-        </TR>
+// column of kind boxes.
+constexpr section lineage_filter_end = R"html(        </TR>
         </FORM>
       </TABLE>
     
@@ -288,32 +287,18 @@ constexpr section lineage_filter_end = R"html(          </TD>
 </TABLE>
 )html";
 
-// The filter form without deltas: the kind boxes only, after a break where
-// the other form opens its row of columns.  The break ends in a blank.
+// The filter form without deltas: the column of kind boxes only, after a
+// break where the other form opens its row of columns.  The break ends in
+// a blank.
 constexpr section kind_filter_break = R"html(<BR> 
 )html";
-constexpr section kind_filter_end = R"html(          </TD>
-        </TR>
+constexpr section kind_filter_end = R"html(        </TR>
         </FORM>
       </TABLE>
     
  <BR>          </TD>
         </TR>
 </TABLE>
-)html";
-
-// The kind boxes of both forms.
-constexpr section kind_boxes_start = R"html(          <TD> Annotation Kind:<BR> 
-            <TABLE BORDER="0">
-              <TR>
-                <TD>
-)html";
-constexpr section between_kind_boxes = R"html(              </TR>
-              <TR>
-                <TD>
-)html";
-constexpr section kind_boxes_end = R"html(              </TR>
-            </TABLE>
 )html";
 
 // A procedure: its lineage mark (with deltas), then its name, linked to its
@@ -481,18 +466,10 @@ private:
         s_.put(annotation_end);
     }
 
-    void box(std::int32_t number_of_procs, const boxes::filter_box& b) {
-        boxes::annotation_filter_box(s_, b, number_of_procs);
-    }
-
+    // The column of kind boxes of both forms.
     void kind_boxes(std::int32_t number_of_procs, std::string_view name, box_state state) {
-        s_.put(kind_boxes_start);
-        box(number_of_procs, {name, "pre", "", state});
-        s_.put(between_kind_boxes);
-        box(number_of_procs, {name, "presumption", "", state});
-        s_.put(between_kind_boxes);
-        box(number_of_procs, {name, "post", "", state});
-        s_.put(kind_boxes_end);
+        boxes::annotation_box_column(s_, "Annotation Kind", name, {"pre", "presumption", "post"},
+                                     state, number_of_procs);
     }
 
     void filter_boxes_no_deltas(std::int32_t number_of_procs) {

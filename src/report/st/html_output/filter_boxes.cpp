@@ -77,6 +77,25 @@ constexpr section after_unchanged_box = R"html(                <TD><I>unchanged<
           </TD>
 )html";
 
+// A column of boxes in the row it stands in: its caption (%1), then its
+// boxes, each in a cell these sections open.  The caption's line ends in a
+// blank.
+constexpr page_template<html_text> box_column_start = R"html(          <TD> %1:<BR> 
+            <TABLE BORDER="0">
+              <TR>
+                <TD>
+)html";
+
+constexpr section between_column_boxes = R"html(              </TR>
+              <TR>
+                <TD>
+)html";
+
+constexpr section box_column_end = R"html(              </TR>
+            </TABLE>
+          </TD>
+)html";
+
 void box_start(ps::stream& s, const filter_box& box) {
     s.put(box_input, box.name, box.value);
     if (!box.title.empty()) s.put(box_title, box.title);
@@ -113,6 +132,21 @@ void history_column(ps::stream& s, std::string_view name, const history_states& 
     s.put(after_unchanged_box);
 }
 
+// A column of boxes, each written by write_box, which takes the box.
+template <class box_writer>
+void box_column(ps::stream& s, std::string_view caption, std::string_view name,
+                std::initializer_list<std::string_view> values, box_state state,
+                box_writer write_box) {
+    s.put(box_column_start, caption);
+    bool first = true;
+    for (std::string_view value : values) {
+        if (!first) s.put(between_column_boxes);
+        first = false;
+        write_box(filter_box{name, value, "", state});
+    }
+    s.put(box_column_end);
+}
+
 }  // namespace
 
 void status_filter_box(ps::stream& s, const filter_box& box) {
@@ -136,6 +170,20 @@ void status_history_column(ps::stream& s, std::string_view name, const history_s
 void annotation_history_column(ps::stream& s, std::string_view name, const history_states& states,
                                int number_of_procs) {
     history_column(s, name, states, [&s, number_of_procs](const filter_box& box) {
+        annotation_filter_box(s, box, number_of_procs);
+    });
+}
+
+void status_box_column(ps::stream& s, std::string_view caption, std::string_view name,
+                       std::initializer_list<std::string_view> values, box_state state) {
+    box_column(s, caption, name, values, state,
+               [&s](const filter_box& box) { status_filter_box(s, box); });
+}
+
+void annotation_box_column(ps::stream& s, std::string_view caption, std::string_view name,
+                           std::initializer_list<std::string_view> values, box_state state,
+                           int number_of_procs) {
+    box_column(s, caption, name, values, state, [&s, number_of_procs](const filter_box& box) {
         annotation_filter_box(s, box, number_of_procs);
     });
 }

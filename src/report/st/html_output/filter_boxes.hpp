@@ -1,10 +1,11 @@
 // The filter forms on a file's status page and its annotation page: the
-// parts both forms share (the form's head and its History column) and
-// their check boxes, one box per value of a filtered column, whose click
+// parts both forms share (the form's head, its History column and its
+// columns of boxes under a caption) and their check boxes, one box per value of a filtered column, whose click
 // hands the column's name, the box's state and its value to the report
 // window's filter function for the page.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "st/html_output/page_stream.hpp"
@@ -49,5 +50,17 @@ void status_history_column(page_stream::stream& s, std::string_view name,
                            const history_states& states);
 void annotation_history_column(page_stream::stream& s, std::string_view name,
                                const history_states& states, int number_of_procs);
+
+// A column of boxes under its caption ("Original Probability", "Annotation
+// Kind"), a box in a row of its own for each of the values, which filter
+// the column `name`, each shown as `state`.  It stands in the form's row
+// of columns, after the History column where the form has one.  The boxes
+// are the status page's, or the annotation page's over its number_of_procs
+// procedure tables.
+void status_box_column(page_stream::stream& s, std::string_view caption, std::string_view name,
+                       std::initializer_list<std::string_view> values, box_state state);
+void annotation_box_column(page_stream::stream& s, std::string_view caption, std::string_view name,
+                           std::initializer_list<std::string_view> values, box_state state,
+                           int number_of_procs);
 
 }  // namespace st::html_output::filter_boxes

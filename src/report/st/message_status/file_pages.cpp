@@ -81,24 +81,9 @@ constexpr section heading_end = R"html(  </TR>
 </TABLE>
 )html";
 
-// The Original Probability column of the filter form; its boxes each stand
-// in a cell these sections open.  Its first line ends in a blank.
-constexpr section probability_column_start = R"html(          <TD> Original Probability:<BR> 
-            <TABLE BORDER="0">
-              <TR>
-                <TD>
-)html";
-
-constexpr section between_probability_boxes = R"html(              </TR>
-              <TR>
-                <TD>
-)html";
-
-// The end of the filter form and the cell of the save and restore buttons.
-constexpr section filter_end = R"html(              </TR>
-            </TABLE>
-          </TD>
-        </TR>
+// The end of the filter form, after its Original Probability column, and
+// the cell of the save and restore buttons.
+constexpr section filter_end = R"html(        </TR>
         </FORM>
       </TABLE>
     </TD>
@@ -326,23 +311,14 @@ void file_status_pages::start(const status_heading& heading) {
     filter_boxes::status_history_column(
         s, "lineage",
         {.added = box_not_in_use, .dropped = box_not_in_use, .unchanged = box_not_in_use});
-    s.put(probability_column_start);
-    checkbox({"original_probability", "High", ""});
-    s.put(between_probability_boxes);
-    checkbox({"original_probability", "Medium", ""});
-    s.put(between_probability_boxes);
-    checkbox({"original_probability", "Low", ""});
+    filter_boxes::status_box_column(s, "Original Probability", "original_probability",
+                                    {"High", "Medium", "Low"}, box_not_in_use);
     s.put(filter_end);
     gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", prefix_back_);
     s.put(table_header);
 
     map_.put(ps::page_opening);
     map_.put(map_start);
-}
-
-void file_status_pages::checkbox(filter_boxes::filter_box box) {
-    box.state = box_not_in_use;
-    filter_boxes::status_filter_box(status_, box);
 }
 
 void file_status_pages::status_cell(const status_row& row, bool disabled_controls) {

@@ -82,7 +82,6 @@ public:
 private:
     // The verdict and comment controls; disabled for a dropped message.
     void status_cell(const status_row& row, bool disabled_controls);
-    void checkbox(html_output::filter_boxes::filter_box box);
 
     // The texts every row repeats, escaped once per page: the readable
     // level and kind for each place they land in, made on first use (in
