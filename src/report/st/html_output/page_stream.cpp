@@ -79,40 +79,51 @@ std::string_view detail::digits_of(std::uint64_t magnitude, bool negative, digit
     return std::string_view(d.text, static_cast<std::size_t>(next - d.text));
 }
 
-void stream::put_plain(place where, std::string_view text) {
-    using length_of = std::size_t (*)(std::string_view);
-    using escape_to = char* (*)(std::string_view, char*);
-    length_of length = nullptr;
-    escape_to escape = nullptr;
-    switch (where) {
-        case place::HTML_TEXT:
-        case place::ATTRIBUTE:
-            length = html::escaped_html_meta_chars_length;
-            escape = html::escape_html_meta_chars_to;
-            break;
-        case place::SCRIPT_STRING:
-            length = html::escaped_script_string_length;
-            escape = html::escape_script_string_to;
-            break;
-        case place::SCRIPT_IN_ATTRIBUTE:
-            length = html::escaped_script_string_in_attribute_length;
-            escape = html::escape_script_string_in_attribute_to;
-            break;
-        case place::URL:
-            out_.put_chars(html::escape_url_meta_chars(text));
-            return;
-    }
-    // Escaped on the stack and handed on in one piece; only a long text
-    // takes a string of its own.
-    char buffer[1024];
+namespace {
+
+// Text with one of the plain escapes: as it stands when nothing in it
+// needs escaping (most names), else escaped on the stack and handed on in
+// one piece; only a long text takes a string of its own.
+template <std::size_t (*length)(std::string_view), char* (*escape)(std::string_view, char*)>
+void put_escaped(utils::output::streams::stream& out, std::string_view text) {
+    // An empty view may have no characters at all to copy from.
+    if (text.empty()) return;
     const std::size_t escaped_length = length(text);
+    if (escaped_length == text.size()) {
+        out.put_chars(text);
+        return;
+    }
+    char buffer[1024];
     if (escaped_length <= sizeof buffer) {
         const char* end = escape(text, buffer);
-        out_.put_chars(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        out.put_chars(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     } else {
         std::string escaped(escaped_length, '\0');
         escape(text, escaped.data());
-        out_.put_chars(escaped);
+        out.put_chars(escaped);
+    }
+}
+
+}  // namespace
+
+void stream::put_plain(place where, std::string_view text) {
+    switch (where) {
+        case place::HTML_TEXT:
+        case place::ATTRIBUTE:
+            put_escaped<html::escaped_html_meta_chars_length, html::escape_html_meta_chars_to>(
+                out_, text);
+            return;
+        case place::SCRIPT_STRING:
+            put_escaped<html::escaped_script_string_length, html::escape_script_string_to>(out_,
+                                                                                           text);
+            return;
+        case place::SCRIPT_IN_ATTRIBUTE:
+            put_escaped<html::escaped_script_string_in_attribute_length,
+                        html::escape_script_string_in_attribute_to>(out_, text);
+            return;
+        case place::URL:
+            out_.put_chars(html::escape_url_meta_chars(text));
+            return;
     }
 }
 
