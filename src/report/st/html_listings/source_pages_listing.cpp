@@ -278,10 +278,7 @@ constexpr section listing_foot_space = R"html( <BR><BR> <BR><BR> <BR><BR><BR><BR
 constexpr section page_end = R"html(</BODY></HTML>
 )html";
 
-// An annotation's text as the comment shows it: escaped, then with large
-// powers of two and value sets made readable (which adds tags), neither
-// wrapped nor cut as a table cell's message text is.  No page value has
-// that form, so the text goes to the plain stream, escaped here first.
+// The font of a linked line's text, by the level of its messages.
 const section& font_for_severity(severity sev) {
     switch (sev) {
         case severity::NOT_AN_ERROR:

@@ -159,8 +159,8 @@ std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& d
                                                           const db::message_record& msg);
 
 // ---------------------------------------------------------------- pop-ups
-// Script calls for onClick attributes (the caller escapes them for the
-// attribute; the file name is already a safe script string).
+// Script calls for onClick attributes (the attribute's hole escapes them
+// for the attribute; the file name is already a safe script string).
 
 std::string popup_for_online_help(std::string_view help_file_name, std::string_view window_id);
 std::string popup_for_error_history(std::string_view err_history_file_name,

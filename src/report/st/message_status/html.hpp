@@ -24,8 +24,8 @@ inline constexpr std::string_view status_overview_file_name = "status_overview.h
 // top_window.msg_status_popup_or_give_focus('dir', 'file', use_dir,
 // 'anchor', 'message_status_<id>', 'lineage', 'probability').  The folder
 // and the page are made URLs (the window shows the page they lead to); the
-// texts are escaped as script strings; a caller that puts the expression
-// into an attribute escapes it for the attribute.
+// texts are escaped as script strings; the attribute's hole that the
+// expression fills escapes it for the attribute.
 std::string popup_for_message_status(std::string_view dir_from_html,
                                      std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
