@@ -116,9 +116,7 @@ void write_table(std::string_view table_name, const typename Tables::table& tabl
     using Record = typename std::remove_cvref_t<decltype(Format)>::record_type;
     write_file(table_name, Format.root, [&](writer& w) {
         Tables::iterate(table, [&](const Record& r) {
-            if constexpr (Format.never_written != nullptr) {
-                if (Format.never_written(r)) return;
-            }
+            if (Format.never_written != nullptr && Format.never_written(r)) return;
             if constexpr (requires { r.inspection_range; })
                 ranged_element(w, Format, r);
             else
