@@ -69,9 +69,9 @@ protected:
         namespace dbx = db::xml::database;
         const db::source_file_id_type id =
             dbx::get_source_file_id(db::path_relative_to_library(file));
-        return dbx::source_version(dbx::get_history_file_id(
-            id,
-            utils::files::image(utils::files::get_timestamp(utils::spellings::string_ref(file)))));
+        // The stamp the database took when it added the file: a file written
+        // again within the inspection keeps it, whatever its time is now.
+        return dbx::source_version(dbx::get_history_file_id(id, dbx::file_timestamp_image(file)));
     }
 
     scratch_directory dir{"histdb"};

@@ -60,6 +60,9 @@ TEST(Startup, InitializeIsIdempotentAndSetsUpTheStatusTable) {
 // A block the program frees is kept for its next allocation of that size
 // instead of being handed back to the system and faulted in again.
 TEST(Startup, FreedHeapMemoryIsTakenAgainWithoutNewPageFaults) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in its own quarantine";
+#else
     utils::startup::initialize();
     constexpr std::size_t size = std::size_t{4} << 20;
     const auto take_and_touch = [] {
@@ -81,4 +84,5 @@ TEST(Startup, FreedHeapMemoryIsTakenAgainWithoutNewPageFaults) {
     std::free(again);
     // Fresh pages would cost one fault for each 4 KiB: about a thousand.
     EXPECT_LT(faults, 100);
+#endif
 }
