@@ -4,7 +4,6 @@
 #include <chrono>
 #include <random>
 
-#include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
@@ -54,12 +53,6 @@ std::string html_status_file_name(std::string_view relative_name) {
 }
 std::string html_annotation_file_name(std::string_view relative_name) {
     return std::string(relative_name) + "-annots.html";
-}
-
-std::string page_start(std::string_view rest) {
-    std::string start(page_stream::page_opening.text());
-    start += rest;
-    return start;
 }
 
 std::string main_frame_name() { return "main_frame_" + unique_window_id(); }

@@ -16,14 +16,6 @@ namespace st::html_output {
 // The race-condition index page the title bar opens.
 inline constexpr std::string_view race_index_file_name = "race_cond_index.html";
 
-// The opening of every page either program writes, followed by rest (the
-// rest of the page's first template): "<HTML><HEAD>" and at once the META
-// element that declares the page's text UTF-8.  Without it a browser reads
-// the pages in a legacy single-byte encoding: every non-ASCII name and text
-// shows garbled, and the links made from such names ask for files that do
-// not exist.
-std::string page_start(std::string_view rest);
-
 // relative_name is a source file's page path without suffix.
 std::string html_frameset_file_name(std::string_view relative_name);
 std::string html_status_file_name(std::string_view relative_name);

@@ -726,13 +726,6 @@ proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& m
     return proc_mappings::lookup(*m->proc_mapping, proc_name, false);
 }
 
-module_ptr find_module_info(const run_context& run, const mod_to_mod_info_mapping& modules,
-                            const db::message_record& msg) {
-    const spelling module_name = run.database().message_module(msg);
-    if (!utils::spellings::is_proper_spelling(module_name)) return null_module_ptr;
-    return module_mappings::lookup(modules, module_name, false);
-}
-
 void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
                          file_info_ptr file, module_ptr module, proc_ptr proc) {
     if (dir == nullptr || file == nullptr || module == nullptr || proc == nullptr)

@@ -421,9 +421,6 @@ struct source_file_tables {
 // or procedure name, or none recorded).
 proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& modules,
                         const db::message_record& msg);
-// The module record of the message likewise, or null.
-module_ptr find_module_info(const run_context& run, const mod_to_mod_info_mapping& modules,
-                            const db::message_record& msg);
 // Adds 1 to the counts of the lineage and level of all four records.
 void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
                          file_info_ptr file, module_ptr module, proc_ptr proc);

@@ -2,6 +2,7 @@
 
 #include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/message_tables.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 

@@ -11,7 +11,6 @@
 
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
-#include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
 
 namespace st {
