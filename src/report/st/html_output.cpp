@@ -77,8 +77,8 @@ std::string unique_window_id() {
     return std::string(id.begin(), id.end());
 }
 
-std::string msg_file_anchor_for_line(char src_id_prefix, int line) {
-    return (src_id_prefix == 'E' ? "Src" : "Ann_L") + utils::image(line);
+std::string msg_file_anchor_for_line(src_id_prefix_enum src_id_prefix, int line) {
+    return (src_id_prefix == src_id_prefix_enum::LINE ? "Src" : "Ann_L") + utils::image(line);
 }
 
 std::string nick_name(utils::spellings::spelling file_name) {

@@ -32,8 +32,13 @@ void gen_unique_window_id();
 // The window id, three characters.
 std::string unique_window_id();
 
-// "Src<line>" for the prefix 'E', "Ann_L<line>" for any other prefix.
-std::string msg_file_anchor_for_line(char src_id_prefix, int line);
+// The anchor of a source file's listing that a link moves to, by the
+// prefix of its name: a line's own ("E<line>") or the heading of the method
+// that starts on the line ("P<line>").
+enum class src_id_prefix_enum : char { LINE = 'E', METHOD = 'P' };
+
+// "Src<line>" for a line, "Ann_L<line>" for a method.
+std::string msg_file_anchor_for_line(src_id_prefix_enum src_id_prefix, int line);
 
 // The simple file name (directories removed, extension kept).
 std::string nick_name(utils::spellings::spelling file_name);

@@ -53,9 +53,8 @@ TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
     EXPECT_EQ(html_frameset_file_name("pkg/a.adb"), "pkg/a.adb-frameset.html");
     EXPECT_EQ(html_status_file_name("a.adb"), "a.adb-status.html");
     EXPECT_EQ(html_annotation_file_name("a.adb"), "a.adb-annots.html");
-    EXPECT_EQ(msg_file_anchor_for_line('E', 12), "Src12");
-    EXPECT_EQ(msg_file_anchor_for_line('A', 12), "Ann_L12");
-    EXPECT_EQ(msg_file_anchor_for_line('e', 7), "Ann_L7");
+    EXPECT_EQ(msg_file_anchor_for_line(src_id_prefix_enum::LINE, 12), "Src12");
+    EXPECT_EQ(msg_file_anchor_for_line(src_id_prefix_enum::METHOD, 7), "Ann_L7");
     EXPECT_EQ(nick_name("dir/sub/foo.adb"), "foo.adb");
     EXPECT_EQ(nick_name("dir\\foo.java"), "foo.java");
     EXPECT_EQ(nick_name("foo.adb"), "foo.adb");

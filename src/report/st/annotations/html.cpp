@@ -407,7 +407,8 @@ public:
                 html_output::html_frameset_file_name(html_listings::page_name(file_rec_));
             s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
                    ps::file_link(frameset), html_output::main_frame_name(),
-                   html_output::msg_file_anchor_for_line('P', line));
+                   html_output::msg_file_anchor_for_line(html_output::src_id_prefix_enum::METHOD,
+                                                         line));
         } else {
             s_.put(unlinked_procedure, proc_text);
         }

@@ -20,6 +20,7 @@ namespace st::html_listings {
 namespace {
 
 using namespace source_pages_detail;
+using html_output::src_id_prefix_enum;
 
 // The fixed text of the page in page order; "%1" .. "%5" are the values
 // its writer supplies.  Some lines end in a blank, as the page has always
@@ -391,7 +392,9 @@ void source_pages::put_all_procs_table(stream& s, int total_errors_in_file) {
             s.put(all_methods_plain_row, ps::text_with_breaks(names[k]));
         const int line = line_of(p.srcpos);
         gen_link_to_srcfile(s, "go to source", frameset_name(), line, method_anchor(proc_index),
-                            'P', html_output::msg_file_anchor_for_line('P', line), p.is_dropped);
+                            src_id_prefix_enum::METHOD,
+                            html_output::msg_file_anchor_for_line(src_id_prefix_enum::METHOD, line),
+                            p.is_dropped);
         s.put(all_methods_row_end);
     }
     s.put(all_methods_end);
@@ -409,8 +412,10 @@ void source_pages::print_method_summary_table(stream& s, const proc_rec& this_me
     const std::string anchor = method_anchor(proc_index);
     const int line = line_of(this_method.srcpos);
     s.put(method_title, proc_index, keyword);
-    gen_link_to_srcfile(s, method_name(this_method, true), frameset_name(), line, anchor, 'P',
-                        html_output::msg_file_anchor_for_line('P', line), this_method.is_dropped);
+    gen_link_to_srcfile(s, method_name(this_method, true), frameset_name(), line, anchor,
+                        src_id_prefix_enum::METHOD,
+                        html_output::msg_file_anchor_for_line(src_id_prefix_enum::METHOD, line),
+                        this_method.is_dropped);
     s.put(method_title_end, ps::file_link(summary_name()));
     if (!with_database_) {
         s.put(method_counts_table);
@@ -442,8 +447,8 @@ void source_pages::print_method_summary_table(stream& s, const proc_rec& this_me
             const std::string msg_anchor =
                 t_.source_exists ? image(run_.database().get_message_index(*t_.file_rec, *first))
                                  : std::string();
-            gen_link_to_srcfile(s, bm::readable_subkind(chk), frameset_name(), kline, anchor, 'E',
-                                msg_anchor, false);
+            gen_link_to_srcfile(s, bm::readable_subkind(chk), frameset_name(), kline, anchor,
+                                src_id_prefix_enum::LINE, msg_anchor, false);
             s.put(kind_name_end);
         } else {
             s.put(kind_plain_name_end, bm::readable_subkind(chk));

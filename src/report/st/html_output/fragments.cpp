@@ -469,17 +469,16 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 // ------------------------------------------------------------------ links
 
 void gen_link_to_srcfile(ps::stream& s, std::string_view link_text, std::string_view srcfile_frame,
-                         int srcfile_line, std::string_view summary_file_anchor, char src_id_prefix,
-                         std::string_view msg_file_anchor, bool link_is_dead) {
+                         int srcfile_line, std::string_view summary_file_anchor,
+                         src_id_prefix_enum src_id_prefix, std::string_view msg_file_anchor,
+                         bool link_is_dead) {
     if (link_is_dead) {
         s.put(dead_link, link_text);
         return;
     }
-    if (src_id_prefix != 'E' && src_id_prefix != 'P')
-        utils::exceptions::raise_exception<utils::constraint_error>("not a source element prefix");
     s.put(source_link_start, ps::file_link(srcfile_frame));
-    s.put(src_id_prefix == 'E' ? line_link_click : method_link_click, srcfile_line,
-          summary_file_anchor, msg_file_anchor, link_text);
+    s.put(src_id_prefix == src_id_prefix_enum::LINE ? line_link_click : method_link_click,
+          srcfile_line, summary_file_anchor, msg_file_anchor, link_text);
 }
 
 void gen_precond_click(ps::stream& s, std::string_view srcfile_frame_from_root,

@@ -23,6 +23,7 @@
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
+#include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 
@@ -105,11 +106,11 @@ check_info gen_check_info(const db::db_handle& database, const db::source_histor
 // ------------------------------------------------------------------ links
 
 // A link that moves the source and message frames to a line; a dead link
-// is the link text in grey.  src_id_prefix names the element moved to:
-// 'E' a line's, 'P' a method's; any other is a CONSTRAINT_ERROR.
+// is the link text in grey.  src_id_prefix names the anchor moved to: the
+// line's or the method's.
 void gen_link_to_srcfile(page_stream::stream& s, std::string_view link_text,
                          std::string_view srcfile_frame, int srcfile_line,
-                         std::string_view summary_file_anchor, char src_id_prefix,
+                         std::string_view summary_file_anchor, src_id_prefix_enum src_id_prefix,
                          std::string_view msg_file_anchor, bool link_is_dead);
 // A link to the callee of a precondition check, opened in the main frame of
 // the window id's report.

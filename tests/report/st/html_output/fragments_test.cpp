@@ -246,23 +246,32 @@ TEST_F(FragmentsTest, PopUpCalls) {
 }
 
 TEST_F(FragmentsTest, LinksMovingTheFrames) {
+    constexpr auto line = st::html_output::src_id_prefix_enum::LINE;
     EXPECT_EQ(written([](out_stream& s) {
-                  gen_link_to_srcfile(s, "12", "p/f.adb-frameset.html", 12, "S1", 'E', "Src12",
+                  gen_link_to_srcfile(s, "12", "p/f.adb-frameset.html", 12, "S1", line, "Src12",
                                       false);
               }),
               "<A HREF=\"p/f.adb-frameset.html\" "
               "onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
     // A "#" of the frameset's name is part of the name, not an anchor.
     EXPECT_EQ(written([](out_stream& s) {
-                  gen_link_to_srcfile(s, "12", "p/f#L12.adb-frameset.html", 12, "S1", 'E', "Src12",
+                  gen_link_to_srcfile(s, "12", "p/f#L12.adb-frameset.html", 12, "S1", line, "Src12",
                                       false);
               }),
               "<A HREF=\"p/f%23L12.adb-frameset.html\" "
               "onClick=\"set_all_anchors(12,'S1','Src12','E')\">12</A>");
     EXPECT_EQ(written([](out_stream& s) {
-                  gen_link_to_srcfile(s, "12", "x", 12, "S1", 'E', "Src12", true);
+                  gen_link_to_srcfile(s, "12", "x", 12, "S1", line, "Src12", true);
               }),
               "<FONT color=\"gray\">12</FONT>");
+    // A method's link moves to the anchor of its heading.
+    EXPECT_EQ(written([](out_stream& s) {
+                  gen_link_to_srcfile(s, "Run", "p/f.adb-frameset.html", 30, "M2",
+                                      st::html_output::src_id_prefix_enum::METHOD, "Ann_L30",
+                                      false);
+              }),
+              "<A HREF=\"p/f.adb-frameset.html\" "
+              "onClick=\"set_all_anchors(30,'M2','Ann_L30','P')\">Run</A>");
     EXPECT_EQ(written([](out_stream& s) {
                   gen_precond_click(s, "q/g.adb-frameset.html", "Precondition",
                                     "../q/g.adb-frameset.html", 7, "7-P1", "000");
@@ -281,12 +290,13 @@ TEST_F(FragmentsTest, LinksMovingTheFrames) {
 // Input-derived text lands in HTML text, attributes and script strings; each
 // is escaped for its place, so the page structure cannot be broken by a name.
 TEST_F(FragmentsTest, NamesAreEscapedForTheirContext) {
+    constexpr auto line = st::html_output::src_id_prefix_enum::LINE;
     const std::string odd = "a<b>&'q\".adb";
     EXPECT_EQ(
-        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, "x", 1, "S", 'E', "A", true); }),
+        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, "x", 1, "S", line, "A", true); }),
         "<FONT color=\"gray\">a&lt;b&gt;&amp;'q&quot;.adb</FONT>");
     EXPECT_EQ(
-        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, odd, 1, odd, 'E', "A", false); }),
+        written([&](out_stream& s) { gen_link_to_srcfile(s, odd, odd, 1, odd, line, "A", false); }),
         "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" "
         "onClick=\"set_all_anchors(1,'a\\x3Cb\\x3E&amp;\\x27q\\x22.adb','A','E')\">a&lt;b&gt;&amp;'"
         "q&quot;.adb</A>");
