@@ -127,12 +127,12 @@ void prepare_file(const run_context& run, mt::file_info* file,
                   const message_to_age_mappings::mapping& ages) {
     db::db_handle& h = run.database();
     const std::string file_name(text_of(file->file_name));
-    if (mt::has_been_renamed(file->is_dropped)) {
+    if (mt::has_been_renamed(file->presence)) {
         debug_line(file_name + " (renamed)");
         return;
     }
     debug_line("building list of procs for " + file_name +
-               (mt::is_dropped(file->is_dropped) ? "(dropped)" : ""));
+               (mt::is_dropped(file->presence) ? "(dropped)" : ""));
     const db::source_file_id_type src_id = file->file_rec.source_id;
     const db::source_file_id_type* original =
         rename_to_original_file_mappings::lookup_optional_ptr(rename_file_mapping, src_id);
@@ -241,7 +241,7 @@ void check_for_renamed_file(mt::file_info* file,
         utils::spellings::intern(html_listings::nick_name_from_html_root(file->file_rec));
     mt::file_info* dropped = html_root_to_files::lookup(the_dropped_file_mapping, root, false);
     if (dropped == nullptr) return;
-    dropped->is_dropped = mt::dropped_enum::HAS_BEEN_RENAMED;
+    dropped->presence = mt::dropped_enum::HAS_BEEN_RENAMED;
     rename_to_original_file_mappings::insert(rename_file_mapping, file->file_rec.source_id,
                                              dropped->file_rec.source_id);
 }
@@ -331,7 +331,7 @@ mt::overview_lists prepare_annotations_report(
     base.record_lineage(run, ages, true);
 
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files)) {
-        if (!mt::is_dropped(file->is_dropped))
+        if (!mt::is_dropped(file->presence))
             check_for_renamed_file(file, rename_file_mapping, dropped_files);
         mt::set_file_availability(file, file_exists(current_id, file));
     }

@@ -228,13 +228,13 @@ dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_
 
 file_info_ptr create_new_file_info(const run_context& run,
                                    const db::source_history_record& file_rec, dir_ptr dir,
-                                   var_file_info_seq& all_files, dropped_enum is_dropped) {
+                                   var_file_info_seq& all_files, dropped_enum presence) {
     (void)checked(dir);
     file_info* file = make_long_lived<file_info>();
     file->file_name = run.database().source_file_name(file_rec);
     file->file_rec = file_rec;
     file->file_rec.same_hash_chain = nullptr;
-    file->is_dropped = is_dropped;
+    file->presence = presence;
     within_pool in_long_lived(long_lived_html_listing_pool());
     file_info_seqs::append(*dir->var_file_list, file);
     file_info_seqs::append(all_files, file);
@@ -305,7 +305,7 @@ bool file_is_new(const run_context& run, const file_info* file) {
     (void)checked(file);
     const db::inspection_id_type comparison_id = run.comparison_id();
     return run.has_history_database() && db::is_valid_inspection_id(comparison_id) &&
-           is_in_current_inspection(file->is_dropped) &&
+           is_in_current_inspection(file->presence) &&
            !in_inspection(comparison_id,
                           run.database().source_file_inspection_range(file->file_rec));
 }
@@ -319,7 +319,7 @@ bool dir_contains_only_renamed_files(const dir_rec* dir) {
     if (file_info_seqs::is_null_seq(checked(dir)->file_list))
         throw utils::constraint_error("directory file list not frozen");
     for (const file_info* f : file_info_seqs::view(dir->file_list))
-        if (!has_been_renamed(f->is_dropped)) return false;
+        if (!has_been_renamed(f->presence)) return false;
     return true;
 }
 
@@ -380,7 +380,7 @@ public:
                 file_info* old_file = d->this_file_info;
                 if (old_file == nullptr || d->module_mapping == nullptr)
                     throw utils::constraint_error("dropped file without tables");
-                old_file->is_dropped = dropped_enum::HAS_BEEN_RENAMED;
+                old_file->presence = dropped_enum::HAS_BEEN_RENAMED;
                 file_->error_counts = old_file->error_counts;
                 file_->file_error_summary = old_file->file_error_summary;
                 within_pool in_records(*records_pool_);
@@ -668,7 +668,7 @@ file_tables build_message_representation_for_file(
     dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr || current_dir_info == nullptr)
         throw utils::constraint_error("null file or directory record");
-    const bool is_dropped_file = is_dropped(current_file_info->is_dropped);
+    const bool is_dropped_file = is_dropped(current_file_info->presence);
     file_builder b(run, file_rec, current_file_info, current_dir_info, is_dropped_file);
     b.check_for_renamed_file_and_init_data(dropped_files);
 

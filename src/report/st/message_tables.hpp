@@ -100,7 +100,9 @@ struct file_info {
     availability_enum file_available = availability_enum::AVAILABILITY_NOT_SET;
     error_counts_array error_counts;
     summary_counts_array file_error_summary;
-    dropped_enum is_dropped = dropped_enum::IN_CURRENT;
+    // Where the file is: in the current inspection, only in the base one
+    // (dropped), or only there because a current file is its new name.
+    dropped_enum presence = dropped_enum::IN_CURRENT;
 };
 using file_info_ptr = file_info*;
 inline constexpr file_info_ptr null_file_info_ptr = nullptr;
@@ -274,7 +276,7 @@ dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_
 // directory.
 file_info_ptr create_new_file_info(const run_context& run,
                                    const db::source_history_record& file_rec, dir_ptr dir,
-                                   var_file_info_seq& all_files, dropped_enum is_dropped);
+                                   var_file_info_seq& all_files, dropped_enum presence);
 
 struct overview_lists {
     file_info_seq all_files;

@@ -256,7 +256,7 @@ TEST_F(Annotations, ReportAgainstABase) {
     // old.adb is dropped: its page title says so and its counts are all
     // dropped.
     const mt::file_info* old_file = named(r, "old.adb");
-    EXPECT_EQ(old_file->is_dropped, mt::dropped_enum::IS_DROPPED);
+    EXPECT_EQ(old_file->presence, mt::dropped_enum::IS_DROPPED);
     EXPECT_EQ(counts(r, old_file).at(lineage_enum::DROPPED, S::PRECONDITION_ANNOTATION), 1);
     EXPECT_EQ(counts(r, old_file).now(S::PRECONDITION_ANNOTATION), 0);
     EXPECT_NE(page("q/old.adb-annots.html").find("<H2>old.adb (dropped)</H2>"), std::string::npos);
@@ -265,7 +265,7 @@ TEST_F(Annotations, ReportAgainstABase) {
     // predecessor gets no row.
     const mt::file_info* before = named(r, "a/moved.adb");
     const mt::file_info* after = named(r, "b/moved.adb");
-    EXPECT_EQ(before->is_dropped, mt::dropped_enum::HAS_BEEN_RENAMED);
+    EXPECT_EQ(before->presence, mt::dropped_enum::HAS_BEEN_RENAMED);
     EXPECT_EQ(ann::rename_to_original_file_mappings::lookup(r.renames, after->file_rec.source_id),
               before->file_rec.source_id);
     EXPECT_EQ(after->file_available, mt::availability_enum::AVAILABLE);

@@ -89,8 +89,8 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     const test_support::partition_tables p = build(3, 2);
     const mt::file_info_ptr old_file = named(p.dropped_files, "old/w.adb");
     const mt::file_info_ptr new_file = named(p.current_files, "new/w.adb");
-    EXPECT_EQ(old_file->is_dropped, mt::dropped_enum::HAS_BEEN_RENAMED);
-    EXPECT_EQ(new_file->is_dropped, mt::dropped_enum::IN_CURRENT);
+    EXPECT_EQ(old_file->presence, mt::dropped_enum::HAS_BEEN_RENAMED);
+    EXPECT_EQ(new_file->presence, mt::dropped_enum::IN_CURRENT);
     EXPECT_TRUE(mt::file_is_new(*context, new_file));
     EXPECT_FALSE(mt::file_is_truly_new_not_rename(*context, new_file, p.dropped));
 
@@ -109,7 +109,7 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
 
     // Letter case differs in the page path: a dropped file and a new one.
     const mt::file_info_ptr case_file = named(p.dropped_files, "c/Case.adb");
-    EXPECT_EQ(case_file->is_dropped, mt::dropped_enum::IS_DROPPED);
+    EXPECT_EQ(case_file->presence, mt::dropped_enum::IS_DROPPED);
     EXPECT_TRUE(mt::file_is_truly_new_not_rename(*context, named(p.current_files, "c2/case.adb"),
                                                  p.dropped));
 

@@ -214,7 +214,7 @@ TEST_F(DirectoryAndFileLists, FilesSortByNameAloneAcrossDirectoriesAndDirectorie
     // Each directory's own files, sorted; two files of one directory share it.
     const mt::dir_rec* a = mt::dir_seqs::nth(lists.all_dirs, 3);
     EXPECT_EQ(names(a->file_list), (std::vector<std::string>{"a/Beta.adb", "a/zeta.adb"}));
-    EXPECT_EQ(made[0]->is_dropped, mt::dropped_enum::IN_CURRENT);
+    EXPECT_EQ(made[0]->presence, mt::dropped_enum::IN_CURRENT);
     EXPECT_EQ(made[0]->file_available, mt::availability_enum::AVAILABILITY_NOT_SET);
 }
 
@@ -225,7 +225,7 @@ TEST_F(DirectoryAndFileLists, DroppedAndCurrentFilesOfOneDirectoryShareItsList) 
     ASSERT_EQ(mt::dir_seqs::length(lists.all_dirs), 1);
     const mt::dir_rec* d = mt::dir_seqs::nth(lists.all_dirs, 1);
     EXPECT_EQ(names(d->file_list), (std::vector<std::string>{"d/new.adb", "d/old.adb"}));
-    EXPECT_EQ(mt::file_info_seqs::nth(d->file_list, 2)->is_dropped, mt::dropped_enum::IS_DROPPED);
+    EXPECT_EQ(mt::file_info_seqs::nth(d->file_list, 2)->presence, mt::dropped_enum::IS_DROPPED);
 }
 
 TEST_F(DirectoryAndFileLists, FilesEqualIgnoringCaseKeepADefinedOrder) {

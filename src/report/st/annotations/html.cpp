@@ -380,7 +380,7 @@ public:
                ps::script_attr_link(html_output::html_annotation_file_name(root_)),
                number_of_procs);
         s_.put(annotation_heading, nick_);
-        if (mt::is_dropped(file_->is_dropped)) s_.put(dropped_heading);
+        if (mt::is_dropped(file_->presence)) s_.put(dropped_heading);
         s_.put(heading_end);
         gen_current_and_base_inspection_line(s_, run_);
         if (deltas_)
@@ -400,7 +400,7 @@ public:
             s_.put(lineage == lineage_enum::DROPPED ? dropped_procedure_mark
                                                     : added_procedure_mark);
         if (file_->file_available == mt::availability_enum::AVAILABLE &&
-            !mt::is_dropped(file_->is_dropped) && lineage != lineage_enum::DROPPED) {
+            !mt::is_dropped(file_->presence) && lineage != lineage_enum::DROPPED) {
             const int line = static_cast<int>(
                 run_.database().get_source_position_for_subp_annotation(file_rec_, p).line());
             const std::string frameset =
@@ -549,9 +549,9 @@ void gen_html_annotations_overview(
     page.start();
     const db::db_handle& h = run.database();
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
-        if (mt::has_been_renamed(file->is_dropped)) continue;
+        if (mt::has_been_renamed(file->presence)) continue;
         char mark = ' ';
-        if (mt::is_dropped(file->is_dropped))
+        if (mt::is_dropped(file->presence))
             mark = '-';
         else if (!db::is_in_range(run.comparison_id(),
                                   h.source_file_inspection_range(file->file_rec)) &&

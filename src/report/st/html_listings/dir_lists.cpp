@@ -210,7 +210,7 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
 void output_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
                                        const run_context& run,
                                        const mt::dropped_file_mapping* the_dropped_file_mapping) {
-    const bool dropped = mt::is_dropped(checked(f)->is_dropped);
+    const bool dropped = mt::is_dropped(checked(f)->presence);
     put_lineage_marker(
         s, dropped, !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
 }
@@ -235,7 +235,7 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
         source_list_page page(source_list);
         page.all_files_heading();
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
-            if (mt::has_been_renamed(checked(f)->is_dropped)) continue;
+            if (mt::has_been_renamed(checked(f)->presence)) continue;
             page.row_start();
             output_source_list_lineage_marker(source_list, f, run, the_dropped_file_mapping);
             page.link(f);
@@ -244,7 +244,7 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
     }
     write_directory_pages(
         all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
-            if (mt::has_been_renamed(checked(f)->is_dropped)) return;
+            if (mt::has_been_renamed(checked(f)->presence)) return;
             page.row_start();
             output_source_list_lineage_marker(page.stream(), f, run, the_dropped_file_mapping);
             page.link(f);
@@ -275,7 +275,7 @@ void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run
 void output_partition_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
                                                  const run_context& run,
                                                  const dropped_files_set& dropped) {
-    const bool is_dropped = mt::is_dropped(checked(f)->is_dropped);
+    const bool is_dropped = mt::is_dropped(checked(f)->presence);
     put_lineage_marker(
         s, is_dropped,
         !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));

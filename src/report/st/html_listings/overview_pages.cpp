@@ -27,7 +27,7 @@ void gen_check_overview(overview_run& r) {
     int failures = 0;
     for (const mt::dir_rec* dir : mt::dir_seqs::view(r.all_dirs)) {
         for (const mt::file_info* f : mt::file_info_seqs::view(dir->file_list)) {
-            if (!mt::is_in_current_inspection(f->is_dropped)) continue;
+            if (!mt::is_in_current_inspection(f->presence)) continue;
             const check_info info = gen_check_info(r.run.database(), f->file_rec, *f);
             analyzed += info.checks_analyzed;
             failures += info.file_errors_that_are_checks;

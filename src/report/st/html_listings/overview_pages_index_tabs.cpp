@@ -176,7 +176,7 @@ public:
         s.put(index_tabs_head);
         const std::string main_frame = html_output::main_frame_name();
         for (const mt::file_info* f : mt::file_info_seqs::view(r_.all_files)) {
-            if (mt::has_been_renamed(f->is_dropped)) continue;
+            if (mt::has_been_renamed(f->presence)) continue;
             const std::string rel = nick_name_from_html_root(f->file_rec);
             const std::string nick = html_output::nick_name(f->file_name);
             const tab_file t{nick,
@@ -186,8 +186,8 @@ public:
                              rel + "-sum.html",
                              mt::file_has_any_messages(f),
                              f->file_available == mt::availability_enum::NOT_AVAILABLE,
-                             mt::is_dropped(f->is_dropped),
-                             mt::is_only_in_base_inspection(f->is_dropped),
+                             mt::is_dropped(f->presence),
+                             mt::is_only_in_base_inspection(f->presence),
                              dir_from_html_root(f->file_rec)};
 
             open_tab_block(s, t.overview_anchor_name);

@@ -143,7 +143,7 @@ private:
     bool check_for_added_or_dropped_file_hot_spots() const {
         for (const mt::file_info* f : mt::file_info_seqs::view(r_.all_files))
             if (mt::file_has_any_messages(f) &&
-                (mt::is_dropped(f->is_dropped) ||
+                (mt::is_dropped(f->presence) ||
                  mt::file_is_truly_new_not_rename(r_.run, f, r_.dropped)))
                 return true;
         return false;
@@ -180,7 +180,7 @@ private:
         bool table_opened = false;
         for (int i : sort_by_error_counts()) {
             const mt::file_info* f = files[i];
-            if (mt::has_been_renamed(f->is_dropped)) continue;
+            if (mt::has_been_renamed(f->presence)) continue;
             for (std::size_t l = 0; l < totals.counts.size(); ++l)
                 for (severity sev : column_severities)
                     totals.counts[l][sev] += f->error_counts.counts[l][sev];
@@ -244,7 +244,7 @@ private:
     }
 
     void output_file_lineage(ps::stream& s, const mt::file_info* f) {
-        switch (f->is_dropped) {
+        switch (f->presence) {
             case mt::dropped_enum::IN_CURRENT:
                 s.put(mt::file_is_truly_new_not_rename(r_.run, f, r_.dropped) ? lineage_added
                                                                               : lineage_unchanged);
