@@ -147,7 +147,7 @@ void BM_ListingDriver(benchmark::State& state) {
     for (auto _ : state) {
         st::html_listings::reset_run_state();
         st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(),
-                            &st::output_paths::current());
+                            &st::output_paths::current(), st::run_settings::of_configuration());
         errors = st::html_listings::gen_listings_from_database(run, {true, true}, not_last ? 2 : 0);
     }
     config.partition_number = 0;

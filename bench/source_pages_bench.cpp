@@ -205,7 +205,7 @@ void BM_SourcePages(benchmark::State& state) {
     data_set& d = data();
     // Inspection 1, compared with none.
     const st::run_context run(db::the_handle(), 1, db::no_inspection_id,
-                              &st::output_paths::current());
+                              &st::output_paths::current(), st::run_settings::of_configuration());
     for (auto _ : state) {
         for (file_pages& f : d.pages) {
             st::languages::language_scope language(f.language);

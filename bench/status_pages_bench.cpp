@@ -58,7 +58,8 @@ void BM_StatusPages(benchmark::State& state) {
     const std::vector<status::status_row> all = rows();
     const status::status_heading heading{
         "2024-05-17 12:34:56", "7",
-        std::make_pair(std::string("2024-05-01 08:00:00"), std::string("6"))};
+        std::make_pair(std::string("2024-05-01 08:00:00"), std::string("6")),
+        st::html_output::unique_window_id()};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         for (int f = 0; f < files; ++f) {

@@ -126,7 +126,8 @@ protected:
         namespace mt = st::message_tables;
         handle.comparison_inspection() = base;
         context.emplace(handle, current, base,
-                        st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
+                        st::output_paths::is_set() ? &st::output_paths::current() : nullptr,
+                        settings);
         partition_tables p;
         p.dropped = mt::new_empty_dropped_file_mapping();
         mt::var_file_info_seq all_files;
@@ -181,6 +182,9 @@ protected:
         "Local_Pool_Gen_Html_Listing_From_Database_Per_File"};
     utils::storage_management::varying_pools::within_pool in_per_file{per_file};
     utils::messages::message_pool working{utils::spellings::intern("Working_Pool")};
+    // The settings the runs of the builds report with: a history database
+    // is kept.
+    st::run_settings settings{.has_history_database = true, .window_id = "000"};
     // The run of the last build: its ids and its cache of the comparison
     // inspection's messages.
     std::optional<st::run_context> context;

@@ -186,8 +186,9 @@ void annotations() {
     // Without a comparison inspection the report compares the current one
     // with itself: no deltas.
     if (!db::is_valid_inspection_id(comparison_id)) comparison_id = current_id;
-    const st::run_context run(h, current_id, comparison_id, &st::output_paths::current());
     take_window_id(h, current_id);
+    const st::run_context run(h, current_id, comparison_id, &st::output_paths::current(),
+                              st::run_settings::of_configuration());
 
     // A report that cannot be written where it belongs (its folder is a
     // link, the disk is full) fails the run, with the reason, as a

@@ -91,6 +91,8 @@ private:
     void finish_database();
     void check_expected_statistics();
     void closing_lines();
+    // The run's report settings, built by the first page step that asks.
+    const st::run_settings& report_settings();
 
     // Partition p's entry of partition_success, checked (CONSTRAINT_ERROR
     // outside 1 .. partition_count).
@@ -98,6 +100,8 @@ private:
 
     bool use_odbc_ = false;
     db::xml::xml_db_handle handle_;
+    // The handle in use for the run, set when the database is opened.
+    db::db_handle* database_ = nullptr;
     std::string message_directory_;
     std::vector<std::string> message_files_;
     std::int32_t partition_count_ = 0;
@@ -111,6 +115,7 @@ private:
     // be read in pass 2, so that the run has no messages to report.
     bool last_read_failed_ = false;
     totals totals_;
+    std::optional<st::run_settings> report_settings_;
     // What the HTML step of every partition reports from.
     std::optional<st::run_context> run_context_;
     bool database_successfully_updated_ = false;
@@ -155,7 +160,8 @@ void run_state::open_database() {
     if (c.partial_inspection) c.database_path = utils::spellings::no_spelling;
     const bool show = !c.minimize_screen_output && is_proper_spelling(c.database_path);
     if (show) impure::put_string("Reading/Initializing Historical Database\r");
-    db::the_handle().init_inspection();
+    database_ = &db::the_handle();
+    database_->init_inspection();
     if (!c.minimize_screen_output && is_proper_spelling(inspection().database_path))
         impure::put_string("\r\r");
 }
@@ -221,7 +227,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                 es::expected_stats_file_name() = c.expected_stats_file_name;
                 db::reinit_partition_files();
                 utils::timing::timer timer("Time to add info for the files of one partition");
-                startup::add_one_file_info_to_db(db::the_handle(), *result.all_messages);
+                startup::add_one_file_info_to_db(*database_, *result.all_messages);
             }
             if (is_partitioned_inspection()) {
                 success_of(c.partition_number) = true;
@@ -303,10 +309,9 @@ void run_state::html() {
                         // The run's context is built by the first partition's
                         // step, when the whole inspection is in the database.
                         if (!run_context_) {
-                            db::db_handle& handle = db::the_handle();
-                            run_context_.emplace(handle, handle.current_id(),
+                            run_context_.emplace(*database_, database_->current_id(),
                                                  db::determine_inspection_id_for_old(),
-                                                 &st::output_paths::current());
+                                                 &st::output_paths::current(), report_settings());
                         }
                         totals_.num_errors = st::html_listings::gen_listings_from_database(
                             *run_context_, partition_success_, last_good_partition_);
@@ -355,7 +360,7 @@ void run_state::finish_database() {
     }
     startup::guarded(
         [&] {
-            db::the_handle().finish_inspection(
+            database_->finish_inspection(
                 natural_of(totals_.class_included), natural_of(totals_.file_skips),
                 natural_of(totals_.mem_use), natural_of(totals_.num_errors),
                 natural_of(totals_.source_lines), natural_of(totals_.elapsed_time));
@@ -368,8 +373,8 @@ void run_state::finish_database() {
             impure::put_line_err("Database not updated");
         });
     if (is_partitioned_inspection()) {
-        st::race_post_html::gen_race_partitions_summary_file();
-        st::race_post_html::gen_race_partitions();
+        st::race_post_html::gen_race_partitions_summary_file(report_settings());
+        st::race_post_html::gen_race_partitions(report_settings());
     }
 }
 
@@ -399,6 +404,11 @@ void run_state::check_expected_statistics() {
     } catch (const es::measured_stats_too_good_to_be_true&) {
     } catch (const es::measured_stats_got_worse&) {
     }
+}
+
+const st::run_settings& run_state::report_settings() {
+    if (!report_settings_) report_settings_ = st::run_settings::of_configuration();
+    return *report_settings_;
 }
 
 void run_state::closing_lines() {

@@ -188,13 +188,13 @@ void prepare_file(const run_context& run, mt::file_info* file,
 // Runs one file's step: on failure the log line, then the failure passes
 // on unless the run is fault tolerant.
 template <class Step>
-void guarded(std::string_view file_name, Step&& step) {
+void guarded(const run_context& run, std::string_view file_name, Step&& step) {
     try {
         step();
     } catch (const utils::program_exit::exit_request&) {
         throw;
     } catch (...) {
-        if (inspection_configuration::inspection().logging_output) {
+        if (run.logging_output()) {
             logging::add_to_log_file(
                 "Tool limitation " +
                 utils::program_exit::failure_information(std::current_exception()) +
@@ -308,7 +308,7 @@ mt::overview_lists prepare_annotations_report(
     for (const db::source_history_record& rec : db::source_history_seqs::view(files)) {
         ++i;
         const spelling name = h.source_file_name(rec);
-        guarded(text_of(name), [&] {
+        guarded(run, text_of(name), [&] {
             if (!config.minimize_screen_output) {
                 std_output::impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') +
                                                "\r");
@@ -338,7 +338,7 @@ mt::overview_lists prepare_annotations_report(
 
     // Each file's procedures, annotations, counts and page.
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files))
-        guarded(text_of(file->file_name), [&] {
+        guarded(run, text_of(file->file_name), [&] {
             prepare_file(run, file, current, base, rename_file_mapping, all_file_counts, ages);
         });
     return lists;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
@@ -185,14 +184,15 @@ const std::string& html_dir() { return output_paths::current().html_directory();
 // The summary page, one pass.
 class summary_page {
 public:
-    summary_page(const error_tally_record& tally, const std::string& name)
-        : tally_(tally), file_(name) {}
+    summary_page(const error_tally_record& tally, const run_settings& settings,
+                 const std::string& name)
+        : tally_(tally), settings_(settings), file_(name) {}
 
     void write() {
-        const std::string id = html_output::unique_window_id();
+        const std::string& id = settings_.window_id;
         s_.put(ps::page_opening);
         s_.put(summary_title);
-        s_.put(summary_script, id, html_output::part_list_frame_name());
+        s_.put(summary_script, id, settings_.part_list_frame_name());
         s_.put(summary_body);
         gen_race_part_summary_table(id);
         s_.put(summary_end);
@@ -235,6 +235,7 @@ private:
     }
 
     const error_tally_record& tally_;
+    const run_settings& settings_;
     files::stream file_;
     ps::stream s_{file_};
 };
@@ -242,11 +243,12 @@ private:
 // The partition list, one pass.
 class partitions_page {
 public:
-    partitions_page(const error_tally_record& tally, const std::string& name)
-        : tally_(tally), file_(name) {}
+    partitions_page(const error_tally_record& tally, const run_settings& settings,
+                    const std::string& name)
+        : tally_(tally), settings_(settings), file_(name) {}
 
     void write() {
-        const std::string id = html_output::unique_window_id();
+        const std::string& id = settings_.window_id;
         s_.put(ps::page_opening);
         s_.put(partitions_title);
         s_.put(partitions_scripts, id);
@@ -263,6 +265,7 @@ public:
 
 private:
     const error_tally_record& tally_;
+    const run_settings& settings_;
     files::stream file_;
     ps::stream s_{file_};
 };
@@ -305,18 +308,16 @@ void save_error_tally(natural part_num, const rc_summary_array& part_sum, natura
     t.success[i] = true;
 }
 
-void gen_race_partitions_summary_file() {
+void gen_race_partitions_summary_file(const run_settings& settings) {
     const error_tally_record& t = existing_tally();
-    html_output::gen_unique_window_id();
     const std::string dir = html_dir();
     utils::files::make_directory_if_nonexistent(dir);
-    summary_page(t, dir + "/" + std::string(race_part_summary_file_name)).write();
+    summary_page(t, settings, dir + "/" + std::string(race_part_summary_file_name)).write();
 }
 
-void gen_race_partitions() {
+void gen_race_partitions(const run_settings& settings) {
     const error_tally_record& t = existing_tally();
-    html_output::gen_unique_window_id();
-    partitions_page(t, html_dir() + "/" + std::string(race_partitions_file_name)).write();
+    partitions_page(t, settings, html_dir() + "/" + std::string(race_partitions_file_name)).write();
 }
 
 void reset() {

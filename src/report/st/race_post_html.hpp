@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "be/be_messages.hpp"
+#include "st/run_context.hpp"
 #include "utils/utils.hpp"
 
 namespace st::race_post_html {
@@ -70,15 +71,14 @@ void save_error_tally(utils::natural part_num, const rc_summary_array& part_sum,
 
 // Writes html/race_part_summary.html (making the html
 // folder when missing): a row per successful partition with any non-zero
-// number, or a line saying that no partition has race conditions.  The
-// window id is set first when no page writer has set it.  No tally yet is
-// a CONSTRAINT_ERROR.
-void gen_race_partitions_summary_file();
+// number, or a line saying that no partition has race conditions, with
+// the run's window id.  No tally yet is a CONSTRAINT_ERROR.
+void gen_race_partitions_summary_file(const run_settings& settings);
 
 // Writes html/partitions.html: the summary link, then a
 // link per successful partition and a "(skipped)" line per other one.  The
 // html folder must exist.  No tally yet is a CONSTRAINT_ERROR.
-void gen_race_partitions();
+void gen_race_partitions(const run_settings& settings);
 
 // Forgets the tally (tests).
 void reset();

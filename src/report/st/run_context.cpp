@@ -1,6 +1,9 @@
 #include "st/run_context.hpp"
 
+#include <utility>
+
 #include "st/html_listings.hpp"
+#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
 #include "utils/exceptions.hpp"
@@ -11,18 +14,30 @@ namespace st {
 namespace config = inspection_configuration;
 
 run_context::run_context(db::db_handle& database, db::inspection_id_type current_id,
-                         db::inspection_id_type comparison_id, const output_paths::run_paths* paths)
-    : database_(&database), current_id_(current_id), comparison_id_(comparison_id), paths_(paths) {}
+                         db::inspection_id_type comparison_id, const output_paths::run_paths* paths,
+                         run_settings settings)
+    : database_(&database),
+      current_id_(current_id),
+      comparison_id_(comparison_id),
+      paths_(paths),
+      settings_(std::move(settings)) {}
+
+run_settings run_settings::of_configuration() {
+    html_output::gen_unique_window_id();
+    const config::config_record& c = config::inspection();
+    return {.diffable_output = c.diffable_output,
+            .has_history_database = html_listings::is_display_with_database(),
+            .partitioned = config::is_partitioned_inspection(),
+            .gen_message_status = c.gen_message_status,
+            .logging_output = c.logging_output,
+            .window_id = html_output::unique_window_id()};
+}
 
 const output_paths::run_paths& run_context::paths() const {
     if (paths_ == nullptr)
         utils::exceptions::raise_exception<utils::program_error>("run without output paths");
     return *paths_;
 }
-
-bool run_context::has_history_database() const { return html_listings::is_display_with_database(); }
-
-bool run_context::diffable_output() const { return config::inspection().diffable_output; }
 
 const db::files_to_messages::mapping& run_context::comparison_messages() {
     if (!comparison_cache_.got) {

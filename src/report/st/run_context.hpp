@@ -7,6 +7,7 @@
 // their handle from here instead of asking the globals again for each file.
 #pragma once
 
+#include <string>
 #include <unordered_map>
 
 #include "db/db.hpp"
@@ -29,12 +30,40 @@ struct comparison_inspection_cache {
     bool got_file_versions = false;
 };
 
+// The settings a run reports with, taken once from the inspection's
+// configuration when the run's output begins.  A test builds its own.
+struct run_settings {
+    // The output leaves out what differs from run to run (times, versions,
+    // window ids), so that it can be compared with a golden copy.
+    bool diffable_output = false;
+    // The run keeps a history database (a database path is set): without
+    // one every message counts as added and nothing is compared.
+    bool has_history_database = false;
+    // The inspection came in partitions, one message file each.
+    bool partitioned = false;
+    // The pages let the reader set and save a status for each message.
+    bool gen_message_status = false;
+    // The run writes a log file.
+    bool logging_output = false;
+    // The three characters that end every frame and pop-up window name.
+    std::string window_id = "   ";
+
+    // "main_frame_" and "part_list_" followed by the window id.
+    std::string main_frame_name() const { return "main_frame_" + window_id; }
+    std::string part_list_frame_name() const { return "part_list_" + window_id; }
+
+    // The configuration's settings now, the window id drawn first when the
+    // run has none yet (html_output::gen_unique_window_id).
+    static run_settings of_configuration();
+};
+
 class run_context {
 public:
     // paths may be null for a run that writes no file (tests of the tables
     // alone); paths() is then a PROGRAM_ERROR.
     run_context(db::db_handle& database, db::inspection_id_type current_id,
-                db::inspection_id_type comparison_id, const output_paths::run_paths* paths);
+                db::inspection_id_type comparison_id, const output_paths::run_paths* paths,
+                run_settings settings);
 
     run_context(const run_context&) = delete;
     run_context& operator=(const run_context&) = delete;
@@ -46,12 +75,15 @@ public:
     db::inspection_id_type comparison_id() const { return comparison_id_; }
     const output_paths::run_paths& paths() const;
 
-    // Whether the run keeps a history database: a database path is set.
-    // Without one every message counts as added and nothing is compared.
-    bool has_history_database() const;
-    // Whether the output leaves out what differs from run to run (times,
-    // versions, window ids), so that it can be compared with a golden copy.
-    bool diffable_output() const;
+    const run_settings& settings() const { return settings_; }
+    bool has_history_database() const { return settings_.has_history_database; }
+    bool diffable_output() const { return settings_.diffable_output; }
+    bool partitioned() const { return settings_.partitioned; }
+    bool gen_message_status() const { return settings_.gen_message_status; }
+    bool logging_output() const { return settings_.logging_output; }
+    const std::string& window_id() const { return settings_.window_id; }
+    std::string main_frame_name() const { return settings_.main_frame_name(); }
+    std::string part_list_frame_name() const { return settings_.part_list_frame_name(); }
 
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.
@@ -65,6 +97,7 @@ private:
     db::inspection_id_type current_id_;
     db::inspection_id_type comparison_id_;
     const output_paths::run_paths* paths_;
+    run_settings settings_;
     comparison_inspection_cache comparison_cache_;
 };
 

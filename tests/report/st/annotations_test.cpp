@@ -61,9 +61,7 @@ protected:
         mt::initialize();
         ann::initialize();
         st::output_paths::set_message_directory(dir.file("out"));
-        config().diffable_output = true;
         config().minimize_screen_output = true;
-        st::html_output::gen_unique_window_id();
         std::filesystem::create_directories(dir.path() / "out/html");
     }
     // The annotations' debug switch follows the command line, which the
@@ -117,7 +115,6 @@ protected:
         config().library_file_name = saved.library_file_name;
         config().database_path = saved.database_path;
         config().output_directory = saved.output_directory;
-        config().diffable_output = saved.diffable_output;
         config().minimize_screen_output = saved.minimize_screen_output;
         std::vector<mio::messages_per_file*> entries;
         mio::file_name_to_messages_mappings::iterate(
@@ -127,6 +124,10 @@ protected:
         for (auto* f : entries) db::add_messages(f->messages);
         mio::free_all_messages(r.all_messages);
     }
+
+    // What the report is written with: diffable output; a test that keeps a
+    // history database says so.
+    st::run_settings settings{.diffable_output = true, .window_id = "000"};
 
     struct report {
         mt::overview_lists lists;
@@ -138,7 +139,7 @@ protected:
     report write(db::inspection_id_type current, db::inspection_id_type base) {
         handle.comparison_inspection() = base;
         report r;
-        const st::run_context run(handle, current, base, &st::output_paths::current());
+        const st::run_context run(handle, current, base, &st::output_paths::current(), settings);
         r.lists = ann::prepare_annotations_report(run, r.renames, r.counts);
         ann::html::gen_html_annotations_overview(run, r.lists.all_files, r.renames, r.counts);
         return r;
@@ -211,6 +212,7 @@ TEST_F(Annotations, ReportWithoutBase) {
 // source is gone; one annotation is suppressed.
 TEST_F(Annotations, ReportAgainstABase) {
     config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
     run(1, {alpha1,
             {"old.adb",
              "q",
@@ -330,6 +332,7 @@ TEST_F(Annotations, AFailingFileStopsTheReportUnlessFaultTolerant) {
 // precondition counts by lineage.  The pages are the same.
 TEST_F(Annotations, TheDebugFlagTracesTheTables) {
     config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
     run(1, {{"a/moved.adb",
              "m",
              {{S::PROCEDURE_ANNOTATION, "m1", "m1"}, {S::PRECONDITION_ANNOTATION, "m1", "K"}}}});
@@ -358,11 +361,10 @@ TEST_F(Annotations, TheDebugFlagTracesTheTables) {
 using AnnotationPopUp = test_support::report_state_test;
 
 TEST_F(AnnotationPopUp, Expression) {
-    st::inspection_configuration::inspection().diffable_output = true;
-    st::html_output::gen_unique_window_id();
-    EXPECT_EQ(ann::html::popup_for_annotation("a/b", "f.adb-annots.html", false, "#x", "top"),
-              "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', "
-              "'annotations_000')");
+    EXPECT_EQ(
+        ann::html::popup_for_annotation("a/b", "f.adb-annots.html", false, "#x", "top", "000"),
+        "top.annotation_popup_or_give_focus('a/b', 'f.adb-annots.html', false, '#x', "
+        "'annotations_000')");
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(ErrorHistoryFromTheDatabase, StoredMessagesCountAtTheirIds) {
         ids({{3, 5}, {8, 8}}));
     add("b/c.java", be::be_messages::be_message_subkind::PROCEDURE_DOES_NOT_RETURN_ERROR, "k2",
         ids({{1, 8}}));
-    const st::run_context run(handle, 8, db::no_inspection_id, nullptr);
+    const st::run_context run(handle, 8, db::no_inspection_id, nullptr,
+                              {.has_history_database = true});
     const error_history_result r =
         gen_error_history(run, every_stored_inspection, every_stored_inspection);
     ASSERT_EQ(r.total.from(), handle.first_stored_id());

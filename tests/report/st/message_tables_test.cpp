@@ -189,7 +189,7 @@ protected:
     }
 
     db::xml::xml_db_handle handle;
-    const st::run_context run{handle, 1, db::no_inspection_id, nullptr};
+    const st::run_context run{handle, 1, db::no_inspection_id, nullptr, {}};
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -284,13 +284,13 @@ db::int_set range_of(std::initializer_list<std::int32_t> ids) {
 }
 
 // Stored source files of given inspection ranges, in an empty database at
-// inspection 3, with a database path unless a test clears it.
+// inspection 3, reported with a history database unless a test says
+// otherwise.
 class DroppedAndRenamedFiles : public test_support::report_state_test {
 protected:
     void SetUp() override {
         report_state_test::SetUp();
         st::inspection_configuration::inspection().library_file_name = intern("/lib/l.lib");
-        st::inspection_configuration::inspection().database_path = intern("/db");
         dbx::the_tables().current_id_record = {1, 3, false};
         mt::initialize();
         db::inspection_database_handle = &handle;
@@ -315,9 +315,12 @@ protected:
     }
 
     db::xml::xml_db_handle handle;
-    // Inspection 3 compared with inspection 2, and with none.
-    const st::run_context against_2{handle, 3, 2, nullptr};
-    const st::run_context without_comparison{handle, 3, db::no_inspection_id, nullptr};
+    // Inspection 3 compared with inspection 2, and with none; and compared
+    // with inspection 2 in a run without a history database.
+    const st::run_context against_2{handle, 3, 2, nullptr, {.has_history_database = true}};
+    const st::run_context without_comparison{
+        handle, 3, db::no_inspection_id, nullptr, {.has_history_database = true}};
+    const st::run_context without_database{handle, 3, 2, nullptr, {}};
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -355,8 +358,7 @@ TEST_F(DroppedAndRenamedFiles, NoFileIsNewWithoutADatabaseOrAValidBase) {
     mt::file_info_ptr f = file(version("n.adb", nullptr, {3}), mt::dropped_enum::IN_CURRENT);
     EXPECT_TRUE(mt::file_is_new(against_2, f));
     EXPECT_FALSE(mt::file_is_new(without_comparison, f));
-    st::inspection_configuration::inspection().database_path = utils::spellings::no_spelling;
-    EXPECT_FALSE(mt::file_is_new(against_2, f));
+    EXPECT_FALSE(mt::file_is_new(without_database, f));
 }
 
 TEST_F(DroppedAndRenamedFiles, TwoDroppedFilesWithOnePagePathBothGetEntriesAndTheFirstIsFound) {

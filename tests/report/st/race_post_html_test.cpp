@@ -37,7 +37,6 @@ protected:
         report_state_test::SetUp();
         reset();
         st::output_paths::set_message_directory(d_.path().string());
-        config::inspection().diffable_output = true;
     }
     void TearDown() override {
         reset();
@@ -47,14 +46,15 @@ protected:
     // Both pages, in the order of a run's end: the summary (which makes the
     // html folder) and then the partition list.
     void write_pages() {
-        gen_race_partitions_summary_file();
-        gen_race_partitions();
+        gen_race_partitions_summary_file(settings_);
+        gen_race_partitions(settings_);
     }
     std::string page(const std::string& name) const {
         return scratch_directory::read_file(d_.file("html/" + name));
     }
 
     scratch_directory d_;
+    st::run_settings settings_{.diffable_output = true, .window_id = "000"};
 };
 
 // Partition 1 has race conditions, partition 2 failed, partition 3 has entry
@@ -90,13 +90,16 @@ TEST_F(RacePages, AllZerosSayNoRaceConditionsAndStillListEveryPartition) {
     test_support::expect_directory_matches_golden(d_.path() / "html", "st/race_post_html/all_zero");
 }
 
-TEST_F(RacePages, TheWindowIdIsSetWhenNoPageWriterSetItFirst) {
-    config::inspection().diffable_output = false;
+// The run's settings draw the window id when the records gave none; the
+// pages use it.
+TEST_F(RacePages, TheRunsWindowIdIsDrawnWhenTheRecordsGaveNone) {
     ASSERT_EQ(config::inspection().unique_window_id_buffer, config::no_window_id);
+    settings_ = st::run_settings::of_configuration();
     initialize_error_tally(1);
     save_error_tally(1, races(1, 0, 0), 0, 0);
     write_pages();
-    const std::string id = st::html_output::unique_window_id();
+    const std::string id = settings_.window_id;
+    EXPECT_EQ(st::html_output::unique_window_id(), id);
     ASSERT_EQ(id.size(), 3u);
     for (char c : id) EXPECT_TRUE(c >= '0' && c <= '9') << id;
     const test_support::html_document summary(page("race_part_summary.html"));
@@ -113,8 +116,8 @@ TEST_F(RacePages, TheWindowIdIsSetWhenNoPageWriterSetItFirst) {
 // CONSTRAINT_ERROR and leave the tally as it was.
 TEST_F(RacePages, BadPartitionNumbersAndAMissingTallyAreConstraintErrors) {
     EXPECT_THROW(save_error_tally(1, races(1, 1, 1), 1, 1), utils::constraint_error);
-    EXPECT_THROW(gen_race_partitions_summary_file(), utils::constraint_error);
-    EXPECT_THROW(gen_race_partitions(), utils::constraint_error);
+    EXPECT_THROW(gen_race_partitions_summary_file(settings_), utils::constraint_error);
+    EXPECT_THROW(gen_race_partitions(settings_), utils::constraint_error);
     EXPECT_EQ(rc_summary(), nullptr);
 
     initialize_error_tally(3);

@@ -48,9 +48,10 @@ protected:
         mt::initialize();
         st::languages::set_current_language(st::languages::all_source_language::ADA_LANGUAGE);
         st::output_paths::set_message_directory(out());
-        config().diffable_output = true;
     }
     std::string out() const { return (dir.path() / "out").string(); }
+    // What the listings are written with: diffable output.
+    st::run_settings settings{.diffable_output = true, .window_id = "000"};
 
     static void debug_flags_on(const std::vector<std::string>& flags) {
         std::vector<const char*> argv = {"trindle"};
@@ -66,7 +67,7 @@ protected:
         mt::var_file_info_seq all_files;
         mt::var_dir_seq all_dirs;
         mt::dir_to_dir_info_mapping dirs;
-        const st::run_context run(handle, 3, db::no_inspection_id, nullptr);
+        const st::run_context run(handle, 3, db::no_inspection_id, nullptr, settings);
         for (const file_spec& f : files) {
             db::source_history_record rec;
             rec.source_id = dbx::get_source_file_id(intern(f.name));
@@ -96,7 +97,7 @@ protected:
 
     // The overview of inspection 3 against comparison_id.
     int overview(db::inspection_id_type comparison_id, const mt::overview_lists& lists) {
-        const st::run_context run(handle, 3, comparison_id, &st::output_paths::current());
+        const st::run_context run(handle, 3, comparison_id, &st::output_paths::current(), settings);
         return tl::gen_overview_listing(run, lists.all_dirs, lists.all_files);
     }
 
@@ -123,6 +124,7 @@ TEST_F(TextOverview, WithoutADatabaseEveryFileAndFlag) {
 
 TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
     config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
     debug_flags_on({"csv", "old_style"});
     const mt::overview_lists lists = build({
         {"src/p/one.adb",
@@ -140,6 +142,7 @@ TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
 
 TEST_F(TextOverview, WithADatabaseAndNoValidComparisonInspection) {
     config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
     debug_flags_on({"csv"});
     const mt::overview_lists lists = build({
         {"src/p/one.adb", "p", be_message_subkind::DIVIDE_BY_ZERO_CHECK, {}, {1, 0, 0}, {}},
@@ -167,6 +170,7 @@ TEST_F(TextOverview, NothingIsWrittenWithoutFiles) {
 
 TEST_F(TextOverview, DeltaFlagTellsWhetherAnythingWasAddedOrDropped) {
     config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
     debug_flags_on({"csv"});
     const mt::overview_lists lists = build({
         {"u.adb", "", be_message_subkind::DIVIDE_BY_ZERO_CHECK, {4, 0, 0}, {}, {}},

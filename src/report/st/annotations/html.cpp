@@ -38,8 +38,6 @@ using ps::page_template;
 using ps::script_in_attribute;
 using ps::section;
 
-bool diffable() { return inspection_configuration::inspection().diffable_output; }
-
 bool level_is_shown(const db::message_record& m) {
     namespace mls = message_leveling_and_suppression;
     return !mls::is_message_level_suppressed(
@@ -147,7 +145,6 @@ public:
         : run_(run), deltas_(run.current_id() != run.comparison_id()), file_(page_name(run)) {}
 
     void start() {
-        html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
         s_.put(overview_title);
         html_output::fragments::gen_link_to_style_sheet(s_, "./");
@@ -181,9 +178,9 @@ public:
         const std::string popup = popup_for_annotation(
             html_listings::dir_from_html_root(file_rec),
             html_output::html_annotation_file_name(html_listings::page_name(file_rec)), true, "#",
-            "opener");
+            "opener", run_.window_id());
         s_.put(file_cell, root, nick, ps::file_link(html_output::html_annotation_file_name(root)),
-               "annotations_" + html_output::unique_window_id(), popup);
+               "annotations_" + run_.window_id(), popup);
         for (subkind k : counted_kinds) {
             if (deltas_) {
                 const utils::natural base = counts.base(k);
@@ -370,7 +367,6 @@ public:
           page_file_(page_name(run, file_rec_, html_listings::page_name(file_rec_))) {}
 
     void start(std::int32_t number_of_procs) {
-        html_output::gen_unique_window_id();
         s_.put(ps::page_opening);
         s_.put(annotation_title, nick_);
         html_output::fragments::gen_link_to_style_sheet(
@@ -406,7 +402,7 @@ public:
             const std::string frameset =
                 html_output::html_frameset_file_name(html_listings::page_name(file_rec_));
             s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
-                   ps::file_link(frameset), html_output::main_frame_name(),
+                   ps::file_link(frameset), run_.main_frame_name(),
                    html_output::msg_file_anchor_for_line(html_output::src_id_prefix_enum::METHOD,
                                                          line));
         } else {
@@ -522,23 +518,24 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 
 void gen_current_and_base_inspection_line(ps::stream& s, const run_context& run) {
     const db::db_handle& h = run.database();
-    s.put(current_inspection, h.date_and_time_of_inspection(run.current_id(), diffable()),
-          db::image(run.current_id(), diffable()));
+    const bool diffable = run.diffable_output();
+    s.put(current_inspection, h.date_and_time_of_inspection(run.current_id(), diffable),
+          db::image(run.current_id(), diffable));
     if (run.current_id() != run.comparison_id())
-        s.put(base_inspection, h.date_and_time_of_inspection(run.comparison_id(), diffable()),
-              db::image(run.comparison_id(), diffable()));
+        s.put(base_inspection, h.date_and_time_of_inspection(run.comparison_id(), diffable),
+              db::image(run.comparison_id(), diffable));
     s.put(inspection_line_end);
 }
 
 std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,
-                                 bool use_dir, std::string_view anchor,
-                                 std::string_view top_window) {
+                                 bool use_dir, std::string_view anchor, std::string_view top_window,
+                                 std::string_view window_id) {
     namespace html = utils::strings::html;
     return std::string(top_window) + ".annotation_popup_or_give_focus('" +
            html::escape_script_string(html::escape_url_path(dir_from_html)) + "', '" +
            html::escape_script_string(html::escape_url_path(file_name_no_dir)) + "', " +
            (use_dir ? "true" : "false") + ", '" + html::escape_script_string(anchor) + "', '" +
-           "annotations_" + html_output::unique_window_id() + "')";
+           "annotations_" + std::string(window_id) + "')";
 }
 
 void gen_html_annotations_overview(

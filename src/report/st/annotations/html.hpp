@@ -48,11 +48,11 @@ void gen_current_and_base_inspection_line(html_output::page_stream::stream& s,
 // The script call that opens (or brings forward) the annotation window
 // "annotations_<window id>" on the page: top_window & "." &
 // "annotation_popup_or_give_focus('dir', 'file', true|false, 'anchor',
-// 'annotations_<id>')".  The folder and the page are made URLs; the texts
+// 'annotations_<id>')", window_id the run's.  The folder and the page are made URLs; the texts
 // are escaped as script strings; the attribute's hole that the call fills
 // escapes the whole for the attribute.
 std::string popup_for_annotation(std::string_view dir_from_html, std::string_view file_name_no_dir,
-                                 bool use_dir, std::string_view anchor,
-                                 std::string_view top_window);
+                                 bool use_dir, std::string_view anchor, std::string_view top_window,
+                                 std::string_view window_id);
 
 }  // namespace st::annotations::html

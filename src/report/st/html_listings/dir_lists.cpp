@@ -120,7 +120,7 @@ void put_lineage_marker(ps::stream& s, bool is_dropped, bool is_new_not_rename) 
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    explicit dir_list_page(ps::stream& s) : s_(s), window_id_(html_output::unique_window_id()) {}
+    dir_list_page(ps::stream& s, const run_context& run) : s_(s), window_id_(run.window_id()) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
@@ -146,7 +146,8 @@ private:
 // sourcelist.html, sourcelist_<n>.html and their partition forms.
 class source_list_page {
 public:
-    explicit source_list_page(ps::stream& s) : s_(s), main_frame_(html_output::main_frame_name()) {}
+    source_list_page(ps::stream& s, const run_context& run)
+        : s_(s), main_frame_(run.main_frame_name()) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
@@ -190,12 +191,12 @@ std::string directory_page_name(std::string_view prefix, int n) {
 // what a file of the directory's list gets.
 template <class Row>
 void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std::string_view prefix,
-                           Row row) {
+                           const run_context& run, Row row) {
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
         files::stream file(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
         ps::stream s(file);
-        source_list_page page(s);
+        source_list_page page(s, run);
         page.directory_heading(d);
         for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list)) row(page, f);
         page.finish();
@@ -215,8 +216,8 @@ void output_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
         s, dropped, !dropped && mt::file_is_truly_new_not_rename(run, f, the_dropped_file_mapping));
 }
 
-void build_dir_list_file(ps::stream& dir_list, mt::dir_seq all_dirs) {
-    dir_list_page page(dir_list);
+void build_dir_list_file(ps::stream& dir_list, mt::dir_seq all_dirs, const run_context& run) {
+    dir_list_page page(dir_list, run);
     page.heading("sourcelist.html");
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
@@ -232,7 +233,7 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
                              const run_context& run,
                              const mt::dropped_file_mapping* the_dropped_file_mapping) {
     {
-        source_list_page page(source_list);
+        source_list_page page(source_list, run);
         page.all_files_heading();
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
             if (mt::has_been_renamed(checked(f)->presence)) continue;
@@ -242,13 +243,14 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
         }
         page.finish();
     }
-    write_directory_pages(
-        all_dirs, html_dir, "sourcelist_", [&](source_list_page& page, const mt::file_info* f) {
-            if (mt::has_been_renamed(checked(f)->presence)) return;
-            page.row_start();
-            output_source_list_lineage_marker(page.stream(), f, run, the_dropped_file_mapping);
-            page.link(f);
-        });
+    write_directory_pages(all_dirs, html_dir, "sourcelist_", run,
+                          [&](source_list_page& page, const mt::file_info* f) {
+                              if (mt::has_been_renamed(checked(f)->presence)) return;
+                              page.row_start();
+                              output_source_list_lineage_marker(page.stream(), f, run,
+                                                                the_dropped_file_mapping);
+                              page.link(f);
+                          });
 }
 
 // ------------------------------------------------------------ partitions
@@ -288,7 +290,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& d
                                     std::string_view html_dir, const run_context& run,
                                     const dropped_files_set& dropped) {
     {
-        dir_list_page page(dir_stream);
+        dir_list_page page(dir_stream, run);
         page.partition_heading(title_prefix, source_list_name);
         int n = 0;
         for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs))
@@ -296,7 +298,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& d
         page.finish();
     }
     {
-        source_list_page page(source_stream);
+        source_list_page page(source_stream, run);
         page.partition_all_files_heading(title_prefix);
         for (const mt::file_info* f : mt::file_info_seqs::view(all_files)) {
             page.row_start();
@@ -305,7 +307,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& d
         }
         page.finish();
     }
-    write_directory_pages(all_dirs, html_dir, local_sourcelist_prefix,
+    write_directory_pages(all_dirs, html_dir, local_sourcelist_prefix, run,
                           [&](source_list_page& page, const mt::file_info* f) {
                               page.row_start();
                               output_partition_source_list_lineage_marker(page.stream(), f, run,
@@ -316,7 +318,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& d
 
 void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_seq part_files,
                         const run_context& run, const dropped_files_set& dropped) {
-    if (!inspection_configuration::is_partitioned_inspection()) return;
+    if (!run.partitioned()) return;
     const std::string p = image(partition_num);
     const std::string& html_dir = output_paths::current().html_directory();
     const std::string source_list_name = "Part" + p + "_sourcelist.html";

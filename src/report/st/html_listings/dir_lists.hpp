@@ -53,7 +53,7 @@ private:
 // sourcelist_<n>.html, n the directory's position in all_dirs (counted also
 // for the directories left out).
 void build_dir_list_file(html_output::page_stream::stream& dir_list,
-                         message_tables::dir_seq all_dirs);
+                         message_tables::dir_seq all_dirs, const run_context& run);
 
 // sourcelist.html into `source_list` (every file of all_files that was not
 // renamed), then html_dir/sourcelist_<n>.html for every directory of

@@ -28,7 +28,7 @@ static_assert(missing_help_page.text().find(help_file_name) != std::string_view:
 
 }  // namespace
 
-void copy_in_files_from_release_area(const std::string& html_dir) {
+void copy_in_files_from_release_area(const run_context& run, const std::string& html_dir) {
     const auto page = [&](std::string_view name) { return html_dir + "/" + std::string(name); };
     const std::string installation = config::get_already_set_auditra_env_var();
     // The installation's file folder/name; built by appending, as g++ 12
@@ -67,7 +67,7 @@ void copy_in_files_from_release_area(const std::string& html_dir) {
     copy("/javascript/", "index.js");
     copy("/javascript/", "style.css");
     copy("/doc/", "seal.gif");
-    if (config::inspection().gen_message_status) copy("/doc/", "editicon.gif");
+    if (run.gen_message_status()) copy("/doc/", "editicon.gif");
 }
 
 }  // namespace st::html_listings

@@ -8,13 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "st/run_context.hpp"
+
 namespace st::html_listings {
 
 inline constexpr std::string_view help_file_name = "UserGuide.html";
 
-// Copies the installation's files into html_dir: a missing user guide
+// Copies the installation's files into html_dir, the edit icon when the
+// run writes message status pages: a missing user guide
 // leaves an error line in html_dir/UserGuide.html, a missing console help
 // is skipped, any other missing file raises UTILS.FILE_NOT_FOUND.
-void copy_in_files_from_release_area(const std::string& html_dir);
+void copy_in_files_from_release_area(const run_context& run, const std::string& html_dir);
 
 }  // namespace st::html_listings

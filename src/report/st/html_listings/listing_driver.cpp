@@ -202,7 +202,7 @@ void listing_call::generate_current_files() {
         } catch (const utils::program_exit::exit_request&) {
             throw;
         } catch (...) {
-            if (config().logging_output)
+            if (run_.logging_output())
                 st::logging::add_to_log_file(
                     "Tool limitation " +
                     st::program_startup::exception_information(std::current_exception()) +
@@ -223,8 +223,7 @@ int listing_call::repeat_earlier_call(const listing_run_state& state) {
         for (const spelling file_name : state.earlier.file_names)
             progress_line(file_progress_text(++i, db::text(file_name)));
     }
-    if (st::inspection_configuration::is_partitioned_inspection())
-        gen_partition_description(run_, state.dropped_files);
+    if (run_.partitioned()) gen_partition_description(run_, state.dropped_files);
     return state.earlier.total_errors;
 }
 
@@ -263,8 +262,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
-        if (st::inspection_configuration::is_partitioned_inspection())
-            gen_partition_description(run_, state.dropped_files);
+        if (run_.partitioned()) gen_partition_description(run_, state.dropped_files);
         if (is_last_good_partition()) {
             if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
@@ -279,7 +277,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         total_errors =
             st::text_listing::gen_overview_listing(run_, lists.all_dirs, lists.all_files);
     }
-    if (config().gen_message_status)
+    if (run_.gen_message_status())
         st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
     if (config().annotation_report) gen_html_annotation_report();
     if (config().gen_error_history && run_.has_history_database() && is_last_good_partition()) {
@@ -349,7 +347,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     pages.module_mapping = tables.module_mapping;
     pages.dropped_messages = tables.dropped_messages;
     gen_html_listing(run, html_file_dir, pages);
-    if (config().gen_message_status) {
+    if (run.gen_message_status()) {
         // Whether the listing found the file's text.
         pages.source_exists =
             current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;

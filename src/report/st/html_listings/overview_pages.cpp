@@ -41,7 +41,7 @@ void gen_check_overview(overview_run& r) {
 void write_dir_and_source_lists(const overview_run& r) {
     files::stream dir_list(r.page(dir_list_file_name));
     ps::stream dir_list_page(dir_list);
-    build_dir_list_file(dir_list_page, r.all_dirs);
+    build_dir_list_file(dir_list_page, r.all_dirs, r.run);
     files::close(dir_list);
     files::stream source_list(r.page(source_list_file_name));
     ps::stream source_list_page(source_list);
@@ -63,16 +63,15 @@ void gen_html_overview_listings(const run_context& run, const std::vector<bool>&
     if (mt::file_info_seqs::length(all_files) == 0) return;
     overview_run r(run, partition_success, all_dirs, all_files, the_dropped_file_mapping);
     r.is_valid_baseline = db::is_valid_inspection_id(r.comparison_id);
-    html_output::gen_unique_window_id();
-    r.id = html_output::unique_window_id();
+    r.id = run.window_id();
     gen_check_overview(r);
     write_title_bar(r);
     write_dir_and_source_lists(r);
     write_overview(r);
-    copy_in_files_from_release_area(r.html_dir);
+    copy_in_files_from_release_area(run, r.html_dir);
     write_index_tabs(r);
     write_index(r);
-    if (config::is_partitioned_inspection()) write_partition_list(r);
+    if (run.partitioned()) write_partition_list(r);
 }
 
 }  // namespace st::html_listings

@@ -122,7 +122,7 @@ public:
         heading_for_overview_file(s);
         build_file_hot_spots_table(s);
         if (some_source_missing_) s.put(missing_source_note);
-        put_auditra_version(s);
+        put_auditra_version(s, r_.run.settings());
         s.put(page_end);
         files::close(file);
     }
@@ -134,8 +134,7 @@ private:
         s.put(overview_heading,
               r_.run.database().date_and_time_of_inspection(r_.current_id, diffable),
               db::image(r_.current_id, diffable));
-        if (r_.run.has_history_database())
-            gen_key_for_old_new(s, r_.run.database(), r_.comparison_id);
+        if (r_.run.has_history_database()) gen_key_for_old_new(s, r_.run, r_.comparison_id);
         s.put(overview_heading_end);
     }
 

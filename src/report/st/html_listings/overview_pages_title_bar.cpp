@@ -140,7 +140,7 @@ void write_title_bar(const overview_run& r) {
     if (c.generate_class_list)
         s.put(module_list_button, popup_for_class_list(class_list_file_name, r.id),
               languages::module_display_string());
-    if (c.gen_message_status)
+    if (r.run.gen_message_status())
         s.put(messages_button, message_status::html::popup_for_status_overview(r.id));
     if (c.annotation_report) s.put(annotations_button, r.id);
     s.put(help_button, popup_for_online_help(help_file_name, r.id));

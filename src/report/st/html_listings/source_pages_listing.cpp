@@ -540,17 +540,17 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
     is_more_errors_ = false;
     current_method_ = nullptr;
     show_annotations_ = db::command_arguments::debug_flag_is_on("show_annotations", true);
-    window_id_ = html_output::unique_window_id();
+    window_id_ = run_.window_id();
     const std::string_view no_link;
     const std::string_view nick = nick_;
 
     ls.put(ps::page_opening);
     ls.put(listing_title, nick);
-    gen_listing_onload_function(ls, *t_.file_rec);
+    gen_listing_onload_function(ls, *t_.file_rec, run_.settings());
     gen_set_src_and_msg_anchors_function(ls, *t_.file_rec);
     ms.put(ps::page_opening);
     ms.put(messages_title);
-    gen_msg_onload_function(ms, *t_.file_rec);
+    gen_msg_onload_function(ms, *t_.file_rec, run_.settings());
     gen_scroll_src_and_set_msg_anchor_function(ms, *t_.file_rec);
     (source_exists ? ms : ls).put(precond_click_script);
     ms.put(messages_body);
@@ -623,8 +623,9 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
         ls.put(no_source_table_end);
     }
     ls.put(listing_foot_space);
-    put_auditra_version(ls);
-    put_all_source_timestamps(ls, run_.database(), *t_.file_rec, generated_files());
+    put_auditra_version(ls, run_.settings());
+    put_all_source_timestamps(ls, run_.settings(), run_.database(), *t_.file_rec,
+                              generated_files());
     ls.put(page_end);
     ms.put(messages_space);
     ms.put(page_end);

@@ -265,7 +265,7 @@ void source_pages::write_summary_page(stream& s) {
     s.put(ps::page_opening);
     s.put(page_title);
     gen_link_to_style_sheet(s, back_to_html_);
-    gen_summary_onload_function(s, *t_.file_rec, nick_);
+    gen_summary_onload_function(s, *t_.file_rec, run_.settings(), nick_);
     gen_set_all_anchors_function(s, *t_.file_rec);
     s.put(page_body);
     const int file_errors_that_are_checks = heading_for_summary_file(s);
@@ -282,8 +282,8 @@ void source_pages::write_summary_page(stream& s) {
         print_method_summaries(s);
     }
     s.put(page_foot_space);
-    put_auditra_version(s);
-    put_all_source_timestamps(s, run_.database(), *t_.file_rec, generated_files());
+    put_auditra_version(s, run_.settings());
+    put_all_source_timestamps(s, run_.settings(), run_.database(), *t_.file_rec, generated_files());
     s.put(page_end);
 }
 
@@ -295,12 +295,12 @@ int source_pages::heading_for_summary_file(stream& s) {
         s.put(heading_dropped_name, nick_);
     else
         s.put(heading_linked_name, nick_, ps::file_link(frameset_name()));
-    const bool diffable = inspection_configuration::inspection().diffable_output;
+    const bool diffable = run_.diffable_output();
     s.put(heading_checks, image(info.checks_analyzed, ','), image(info.checks_passed, ','),
           percent(info.checks_passed, info.checks_analyzed),
           h.date_and_time_of_inspection(run_.current_id(), diffable),
           db::image(run_.current_id(), diffable));
-    if (with_database_) gen_key_for_old_new(s, h, run_.comparison_id());
+    if (with_database_) gen_key_for_old_new(s, run_, run_.comparison_id());
     s.put(heading_end);
     return info.file_errors_that_are_checks;
 }

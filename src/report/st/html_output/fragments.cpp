@@ -401,23 +401,22 @@ void gen_key_for_old_new(ps::stream& s, std::string_view old_date_and_time,
     s.put(base_key, old_date_and_time, old_id_image);
 }
 
-void gen_key_for_old_new(ps::stream& s, const db::db_handle& database,
+void gen_key_for_old_new(ps::stream& s, const run_context& run,
                          db::inspection_id_type old_inspection_id) {
-    const bool diffable = inspection_configuration::inspection().diffable_output;
-    gen_key_for_old_new(s, database.date_and_time_of_inspection(old_inspection_id, diffable),
+    const bool diffable = run.diffable_output();
+    gen_key_for_old_new(s, run.database().date_and_time_of_inspection(old_inspection_id, diffable),
                         db::image(old_inspection_id, diffable));
 }
 
-void put_auditra_version(ps::stream& s) {
-    s.put(build_version,
-          versions::rcs_revision(inspection_configuration::inspection().diffable_output));
+void put_auditra_version(ps::stream& s, const run_settings& settings) {
+    s.put(build_version, versions::rcs_revision(settings.diffable_output));
 }
 
 namespace {
 
-void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp) {
-    s.put(timestamp_row, html_output::nick_name(name),
-          db::timestamp_string(timestamp, inspection_configuration::inspection().diffable_output));
+void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp,
+                          bool diffable) {
+    s.put(timestamp_row, html_output::nick_name(name), db::timestamp_string(timestamp, diffable));
 }
 
 std::string root_key(const db::gen_file_record& g) {
@@ -428,14 +427,16 @@ std::string root_key(const db::gen_file_record& g) {
 
 }  // namespace
 
-void put_all_source_timestamps(ps::stream& s, const db::db_handle& database,
+void put_all_source_timestamps(ps::stream& s, const run_settings& settings,
+                               const db::db_handle& database,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
+    const bool diffable = settings.diffable_output;
     s.put(timestamps_start);
     put_source_timestamp(s, db::text(database.source_file_name(file_rec)),
-                         db::text(file_rec.file_timestamp));
+                         db::text(file_rec.file_timestamp), diffable);
     for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
-        put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp));
+        put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp), diffable);
     s.put(timestamps_end);
 }
 
@@ -505,18 +506,19 @@ void gen_set_src_and_msg_anchors_function(ps::stream& s, std::string_view frames
     s.put(script_end);
 }
 
-void gen_msg_onload_function(ps::stream& s, std::string_view frameset, std::string_view window_id) {
+void gen_msg_onload_function(ps::stream& s, std::string_view frameset,
+                             const run_settings& settings) {
     const script_string f = ps::script_link(frameset);
-    s.put(msg_onload_script, f, window_id);
-    if (inspection_configuration::inspection().gen_message_status) s.put(msg_window_update, f);
+    s.put(msg_onload_script, f, settings.window_id);
+    if (settings.gen_message_status) s.put(msg_window_update, f);
     s.put(script_end);
 }
 
 void gen_listing_onload_function(ps::stream& s, std::string_view frameset,
-                                 std::string_view window_id, std::string_view nick) {
+                                 const run_settings& settings, std::string_view nick) {
     const script_string f = ps::script_link(frameset);
-    s.put(listing_onload_script, f, window_id, nick);
-    if (inspection_configuration::inspection().gen_message_status) s.put(update_message_status, f);
+    s.put(listing_onload_script, f, settings.window_id, nick);
+    if (settings.gen_message_status) s.put(update_message_status, f);
     s.put(script_end);
 }
 
@@ -544,18 +546,20 @@ void gen_set_src_and_msg_anchors_function(ps::stream& s,
                                           const db::source_history_record& file_rec) {
     gen_set_src_and_msg_anchors_function(s, frameset_of(file_rec));
 }
-void gen_msg_onload_function(ps::stream& s, const db::source_history_record& file_rec) {
-    gen_msg_onload_function(s, frameset_of(file_rec), html_output::unique_window_id());
+void gen_msg_onload_function(ps::stream& s, const db::source_history_record& file_rec,
+                             const run_settings& settings) {
+    gen_msg_onload_function(s, frameset_of(file_rec), settings);
 }
-void gen_listing_onload_function(ps::stream& s, const db::source_history_record& file_rec) {
+void gen_listing_onload_function(ps::stream& s, const db::source_history_record& file_rec,
+                                 const run_settings& settings) {
     gen_listing_onload_function(
-        s, frameset_of(file_rec), html_output::unique_window_id(),
+        s, frameset_of(file_rec), settings,
         html_output::nick_name(db::xml::database::source_file_name(file_rec)));
 }
 void gen_summary_onload_function(ps::stream& s, const db::source_history_record& file_rec,
-                                 std::string_view source_file_name) {
+                                 const run_settings& settings, std::string_view source_file_name) {
     gen_summary_onload_function(s, html_listings::nick_name_from_html_root(file_rec) + "-sum.html",
-                                html_output::unique_window_id(), source_file_name);
+                                settings.window_id, source_file_name);
 }
 
 std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec) {

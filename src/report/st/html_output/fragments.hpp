@@ -26,6 +26,7 @@
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 
 namespace st::html_output::fragments {
 
@@ -77,16 +78,17 @@ void display_check_and_non_check_error_counts(page_stream::stream& s, int check_
 void gen_key_for_old_new(page_stream::stream& s, std::string_view old_date_and_time,
                          std::string_view old_id_image);
 // The same for the stored base inspection, its start time and id as the
-// handle gives them.
-void gen_key_for_old_new(page_stream::stream& s, const db::db_handle& database,
+// run's handle gives them.
+void gen_key_for_old_new(page_stream::stream& s, const run_context& run,
                          db::inspection_id_type old_inspection_id);
 
 // The build-version line ("?.???" under diffable output).
-void put_auditra_version(page_stream::stream& s);
+void put_auditra_version(page_stream::stream& s, const run_settings& settings);
 
 // One row for the file, then one per generated file, with their time
 // stamps ("0000-00-00" under diffable output).
-void put_all_source_timestamps(page_stream::stream& s, const db::db_handle& database,
+void put_all_source_timestamps(page_stream::stream& s, const run_settings& settings,
+                               const db::db_handle& database,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list);
 // Generated files by their lower-cased nick name without extension; equal
@@ -124,12 +126,12 @@ void gen_precond_click(page_stream::stream& s, std::string_view srcfile_frame_fr
 void gen_set_all_anchors_function(page_stream::stream& s, std::string_view frameset);
 void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s, std::string_view frameset);
 void gen_set_src_and_msg_anchors_function(page_stream::stream& s, std::string_view frameset);
-// The message-window update call is added when message status pages are
-// generated.
+// With the run's window id; the message-window update call is added when
+// the run writes message status pages.
 void gen_msg_onload_function(page_stream::stream& s, std::string_view frameset,
-                             std::string_view window_id);
+                             const run_settings& settings);
 void gen_listing_onload_function(page_stream::stream& s, std::string_view frameset,
-                                 std::string_view window_id, std::string_view nick);
+                                 const run_settings& settings, std::string_view nick);
 // summary_page is the path of the file's summary page from the html folder.
 void gen_summary_onload_function(page_stream::stream& s, std::string_view summary_page,
                                  std::string_view window_id, std::string_view source_file_name);
@@ -143,11 +145,13 @@ void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s,
                                                 const db::source_history_record& file_rec);
 void gen_set_src_and_msg_anchors_function(page_stream::stream& s,
                                           const db::source_history_record& file_rec);
-void gen_msg_onload_function(page_stream::stream& s, const db::source_history_record& file_rec);
-void gen_listing_onload_function(page_stream::stream& s, const db::source_history_record& file_rec);
+void gen_msg_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
+                             const run_settings& settings);
+void gen_listing_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
+                                 const run_settings& settings);
 // The summary page is the file's page path with "-sum.html".
 void gen_summary_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
-                                 std::string_view source_file_name);
+                                 const run_settings& settings, std::string_view source_file_name);
 
 // "../" once per "/" in the file's page path from the html folder: the way
 // back to the html folder from the file's pages.

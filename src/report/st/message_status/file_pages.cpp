@@ -294,8 +294,7 @@ const file_status_pages::kind_texts& file_status_pages::texts_of(
 }
 
 void file_status_pages::start(const status_heading& heading) {
-    html_output::gen_unique_window_id();
-    main_frame_.emplace(ps::attr(html_output::main_frame_name()));
+    main_frame_.emplace(ps::attr("main_frame_" + heading.window_id));
     auto& s = status_;
     s.put(ps::page_opening);
     s.put(status_title);
@@ -314,7 +313,8 @@ void file_status_pages::start(const status_heading& heading) {
     filter_boxes::status_box_column(s, "Original Probability", "original_probability",
                                     {"High", "Medium", "Low"}, box_not_in_use);
     s.put(filter_end);
-    gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", prefix_back_);
+    gen_save_restore_buttons_with_enable(s, "Update_For_Save_Restore", heading.window_id,
+                                         prefix_back_);
     s.put(table_header);
 
     map_.put(ps::page_opening);
@@ -337,7 +337,9 @@ void file_status_pages::message_row(const status_row& row) {
     auto& s = status_;
     status_cell(row, false);
     s.put(row.is_new ? new_message_mark : no_mark);
-    if (!main_frame_) main_frame_.emplace(ps::attr(html_output::main_frame_name()));
+    if (!main_frame_)
+        utils::exceptions::raise_exception<utils::program_error>(
+            "status row before the page start");
     s.put(id_link, frameset_link_, *main_frame_, row.line, row.unique_id, frameset_script_,
           row.message_id);
     s.put(method_cell, frameset_attribute_, ps::text_with_breaks(row.procedure));
@@ -499,7 +501,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
 
     const bool diffable = run.diffable_output();
     status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable),
-                           db::image(run.current_id(), diffable), std::nullopt};
+                           db::image(run.current_id(), diffable), std::nullopt, run.window_id()};
     if (run.has_history_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));

@@ -52,6 +52,8 @@ struct status_heading {
     // The base inspection's start time and id image when a history
     // database is in use.
     std::optional<std::pair<std::string, std::string>> base;
+    // The run's window id, which names the report's frames and windows.
+    std::string window_id;
 };
 
 // One pass over both pages of a file; the files are created (replacing

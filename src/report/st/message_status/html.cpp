@@ -46,12 +46,13 @@ std::string script(std::string_view s) { return html::escape_script_string(s); }
 std::string popup_for_message_status(std::string_view dir_from_html,
                                      std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
-                                     std::string_view msg_lineage, std::string_view orig_prob) {
+                                     std::string_view msg_lineage, std::string_view orig_prob,
+                                     std::string_view window_id) {
     return std::string(top_window) + ".msg_status_popup_or_give_focus('" +
            script(html::escape_url_path(dir_from_html)) + "', '" +
            script(html::escape_url_path(file_name_no_dir)) + "', " + (use_dir ? "true" : "false") +
-           ", '" + script(anchor) + "', 'message_status_" + html_output::unique_window_id() +
-           "', '" + script(msg_lineage) + "', '" + script(orig_prob) + "')";
+           ", '" + script(anchor) + "', 'message_status_" + std::string(window_id) + "', '" +
+           script(msg_lineage) + "', '" + script(orig_prob) + "')";
 }
 
 std::string popup_for_status_overview(std::string_view window_id) {
@@ -100,8 +101,9 @@ onClick="opener.OV_Filter('%3', this.checked,this.value)" CHECKED> <BR>
 }  // namespace
 
 void gen_save_restore_buttons_with_enable(ps::stream& s, std::string_view enable_method,
+                                          std::string_view window_id,
                                           std::string_view help_dir_from_root) {
-    s.put(save_restore_buttons, enable_method, html_output::unique_window_id(),
+    s.put(save_restore_buttons, enable_method, window_id,
           help_dir_from_root.empty() ? "." : help_dir_from_root);
 }
 
@@ -312,6 +314,7 @@ class status_overview_page {
 public:
     status_overview_page(const run_context& run, mt::file_info_seq all_files)
         : all_files_(all_files),
+          window_id_(run.window_id()),
           file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name)) {}
 
     void write() {
@@ -320,7 +323,7 @@ public:
         languages::set_current_language(languages::default_language());
         html_output::fragments::gen_link_to_style_sheet(s_, "./");
         s_.put(overview_heading);
-        gen_save_restore_buttons_with_enable(s_, "OV_Update_For_Save_Restore", "./");
+        gen_save_restore_buttons_with_enable(s_, "OV_Update_For_Save_Restore", window_id_, "./");
         take_category_texts();
         build_status_overview_table();
         build_category_overview_table();
@@ -421,7 +424,7 @@ private:
         };
         std::vector<std::optional<file_cells>> files(file_keys_.size());
         std::array<std::optional<category_cells>, be::be_messages::subkind_count> categories;
-        const std::string window = "message_status_" + html_output::unique_window_id();
+        const std::string window = "message_status_" + window_id_;
         for (const status_for_kind& row : file_rows_) {
             std::optional<file_cells>& cells = files[row.file];
             if (!cells) {
@@ -429,7 +432,7 @@ private:
                 const std::string popup = popup_for_message_status(
                     html_listings::dir_from_html_root(file.file->file_rec),
                     html_output::html_status_file_name(utils::files::get_file_name(file.page_path)),
-                    true, "#", "opener", "not_set", "not_set");
+                    true, "#", "opener", "not_set", "not_set", window_id_);
                 // The frameset path begins the ids of the file's cells, by
                 // which the script finds the file's statuses.
                 cells.emplace(file_cells{
@@ -452,6 +455,7 @@ private:
     }
 
     mt::file_info_seq all_files_;
+    std::string window_id_;
     files::stream file_;
     ps::stream s_{file_};
     category_texts categories_;

@@ -22,23 +22,26 @@ inline constexpr std::string_view status_overview_file_name = "status_overview.h
 
 // The script expression that opens a file's status page:
 // top_window.msg_status_popup_or_give_focus('dir', 'file', use_dir,
-// 'anchor', 'message_status_<id>', 'lineage', 'probability').  The folder
+// 'anchor', 'message_status_<window_id>', 'lineage', 'probability').  The folder
 // and the page are made URLs (the window shows the page they lead to); the
 // texts are escaped as script strings; the attribute's hole that the
 // expression fills escapes it for the attribute.
 std::string popup_for_message_status(std::string_view dir_from_html,
                                      std::string_view file_name_no_dir, bool use_dir,
                                      std::string_view anchor, std::string_view top_window,
-                                     std::string_view msg_lineage, std::string_view orig_prob);
+                                     std::string_view msg_lineage, std::string_view orig_prob,
+                                     std::string_view window_id);
 
 // The expression that opens the status overview in a window 600 by 800.
 std::string popup_for_status_overview(std::string_view window_id);
 
-// The save and restore buttons, the check box that enables them (calling
-// opener.enable_method) and the help link into help_dir_from_root's user
+// The save and restore buttons of the window named by window_id, the
+// check box that enables them (calling opener.enable_method) and the help
+// link into help_dir_from_root's user
 // guide ("." when it is empty).
 void gen_save_restore_buttons_with_enable(html_output::page_stream::stream& s,
                                           std::string_view enable_method,
+                                          std::string_view window_id,
                                           std::string_view help_dir_from_root);
 
 // A check box of the overview's category filter.

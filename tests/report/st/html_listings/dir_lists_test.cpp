@@ -36,11 +36,10 @@ class DirListsTest : public test_support::partition_history_test {
 protected:
     void SetUp() override {
         partition_history_test::SetUp();
-        config().diffable_output = true;
+        settings.diffable_output = true;
         st::output_paths::set_message_directory(dir.file("out"));
         config().original_library_file = config().library_file_name;
         std::filesystem::create_directories(html_dir());
-        st::html_output::gen_unique_window_id();
     }
 
     std::string html_dir() const { return dir.file("out/html"); }
@@ -49,6 +48,7 @@ protected:
     void store_run(db::inspection_id_type id, const std::vector<src>& sources, int partitions = 0) {
         start_inspection(1, id);
         config().partition_count = partitions;
+        settings.partitioned = partitions > 0;
         for (const src& s : sources) {
             std::filesystem::create_directories(
                 std::filesystem::path(dir.file(s.name)).parent_path());
@@ -67,7 +67,7 @@ protected:
         files::stream source_list(html_dir() + "/sourcelist.html");
         st::html_output::page_stream::stream dir_list_page(dir_list);
         st::html_output::page_stream::stream source_list_page(source_list);
-        build_dir_list_file(dir_list_page, lists.all_dirs);
+        build_dir_list_file(dir_list_page, lists.all_dirs, *context);
         build_source_list_files(source_list_page, lists.all_dirs, lists.all_files, html_dir(),
                                 *context, p.dropped);
         files::close(dir_list);
@@ -76,7 +76,7 @@ protected:
 
     // A run of inspection `current` compared with `base`.
     st::run_context run_of(db::inspection_id_type current, db::inspection_id_type base) {
-        return st::run_context(handle, current, base, nullptr);
+        return st::run_context(handle, current, base, nullptr, settings);
     }
 
     std::string page(const std::string& name) const {
@@ -152,7 +152,10 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (!c.with_database) config().database_path = db::spelling();
+        if (!c.with_database) {
+            config().database_path = db::spelling();
+            settings.has_history_database = false;
+        }
         store_run(1, base_run);
         store_run(2, current_run, 2);
         dropped_files_set dropped;

@@ -29,8 +29,6 @@ protected:
     void SetUp() override {
         report_state_test::SetUp();
         st::output_paths::set_message_directory(out_.path().string());
-        // Stored ids and start times are shown even under diffable output.
-        config::inspection().diffable_output = true;
         std::filesystem::create_directory(out_.path() / "html");
     }
     std::string page() const {
@@ -78,13 +76,13 @@ class ErrorHistoryPageFromTheDatabase : public test_support::report_history_test
 
 TEST_F(ErrorHistoryPageFromTheDatabase, StoredStartTimesAndBaselines) {
     st::output_paths::set_message_directory(dir.path().string());
-    config().diffable_output = true;
     std::filesystem::create_directory(dir.path() / "html");
     start_inspection(1, 2);
     db::xml::database::inspection(1).start_time = utils::spellings::intern("2007-05-16 09:00:00");
     db::xml::database::inspection(1).is_baseline = true;
     db::xml::database::inspection(2).start_time = utils::spellings::intern("2007-05-17 09:00:00");
-    const st::run_context run(handle, 2, db::no_inspection_id, &st::output_paths::current());
+    const st::run_context run(handle, 2, db::no_inspection_id, &st::output_paths::current(),
+                              {.diffable_output = true});
     const eh::error_history_result counts =
         eh::gen_error_history(run, eh::every_stored_inspection, eh::every_stored_inspection);
     gen_html_error_history_summary(run, counts.directories, counts.total);

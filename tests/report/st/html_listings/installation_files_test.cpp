@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(InstallationCopies, EveryFileIsCopied) {
-    config().gen_message_status = true;
+    settings.gen_message_status = true;
     installation_without({});
     write_one();
     const std::pair<const char*, const char*> copies[] = {
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Each, MissingRequiredFile,
                                            "doc/seal.gif"));
 
 TEST_F(InstallationCopies, MissingEditIconFailsWithMessageStatusPages) {
-    config().gen_message_status = true;
+    settings.gen_message_status = true;
     installation_without({"doc/editicon.gif"});
     EXPECT_THROW(write_one(), utils::file_not_found);
     EXPECT_FALSE(fs::exists(html("index.html")));

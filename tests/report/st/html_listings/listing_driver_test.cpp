@@ -133,14 +133,18 @@ protected:
     // The HTML step of partition p (0: an unpartitioned inspection).
     int html(int p, const std::vector<bool>& success, int last_good) {
         config().partition_number = p;
-        config().diffable_output = true;
-        st::html_output::gen_unique_window_id();
         st::run_context run(handle, handle.current_id(), db::determine_inspection_id_for_old(),
-                            &st::output_paths::current());
+                            &st::output_paths::current(), settings);
         return hl::gen_listings_from_database(run, success, last_good);
     }
 
     std::string out() const { return (dir.path() / "out").string(); }
+    // What the HTML steps are written with: diffable output, a history
+    // database, and the message status pages the records ask for.
+    st::run_settings settings{.diffable_output = true,
+                              .has_history_database = true,
+                              .gen_message_status = true,
+                              .window_id = "000"};
     // The installation whose script, style sheet, images and help pages
     // the overview pages copy: the build tree's.
     std::string installation = std::string(TRINDLE_BIN_DIR) + "/data";
@@ -233,6 +237,7 @@ protected:
         run(2, parts);
         handle.comparison_inspection() = 1;
         config().partition_count = 2;
+        settings.partitioned = true;
     }
 
     // The files of the html folder that this step alone writes: the pages
@@ -384,6 +389,7 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
         run(2, {{keep2, w_new}, {fresh}, {}});
         handle.comparison_inspection() = 1;
         config().partition_count = 3;
+        settings.partitioned = true;
         const std::vector<bool> success = {true, true, false};
         const int first = html(1, success, c.last_good);
         const std::string overview_after_first = overview_txt();
@@ -411,6 +417,7 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
     run(2, {{keep2}, {}, {w_new}, {fresh}});
     handle.comparison_inspection() = 1;
     config().partition_count = 4;
+    settings.partitioned = true;
     config().minimize_screen_output = false;
     const std::vector<bool> success(4, true);
     struct call_result {
@@ -476,7 +483,7 @@ TEST_F(DriverHistory, AMissingScriptFileLeavesNoIndexAndEndsTheCall) {
 
 TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) {
     two_runs();
-    config().logging_output = true;
+    settings.logging_output = true;
     // The folder of package b cannot be made: a plain file holds its name.
     fs::create_directories(html_dir());
     std::ofstream(html_dir() / "b") << "not a folder";

@@ -76,14 +76,12 @@ protected:
         config().library_file_name = intern("/nowhere/lib.lib");
         st::output_paths::set_message_directory(out_.path().string());
         config().auditra_env_var_spelling = intern(std::string(TRINDLE_BIN_DIR) + "/data");
-        config().diffable_output = true;
         fs::create_directory(out_.path() / "html");
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
         // Every optional part off; a test switches on what it shows.
         config().race_conditions = false;
         config().gen_error_history = false;
         config().generate_class_list = false;
-        config().gen_message_status = false;
         config().annotation_report = false;
     }
     void TearDown() override {
@@ -92,10 +90,16 @@ protected:
     }
     static config::config_record& config() { return config::inspection(); }
 
-    static void with_database() { config().database_path = intern("/nowhere/db"); }
-    static void partitioned(int count, int last_good) {
+    // The inspection's history is kept in a database, which the tables
+    // read the path of.
+    void with_database() {
+        config().database_path = intern("/nowhere/db");
+        settings.has_history_database = true;
+    }
+    void partitioned(int count, int last_good) {
         config().partition_count = count;
         config().partition_number = last_good;
+        settings.partitioned = true;
     }
 
     // The tables of the files, the dropped ones entered in the dropped-file
@@ -142,10 +146,10 @@ protected:
                                                       lists.all_files, dropped_);
     }
 
-    // The run of inspection 2 compared with inspection 1, made when the
-    // output paths are set.
+    // The run of inspection 2 compared with inspection 1, made with the
+    // settings when the tables are first built.
     const st::run_context& run() {
-        if (!run_) run_.emplace(handle_, 2, 1, &st::output_paths::current());
+        if (!run_) run_.emplace(handle_, 2, 1, &st::output_paths::current(), settings);
         return *run_;
     }
 
@@ -168,6 +172,8 @@ protected:
 
     scratch_directory out_{"overview_pages"};
     db::xml::xml_db_handle handle_;
+    // Diffable output; every optional page off, as in the configuration.
+    st::run_settings settings{.diffable_output = true, .window_id = "000"};
     std::optional<st::run_context> run_;
     mt::dropped_file_mapping* dropped_ = nullptr;
 };

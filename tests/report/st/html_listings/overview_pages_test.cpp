@@ -102,7 +102,7 @@ TEST_F(OverviewPages, PartitionedWithHistory) {
     config().race_conditions = true;
     config().gen_error_history = true;
     config().generate_class_list = true;
-    config().gen_message_status = true;
+    settings.gen_message_status = true;
     config().annotation_report = true;
     write(small_inspection, {true, true});
     for (const char* name : {"index.html", "titlebar.html", "dirlist.html", "sourcelist.html",
@@ -186,7 +186,8 @@ TEST_F(OverviewPages, NothingWithoutFiles) {
 // between the navigation buttons and Help.
 struct button_case {
     const char* name;
-    void (*set)();
+    // Sets the button's setting in the configuration or in the run's.
+    void (*set)(st::run_settings& settings);
     const char* value;  // null: no optional button
 };
 
@@ -197,7 +198,7 @@ void PrintTo(const button_case& c, std::ostream* os) { *os << c.name; }
 class TitleBarButtons : public OverviewPages, public ::testing::WithParamInterface<button_case> {};
 
 TEST_P(TitleBarButtons, AppearsForItsSetting) {
-    GetParam().set();
+    GetParam().set(settings);
     write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}});
     std::vector<std::string> expected = {"<<", ">>"};
     if (GetParam().value != nullptr) expected.push_back(GetParam().value);
@@ -209,23 +210,29 @@ TEST_P(TitleBarButtons, AppearsForItsSetting) {
 INSTANTIATE_TEST_SUITE_P(
     Each, TitleBarButtons,
     ::testing::Values(
-        button_case{"RaceConditions", [] { config::inspection().race_conditions = true; },
+        button_case{"RaceConditions",
+                    [](st::run_settings&) { config::inspection().race_conditions = true; },
                     "Race Conditions"},
         button_case{"History",
-                    [] {
+                    [](st::run_settings& settings) {
                         config::inspection().gen_error_history = true;
-                        config::inspection().database_path = intern("/nowhere/db");
+                        settings.has_history_database = true;
                     },
                     "History"},
         // The history needs a history database.
-        button_case{"HistoryWithoutDatabase", [] { config::inspection().gen_error_history = true; },
+        button_case{"HistoryWithoutDatabase",
+                    [](st::run_settings&) { config::inspection().gen_error_history = true; },
                     nullptr},
-        button_case{"ModuleList", [] { config::inspection().generate_class_list = true; },
+        button_case{"ModuleList",
+                    [](st::run_settings&) { config::inspection().generate_class_list = true; },
                     "Module List"},
-        button_case{"Messages", [] { config::inspection().gen_message_status = true; }, "Messages"},
-        button_case{"Annotations", [] { config::inspection().annotation_report = true; },
+        button_case{"Messages",
+                    [](st::run_settings& settings) { settings.gen_message_status = true; },
+                    "Messages"},
+        button_case{"Annotations",
+                    [](st::run_settings&) { config::inspection().annotation_report = true; },
                     "Annotations"},
-        button_case{"None", [] {}, nullptr}),
+        button_case{"None", [](st::run_settings&) {}, nullptr}),
     [](const ::testing::TestParamInfo<button_case>& info) { return std::string(info.param.name); });
 
 // Four partitions of which 2 and 4 failed, 3 the last good one: the row of
@@ -258,7 +265,7 @@ TEST_F(OverviewPages, LastGoodPartitionIsAlwaysLinked) {
 // A name that holds HTML and script meta characters stays text in the
 // pages, a plain value in their attributes and a string in their scripts.
 TEST_F(OverviewPages, OddNamesStayTextAttributesAndStrings) {
-    config().gen_message_status = true;
+    settings.gen_message_status = true;
     const std::string nick = "a<b>&'q\".adb";
     write(
         {{"src/" + nick, "p'q", current, {2}, K::DEAD_STORE_WARNING, {}, {1, 0, 0}, {}, 0, false}});

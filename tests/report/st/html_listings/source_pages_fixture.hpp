@@ -58,8 +58,6 @@ protected:
         mt::initialize();
         previous_comparison_ =
             st::db_message_patterns::set_comparison_inspection_function([] { return 1; });
-        config().diffable_output = true;
-        st::html_output::gen_unique_window_id();
         start_inspection(1, 2);
         // Stored names are relative to the library's directory.
         dbx::inspection(2).library_path = intern(dir.path().string() + "/");
@@ -83,7 +81,11 @@ protected:
         report_history_test::TearDown();
     }
 
-    void use_database() { config().database_path = intern(dir.file("hist")); }
+    // The history is kept in a database, which the tables read the path of.
+    void use_database() {
+        config().database_path = intern(dir.file("hist"));
+        settings.has_history_database = true;
+    }
 
     // The file under src/ with its package, stored as a version of the
     // current inspection.
@@ -144,7 +146,7 @@ protected:
     st::run_context& run() {
         return runs_.emplace_back(
             db::the_handle(), 2, 1,
-            st::output_paths::is_set() ? &st::output_paths::current() : nullptr);
+            st::output_paths::is_set() ? &st::output_paths::current() : nullptr, settings);
     }
 
     source_file_tables tables() {
@@ -194,6 +196,8 @@ protected:
         return written([&](out_stream& s) { pages.write_summary_page(s); });
     }
 
+    // Diffable output, no history database, no message status pages.
+    st::run_settings settings{.diffable_output = true, .window_id = "000"};
     std::deque<st::run_context> runs_;
     db::source_history_record* file_rec_ = nullptr;
     db::message_history_id_type last_history_ = db::no_message_history_id;

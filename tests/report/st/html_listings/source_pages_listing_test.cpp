@@ -52,7 +52,7 @@ std::vector<std::string> structural_parse_errors(const std::string& page) {
 TEST_F(ListingPagesTest, PagesOfASourceWithMessages) {
     st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
     use_database();
-    config().gen_message_status = true;
+    settings.gen_message_status = true;
     make_router();
     const auto pages = pages_of("net");
     ASSERT_EQ(pages.size(), 4u);

@@ -54,13 +54,14 @@ TEST_F(SourcePagesTest, MessageBlockGolden) {
     std::string text;
     {
         use_database();
-        config().gen_message_status = true;
+        settings.gen_message_status = true;
         source_pages pages(run(), tables());
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
     }
     {
         config().database_path = utils::spellings::no_spelling;
-        config().gen_message_status = false;
+        settings.has_history_database = false;
+        settings.gen_message_status = false;
         source_pages pages(run(), tables());
         text += written([&](out_stream& s) { pages.print_message_block(s, lines_.front(), true); });
         text +=

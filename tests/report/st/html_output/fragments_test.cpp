@@ -37,6 +37,12 @@ std::string written(const writer& w) {
 
 using FragmentsTest = test_support::report_state_test;
 
+// The settings of a run under diffable output, without and with message
+// status pages.
+const st::run_settings diffable{.diffable_output = true, .window_id = "000"};
+const st::run_settings diffable_with_status{
+    .diffable_output = true, .gen_message_status = true, .window_id = "000"};
+
 TEST_F(FragmentsTest, CountCells) {
     const struct {
         const char* label;
@@ -164,12 +170,10 @@ TEST_F(FragmentsTest, BaseKeyCell) {
 }
 
 TEST_F(FragmentsTest, VersionLine) {
-    config::inspection().diffable_output = true;
-    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
+    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s, diffable); }),
               "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : ?.??"
               "?</FONT><BR>\n");
-    config::inspection().diffable_output = false;
-    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s); }),
+    EXPECT_EQ(written([](out_stream& s) { put_auditra_version(s, st::run_settings{}); }),
               "<FONT COLOR=\"navy\">Quillmark Auditra Build Version : " + versions::rcs_revision() +
                   "</FONT><BR>\n");
 }
@@ -305,8 +309,9 @@ TEST_F(FragmentsTest, NamesAreEscapedForTheirContext) {
         "<A HREF=\"a&lt;b&gt;&amp;'q&quot;.adb\" TARGET=\"main_frame_000\" "
         "onClick=\"precond_click(3,'3-P1','a\\x3Cb\\x3E&amp;\\x27q\\x22.adb')\">a&lt;b&gt;&amp;'q&"
         "quot;.adb</A>");
-    const std::string script = written(
-        [&](out_stream& s) { gen_listing_onload_function(s, "p'k/" + odd, "000", "</SCRIPT>"); });
+    const std::string script = written([&](out_stream& s) {
+        gen_listing_onload_function(s, "p'k/" + odd, diffable, "</SCRIPT>");
+    });
     EXPECT_NE(
         script.find("\"p\\x27k/a\\x3Cb\\x3E&\\x27q\\x22.adb\", \"000\", \"\\x3C/SCRIPT\\x3E\");"),
         std::string::npos)
@@ -359,23 +364,21 @@ TEST_F(FragmentsTest, PageScripts) {
         "  function listing_onload()\n  {\n    top.listing_onload_common(window, \n      \"F\", "
         "\"000\", \"f.adb\");\n";
     for (bool status : {false, true}) {
-        config::inspection().gen_message_status = status;
-        EXPECT_EQ(written([](out_stream& s) { gen_msg_onload_function(s, "F", "000"); }),
+        const st::run_settings& settings = status ? diffable_with_status : diffable;
+        EXPECT_EQ(written([&](out_stream& s) { gen_msg_onload_function(s, "F", settings); }),
                   msg + (status ? "    top.Msg_Window_Update(\"F\")\n" : "") + end);
         EXPECT_EQ(
-            written([](out_stream& s) { gen_listing_onload_function(s, "F", "000", "f.adb"); }),
+            written([&](out_stream& s) { gen_listing_onload_function(s, "F", settings, "f.adb"); }),
             listing + (status ? "    top.Update_Message_Status(\"F\")\n" : "") + end);
     }
 }
 
-// A version of /nowhere/src/Main.java in the tables of one inspection,
-// under diffable output.
+// A version of /nowhere/src/Main.java in the tables of one inspection.
 db::source_history_record stored_main_java() {
     namespace dbx = db::xml::database;
     using utils::spellings::intern;
     dbx::the_tables().current_id_record = {1, 1, false};
     config::inspection().library_file_name = intern("/nowhere/lib.lib");
-    config::inspection().diffable_output = true;
     db::source_history_record version;
     version.source_id = dbx::get_source_file_id(intern("/nowhere/src/Main.java"));
     return version;
@@ -386,7 +389,6 @@ db::source_history_record stored_main_java() {
 TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     using utils::spellings::intern;
     db::source_history_record version = stored_main_java();
-    st::html_output::gen_unique_window_id();
     const struct {
         db::spelling package;
         const char* prefix;
@@ -399,17 +401,21 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     for (const auto& c : cases) {
         version.package_name = c.package;
         EXPECT_EQ(file_prefix_back_to_html_dir(version), c.prefix);
-        EXPECT_EQ(written([&](out_stream& s) { gen_listing_onload_function(s, version); }),
-                  written([&](out_stream& s) {
-                      gen_listing_onload_function(s, c.frameset, "000", "Main.java");
-                  }));
-        EXPECT_EQ(written([&](out_stream& s) { gen_msg_onload_function(s, version); }),
-                  written([&](out_stream& s) { gen_msg_onload_function(s, c.frameset, "000"); }));
+        EXPECT_EQ(
+            written([&](out_stream& s) { gen_listing_onload_function(s, version, diffable); }),
+            written([&](out_stream& s) {
+                gen_listing_onload_function(s, c.frameset, diffable, "Main.java");
+            }));
+        EXPECT_EQ(
+            written([&](out_stream& s) { gen_msg_onload_function(s, version, diffable); }),
+            written([&](out_stream& s) { gen_msg_onload_function(s, c.frameset, diffable); }));
         EXPECT_EQ(written([&](out_stream& s) { gen_set_all_anchors_function(s, version); }),
                   written([&](out_stream& s) { gen_set_all_anchors_function(s, c.frameset); }));
     }
     version.package_name = intern("a");
-    EXPECT_EQ(written([&](out_stream& s) { gen_summary_onload_function(s, version, "Main.java"); }),
+    EXPECT_EQ(written([&](out_stream& s) {
+                  gen_summary_onload_function(s, version, diffable, "Main.java");
+              }),
               written([&](out_stream& s) {
                   gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java");
               }));
@@ -440,16 +446,16 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
                              "alpha$1.class", "Zed.class"})
         rows += std::string("  <TR>\n    <TD><FONT COLOR=\"navy\">") + nick +
                 "</FONT></TD>\n    <TD><FONT COLOR = \"navy\">0000-00-00</FONT></TD>\n  </TR>\n";
-    EXPECT_EQ(
-        written([&](out_stream& s) { put_all_source_timestamps(s, handle, version, sorted); }),
-        "<TABLE>\n" + rows + "</TABLE>\n");
+    EXPECT_EQ(written([&](out_stream& s) {
+                  put_all_source_timestamps(s, diffable, handle, version, sorted);
+              }),
+              "<TABLE>\n" + rows + "</TABLE>\n");
     db::inspection_database_handle = nullptr;
 }
 
 // Every function called on top, and every style class, of these fragments is
 // in the list of names the installed script and style sheet must provide.
 TEST_F(FragmentsTest, NamesUsedAreListed) {
-    config::inspection().gen_message_status = true;
     config::inspection().database_path = utils::spellings::intern("/db");
     std::string all = written([](out_stream& s) {
         display_total_error_severity(s, sample_counts(), false, true);
@@ -460,8 +466,8 @@ TEST_F(FragmentsTest, NamesUsedAreListed) {
         gen_set_all_anchors_function(s, "F");
         gen_scroll_src_and_set_msg_anchor_function(s, "F");
         gen_set_src_and_msg_anchors_function(s, "F");
-        gen_msg_onload_function(s, "F", "000");
-        gen_listing_onload_function(s, "F", "000", "n");
+        gen_msg_onload_function(s, "F", diffable_with_status);
+        gen_listing_onload_function(s, "F", diffable_with_status, "n");
         gen_summary_onload_function(s, "S", "000", "n");
     });
     all += popup_for_online_help("h", "000");

@@ -60,8 +60,6 @@ class StatusPages : public test_support::report_state_test {
 protected:
     void SetUp() override {
         report_state_test::SetUp();
-        config::inspection().diffable_output = true;
-        st::html_output::gen_unique_window_id();
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     }
     static status_row row(db::message_id_type id, int line, be_message_subkind kind, severity level,
@@ -85,8 +83,8 @@ protected:
     }
 
     scratch_directory d_{"status_pages"};
-    const status_heading diffable{"0000-00-00", "???",
-                                  std::make_pair(std::string("0000-00-00"), std::string("???"))};
+    const status_heading diffable{
+        "0000-00-00", "???", std::make_pair(std::string("0000-00-00"), std::string("???")), "000"};
 };
 
 // Two messages of one line share the line's id in their links; a dropped
@@ -122,7 +120,7 @@ TEST_F(StatusPages, CurrentAndDroppedRows) {
 // history database the base key says so.
 TEST_F(StatusPages, NothingShown) {
     file_status_pages pages(d_.path().string(), "router3.adb", "router3.adb-frameset.html", "");
-    pages.start({"2026-12-12 14:00:00", "7", std::nullopt});
+    pages.start({"2026-12-12 14:00:00", "7", std::nullopt, "000"});
     pages.finish();
     const std::string map = map_page();
     EXPECT_NE(map.find("Msg_Map_Array = [\n [\"end\",0,\"end\",\"end\"]\n ];\n"), std::string::npos)
@@ -202,8 +200,7 @@ class StatusPagesOfAPartition : public test_support::partition_history_test {
 protected:
     void SetUp() override {
         partition_history_test::SetUp();
-        config().diffable_output = true;
-        st::html_output::gen_unique_window_id();
+        settings.diffable_output = true;
         std::string rules = "<Message_Patterns>";
         for (const auto& [method, level] :
              {std::pair{"quiet", "SUPPRESSED"}, {"aside", "INFORMATIONAL"}, {"loud", "HIGH"}})
@@ -227,9 +224,6 @@ protected:
             utils::spellings::intern("2026-12-01 09:00:00");
         db::xml::database::inspection(2).start_time =
             utils::spellings::intern("2026-12-02 09:00:00");
-        // Reading a message file starts the configuration afresh.
-        config().diffable_output = true;
-        st::html_output::gen_unique_window_id();
         const test_support::partition_tables p = build(2, 1);
         auto write = [&](mt::file_info_ptr f, bool is_dropped) {
             const std::string package(db::text(f->file_rec.package_name));

@@ -41,8 +41,6 @@ protected:
         db::inspection_database_handle = &handle_;
         config::inspection().library_file_name = intern("/nowhere/lib.lib");
         st::output_paths::set_message_directory(out_.path().string());
-        config::inspection().diffable_output = true;
-        st::html_output::gen_unique_window_id();
         std::filesystem::create_directory(out_.path() / "html");
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     }
@@ -56,7 +54,7 @@ protected:
         rec.source_id = dbx::get_source_file_id(intern(name));
         rec.package_name = package == nullptr ? utils::spellings::no_spelling : intern(package);
         mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs_, dirs_);
-        const st::run_context run(handle_, 1, 1, nullptr);
+        const st::run_context run(handle_, 1, 1, nullptr, settings_);
         return mt::create_new_file_info(run, rec, dir, all_files_, mt::dropped_enum::IN_CURRENT);
     }
     static void count(mt::file_info_ptr f, lineage_enum l, be_message_subkind chk, severity sev,
@@ -66,13 +64,14 @@ protected:
     }
     std::string write() {
         const mt::overview_lists lists = mt::finish_overview_preparation(all_files_, all_dirs_);
-        const st::run_context run(handle_, 1, 1, &st::output_paths::current());
+        const st::run_context run(handle_, 1, 1, &st::output_paths::current(), settings_);
         gen_html_message_status_overview(run, lists.all_files);
         return test_support::scratch_directory::read_file(out_.file("html/status_overview.html"));
     }
 
     test_support::scratch_directory out_{"status_overview"};
     db::xml::xml_db_handle handle_;
+    const st::run_settings settings_{.diffable_output = true, .window_id = "000"};
     mt::var_file_info_seq all_files_;
     mt::var_dir_seq all_dirs_;
     mt::dir_to_dir_info_mapping dirs_;
@@ -138,19 +137,17 @@ TEST_F(StatusOverview, OddNamesStayTextAndStrings) {
 using StatusPopUps = test_support::report_state_test;
 
 TEST_F(StatusPopUps, Expressions) {
-    config::inspection().diffable_output = true;
-    st::html_output::gen_unique_window_id();
     EXPECT_EQ(popup_for_status_overview("000"),
               "top.popup_or_give_focus('status_overview.html', 'status_overview_000',600,800)");
     EXPECT_EQ(popup_for_message_status("a/b", "f.adb-status.html", false, "#id_3", "top", "added",
-                                       "High"),
+                                       "High", "000"),
               "top.msg_status_popup_or_give_focus('a/b', 'f.adb-status.html', false, '#id_3', "
               "'message_status_000', "
               "'added', 'High')");
     // The help link's directory is "." when none is given.
     utils::output::streams::storage::stream s;
     st::html_output::page_stream::stream page(s);
-    gen_save_restore_buttons_with_enable(page, "Update_For_Save_Restore", "");
+    gen_save_restore_buttons_with_enable(page, "Update_For_Save_Restore", "000", "");
     EXPECT_NE(
         s.contents().find(
             "opener.popup_or_give_focus_with_anchor('./UserGuide.html','help_000', 600, 600,"),
