@@ -34,9 +34,7 @@ bool in_error_table(be_message_subkind s) {
 }
 
 // The time-stamp image that tells the stored versions of the file apart.
-std::string_view timestamp_image(spelling file) {
-    return dbx::file_timestamp_image(file);
-}
+std::string_view timestamp_image(spelling file) { return dbx::file_timestamp_image(file); }
 
 // The stored version of the file as it is on disk now; no_id when the file
 // is stored without that version (it changed and was not added again yet).

@@ -894,8 +894,8 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
             proc();
             break;
         case LOCAL_LOCK_OF_GLOBAL_OBJECT:
-            add({"?", kind_phrase, "\n    Object_Being_Updated: ",
-                 field(kind.updated_obj(), "updated_obj")});
+            add({"?", kind_phrase,
+                 "\n    Object_Being_Updated: ", field(kind.updated_obj(), "updated_obj")});
             sev();
             break;
         default:
@@ -963,7 +963,8 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                         line("from bb", field(kind.from_bb(), "from_bb"));
                         line("live edge", field(kind.only_live_edge(), "only_live_edge"));
                         line("tested vn", field(kind.tested_vn(), "tested_vn"));
-                        line("tested vn values", field(kind.tested_vn_values(), "tested_vn_values"));
+                        line("tested vn values",
+                             field(kind.tested_vn_values(), "tested_vn_values"));
                         break;
                     default:
                         break;

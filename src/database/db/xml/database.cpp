@@ -83,7 +83,6 @@ utils::hash_value plus(utils::hash_value a, std::int32_t b) {
     return a + static_cast<utils::hash_value>(b);
 }
 
-
 source_file_record* add_file_record(spelling file, spelling package_name, spelling source_language,
                                     spelling original_source_file) {
     tables& t = the_tables();
@@ -367,10 +366,11 @@ const std::string& file_timestamp_image(spelling file) {
     auto& stamps = images.by_file;
     auto found = stamps.find(file.rec());
     if (found == stamps.end())
-        found = stamps
-                    .emplace(file.rec(), utils::files::image(utils::files::get_timestamp(
-                                             name_for_timestamp(utils::spellings::string_ref(file)))))
-                    .first;
+        found =
+            stamps
+                .emplace(file.rec(), utils::files::image(utils::files::get_timestamp(
+                                         name_for_timestamp(utils::spellings::string_ref(file)))))
+                .first;
     return found->second;
 }
 

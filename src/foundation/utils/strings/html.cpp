@@ -113,8 +113,8 @@ unsigned special_mask(const char* p, const special_bytes& s) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hits = _mm_setzero_si128();
     for (std::size_t i = 0; i < s.count; ++i)
-        hits = _mm_or_si128(
-            hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(s.bytes[i]))));
+        hits =
+            _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(s.bytes[i]))));
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 #endif
@@ -160,9 +160,7 @@ std::string escape(std::string_view s, const escape_kind& e) {
 
 }  // namespace
 
-std::string escape_html_meta_chars(std::string_view s) {
-    return escape(s, html_escape);
-}
+std::string escape_html_meta_chars(std::string_view s) { return escape(s, html_escape); }
 std::size_t escaped_html_meta_chars_length(std::string_view s) {
     return escaped_length(s, html_escape);
 }
@@ -170,9 +168,7 @@ char* escape_html_meta_chars_to(std::string_view s, char* out) {
     return escape_to(s, out, html_escape);
 }
 
-std::string escape_script_string(std::string_view s) {
-    return escape(s, script_escape);
-}
+std::string escape_script_string(std::string_view s) { return escape(s, script_escape); }
 std::size_t escaped_script_string_length(std::string_view s) {
     return escaped_length(s, script_escape);
 }
@@ -378,7 +374,8 @@ std::string allow_breaks_in_word(std::string_view s) {
     for (long i = first; i <= last; ++i) {
         // The bytes up to the next one that matters go in unchanged.
         long run_end = i;
-        while (run_end <= last && !break_bytes[static_cast<unsigned char>(s[static_cast<std::size_t>(run_end)])])
+        while (run_end <= last &&
+               !break_bytes[static_cast<unsigned char>(s[static_cast<std::size_t>(run_end)])])
             ++run_end;
         result.append(s.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(run_end - i)));
         if (run_end > last) break;

@@ -209,9 +209,11 @@ TEST_F(Queries, FilesAndGeneratedFilesOfAnInspection) {
         return names;
     };
     std::vector<std::string> in_table_order;
-    dbx::gen_file_tables::iterate(dbx::the_tables().generated_files, [&](const db::gen_file_record& g) {
-        if (db::text(g.file_name) != "src/b.class") in_table_order.emplace_back(db::text(g.file_name));
-    });
+    dbx::gen_file_tables::iterate(dbx::the_tables().generated_files,
+                                  [&](const db::gen_file_record& g) {
+                                      if (db::text(g.file_name) != "src/b.class")
+                                          in_table_order.emplace_back(db::text(g.file_name));
+                                  });
     EXPECT_EQ(names_of(intern("src/a.java")), in_table_order);
     EXPECT_EQ(names_of(intern("src/b.java")), std::vector<std::string>{"src/b.class"});
     dbx::add_generated_files(b, cls);
