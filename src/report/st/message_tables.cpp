@@ -737,8 +737,9 @@ void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir
     proc->error_counts[lineage][level] += 1;
 }
 
-bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg) {
-    if (!st::html_listings::is_display_with_database()) return false;
+bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg,
+                        bool with_database) {
+    if (!with_database) return false;
     if (ages == nullptr) return false;
     const age_rec* age = message_to_age_mappings::lookup_optional_ptr(*ages, msg);
     return age != nullptr && age->is_new;

@@ -426,9 +426,10 @@ proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& m
 // Adds 1 to the counts of the lineage and level of all four records.
 void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
                          file_info_ptr file, module_ptr module, proc_ptr proc);
-// With a history database in use, the message was new when its file's
-// tables were built.
-bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg);
+// With a history database in use (with_database), the message was new
+// when its file's tables were built.
+bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg,
+                        bool with_database);
 
 // Makes the pool and the instances' pools (idempotent).
 void initialize();

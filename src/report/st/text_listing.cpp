@@ -39,8 +39,7 @@ void blank_line(stream& s) { put_line(s, " "); }
 // The per-severity row of one lineage-by-severity array.
 void display_counts(stream& s, const be::be_messages::severity_array& unchanged,
                     const be::be_messages::severity_array& added,
-                    const be::be_messages::severity_array& dropped) {
-    const bool with_database = st::html_listings::is_display_with_database();
+                    const be::be_messages::severity_array& dropped, bool with_database) {
     bool first = true;
     for (message_severity_level sev : high_to_low) {
         if (!first) put(s, ",   ");
@@ -59,8 +58,7 @@ void display_counts(stream& s, const be::be_messages::severity_array& unchanged,
 // groups joined by `separator`; the line ended by a blank.
 void old_display_counts(stream& s, const be::be_messages::severity_array& old_counts,
                         const be::be_messages::severity_array& new_counts,
-                        std::string_view separator) {
-    const bool with_database = st::html_listings::is_display_with_database();
+                        std::string_view separator, bool with_database) {
     bool first = true;
     for (message_severity_level sev : high_to_low) {
         if (!first) put(s, separator);
@@ -74,17 +72,19 @@ void old_display_counts(stream& s, const be::be_messages::severity_array& old_co
 }
 
 void old_display_error_counts(stream& s, const be::be_messages::severity_array& old_counts,
-                              const be::be_messages::severity_array& new_counts) {
-    old_display_counts(s, old_counts, new_counts, ",  ");
+                              const be::be_messages::severity_array& new_counts,
+                              bool with_database) {
+    old_display_counts(s, old_counts, new_counts, ",  ", with_database);
 }
 
-void old_display_total_error_severity(stream& s, const mt::error_counts_array& total) {
+void old_display_total_error_severity(stream& s, const mt::error_counts_array& total,
+                                      bool with_database) {
     put(s, "__Total__, ");
-    old_display_counts(s, total[lineage_enum::UNCHANGED], total[lineage_enum::ADDED], ", ");
+    old_display_counts(s, total[lineage_enum::UNCHANGED], total[lineage_enum::ADDED], ", ",
+                       with_database);
 }
 
-void old_error_header(stream& s) {
-    const bool with_database = st::html_listings::is_display_with_database();
+void old_error_header(stream& s, bool with_database) {
     bool first = true;
     for (message_severity_level sev : high_to_low) {
         if (!first) put(s, ", ");
@@ -166,32 +166,35 @@ void gen_line_for_csv_file(stream& csv, const run_context& run, std::string_view
         format(csv, "%1, %2, ", dir_name, nick);
         put(csv, be::be_messages::readable_subkind(k));
         put(csv, ", ");
-        display_summary_counts(csv, k, file->file_error_summary);
+        display_summary_counts(csv, k, file->file_error_summary, run.has_history_database());
     });
 }
 
 // The columns of one overview layout: the header, the row of a
 // lineage-by-severity array, the row of one kind of a summary, and the
-// total row (with its "__Total__, ").
+// total row (with its "__Total__, "); each with or without a history
+// database's columns.
 struct columns {
-    void (*header)(stream&);
-    void (*row)(stream&, const mt::error_counts_array&);
-    void (*kind_row)(stream&, mt::subkind, const mt::summary_counts_array&);
-    void (*total_row)(stream&, const mt::error_counts_array&);
+    void (*header)(stream&, bool);
+    void (*row)(stream&, const mt::error_counts_array&, bool);
+    void (*kind_row)(stream&, mt::subkind, const mt::summary_counts_array&, bool);
+    void (*total_row)(stream&, const mt::error_counts_array&, bool);
 };
 
-void total_row(stream& s, const mt::error_counts_array& total) {
+void total_row(stream& s, const mt::error_counts_array& total, bool with_database) {
     put(s, "__Total__, ");
-    display_error_counts(s, total);
+    display_error_counts(s, total, with_database);
 }
 
-void old_row(stream& s, const mt::error_counts_array& counts) {
-    old_display_error_counts(s, counts[lineage_enum::UNCHANGED], counts[lineage_enum::ADDED]);
+void old_row(stream& s, const mt::error_counts_array& counts, bool with_database) {
+    old_display_error_counts(s, counts[lineage_enum::UNCHANGED], counts[lineage_enum::ADDED],
+                             with_database);
 }
 
-void old_kind_row(stream& s, mt::subkind k, const mt::summary_counts_array& summary) {
+void old_kind_row(stream& s, mt::subkind k, const mt::summary_counts_array& summary,
+                  bool with_database) {
     old_display_error_counts(s, summary[lineage_enum::UNCHANGED][k],
-                             summary[lineage_enum::ADDED][k]);
+                             summary[lineage_enum::ADDED][k], with_database);
 }
 
 const columns current_columns{error_header, display_error_counts, display_summary_counts,
@@ -203,17 +206,18 @@ const columns old_columns{old_error_header, old_row, old_kind_row,
 // blank lines; then the block of each directory that has files.  Returns
 // the total.
 mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
-                                         std::string_view first_column, const columns& c) {
+                                         std::string_view first_column, const columns& c,
+                                         bool with_database) {
     format(s, "$$ Directories, %1%n", num(mt::dir_seqs::length(all_dirs)));
     put(s, first_column);
-    c.header(s);
+    c.header(s, with_database);
     mt::error_counts_array total;
     for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
         format(s, "%1, ", mt::short_dir_name(db::text(dir->dir_name)));
-        c.row(s, dir->error_counts);
+        c.row(s, dir->error_counts, with_database);
         add_counts(total, dir->error_counts);
     }
-    c.total_row(s, total);
+    c.total_row(s, total, with_database);
     blank_line(s);
     blank_line(s);
 
@@ -223,14 +227,14 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
         format(s, "$$ Directory: %1, %2%n", mt::short_dir_name(db::text(dir->dir_name)),
                num(files));
         put(s, "File, ");
-        c.header(s);
+        c.header(s, with_database);
         mt::error_counts_array dir_total;
         for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list)) {
             format(s, "%1, ", st::html_listings::nick_name_from_html_root(file->file_rec));
-            c.row(s, file->error_counts);
+            c.row(s, file->error_counts, with_database);
             add_counts(dir_total, file->error_counts);
         }
-        c.total_row(s, dir_total);
+        c.total_row(s, dir_total, with_database);
         blank_line(s);
     }
     return total;
@@ -238,11 +242,11 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
 
 // The kind summary by file and by system, with the default source language
 // current; returns the total of now counts.
-int summary_table(mt::file_info_seq all_files, stream& s, const columns& c) {
+int summary_table(mt::file_info_seq all_files, stream& s, const columns& c, bool with_database) {
     st::languages::language_scope in_default_language(st::languages::default_language());
     put_line(s, "$$ Error_Kind_By_File");
     put(s, "File, Kind, ");
-    c.header(s);
+    c.header(s, with_database);
     mt::summary_counts_array system;
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
         const std::string nick = st::html_output::nick_name(file->file_name);
@@ -251,12 +255,12 @@ int summary_table(mt::file_info_seq all_files, stream& s, const columns& c) {
             format(s, "%1, ", nick);
             put(s, be::be_messages::readable_subkind(k));
             put(s, ", ");
-            c.kind_row(s, k, file->file_error_summary);
+            c.kind_row(s, k, file->file_error_summary, with_database);
         });
         add_summary(system, file->file_error_summary);
     }
     format(s, "%n%n$$ Error_Kind_By_System%nKind, ");
-    c.header(s);
+    c.header(s, with_database);
     mt::error_counts_array total;
     for_each_warning_or_check([&](mt::subkind k) {
         for (lineage_enum l : lineages)
@@ -264,27 +268,27 @@ int summary_table(mt::file_info_seq all_files, stream& s, const columns& c) {
         if (kind_sum(system, k) < 1) return;
         put(s, be::be_messages::readable_subkind(k));
         put(s, ", ");
-        c.kind_row(s, k, system);
+        c.kind_row(s, k, system, with_database);
     });
-    c.total_row(s, total);
+    c.total_row(s, total, with_database);
     return now_total(total);
 }
 
 }  // namespace
 
-void display_error_counts(stream& s, const mt::error_counts_array& counts) {
+void display_error_counts(stream& s, const mt::error_counts_array& counts, bool with_database) {
     display_counts(s, counts[lineage_enum::UNCHANGED], counts[lineage_enum::ADDED],
-                   counts[lineage_enum::DROPPED]);
+                   counts[lineage_enum::DROPPED], with_database);
 }
 
-void display_summary_counts(stream& s, mt::subkind chk, const mt::summary_counts_array& summary) {
+void display_summary_counts(stream& s, mt::subkind chk, const mt::summary_counts_array& summary,
+                            bool with_database) {
     display_counts(s, summary[lineage_enum::UNCHANGED][chk], summary[lineage_enum::ADDED][chk],
-                   summary[lineage_enum::DROPPED][chk]);
+                   summary[lineage_enum::DROPPED][chk], with_database);
 }
 
-void error_header(stream& s) {
+void error_header(stream& s, bool with_database) {
     static constexpr const char* letters[] = {"H", "M", "L"};
-    const bool with_database = st::html_listings::is_display_with_database();
     for (int i = 0; i < 3; ++i) {
         if (i > 0) put(s, ", ");
         if (with_database)
@@ -295,8 +299,8 @@ void error_header(stream& s) {
     utils::output::streams::new_line(s);
 }
 
-int print_file_summary_table(mt::file_info_seq all_files, stream& s) {
-    return summary_table(all_files, s, current_columns);
+int print_file_summary_table(mt::file_info_seq all_files, stream& s, bool with_database) {
+    return summary_table(all_files, s, current_columns, with_database);
 }
 
 int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
@@ -314,8 +318,10 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     gen_auditra_versions(s, run);
 
     blank_line(s);
-    const mt::error_counts_array total = write_directories(s, all_dirs, "Dir, ", current_columns);
-    int result = print_file_summary_table(all_files, s);
+    const bool with_database = run.has_history_database();
+    const mt::error_counts_array total =
+        write_directories(s, all_dirs, "Dir, ", current_columns, with_database);
+    int result = print_file_summary_table(all_files, s, with_database);
     blank_line(s);
     put_auditra_version(s, run);
     utils::output::streams::files::close(s);
@@ -334,7 +340,7 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
 void gen_csv_listing(const run_context& run, mt::dir_seq all_dirs, const std::string& list_dir) {
     utils::output::streams::files::stream csv(list_dir + "/overview.csv");
     put(csv, "Base, Now, Dir, File, Category, ");
-    error_header(csv);
+    error_header(csv, run.has_history_database());
     {
         st::languages::language_scope in_default_language(st::languages::default_language());
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs))
@@ -363,8 +369,8 @@ int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     }
     blank_line(s);
 
-    write_directories(s, all_dirs, "Directory, ", old_columns);
-    const int result = summary_table(all_files, s, old_columns);
+    write_directories(s, all_dirs, "Directory, ", old_columns, run.has_history_database());
+    const int result = summary_table(all_files, s, old_columns, run.has_history_database());
     blank_line(s);
     put_auditra_version(s, run);
     utils::output::streams::files::close(s);

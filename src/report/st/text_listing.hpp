@@ -28,20 +28,25 @@ using stream = utils::output::streams::stream;
 int gen_overview_listing(const run_context& run, message_tables::dir_seq all_dirs,
                          message_tables::file_info_seq all_files);
 
-// The pieces of the rows, each ending its line where it says so.
+// The pieces of the rows, each ending its line where it says so;
+// with_database tells whether the run keeps a history database
+// (run_context::has_history_database).
 
 // The count row of HIGH, MEDIUM, LOW: groups joined by ",   ", the line
 // ended by a blank and a line end.  A group is "base,-dropped,added,now"
 // with a database, the added count alone without one.
-void display_error_counts(stream& s, const st::message_tables::error_counts_array& counts);
+void display_error_counts(stream& s, const st::message_tables::error_counts_array& counts,
+                          bool with_database);
 // The same from one message kind of a summary.
 void display_summary_counts(stream& s, st::message_tables::subkind chk,
-                            const st::message_tables::summary_counts_array& summary);
+                            const st::message_tables::summary_counts_array& summary,
+                            bool with_database);
 // The column names of HIGH, MEDIUM, LOW and a line end.
-void error_header(stream& s);
+void error_header(stream& s, bool with_database);
 // The kind summary of all files and of the whole system; returns the total
 // of now counts.
-int print_file_summary_table(st::message_tables::file_info_seq all_files, stream& overview);
+int print_file_summary_table(st::message_tables::file_info_seq all_files, stream& overview,
+                             bool with_database);
 
 void gen_csv_listing(const run_context& run, message_tables::dir_seq all_dirs,
                      const std::string& list_dir);

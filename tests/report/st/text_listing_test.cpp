@@ -123,7 +123,6 @@ TEST_F(TextOverview, WithoutADatabaseEveryFileAndFlag) {
 }
 
 TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
-    config().database_path = intern(dir.file("db"));
     settings.has_history_database = true;
     debug_flags_on({"csv", "old_style"});
     const mt::overview_lists lists = build({
@@ -141,7 +140,6 @@ TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
 }
 
 TEST_F(TextOverview, WithADatabaseAndNoValidComparisonInspection) {
-    config().database_path = intern(dir.file("db"));
     settings.has_history_database = true;
     debug_flags_on({"csv"});
     const mt::overview_lists lists = build({
@@ -169,7 +167,6 @@ TEST_F(TextOverview, NothingIsWrittenWithoutFiles) {
 }
 
 TEST_F(TextOverview, DeltaFlagTellsWhetherAnythingWasAddedOrDropped) {
-    config().database_path = intern(dir.file("db"));
     settings.has_history_database = true;
     debug_flags_on({"csv"});
     const mt::overview_lists lists = build({

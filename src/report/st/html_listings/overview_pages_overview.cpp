@@ -195,7 +195,7 @@ private:
             s.put(no_messages);
             return;
         }
-        display_total_error_severity(s, totals, r_.is_valid_baseline,
+        display_total_error_severity(s, totals, r_.run.has_history_database(), r_.is_valid_baseline,
                                      display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
             s, r_.total_check_error_count,
@@ -238,7 +238,7 @@ private:
         if (display_column_for_added_dropped) output_file_lineage(s, f);
         s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
               ps::script_attr_link(href));
-        display_error_counts(s, f->error_counts);
+        display_error_counts(s, f->error_counts, r_.run.has_history_database());
         s.put(row_end);
     }
 

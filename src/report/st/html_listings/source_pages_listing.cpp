@@ -506,7 +506,8 @@ void source_pages::handle_messages_for_line(stream& ls, stream& ms,
         } else if (html_messages::message_is_countable_error(m, level)) {
             if (st.error_msg_count == 0) curr_error_line_ = n;
             ++st.error_msg_count;
-            if (!st.mark_as_new && message_tables::display_msg_as_new(t_.message_age_mapping, m))
+            if (!st.mark_as_new &&
+                message_tables::display_msg_as_new(t_.message_age_mapping, m, with_database_))
                 st.mark_as_new = true;
         } else if (level == severity::INFORMATIONAL) {
             st.mark_as_informational = true;

@@ -154,7 +154,7 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
     const bool warning_or_check = bm::is_warning_or_check(kind);
     s.put(row_start);
     std::string_view age_marker = "U";
-    if (message_tables::display_msg_as_new(t_.message_age_mapping, m)) {
+    if (message_tables::display_msg_as_new(t_.message_age_mapping, m, with_database_)) {
         s.put(new_message_cell);
         age_marker = "+";
     } else if (warning_or_check) {

@@ -344,7 +344,7 @@ void source_pages::build_proc_hot_spots_table(stream& s, int file_errors_that_ar
         display_proc_error_counts(s, p, k + 1);
     }
     if (started) {
-        display_total_error_severity(s, totals, is_valid_baseline_, false);
+        display_total_error_severity(s, totals, with_database_, is_valid_baseline_, false);
         display_check_and_non_check_error_counts(s, file_errors_that_are_checks,
                                                  total_errors_in_file - file_errors_that_are_checks,
                                                  false);
@@ -367,7 +367,7 @@ void source_pages::heading_for_class_and_method_table(stream& s, std::string_vie
 
 void source_pages::display_proc_error_counts(stream& s, const proc_rec& p, int proc_index) {
     s.put(hot_spot_row, proc_index, ps::text_with_breaks(method_name(p, false)));
-    display_error_counts(s, p.error_counts);
+    display_error_counts(s, p.error_counts, with_database_);
     s.put(row_end);
 }
 
@@ -473,7 +473,7 @@ void source_pages::print_method_summary_table(stream& s, const proc_rec& this_me
         }
         s.put(method_row_end);
     }
-    display_total_error_severity(s, totals, is_valid_baseline_, false);
+    display_total_error_severity(s, totals, with_database_, is_valid_baseline_, false);
     const section& full_width = with_database_ ? full_width_row_with_database : full_width_row;
     if (this_method.procedure_does_not_return) {
         s.put(full_width);

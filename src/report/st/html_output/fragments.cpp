@@ -339,11 +339,12 @@ void gen_now_count(ps::stream& s, severity sev, int now_count, bool for_total_li
 
 void display_total_error_severity(ps::stream& s,
                                   const message_tables::error_counts_array& total_errors,
-                                  bool is_valid_baseline, bool display_column_for_added_dropped) {
+                                  bool with_database, bool is_valid_baseline,
+                                  bool display_column_for_added_dropped) {
     using message_tables::lineage_enum;
     s.put(display_column_for_added_dropped ? total_row_with_lineage : total_row);
     for (severity sev : column_severities) {
-        if (!html_listings::is_display_with_database()) {
+        if (!with_database) {
             s.put(added_cell, total_errors[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }
@@ -359,10 +360,11 @@ void display_total_error_severity(ps::stream& s,
     s.put(row_end);
 }
 
-void display_error_counts(ps::stream& s, const message_tables::error_counts_array& error_counts) {
+void display_error_counts(ps::stream& s, const message_tables::error_counts_array& error_counts,
+                          bool with_database) {
     using message_tables::lineage_enum;
     for (severity sev : column_severities) {
-        if (!html_listings::is_display_with_database()) {
+        if (!with_database) {
             s.put(added_cell, error_counts[lineage_enum::ADDED][sev], level(sev).attr);
             continue;
         }

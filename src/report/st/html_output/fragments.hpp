@@ -48,17 +48,20 @@ void gen_deltas_count(page_stream::stream& s, int dropped_count, int added_count
 // table row, the digit 0 in a Total row.
 void gen_now_count(page_stream::stream& s, severity sev, int now_count, bool for_total_line);
 
-// The Total row: without a history database the now columns hold the
-// added counts; with one, base, deltas and now cells per severity (the
-// base and deltas cells empty without a valid base inspection).
+// The Total row: without a history database (with_database false) the now
+// columns hold the added counts; with one, base, deltas and now cells per
+// severity (the base and deltas cells empty without a valid base
+// inspection).
 void display_total_error_severity(page_stream::stream& s,
                                   const message_tables::error_counts_array& total_errors,
-                                  bool is_valid_baseline, bool display_column_for_added_dropped);
+                                  bool with_database, bool is_valid_baseline,
+                                  bool display_column_for_added_dropped);
 // The count cells of one table row; with a history database the base and
 // delta cells are written whether the base inspection is valid or not, and
 // a now count of 0 is "&nbsp;".
 void display_error_counts(page_stream::stream& s,
-                          const message_tables::error_counts_array& error_counts);
+                          const message_tables::error_counts_array& error_counts,
+                          bool with_database);
 
 // The header cells of the severity columns without a history database.
 void error_header_no_database(page_stream::stream& s);

@@ -455,7 +455,7 @@ private:
         r.level = level;
         r.text = db::text(m.message);
         r.first_appearance = db::date_of_first_appearance(m);
-        r.is_new = mt::display_msg_as_new(ages_, m);
+        r.is_new = mt::display_msg_as_new(ages_, m, run_.has_history_database());
         return r;
     }
 

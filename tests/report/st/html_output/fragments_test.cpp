@@ -131,26 +131,30 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
     const std::string now_only =
         "<TD class=\"now_High\">1</TD>\n<TD class=\"now_Medium\">0</TD>\n<TD "
         "class=\"now_Low\">4</TD>\n";
-    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, false); }),
+    EXPECT_EQ(written([&](out_stream& s) {
+                  display_total_error_severity(s, counts, false, true, false);
+              }),
               "<TR><TD><b>Total</b></TD>\n" + now_only + "</TR>\n");
-    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), now_only);
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, false); }), now_only);
 
-    config::inspection().database_path = utils::spellings::intern("/db");
-    EXPECT_EQ(written([&](out_stream& s) { display_total_error_severity(s, counts, true, true); }),
-              "<TR><TD colspan=\"2\"><b>Total</b></TD>\n"
-              "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" "
-              ">3</TD>\n"
-              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD "
-              "class=\"now_Medium\" >0</TD>\n"
-              "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" "
-              ">4</TD>\n</TR>\n");
+    // With a history database.
+    EXPECT_EQ(
+        written([&](out_stream& s) { display_total_error_severity(s, counts, true, true, true); }),
+        "<TR><TD colspan=\"2\"><b>Total</b></TD>\n"
+        "<TD class=\"base\">5</TD>\n<TD class=\"delta\">-3/+1</TD>\n<TD class=\"now_High\" "
+        ">3</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">&nbsp;</TD>\n<TD "
+        "class=\"now_Medium\" >0</TD>\n"
+        "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" "
+        ">4</TD>\n</TR>\n");
     const std::string empty_base =
         "<TD class=\"base\">&nbsp</TD>\n<TD class=\"deltas\">&nbsp</TD>\n";
-    EXPECT_EQ(
-        written([&](out_stream& s) { display_total_error_severity(s, counts, false, false); }),
-        "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" +
-            empty_base + "<TD class=\"now_Medium\" >0</TD>\n" + empty_base +
-            "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
+    EXPECT_EQ(written([&](out_stream& s) {
+                  display_total_error_severity(s, counts, true, false, false);
+              }),
+              "<TR><TD><b>Total</b></TD>\n" + empty_base + "<TD class=\"now_High\" >3</TD>\n" +
+                  empty_base + "<TD class=\"now_Medium\" >0</TD>\n" + empty_base +
+                  "<TD class=\"now_Low\" >4</TD>\n</TR>\n");
     // A row shows base and delta cells from its counts, whether the base
     // inspection is valid or not; its empty now cell has the semicolon.
     const std::string row =
@@ -160,7 +164,7 @@ TEST_F(FragmentsTest, TotalRowAndRowCells) {
         ">&nbsp;</TD>\n"
         "<TD class=\"base\">&nbsp;</TD>\n<TD class=\"delta\">+4</TD>\n<TD class=\"now_Low\" "
         ">4</TD>\n";
-    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts); }), row);
+    EXPECT_EQ(written([&](out_stream& s) { display_error_counts(s, counts, true); }), row);
 }
 
 TEST_F(FragmentsTest, BaseKeyCell) {
@@ -456,9 +460,8 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
 // Every function called on top, and every style class, of these fragments is
 // in the list of names the installed script and style sheet must provide.
 TEST_F(FragmentsTest, NamesUsedAreListed) {
-    config::inspection().database_path = utils::spellings::intern("/db");
     std::string all = written([](out_stream& s) {
-        display_total_error_severity(s, sample_counts(), false, true);
+        display_total_error_severity(s, sample_counts(), true, false, true);
         gen_deltas_count(s, 1, 1);
         gen_base_count(s, 1);
         for (severity sev : column_severities) gen_now_count(s, sev, 1, false);
