@@ -473,21 +473,38 @@ TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     EXPECT_EQ(read(inspections_file()), before);
 }
 
-// Runs trindle with every file it writes limited to `bytes`, as on a disk
-// that fills up: the write that crosses the limit writes up to it and then
-// fails ("File too large") instead of ending the process.
+// While it lives, every file a program started then writes is limited to
+// `bytes`, as on a disk that fills up: the write that crosses the limit
+// writes up to it and then fails ("File too large") instead of ending the
+// process.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+    ~file_size_limit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int);
+};
+
+// Runs trindle with every file it writes limited to `bytes`.
 test_support::process_result trindle_with_file_size_limit(const std::vector<std::string>& arguments,
                                                           rlim_t bytes) {
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    test_support::running_program run(trindle_program, arguments);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
-    return run.wait();
+    const auto run = [&] {
+        const file_size_limit limit(bytes);
+        return std::make_unique<test_support::running_program>(trindle_program, arguments);
+    }();
+    return run->wait();
 }
 
 // The disk fills while the listings or the pages are written: the run
@@ -566,17 +583,12 @@ test_support::process_result trindle_into_a_pipe_with_file_size_limit(
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
     pid_t pid = -1;
-    const bool started =
-        ::posix_spawn(&pid, trindle_program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
+    const bool started = [&] {
+        const file_size_limit limit(bytes);
+        return ::posix_spawn(&pid, trindle_program.c_str(), &actions, nullptr, argv.data(),
+                             environ) == 0;
+    }();
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     test_support::process_result result;
