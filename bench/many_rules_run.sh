@@ -28,21 +28,11 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/many_rules_bench_XXXXXX)}
-mkdir -p "$work"
-work=$(realpath "$work")
-bin=$build/bin
 repeat=${REPEAT:-3}
 rules_list=${RULES:-"2000 20000 200000"}
-[ -x "$bin/trindle" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
-  echo "build trindle, generate_messages and their data first (cmake --build $build)" >&2
-  exit 2
-}
-
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  cpu=${CPU:-$(($(nproc) - 1))}
-  pin=(taskset -c "$cpu")
-fi
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
+bench_setup trindle generate_messages
 
 msgs=$work/msgs
 db=$work/db
@@ -78,17 +68,11 @@ write_patterns() {
     }' >"$work/patterns.xml"
 }
 
-# Arithmetic on decimal figures.
-calc() { awk "BEGIN { print $1 }"; }
-
 # A digest of the listings, pages and database files of the last run.
 digest() {
   (cd "$work" && find msgs/list msgs/html db -type f -print0 | sort -z | xargs -0 sha256sum) |
     sha256sum | cut -c1-16
 }
-
-# The smaller of two figures, the first when the second is empty.
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 
 # Runs trindle REPEAT times on a fresh database with the patterns file in
 # place, keeping the best wall time, CPU time and peak.  Sets run_wall,

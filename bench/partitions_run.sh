@@ -33,45 +33,23 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/trindle_partitions_XXXXXX)}
-mkdir -p "$work"
-work=$(realpath "$work")
-bin=$build/bin
 repeat=${REPEAT:-5}
 files=${FILES:-1563}
 messages=${MESSAGES:-51}
 read -r -a counts <<<"${PARTITIONS:-4 16 100}"
 annotations=${ANNOTATIONS:-FALSE}
-[ -x "$bin/trindle" ] && [ -x "$bin/annotations" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
-  echo "build trindle, annotations, generate_messages and their data first (cmake --build $build)" >&2
-  exit 2
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
+bench_setup trindle annotations generate_messages
+
+# partitioned DIR FILES PARTITIONS SHIFT DAY DB SOURCES: one message
+# directory of the inspection; PARTITIONS 0 writes one unpartitioned
+# message file.
+partitioned() {
+  local partition_args=()
+  [ "$3" -gt 0 ] && partition_args=(--partitions "$3")
+  generate "$1" "$2" "$messages" "$4" "$5" "$6" "$7" --seed 1 "${partition_args[@]}"
 }
-
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  cpu=${CPU:-$(($(nproc) - 1))}
-  pin=(taskset -c "$cpu")
-fi
-
-# generate DIR FILES PARTITIONS SHIFT DAY DB SOURCES: one message directory;
-# PARTITIONS 0 writes one unpartitioned message file.
-generate() {
-  local dir=$1 file_count=$2 partitions=$3 shift=$4 day=$5 db=$6 sources=$7
-  local source_args=(--no-sources) partition_args=()
-  [ "$sources" = yes ] && source_args=(--sources "$work/src")
-  [ "$partitions" -gt 0 ] && partition_args=(--partitions "$partitions")
-  rm -rf "$dir"
-  "$bin/generate_messages" --out "$dir" "${source_args[@]}" --source-prefix "$work/src" \
-    --files "$file_count" --lines 200 --messages "$messages" --shift "$shift" --seed 1 \
-    "${partition_args[@]}" \
-    --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
-    --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations="$annotations" \
-    --record Auditra_Env_Var_Spelling="$build/bin/data" \
-    --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
-    --record "Start_Time=2026-01-$(printf %02d "$day") 07:00:00" >/dev/null
-}
-
-calc() { awk "BEGIN { print $1 }"; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 
 # Runs trindle on DIR pinned; prints "cpu_seconds peak_kbytes".  A run that
 # fails ends the benchmark.
@@ -100,16 +78,12 @@ echo "generating in $work"
 rm -rf "$work/src"
 extra_files=$((files + files / 50))
 rm -rf "$work/db" "$work/db.history"
-generate "$work/earlier" "$extra_files" 0 0 1 "$work/db" yes
-"$bin/trindle" "$work/earlier" >"$work/run.out" 2>&1 || {
-  echo "trindle $work/earlier failed:" >&2
-  tail -3 "$work/run.out" >&2
-  exit 1
-}
+partitioned "$work/earlier" "$extra_files" 0 0 1 "$work/db" yes
+untimed_run "$work/earlier"
 mv "$work/db" "$work/db.history"
 for p in "${counts[@]}"; do
-  generate "$work/first$p" "$files" "$p" 0 1 "$work/db-first$p" no
-  generate "$work/second$p" "$files" "$p" 1 2 "$work/db" no
+  partitioned "$work/first$p" "$files" "$p" 0 1 "$work/db-first$p" no
+  partitioned "$work/second$p" "$files" "$p" 1 2 "$work/db" no
 done
 
 # The repetitions go round the partition counts, so that a change in the

@@ -27,20 +27,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/report_load_XXXXXX)}
-mkdir -p "$work"
-work=$(realpath "$work")
-bin=$build/bin
 files=${FILES:-1600}
 installation=$(realpath "${INSTALLATION:-$here/../data}")
-[ -x "$bin/trindle" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
-  echo "build trindle, generate_messages and their data first (cmake --build $build)" >&2
-  exit 2
-}
-
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  pin=(taskset -c "${CPU:-$(($(nproc) - 1))}")
-fi
+# shellcheck source=bench/common.sh
+. "$here/common.sh"
+bench_setup trindle generate_messages
 
 inspect() {
   local start=$1

@@ -43,39 +43,11 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /tmp/trindle_bench_XXXXXX)}
-mkdir -p "$work"
-work=$(realpath "$work")
-bin=$build/bin
 repeat=${REPEAT:-1}
 annotations=${ANNOTATIONS:-FALSE}
-[ -x "$bin/trindle" ] && [ -x "$bin/annotations" ] && [ -x "$bin/generate_messages" ] && [ -d "$bin/data" ] || {
-  echo "build trindle, annotations, generate_messages and their data first (cmake --build $build)" >&2
-  exit 2
-}
-
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  cpu=${CPU:-$(($(nproc) - 1))}
-  pin=(taskset -c "$cpu")
-fi
-
-# Message directory of `files` files with `messages` messages each.
-generate() {
-  local dir=$1 files=$2 messages=$3 shift=$4 day=$5 db=$6 sources=$7
-  local source_args=(--no-sources)
-  [ "$sources" = yes ] && source_args=(--sources "$work/src")
-  "$bin/generate_messages" --out "$dir" "${source_args[@]}" --source-prefix "$work/src" \
-    --files "$files" --lines 200 --messages "$messages" --shift "$shift" \
-    --record Database_Path="$db" --record Output_Directory= --record Cutoff_Id= \
-    --record Logging_Output=FALSE --record Minimize_Screen_Output=TRUE --record Annotations="$annotations" \
-    --record Auditra_Env_Var_Spelling="$build/bin/data" \
-    --record Library_File_Name="$work/project.lib" --record Original_Library_File="$work/project.lib" \
-    --record "Start_Time=2026-01-$(printf %02d "$day") 07:00:00" >/dev/null
-}
-
-# Arithmetic on decimal figures.
-calc() { awk "BEGIN { print $1 }"; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
+bench_setup trindle annotations generate_messages
 
 # Runs PROGRAM on DIR pinned; prints "wall_seconds cpu_seconds peak_kbytes".
 # A run that fails is timed all the same, and said so on standard error.
@@ -88,15 +60,6 @@ timed() {
     grep -v '^Command exited' "$work/run.out" | tail -3 >&2
   fi
   tail -1 "$work/time.txt" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
-}
-
-# An untimed run that fills the history; a failure ends the benchmark.
-history_run() {
-  "$bin/trindle" "$1" >"$work/run.out" 2>&1 || {
-    echo "trindle $1 failed:" >&2
-    tail -3 "$work/run.out" >&2
-    exit 1
-  }
 }
 
 # Copies the tree the run in DIR wrote (and the database set of P), tar to
@@ -125,7 +88,7 @@ measure_case() {
   case_wall='' case_cpu='' case_peak=''
   if [ "$over" = over ] && [ ! -d "$dir/html" ]; then
     "$prepare"
-    history_run "$dir"
+    untimed_run "$dir"
   fi
   for _ in $(seq "$repeat"); do
     [ "$over" = over ] || rm -rf "$dir/list" "$dir/html"
@@ -181,7 +144,7 @@ measure_case "$work/run01" "$work/db" empty_history
 report_first=$(report_case "first run (empty history):" "$messages")
 
 for n in $(seq 2 10); do
-  history_run "$work/run$(printf %02d "$n")"
+  untimed_run "$work/run$(printf %02d "$n")"
 done
 cp -a "$work/db" "$work/db.history"
 ten_run_history() { rm -rf "$work/db" && cp -a "$work/db.history" "$work/db"; }
@@ -193,7 +156,7 @@ report_rerun=$(report_case "eleventh run again, over its own report (10-run hist
 wall_rerun=$case_wall
 
 for n in $(seq 1 10); do
-  history_run "$work/small$(printf %02d "$n")"
+  untimed_run "$work/small$(printf %02d "$n")"
 done
 read -r small_wall small_cpu small_peak < <(timed trindle "$work/small11")
 
