@@ -483,6 +483,29 @@ function record_navigations(page, name) {
   };
 }
 
+// Marks (data-picked="yes") the first link of the frame or page whose text
+// is `text`.
+function pick_link_with_text(frame_or_page, text) {
+  return frame_or_page.$$eval('a', (links, wanted) => {
+    links.find((a) => a.textContent.trim() === wanted).setAttribute('data-picked', 'yes');
+  }, text);
+}
+
+// Marks (data-picked="yes") the summary's first link that moves the source
+// to a message's line, and gives that line; null when the summary has none.
+function pick_message_line_link(summary) {
+  return summary.$$eval('a[onclick^="set_all_anchors("]', (links) => {
+    for (const a of links) {
+      const m = /^set_all_anchors\((\d+),'[^']*','[^']*','E'\)$/.exec(a.getAttribute('onclick'));
+      if (m) {
+        a.setAttribute('data-picked', 'yes');
+        return Number(m[1]);
+      }
+    }
+    return null;
+  });
+}
+
 // The anchors (names and ids) of the frame's document.
 function anchors_of(frame) {
   return frame.evaluate(() => [...document.querySelectorAll('[name], [id]')]
@@ -545,4 +568,6 @@ module.exports = {
   click,
   record_navigations,
   anchors_of,
+  pick_link_with_text,
+  pick_message_line_link,
 };

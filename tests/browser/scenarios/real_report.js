@@ -9,6 +9,7 @@ const assert = require('assert');
 const rb = require('../report_browser');
 
 const {until, frame, popup, loaded, has_class, shows_mark, click, without_hash} = rb;
+const {pick_message_line_link} = rb;
 
 // The window id: what follows "title_bar_" in the frame's name.
 async function window_id(page) {
@@ -42,16 +43,7 @@ async function open_source_of_file_with_messages(browser, page) {
   await loaded(main, '/' + summary);
   const rel = summary.substring(0, summary.length - '-sum.html'.length);
   // A message category's link to the source line of its first message.
-  const line = await main.$$eval('a[onclick^="set_all_anchors("]', (links) => {
-    for (const a of links) {
-      const m = /^set_all_anchors\((\d+),'[^']*','[^']*','E'\)$/.exec(a.getAttribute('onclick'));
-      if (m) {
-        a.setAttribute('data-picked', 'yes');
-        return Number(m[1]);
-      }
-    }
-    return null;
-  });
+  const line = await pick_message_line_link(main);
   assert.notStrictEqual(line, null, 'a link to a message line in ' + summary);
   await click(main, 'a[data-picked="yes"]');
   const id = await window_id(page);

@@ -9,6 +9,7 @@ const assert = require('assert');
 const rb = require('../report_browser');
 
 const {until, frame, popup, loaded, has_class, click} = rb;
+const {pick_link_with_text, pick_message_line_link} = rb;
 
 const PACKAGE = 'Pkg_é漢_"dq"_\'sq\'_&_<script>';
 const NICK = 'naïve_漢_"dq"_\'sq\'_&_<script>.adb';
@@ -55,23 +56,12 @@ async function open_file(browser, page) {
   const list = await frame(browser, 'source_list_' + id);
   await loaded(list, '/sourcelist.html');
   await shows(list, 'the source list', [NICK]);
-  await list.$$eval('a', (links, nick) => {
-    links.find((a) => a.textContent.trim() === nick).setAttribute('data-picked', 'yes');
-  }, NICK);
+  await pick_link_with_text(list, NICK);
   await click(list, 'a[data-picked="yes"]');
   const main = await frame(browser, 'main_frame_' + id);
   await shows_page(main, '-sum.html');
   // A message category's link to the source line of its first message.
-  const line = await main.$$eval('a[onclick^="set_all_anchors("]', (links) => {
-    for (const a of links) {
-      const m = /^set_all_anchors\((\d+),'[^']*','[^']*','E'\)$/.exec(a.getAttribute('onclick'));
-      if (m) {
-        a.setAttribute('data-picked', 'yes');
-        return Number(m[1]);
-      }
-    }
-    return null;
-  });
+  const line = await pick_message_line_link(main);
   assert.notStrictEqual(line, null, 'the summary links a message line');
   return {id, main, line};
 }
@@ -117,9 +107,7 @@ const scenarios = [
       const overview = await popup(browser, 'annotations_' + id);
       await loaded(overview, '/annotations-overview.html');
       await shows(overview, 'the annotation overview', [NICK]);
-      await overview.$$eval('a', (links, nick) => {
-        links.find((a) => a.textContent.trim() === nick).setAttribute('data-picked', 'yes');
-      }, NICK);
+      await pick_link_with_text(overview, NICK);
       await click(overview, 'a[data-picked="yes"]');
       const annotations = await popup(browser, 'annotations_' + id);
       await shows_page(annotations, '-annots.html');

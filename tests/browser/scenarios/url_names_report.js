@@ -9,6 +9,7 @@ const assert = require('assert');
 const rb = require('../report_browser');
 
 const {until, frame, popup, loaded, has_class, click} = rb;
+const {pick_link_with_text, pick_message_line_link} = rb;
 
 const PACKAGE = 'pkg #2 100%?';
 const NICK = 'odd #1 50%3F?.adb';
@@ -38,19 +39,12 @@ async function shows_page(frame_or_page, suffix) {
       && (await frame_or_page.evaluate(() => document.readyState)) === 'complete');
 }
 
-// Marks the link whose text is the file's nick name.
-function pick_file_link(frame_or_page) {
-  return frame_or_page.$$eval('a', (links, nick) => {
-    links.find((a) => a.textContent.trim() === nick).setAttribute('data-picked', 'yes');
-  }, NICK);
-}
-
 // From the source list: the file's summary.
 async function open_summary(browser, page) {
   const id = await window_id(page);
   const list = await frame(browser, 'source_list_' + id);
   await loaded(list, '/sourcelist.html');
-  await pick_file_link(list);
+  await pick_link_with_text(list, NICK);
   await click(list, 'a[data-picked="yes"]');
   const main = await frame(browser, 'main_frame_' + id);
   await shows_page(main, '-sum.html');
@@ -59,16 +53,7 @@ async function open_summary(browser, page) {
 
 // From the summary: the source at the first message's line.
 async function open_source(browser, id, main) {
-  const line = await main.$$eval('a[onclick^="set_all_anchors("]', (links) => {
-    for (const a of links) {
-      const m = /^set_all_anchors\((\d+),'[^']*','[^']*','E'\)$/.exec(a.getAttribute('onclick'));
-      if (m) {
-        a.setAttribute('data-picked', 'yes');
-        return Number(m[1]);
-      }
-    }
-    return null;
-  });
+  const line = await pick_message_line_link(main);
   assert.notStrictEqual(line, null, 'the summary links a message line');
   await click(main, 'a[data-picked="yes"]');
   await shows_page(main, '-frameset.html');
@@ -136,7 +121,7 @@ const scenarios = [
       await click(title, 'input[value="Annotations"]');
       const overview = await popup(browser, 'annotations_' + id);
       await loaded(overview, '/annotations-overview.html');
-      await pick_file_link(overview);
+      await pick_link_with_text(overview, NICK);
       await click(overview, 'a[data-picked="yes"]');
       const annotations = await popup(browser, 'annotations_' + id);
       await shows_page(annotations, '-annots.html');
