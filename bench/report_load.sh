@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# How fast the HTML report of a large inspection loads in headless Chromium.
+# How fast the HTML report of a large inspection loads in headless Chromium,
+# and what choosing a file in its source list costs (CLICKS).
 #
 #   bash bench/report_load.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -8,6 +9,8 @@
 #                     to with taskset (default: the last one; unpinned when
 #                     taskset is missing)
 #   REPEAT=N          loads of each page, the fastest kept (default 3)
+#   CLICKS=N          files then chosen in the source list, each click's
+#                     main-thread time measured (default 0: none)
 #   FILES=N           source files of the inspection (default 1600)
 #   INSTALLATION=DIR  the installation files measured (javascript/index.js,
 #                     style.css, the images; default: data/ of the source
@@ -60,4 +63,4 @@ echo "report: $work/msgs/html ($(grep -c -- '-overview"></A>' "$tabs") files in 
   "overview_tabs.html $(du -k "$tabs" | cut -f1) KB);" \
   "installation: $installation"
 "${pin[@]}" node "$here/report_load.js" --report "$work/msgs/html" --installation "$installation" \
-  --repeat "${REPEAT:-3}"
+  --repeat "${REPEAT:-3}" --clicks "${CLICKS:-0}"

@@ -52,7 +52,7 @@ const report = {
   highlights: new WeakMap(),  // document -> highlighted element
   markedDocuments: new WeakSet(), // documents given the mark rules (show_marks_in)
   tabStrips: new WeakSet(),   // tab strip documents given TAB_STRIP_RULES
-  shownTabs: new WeakMap(),   // tab strip document -> anchor of the block shown
+  shownTabs: new WeakMap(),   // tab strip document -> table of the block shown
 };
 
 // ---------------------------------------------------------------- helpers
@@ -233,15 +233,17 @@ function go_forward() {
   guarded(() => window.history.forward());
 }
 
-// The tab strip holds three blocks for every file of the report, and its
-// frame, one block high, shows one of them.  Laid out whole, the strip of a
-// report of a thousand files takes seconds; with these rules only the block
-// shown is laid out (the overview's until one is chosen), at the top of the
-// frame.
+// The tab strip holds three blocks for every file of the report (an
+// anchor, the block's table, two line breaks), and its frame, one block
+// high, shows one of them.  Laid out whole, the strip of a report of a
+// thousand files takes seconds; with these rules nothing of it is laid out
+// but the block shown, the overview's until another is chosen, at the top
+// of the frame.  The anchors are hidden too: thousands of empty inline
+// elements around the block would be laid out again at every switch.
 const TAB_STRIP_RULES = `
 body { margin-top: 0; }
-body > table, body > br { display: none; }
-html:not(.tab_chosen) body > a[name="overview.html"] + table, body > a.tab_shown + table { display: table; }
+body > a, body > table, body > br { display: none; }
+body > a[name="overview.html"] + table { display: table; }
 `;
 
 // Gives a tab strip document the rules once; false while it has no element
@@ -276,24 +278,35 @@ function prepare_tab_strip_while_read() {
   }
 }
 
+// The table of the block whose anchor is given, in a tab strip; null when
+// the strip has no such anchor (or none yet, while it is read).
+function tab_block(doc, anchor) {
+  const target = find_anchor(doc, strip_hash(anchor));
+  const block = target === null ? null : target.nextElementSibling;
+  return block !== null && block.tagName === 'TABLE' ? block : null;
+}
+
 // Shows the block whose anchor is given; false when the strip has no such
-// anchor (or none yet, while it is read).
+// block.  Only two elements change: the block shown before is hidden and
+// this one shown, so that a switch costs the same in a strip of any size.
 function show_tab_block(tabs, anchor) {
   return guarded(() => {
     const doc = tabs.document;
-    const target = find_anchor(doc, strip_hash(anchor));
-    if (target === null) {
+    const block = tab_block(doc, anchor);
+    if (block === null) {
       return false;
     }
     prepare_tab_strip(doc);
-    const previous = report.shownTabs.get(doc);
-    if (previous && previous !== target) {
-      previous.classList.remove('tab_shown');
+    const previous = report.shownTabs.has(doc) ? report.shownTabs.get(doc) : tab_block(doc, 'overview.html');
+    if (previous !== block) {
+      if (previous !== null) {
+        previous.style.display = 'none';
+      }
+      block.style.display = 'table';
+      report.shownTabs.set(doc, block);
     }
-    target.classList.add('tab_shown');
-    report.shownTabs.set(doc, target);
-    doc.documentElement.classList.add('tab_chosen');
-    target.scrollIntoView({block: 'start'});
+    // (0, 0) is never clamped, so this scroll needs no layout now.
+    tabs.scrollTo(0, 0);
     return true;
   }, false);
 }
