@@ -540,13 +540,36 @@ function popup_features(width, height) {
 function open_or_focus(url, name, width, height, navigate) {
   let win = report.popups.get(name);
   if (!is_live(win)) {
-    win = window.open(url, name, popup_features(width, height));
+    win = open_afresh(url, name, popup_features(width, height));
   } else if (navigate) {
     win = window.open(url, name) || win;
   }
   if (win) {
     report.popups.set(name, win);
     guarded(() => win.focus());
+  }
+  return win;
+}
+
+// Opens url in the window called name, which this script did not open.  A
+// window of that name may stand all the same: opened before this window was
+// reloaded, or by another window of the report.  Its page reported to the
+// script of then when it loaded, and shows what that script recorded;
+// window.open sends the window to url, but where url differs from its page
+// only in the anchor, the page merely scrolls and keeps what it showed.  So
+// the page is loaded anew, and reports to this script; a window that
+// another window opened calls that one's script (its opener), and is
+// closed and opened again from this one.
+function open_afresh(url, name, features) {
+  let win = window.open(url, name, features);
+  if (!win || url === '') {
+    return win;
+  }
+  if (guarded(() => win.opener !== window, false)) {
+    guarded(() => win.close());
+    win = window.open(url, name, features);
+  } else if (guarded(() => win.location.href === new URL(url, document.baseURI).href, false)) {
+    guarded(() => win.location.reload());
   }
   return win;
 }

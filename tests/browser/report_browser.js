@@ -413,6 +413,12 @@ async function popup(browser, name) {
   return until('the window ' + name, () => window_named(browser, name));
 }
 
+// The frame called name of the window page (where two report windows have
+// frames of the same names), once it exists.
+async function frame_of(page, name) {
+  return until('the frame ' + name, async () => page.frames().find((f) => f.name() === name) || null);
+}
+
 // Waits until the frame or window shows a page ending in suffix, loaded.
 async function loaded(frame_or_page, suffix) {
   await until('a page ending in ' + suffix, async () =>
@@ -561,6 +567,7 @@ module.exports = {
   until,
   frame,
   popup,
+  frame_of,
   loaded,
   has_class,
   shows_mark,

@@ -13,18 +13,24 @@ const {until, frame, popup, loaded, has_class, shows_mark, click} = rb;
 
 const FRAMESET = 'pkg/Main.java-frameset.html';
 
-async function open_file_source(browser) {
-  const list = await frame(browser, 'source_list_000');
-  await click(list, 'a[href="pkg/Main.java-sum.html"]');
-  const main = await frame(browser, 'main_frame_000');
-  await loaded(main, 'pkg/Main.java-sum.html');
-  await click(main, 'a[onclick*="set_all_anchors(4,"]');
-  await loaded(await frame(browser, 'source_text_000'), 'pkg/Main.java.html');
-  await loaded(await frame(browser, 'messages_000'), 'pkg/Main.java-msgs.html');
+// The frame called name: of the report window win when given (a test with
+// two report windows), else of whichever window has it.
+function frame_in(browser, win, name) {
+  return win ? rb.frame_of(win, name) : frame(browser, name);
 }
 
-async function open_status_page(browser) {
-  const messages = await frame(browser, 'messages_000');
+async function open_file_source(browser, win) {
+  const list = await frame_in(browser, win, 'source_list_000');
+  await click(list, 'a[href="pkg/Main.java-sum.html"]');
+  const main = await frame_in(browser, win, 'main_frame_000');
+  await loaded(main, 'pkg/Main.java-sum.html');
+  await click(main, 'a[onclick*="set_all_anchors(4,"]');
+  await loaded(await frame_in(browser, win, 'source_text_000'), 'pkg/Main.java.html');
+  await loaded(await frame_in(browser, win, 'messages_000'), 'pkg/Main.java-msgs.html');
+}
+
+async function open_status_page(browser, win) {
+  const messages = await frame_in(browser, win, 'messages_000');
   await click(messages, 'img[onclick*="#id_12"]');
   const status = await popup(browser, 'message_status_000');
   await loaded(status, 'pkg/Main.java-status.html');
@@ -185,6 +191,48 @@ const scenarios = [
       await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
       await click(title, 'input[name="forward_button"]');
       await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
+    },
+  },
+  {
+    name: 'after the report is reloaded or opened again, a pencil shows a status page that agrees with it',
+    async run({browser, page}) {
+      await open_file_source(browser, page);
+      let status = await open_status_page(browser, page);
+      await choose_status(status, 12, 'is a bug');
+      await until('the message marked as a bug', async () =>
+        shows_mark(await rb.frame_of(page, 'messages_000'), '#msg_id_12', 'status_is_a_bug'));
+      // The status window stays open, showing the status recorded by the
+      // report window of then.
+      const ways = [
+        ['reloaded', async () => {
+          await page.bringToFront();
+          await page.reload({waitUntil: 'load'});
+          return page;
+        }],
+        ['opened again in a second window', async () => {
+          await page.evaluate(() => { window.open('index.html', 'second_report'); });
+          const second = await popup(browser, 'second_report');
+          await loaded(second, '/index.html');
+          return second;
+        }],
+      ];
+      for (const [way, open_again] of ways) {
+        const win = await open_again();
+        await open_file_source(browser, win);
+        const messages = await rb.frame_of(win, 'messages_000');
+        assert.strictEqual(await has_class(messages, '#msg_id_12', 'status_is_a_bug'), false, way);
+        await click(messages, 'img[onclick*="#id_12"]');
+        status = await until(way + ': a status page that has no status for the message', async () => {
+          const shown = await rb.window_named(browser, 'message_status_000');
+          return shown !== null && (await shown.evaluate(() => document.readyState === 'complete'
+            && document.forms.form_12.status.value === 'not examined')) ? shown : false;
+        });
+        await click(status, 'input[name="enable_save_restore"]');
+        assert.strictEqual(await status.$eval('input[name="save"]', (b) => b.disabled), false, way + ': Save enabled');
+        await choose_status(status, 12, 'not a bug');
+        await until(way + ': the status recorded by this report window', () =>
+          shows_mark(messages, '#msg_id_12', 'status_not_a_bug'));
+      }
     },
   },
   {
