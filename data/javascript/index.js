@@ -749,6 +749,10 @@ function Change_Message_Status(frameset, message_id, status, comment, orig_prob)
   }
   recorded.set(id, entry);
   Msg_Window_Update(frameset);
+  // The row of the status page shows the status as it is picked.
+  if (is_live(report.statusWindow) && same_frameset(report.statusFrameset, frameset)) {
+    refresh_status_page(report.statusWindow);
+  }
   if (is_live(report.overviewWindow)) {
     update_overview_counts(report.overviewWindow);
   }

@@ -37,6 +37,11 @@ async function open_status_page(browser, win) {
   return status;
 }
 
+// The row of the status page that holds the message id.
+function status_row(id) {
+  return `#mytable > tbody > tr:has(> td > a[name="id_${id}"])`;
+}
+
 async function choose_status(status, id, value) {
   await status.select(`form[name="form_${id}"] select[name="status"]`, value);
 }
@@ -191,6 +196,29 @@ const scenarios = [
       await loaded(await frame(browser, 'main_frame_000'), '/overview.html');
       await click(title, 'input[name="forward_button"]');
       await loaded(await frame(browser, 'main_frame_000'), 'pkg/Main.java-sum.html');
+    },
+  },
+  {
+    name: 'a status picked on a status page tints its row at once, as on the messages page',
+    async run({browser}) {
+      await open_file_source(browser);
+      const status = await open_status_page(browser);
+      const messages = await frame(browser, 'messages_000');
+      for (const [picked, mark] of [
+        ['is a bug', 'status_is_a_bug'],
+        ['possible bug low', 'status_possible_bug_low'],
+        ['not examined', null],
+      ]) {
+        await choose_status(status, 11, picked);
+        if (mark !== null) {
+          await until('the row marked ' + picked, () => shows_mark(status, status_row(11), mark));
+          await until('the message marked ' + picked, () => shows_mark(messages, '#msg_id_11', mark));
+        } else {
+          await until('the row without a status', () => status.$eval(status_row(11), (row) =>
+            ![...row.classList].some((c) => c.startsWith('status_'))
+            && getComputedStyle(row).backgroundColor === 'rgba(0, 0, 0, 0)'));
+        }
+      }
     },
   },
   {

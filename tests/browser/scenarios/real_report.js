@@ -162,6 +162,8 @@ const scenarios = [
         status.$eval(`a[name="id_${message}"]`, (a) => a.closest('#mytable > tbody > tr').classList.contains('highlighted')));
       await status.select(`form[name="form_${message}"] select[name="status"]`, 'is a bug');
       await until('the message marked as a bug', () => shows_mark(messages, '#msg_id_' + message, 'status_is_a_bug'));
+      await until('its row of the status page marked as a bug', () =>
+        shows_mark(status, `#mytable > tbody > tr:has(> td > a[name="id_${message}"])`, 'status_is_a_bug'));
 
       const title = await report_frame(browser, page, 'title_bar_');
       await click(title, 'input[value="Messages"]');
