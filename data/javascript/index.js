@@ -53,6 +53,9 @@ const report = {
   markedDocuments: new WeakSet(), // documents given the mark rules (show_marks_in)
   tabStrips: new WeakSet(),   // tab strip documents given TAB_STRIP_RULES
   shownTabs: new WeakMap(),   // tab strip document -> table of the block shown
+  // The main frame's entries, the one shown, the address a step of `<<` or
+  // `>>` loads, and the view a link pushed for the page it loads.
+  mainHistory: {entries: [], index: -1, moving: null, nextView: null},
 };
 
 // ---------------------------------------------------------------- helpers
@@ -217,20 +220,129 @@ function index_onload() {
 
 function titlebar_onload(win) {
   window_id();
-  const doc = document_of(win);
-  if (doc !== null) {
-    for (const button of doc.querySelectorAll('input.nav_btn')) {
-      button.disabled = false;
+  show_history_buttons();
+}
+
+// ------------------------------------------------ the main frame's history
+
+// `<<` and `>>` step through the pages shown in the main frame, and the
+// places in them (an anchor of a summary, the line shown in a file's
+// listing), never through the other frames, nor out of the report: the
+// browser's own history is the whole window's, where back may move the
+// messages frame or the source list, or leave index.html, and with it the
+// statuses recorded.  An entry is {url, view}: the page's address and, for
+// a file's frameset, the line its listing showed last (as a pushed view).
+
+// A page of the main frame has loaded, or moved to another anchor.
+function main_frame_shows(url) {
+  const history = report.mainHistory;
+  const view = history.nextView;
+  history.nextView = null;
+  if (history.moving !== null) {
+    const moved = history.moving === url;
+    history.moving = null;
+    if (moved) {
+      return;
     }
+  }
+  const current = history.entries[history.index];
+  if (current !== undefined && current.url === url) {
+    // The same page loaded again, as a link to the frameset shown does.
+    if (view !== null && shows_frameset(url, view.frameset)) {
+      current.view = view;
+    }
+    return;
+  }
+  history.entries.splice(history.index + 1);
+  history.entries.push({url, view: view !== null && shows_frameset(url, view.frameset) ? view : null});
+  history.index = history.entries.length - 1;
+  show_history_buttons();
+}
+
+// Whether url, an address of the main frame, shows the frameset named by a
+// page (a page path from the html folder).  The address spells every
+// character outside ASCII with "%XX", the page may write it as it is.
+function shows_frameset(url, frameset) {
+  const page = String(url).split('#')[0];
+  const path = page.startsWith(report.root.href) ? page.substring(report.root.href.length) : page;
+  const decoded = (text) => guarded(() => decodeURIComponent(text), text);
+  return same_frameset(decoded(path), decoded(String(frameset)));
+}
+
+// The line now shown in the listing of a file's frameset, kept with the
+// main frame's entry of that frameset.
+function remember_listing_line(frameset, src_line, src_id_pfx, msg_anchor) {
+  const history = report.mainHistory;
+  const current = history.entries[history.index];
+  if (current !== undefined && shows_frameset(current.url, frameset)) {
+    current.view = new_view(frameset, src_line, src_id_pfx, msg_anchor);
   }
 }
 
+// Watches the main frame: every page it loads and every anchor it moves to
+// is an entry.
+function watch_main_frame(event) {
+  const frame = event.target;
+  if (!frame || (frame.tagName !== 'FRAME' && frame.tagName !== 'IFRAME')
+      || !(frame.getAttribute('name') || '').startsWith('main_frame_')) {
+    return;
+  }
+  const win = frame.contentWindow;
+  const url = guarded(() => win.location.href, null);
+  if (url === null || url === 'about:blank') {
+    return;
+  }
+  main_frame_shows(url);
+  // A move to an anchor reported after the frame has loaded another page
+  // is not the page shown.
+  const doc = document_of(win);
+  guarded(() => win.addEventListener('hashchange', (moved) => {
+    if (document_of(win) === doc) {
+      main_frame_shows(moved.newURL);
+    }
+  }));
+}
+
+// Steps the main frame to the entry before (-1) or after (+1) the one
+// shown; at either end, nothing happens.
+function step_main_frame(step) {
+  const history = report.mainHistory;
+  const entry = history.entries[history.index + step];
+  const main = report_frame('main_frame_');
+  if (entry === undefined || main === null) {
+    return;
+  }
+  history.index += step;
+  history.moving = entry.url;
+  if (entry.view !== null) {
+    report.pendingView = new_view(entry.view.frameset, entry.view.line, entry.view.pfx, entry.view.msgAnchor);
+  }
+  show_history_buttons();
+  guarded(() => main.location.replace(entry.url));
+}
+
 function go_back() {
-  guarded(() => window.history.back());
+  step_main_frame(-1);
 }
 
 function go_forward() {
-  guarded(() => window.history.forward());
+  step_main_frame(1);
+}
+
+// `<<` is disabled at the first entry, `>>` at the last.
+function show_history_buttons() {
+  const history = report.mainHistory;
+  const doc = document_of(report_frame('title_bar_'));
+  if (doc === null) {
+    return;
+  }
+  for (const [name, off] of [['back_button', history.index <= 0],
+    ['forward_button', history.index >= history.entries.length - 1]]) {
+    const button = doc.querySelector('input.nav_btn[name="' + name + '"]');
+    if (button) {
+      button.disabled = off;
+    }
+  }
 }
 
 // The tab strip holds three blocks for every file of the report (an
@@ -378,12 +490,19 @@ function highlight_window_element(win, elem_id) {
 
 // ------------------------------------------ a source file's frames
 
-function push_complete_view(src_line, src_id_pfx, sum_anchor, msg_anchor, file) {
-  report.pendingView = {
-    frameset: file, line: String(src_line), pfx: src_id_pfx || 'E',
+// A view of a file's frameset: the line to show and mark in its listing,
+// and the anchor of its messages page.
+function new_view(frameset, src_line, src_id_pfx, msg_anchor) {
+  return {
+    frameset, line: String(src_line), pfx: src_id_pfx || 'E',
     msgAnchor: strip_hash(msg_anchor || ''), listingDoc: null, messagesDoc: null,
     listingDone: false, messagesDone: false,
   };
+}
+
+function push_complete_view(src_line, src_id_pfx, sum_anchor, msg_anchor, file) {
+  report.pendingView = new_view(file, src_line, src_id_pfx, msg_anchor);
+  report.mainHistory.nextView = new_view(file, src_line, src_id_pfx, msg_anchor);
   show_tab(file);
   // The frameset may already stand in the main frame: the view shows there
   // at once.  The link that called goes on to load the frameset into the
@@ -487,12 +606,14 @@ function set_src_and_msg_anchors_common(src_line, msg_anchor, src_id_pfx, file) 
   if (report.listing && is_live(report.listing.win)) {
     highlight_window_element(report.listing.win, (src_id_pfx || 'E') + String(src_line));
   }
+  remember_listing_line(file, src_line, src_id_pfx, msg_anchor);
 }
 
 function scroll_src_and_set_msg_anchor_common(src_line, msg_anchor, src_id_pfx, file) {
   if (report.listing && same_frameset(report.listing.frameset, file) && is_live(report.listing.win)) {
     show_source_line(report.listing.win, src_line, src_id_pfx);
   }
+  remember_listing_line(file, src_line, src_id_pfx, msg_anchor);
 }
 
 // The messages page of a file shows the recorded status of each message
@@ -1364,3 +1485,6 @@ function Annot_Filter(name, checked, value, number_of_procs) {
 }
 
 prepare_tab_strip_while_read();
+// A frame's load event reaches its document's listeners only as it is
+// captured on its way to the frame.
+document.addEventListener('load', watch_main_frame, true);

@@ -450,6 +450,21 @@ function shows_mark(frame_or_page, selector, name) {
   }, name);
 }
 
+// Whether the control is disabled and the reader sees it: its computed
+// colour differs from the one it shows enabled.
+function looks_disabled(frame_or_page, selector) {
+  return frame_or_page.$eval(selector, (el) => {
+    if (!el.disabled) {
+      return false;
+    }
+    const disabled = getComputedStyle(el).color;
+    el.disabled = false;
+    const enabled = getComputedStyle(el).color;
+    el.disabled = true;
+    return disabled !== enabled;
+  });
+}
+
 // Whether the tab strip shows the block of the anchor: what the reader
 // sees near the top of its frame belongs to the table that follows the
 // anchor.
@@ -571,6 +586,7 @@ module.exports = {
   loaded,
   has_class,
   shows_mark,
+  looks_disabled,
   shows_tab_block,
   click,
   record_navigations,

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const rb = require('../report_browser');
 
-const {until, frame, popup, loaded, has_class, shows_mark, click} = rb;
+const {until, frame, popup, loaded, has_class, shows_mark, looks_disabled, click} = rb;
 
 const FRAMESET = 'pkg/Main.java-frameset.html';
 
@@ -261,6 +261,58 @@ const scenarios = [
         await until(way + ': the status recorded by this report window', () =>
           shows_mark(messages, '#msg_id_12', 'status_not_a_bug'));
       }
+    },
+  },
+  {
+    name: '<< and >> step through the pages and places of the main frame, never out of the report',
+    async run({browser, page}) {
+      const title = await frame(browser, 'title_bar_000');
+      const main = await frame(browser, 'main_frame_000');
+      const back = 'input[name="back_button"]';
+      const forward = 'input[name="forward_button"]';
+      const buttons_off = async () => [await looks_disabled(title, back), await looks_disabled(title, forward)];
+      // The main frame's address, anchor included, ends in suffix.
+      const shows = (suffix) => until('the main frame at ' + suffix, async () => main.url().endsWith(suffix)
+        && (await main.evaluate(() => document.readyState)) === 'complete');
+      assert.deepStrictEqual(await buttons_off(), [true, true], 'nothing to step to yet');
+      // The overview, the summary, its method table, the listing at line 4,
+      // then at line 7.
+      await click(await frame(browser, 'source_list_000'), 'a[href="pkg/Main.java-sum.html"]');
+      await loaded(main, '/pkg/Main.java-sum.html');
+      await click(main, 'a[href="#Method_Sum_Table_1"]');
+      await shows('/pkg/Main.java-sum.html#Method_Sum_Table_1');
+      await rb.settle(browser);
+      await click(main, 'a[onclick*="set_all_anchors(4,"]');
+      await loaded(await frame(browser, 'messages_000'), '/pkg/Main.java-msgs.html');
+      await click(await frame(browser, 'messages_000'), 'a[href="#err2"]');
+      await until('line 7 marked', async () => shows_mark(await frame(browser, 'source_text_000'), '#ID_E7', 'highlighted'));
+      await page.evaluate((f) => Change_Message_Status(f, 12, 'is a bug', '', 'Medium'), FRAMESET);
+      // A directory's source list is not a page of the main frame.
+      await click(await frame(browser, 'dir_list_000'), 'a[href="sourcelist_1.html"]');
+      const list = await frame(browser, 'source_list_000');
+      await loaded(list, '/sourcelist_1.html');
+      await click(title, back);
+      await shows('/pkg/Main.java-sum.html#Method_Sum_Table_1');
+      assert.ok(list.url().endsWith('/sourcelist_1.html'), 'the source list stays: ' + list.url());
+      await click(title, back);
+      await shows('/pkg/Main.java-sum.html');
+      await click(title, back);
+      await shows('/overview.html');
+      assert.deepStrictEqual(await buttons_off(), [true, false], 'at the first page');
+      await click(title, back);
+      await rb.settle(browser);
+      assert.ok(page.url().endsWith('/index.html') && main.url().endsWith('/overview.html'), 'still in the report');
+      for (const suffix of ['/pkg/Main.java-sum.html', '/pkg/Main.java-sum.html#Method_Sum_Table_1', FRAMESET]) {
+        await click(title, forward);
+        await shows(suffix);
+      }
+      const source = await frame(browser, 'source_text_000');
+      await loaded(source, '/pkg/Main.java.html');
+      await until('line 7 marked again', () => shows_mark(source, '#ID_E7', 'highlighted'));
+      const messages = await frame(browser, 'messages_000');
+      await loaded(messages, '/pkg/Main.java-msgs.html');
+      await until('the status still recorded', () => shows_mark(messages, '#msg_id_12', 'status_is_a_bug'));
+      assert.deepStrictEqual(await buttons_off(), [false, true], 'at the last page');
     },
   },
   {
