@@ -178,8 +178,17 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
         if (!higher_probability()(m, comparison)) attrs = added.old_attributes;
     }
 
+    // A message an earlier-sorting file reported in this inspection keeps
+    // that file's text, likelihood and exception; its attributes still
+    // follow the level rule above.
     switch (table) {
         case message_table_enum::ERROR: {
+            if (added.keeps_earlier_file) {
+                const message_record& stored = dbx::stored_message(added.message_id);
+                dbx::update_error_message(added.message_id, attrs, stored.message,
+                                          stored.message_likelihood, stored.message_exception_id);
+                break;
+            }
             spelling likelihood = utils::spellings::no_spelling;
             spelling exception_id = utils::spellings::no_spelling;
             if (be::be_messages::is_check_kind(subkind)) {
@@ -190,15 +199,18 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
             break;
         }
         case message_table_enum::ANNOTATION:
-            dbx::update_annotation(added.message_id, msg_text);
+            if (!added.keeps_earlier_file) dbx::update_annotation(added.message_id, msg_text);
             break;
         case message_table_enum::SUBPROGRAM_ANNOTATION:
-            dbx::update_subprogram_annotation(added.message_id, msg_text);
+            if (!added.keeps_earlier_file)
+                dbx::update_subprogram_annotation(added.message_id, msg_text);
             break;
     }
 
-    const message_history_id_type msg_hist =
-        dbx::add_one_message_history(table, added.message_id, m.srcpos, msg_index, hist_id);
+    // When other files report the message too, the text this file reported
+    // is kept for its pages.
+    const message_history_id_type msg_hist = dbx::add_one_message_history(
+        table, added.message_id, m.srcpos, msg_index, hist_id, msg_text);
 
     switch (subkind) {
         case be_message_subkind::PRECONDITION_ANNOTATION:

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "db/db.hpp"
@@ -120,6 +121,14 @@ public:
                                             files_to_messages::mapping& file_mapping) const = 0;
     virtual void annotations_for_procedures(inspection_id_type id,
                                             locator_to_messages::mapping& proc_mapping) const = 0;
+    // The stored message as the versions of `files` (a source file, with
+    // the one it took over from) saw it, when another source file has an
+    // occurrence of it too: a copy with the inspections of the occurrences
+    // in versions of `files` and the text it was reported with in `version`
+    // in this run.  Nothing when the stored message is theirs alone.
+    virtual std::optional<message_record> message_seen_in_files(
+        const message_record& msg, const source_history_record& version,
+        std::span<const source_file_id_type> files) const = 0;
     virtual std::pair<spelling, spelling> library_paths(inspection_id_type id) const = 0;
     // An iterator over every stored message of the table; only ERROR is
     // accepted ("Assertion failed." and PROGRAM_ERROR otherwise).

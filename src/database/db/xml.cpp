@@ -206,6 +206,11 @@ void xml_db_handle::annotations_for_procedures(inspection_id_type id,
                                                locator_to_messages::mapping& proc_mapping) const {
     queries::annotations_for_procedures(id, proc_mapping);
 }
+std::optional<message_record> xml_db_handle::message_seen_in_files(
+    const message_record& msg, const source_history_record& version,
+    std::span<const source_file_id_type> files) const {
+    return queries::message_seen_in_files(msg, version, files);
+}
 std::pair<spelling, spelling> xml_db_handle::library_paths(inspection_id_type id) const {
     return dbx::library_paths(id);
 }

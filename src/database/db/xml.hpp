@@ -94,6 +94,9 @@ public:
                                     files_to_messages::mapping& file_mapping) const override;
     void annotations_for_procedures(inspection_id_type id,
                                     locator_to_messages::mapping& proc_mapping) const override;
+    std::optional<message_record> message_seen_in_files(
+        const message_record& msg, const source_history_record& version,
+        std::span<const source_file_id_type> files) const override;
     std::pair<spelling, spelling> library_paths(inspection_id_type id) const override;
     std::unique_ptr<message_iterator> new_message_iterator(message_table_enum table) const override;
 

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/xml/database.hpp"
+#include "db/xml/database/queries.hpp"
 #include "db/xml/database/xml_files.hpp"
 #include "st/inspection_configuration.hpp"
 #include "support/message_directory.hpp"
@@ -287,6 +290,60 @@ TEST_F(AddMessages, StoredCheckAttributesStayUnlessTheNewMessageLevelsHigher) {
     start_inspection(3);
     merge(a, {&pointer});
     EXPECT_EQ(attributes(), form(flag::IS_POINTER));
+}
+
+// Two bodies of one module report one check, each with its own text and
+// likelihood.  Whichever file is added first, the stored message takes the
+// text, source file and likelihood of the file first by name; each
+// occurrence keeps the text its own file reported, which is how that file
+// sees the message.  A later inspection that only the other file reports
+// it in gives it that file's values.
+TEST_F(AddMessages, AMessageOfTwoFilesTakesTheValuesOfTheFileFirstByName) {
+    using likelihood = be::be_messages::error_likelihood_enum;
+    const db::spelling a = source("a.adb");
+    const db::spelling b = source("b.adb");
+    utils::messages::message& in_a = message(a, S::NON_NEG_CHECK, 4, "k");
+    kind_of(in_a).assertion_image() = intern("P@4 /= null");
+    kind_of(in_a).likelihood() = likelihood::CHECK_WILL_FAIL;
+    utils::messages::message& in_b = message(b, S::NON_NEG_CHECK, 6, "k");
+    kind_of(in_b).assertion_image() = intern("P@6 /= null");
+    auto version_of = [](db::spelling file) -> const db::source_history_record& {
+        return dbx::source_version(
+            dbx::get_history_file_id(dbx::get_source_file_id(db::path_relative_to_library(file)),
+                                     dbx::file_timestamp_image(file)));
+    };
+    const struct {
+        std::vector<db::spelling> files;  // in the order they are added
+        std::string text, file, likelihood;
+    } inspections[] = {
+        {{b, a}, "P@4 /= null", "src/a.adb", "CHECK_WILL_FAIL"},
+        {{a, b}, "P@4 /= null", "src/a.adb", "CHECK_WILL_FAIL"},
+        {{b}, "P@6 /= null", "src/b.adb", "CHECK_MIGHT_FAIL"},
+    };
+    db::inspection_id_type id = 0;
+    for (const auto& c : inspections) {
+        ++id;
+        SCOPED_TRACE("inspection " + std::to_string(id));
+        start_inspection(id);
+        for (db::spelling f : c.files) merge(f, {f == a ? &in_a : &in_b});
+        ASSERT_EQ(dbx::messages_tables::count(dbx::the_tables().error_messages), 1u);
+        dbx::messages_tables::iterate(dbx::the_tables().error_messages, [&](db::message_record& m) {
+            EXPECT_EQ(db::text(m.message), c.text);
+            EXPECT_EQ(db::text(dbx::source_file(m.source_id).file_name), c.file);
+            EXPECT_EQ(db::text(m.message_likelihood), c.likelihood);
+            for (db::spelling f : c.files) {
+                const db::source_history_record& v = version_of(f);
+                const std::optional<db::message_record> seen =
+                    dbx::queries::message_seen_in_files(m, v, std::array{v.source_id});
+                ASSERT_TRUE(seen.has_value());
+                EXPECT_EQ(db::text(seen->message), f == a ? "P@4 /= null" : "P@6 /= null");
+                // Each file reported it in every inspection up to this one.
+                std::vector<db::inspection_id_type> up_to_now;
+                for (db::inspection_id_type i = 1; i <= id; ++i) up_to_now.push_back(i);
+                EXPECT_EQ(ids_of(seen->inspection_range), up_to_now);
+            }
+        });
+    }
 }
 
 // A precondition check whose callee file was stored, has changed since and

@@ -1,5 +1,6 @@
 #include "db/xml/database.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -398,6 +399,46 @@ message_locator_id_type message_locator_id(spelling module, spelling proc) {
     return message_locator_tables::include(the_tables().message_locators, key)->locator_id;
 }
 
+namespace {
+
+// The stored name of the source file; none for an id that is not stored.
+spelling stored_name_of(source_file_id_type id) {
+    source_file_record* const* f = id_to_source_file_mappings::lookup_optional_cptr(
+        the_tables().id_to_source_file_mapping, id);
+    return f != nullptr ? (*f)->file_name : utils::spellings::no_spelling;
+}
+
+// Whether the message, before this inspection marks it again for the
+// source file, was reported in this inspection by another source file.
+bool reported_by_another_file(const message_record& m, source_file_id_type source_id) {
+    return m.source_id != source_id && is_in_range(current_id(), m.inspection_range);
+}
+
+// Such a message that sorts before the source file keeps its values.
+bool reported_by_earlier_file(const message_record& m, source_file_id_type source_id) {
+    const spelling earlier = stored_name_of(m.source_id);
+    return is_proper_spelling(earlier) && text(earlier) < text(stored_name_of(source_id));
+}
+
+// A second source file reports the message in this inspection: from now on
+// each file's text is kept, starting with the text the stored message has,
+// that of the versions of other files that reported it so far.
+void keep_texts_of_each_file(const message_record& m, source_file_id_type source_id) {
+    tables& t = the_tables();
+    const auto [texts, first] = t.texts_of_shared_messages.try_emplace(m.message_id);
+    if (!first) return;
+    const message_history_sets::set* ids = occurrences_of(m.message_id);
+    if (ids == nullptr) return;
+    message_history_sets::iterate(*ids, [&](message_history_id_type id) {
+        const message_history_record& h = message_occurrence(id);
+        if (is_in_range(current_id(), h.inspection_range) &&
+            source_version(h.history_id).source_id != source_id)
+            texts->second.emplace_back(h.history_id, m.message);
+    });
+}
+
+}  // namespace
+
 add_message_result add_one_message(spelling msg_text, spelling /*msg_attributes*/,
                                    source_file_id_type source_id, const message_key_record& key,
                                    utils::natural msg_seq) {
@@ -409,10 +450,16 @@ add_message_result add_one_message(spelling msg_text, spelling /*msg_attributes*
     probe.message_key_seq = msg_seq;
     probe.source_id = source_id;
     message_record* m = messages_tables::include(messages_table(table), probe);
-    m->message = msg_text;
-    mark(*m);
-    m->source_id = source_id;
     add_message_result result;
+    if (reported_by_another_file(*m, source_id)) {
+        keep_texts_of_each_file(*m, source_id);
+        result.keeps_earlier_file = reported_by_earlier_file(*m, source_id);
+    }
+    if (!result.keeps_earlier_file) {
+        m->message = msg_text;
+        m->source_id = source_id;
+    }
+    mark(*m);
     result.message_id = m->message_id;
     if (table == message_table_enum::ERROR) result.old_attributes = m->message_attributes;
     return result;
@@ -437,7 +484,8 @@ void update_subprogram_annotation(message_id_type msg_id, spelling msg_text) {
 
 message_history_id_type add_one_message_history(message_table_enum table, message_id_type msg_id,
                                                 source_position srcpos, utils::natural msg_index,
-                                                source_history_id_type source_hist_id) {
+                                                source_history_id_type source_hist_id,
+                                                spelling msg_text) {
     tables& t = the_tables();
     in_pool in_database(database_pool());
     message_history_record key;
@@ -449,10 +497,28 @@ message_history_id_type add_one_message_history(message_table_enum table, messag
     h->history_id = source_hist_id;
     h->srcpos = srcpos;
     h->index = msg_index;
+    if (const auto texts = t.texts_of_shared_messages.find(msg_id);
+        texts != t.texts_of_shared_messages.end()) {
+        const auto own = std::find_if(texts->second.begin(), texts->second.end(),
+                                      [&](const auto& e) { return e.first == source_hist_id; });
+        if (own != texts->second.end())
+            own->second = msg_text;
+        else
+            texts->second.emplace_back(source_hist_id, msg_text);
+    }
     message_history_sets::set* occurrences = msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
         t.msg_id_to_msg_history_mapping, msg_id);
     message_history_sets::include(*occurrences, h->message_history_id);
     return h->message_history_id;
+}
+
+spelling text_reported_in(message_id_type msg_id, source_history_id_type version) {
+    const tables& t = the_tables();
+    const auto texts = t.texts_of_shared_messages.find(msg_id);
+    if (texts == t.texts_of_shared_messages.end()) return utils::spellings::no_spelling;
+    for (const auto& [reported_in, text] : texts->second)
+        if (reported_in == version) return text;
+    return utils::spellings::no_spelling;
 }
 
 void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,

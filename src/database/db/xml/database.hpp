@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <memory_resource>
 #include <vector>
@@ -261,6 +262,12 @@ struct tables {
     // Indexed from first_inspection; the records live in the database pool.
     inspection_id_type first_inspection = 1;
     std::pmr::vector<inspection_record> inspections{&database_pool()};
+    // For each message that several source files report in this
+    // inspection, the text each file's version reported it with (the
+    // stored message has one file's).  Kept in memory only, for the pages.
+    std::pmr::unordered_map<message_id_type,
+                            std::pmr::vector<std::pair<source_history_id_type, spelling>>>
+        texts_of_shared_messages{&database_pool()};
 };
 
 // The lock of the database: taken at the opening (exclusive, or shared by
@@ -335,10 +342,18 @@ message_locator_id_type message_locator_id(spelling module, spelling proc);
 struct add_message_result {
     message_id_type message_id = no_message_id;
     spelling old_attributes;  // the stored attributes before the call (error table only)
+    // Another source file reported the message earlier in this inspection
+    // and sorts before this one: the message keeps that file's text and
+    // source file, and its likelihood and exception are not replaced.
+    bool keeps_earlier_file = false;
 };
 // Stores the message identity (key and repetition number) in the table of
-// its subkind, marked as seen, with the text and source file given.  Input,
-// output and new-object annotations are not stored: no_message_id.
+// its subkind, marked as seen, with the text and source file given.  A
+// message that several source files report in one inspection (two bodies of
+// one module) takes the text and source file of the file whose stored name
+// sorts first (bytewise), whatever the order the files are added in: the
+// same inputs give the same stored message.  Input, output and new-object
+// annotations are not stored: no_message_id.
 add_message_result add_one_message(spelling msg_text, spelling msg_attributes,
                                    source_file_id_type source_id, const message_key_record& key,
                                    utils::natural msg_seq);
@@ -349,10 +364,16 @@ void update_annotation(message_id_type msg_id, spelling msg_text);
 void update_subprogram_annotation(message_id_type msg_id, spelling msg_text);
 // Stores the occurrence of the message in the file version (found again
 // when the same message occurs again in the same version), marked as seen,
-// with this run's position and index; returns its id.
+// with this run's position and index; returns its id.  The text the file
+// reported is kept for the version when several files report the message
+// in this inspection (text_reported_in).
 message_history_id_type add_one_message_history(message_table_enum table, message_id_type msg_id,
                                                 source_position srcpos, utils::natural msg_index,
-                                                source_history_id_type source_hist_id);
+                                                source_history_id_type source_hist_id,
+                                                spelling msg_text = utils::spellings::no_spelling);
+// The text the version reported the message with in this inspection, when
+// several source files report it; none otherwise.
+spelling text_reported_in(message_id_type msg_id, source_history_id_type version);
 // `table` is preconditions_file_name or suspicious_preconditions_file_name;
 // any other text fails an assertion.
 void add_one_precondition(message_history_id_type msg_hist_id, utils::natural pred_index,

@@ -459,6 +459,7 @@ void free_old_database_tables() {
     precondition_tables::free_table(t.suspicious_preconditions);
     id_to_precondition_mappings::remove_all(t.id_to_precondition_mapping);
     precondition_check_tables::free_table(t.precondition_checks);
+    t.texts_of_shared_messages.clear();
 }
 
 // ------------------------------------------------------------ writing

@@ -1,5 +1,6 @@
 #include "db/xml/database/queries.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -239,6 +240,31 @@ void annotations_for_procedures(inspection_id_type id, locator_to_messages::mapp
         if (present(id, m.inspection_range)) lists.add(m.message_key.locator_id, &m);
     });
     lists.enter_into(proc_mapping);
+}
+
+std::optional<message_record> message_seen_in_files(const message_record& msg,
+                                                    const source_history_record& version,
+                                                    std::span<const source_file_id_type> files) {
+    const message_history_sets::set* ids = occurrences_of(msg.message_id);
+    // One occurrence: the one in these files' version that lists it.
+    if (ids == nullptr || message_history_sets::is_singleton(*ids)) return std::nullopt;
+    bool elsewhere = false;
+    int_set range = utils::arithmetic::int_sets::empty_set;
+    message_history_sets::iterate(*ids, [&](message_history_id_type id) {
+        const message_history_record& h = message_occurrence(id);
+        if (utils::arithmetic::number_sets::is_empty_set(h.inspection_range)) return;
+        const source_file_id_type file = source_version(h.history_id).source_id;
+        if (std::find(files.begin(), files.end(), file) == files.end())
+            elsewhere = true;
+        else
+            range = utils::arithmetic::number_sets::set_union(range, h.inspection_range);
+    });
+    if (!elsewhere) return std::nullopt;
+    message_record seen = msg;
+    seen.inspection_range = range;
+    const spelling text_here = text_reported_in(msg.message_id, version.history_id);
+    if (is_proper_spelling(text_here)) seen.message = text_here;
+    return seen;
 }
 
 // ------------------------------------------------------------ occurrences

@@ -10,6 +10,8 @@
 // position queries) is CONSTRAINT_ERROR when it does not.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "db/xml/database.hpp"
@@ -49,6 +51,17 @@ void annotation_messages_for_files(inspection_id_type id, files_to_messages::map
 void subp_annotations_for_files(inspection_id_type id, files_to_messages::mapping& file_mapping);
 // The annotations present in the inspection, by locator.
 void annotations_for_procedures(inspection_id_type id, locator_to_messages::mapping& proc_mapping);
+
+// The stored message as the versions of `files` (a source file, with the
+// one it took over from) saw it, when a version of another source file has
+// an occurrence of it too (two bodies of one module report one message): a
+// copy whose inspection range holds the inspections of the occurrences in
+// versions of `files`, and whose text is the one it was reported with in
+// `version` in this run (the stored text when it was not).  Nothing when
+// every occurrence is in versions of `files`: the stored message is theirs.
+std::optional<message_record> message_seen_in_files(const message_record& msg,
+                                                    const source_history_record& version,
+                                                    std::span<const source_file_id_type> files);
 
 // Where the stored message with msg's identity (which must be stored)
 // occurs in the version; the null position when it does not occur there.
