@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -369,7 +371,8 @@ public:
           current_id_(run.current_id()),
           file_(file),
           dir_(dir),
-          is_dropped_file_(is_dropped_file) {}
+          is_dropped_file_(is_dropped_file),
+          files_seen_{file_rec.source_id} {}
 
     // The module mapping: the dropped file's when this current file takes
     // its page path (its counts, modules and procedures adopted), else new.
@@ -381,6 +384,9 @@ public:
                 if (old_file == nullptr || d->module_mapping == nullptr)
                     throw utils::constraint_error("dropped file without tables");
                 old_file->presence = dropped_enum::HAS_BEEN_RENAMED;
+                // The file goes on from the dropped one: what that one had
+                // is this file's past.
+                files_seen_.push_back(old_file->file_rec.source_id);
                 file_->error_counts = old_file->error_counts;
                 file_->file_error_summary = old_file->file_error_summary;
                 within_pool in_records(*records_pool_);
@@ -516,6 +522,35 @@ public:
         file_->file_error_summary[lineage_enum::DROPPED][chk][level] += 1;
     }
 
+    // The message as this file saw it: when another source file reports
+    // it too, a copy with the inspections in which this file (or the one it
+    // goes on from) had it and the text this file reported, so that its
+    // lineage, age, level and text are this file's own.
+    const db::message_record* seen_here(db::message_record* msg) {
+        std::optional<db::message_record> own =
+            handle_.message_seen_in_files(*msg, file_rec_, files_seen_);
+        if (!own) return msg;
+        db::message_record* copy = make_record<db::message_record>();
+        *copy = *own;
+        return copy;
+    }
+
+    // The list with each message as this file saw it; the list itself when
+    // every message is this file's alone.
+    db::message_seqs::seq seen_here(db::message_seqs::seq list) {
+        const auto view = db::message_seqs::view(list);
+        std::vector<db::message_record*> seen;
+        for (std::size_t i = 0; i < view.size(); ++i) {
+            const db::message_record* own = seen_here(view[i]);
+            if (own == view[i]) continue;
+            if (seen.empty()) seen.assign(view.begin(), view.end());
+            seen[i] = const_cast<db::message_record*>(own);
+        }
+        if (seen.empty()) return list;
+        within_pool in_records(*records_pool_);
+        return db::message_seqs::to_seq(std::span<db::message_record* const>(seen));
+    }
+
     // The message index of the message in this file version, at least 1.
     utils::natural message_index(const db::message_record& msg) const {
         const utils::natural index = handle_.get_message_index(file_rec_, msg);
@@ -613,6 +648,8 @@ private:
     file_info_ptr file_;
     dir_ptr dir_;
     bool is_dropped_file_;
+    // The file's source file, and the dropped one it goes on from.
+    std::vector<db::source_file_id_type> files_seen_;
     utils::natural cached_line_ = max_line;
     utils::natural cached_index_ = 0;
     module_seqs::var_seq modules_;
@@ -672,8 +709,10 @@ file_tables build_message_representation_for_file(
     file_builder b(run, file_rec, current_file_info, current_dir_info, is_dropped_file);
     b.check_for_renamed_file_and_init_data(dropped_files);
 
-    const db::message_seqs::seq errors =
-        list_of(messages.error_messages_for_files, file_rec.source_id);
+    // A current file's messages are counted, aged and shown as the file
+    // saw them; a dropped file's as stored.
+    db::message_seqs::seq errors = list_of(messages.error_messages_for_files, file_rec.source_id);
+    if (!is_dropped_file) errors = b.seen_here(errors);
     const db::message_seqs::seq subp_annotations =
         list_of(messages.subp_annotations_for_files, file_rec.source_id);
     file_tables result;
@@ -693,9 +732,10 @@ file_tables build_message_representation_for_file(
             // Gone from this file even when another file (a second body of
             // the same module) still reports the same message.
             const messages_of_version current(errors);
-            for (db::message_record* msg :
+            for (db::message_record* base_msg :
                  db::message_seqs::view(list_of(&base, file_rec.source_id))) {
-                if (current.has(*msg)) continue;
+                if (current.has(*base_msg)) continue;
+                const db::message_record* msg = b.seen_here(base_msg);
                 const severity_level level =
                     st::db_message_leveling_and_suppression::calculate_message_probability_level(
                         *msg);

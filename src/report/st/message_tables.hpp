@@ -390,7 +390,12 @@ struct file_tables {
 // procedures.  A current file's dropped messages come from the run's cache
 // of the comparison inspection: those of its base version of which its
 // version in the current inspection has no occurrence, though another file
-// may still report the same message.  The tables of a current file that
+// may still report the same message.  Likewise a current file's message is
+// new for the file when the file (or the dropped file it goes on from) had
+// no occurrence of it in the comparison inspection, though another file
+// had one; such a message is counted, aged, leveled and listed with the
+// inspections and the text that are the file's own (a copy, made in the
+// pool of the file's records).  The tables of a current file that
 // takes no dropped file's page path are made in the caller's current pool
 // and last as long as it; all others in the long-lived pool.
 file_tables build_message_representation_for_file(

@@ -7,9 +7,12 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/comparison.hpp"
+#include "st/db_message_leveling_and_suppression.hpp"
+#include "st/db_message_patterns.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/message_tables.hpp"
 #include "support/partition_history.hpp"
@@ -59,6 +62,18 @@ protected:
         }
         r.dropped = lineage_total(f, lineage_enum::DROPPED);
         return r;
+    }
+    // Runs 1, 2, ... with the files of each case in turn, each run's tables
+    // built against run 1 and given with its case to `check`.
+    template <class Case, std::size_t N, class Check>
+    void each_run_against_the_first(const Case (&runs)[N], Check check) {
+        db::inspection_id_type id = 0;
+        for (const Case& c : runs) {
+            ++id;
+            SCOPED_TRACE("run " + std::to_string(id));
+            run(id, c.files);
+            check(c, build(id, 1));
+        }
     }
     // The number of messages listed on the lines of the file.
     static int listed(const mt::file_tables& t) {
@@ -246,17 +261,92 @@ TEST_F(Lineage, AMessageSharedByTwoFilesIsDroppedForEachFileThatLosesIt) {
          {2, 1, 1},
          {1, 0, 1}},
     };
-    db::inspection_id_type id = 0;
-    for (const auto& c : runs) {
-        ++id;
-        SCOPED_TRACE("run " + std::to_string(id));
-        run(id, c.files);
-        // Every run is compared with the first.
-        const test_support::partition_tables p = build(id, 1);
+    // Every run is compared with the first.
+    each_run_against_the_first(runs, [&](const auto& c, const test_support::partition_tables& p) {
         EXPECT_EQ(figures_of(named(p.current_files, "s-memory.adb")), c.s_memory);
         EXPECT_EQ(figures_of(named(p.current_files, "memtrack.adb")), c.memtrack);
         EXPECT_EQ(figures_of(named(p.current_files, "other.adb")), c.other);
-    }
+    });
+}
+
+// Two bodies of one module report one message M (a dead store whose text
+// names its own line), a.adb from run 1 and b.adb from run 2; in run 3 a.adb
+// no longer reports it.  Whether M is new, its figures, its inspections and
+// its text are each file's own: b.adb gains M in run 2 (new there, counted
+// as added, base unchanged, raised by a rule for new messages), while a.adb
+// had it all along.
+TEST_F(Lineage, AMessageAnotherFileHadIsNewForTheFileThatGainsIt) {
+    // Ages for the rules are taken against each build's comparison
+    // inspection, as the programs' start-up has them.
+    const test_support::start_up_hooks_kept hooks;
+    st::db_message_patterns::set_comparison_inspection_function(
+        &db::determine_inspection_id_for_old);
+    st::message_leveling_and_suppression::read_message_pattern_configuration_files(dir.write_file(
+        "patterns.xml",
+        "<Message_Patterns><Message_Rule Matching_Probability=\"HIGH\"><Message_Pattern>"
+        "<Computed_Specifier Name_Of_Computed_Attribute=\"MESSAGE_IS_NEW\"/>"
+        "</Message_Pattern></Message_Rule></Message_Patterns>"));
+    const msg m_in_a{S::DEAD_STORE_WARNING, 5, "Pkg", "Pkg__Run", 7};
+    const msg m_in_b{S::DEAD_STORE_WARNING, 9, "Pkg", "Pkg__Run", 7};
+    const msg own_a = check(11, 2, "Pkg", "Pkg__Free");
+    const msg own_b = check(13, 3, "Pkg", "Pkg__Copy");
+    // Per run: the files, each file's figures, and for each file whether M
+    // is listed on it, shows as new, and was in the file in run 1.
+    struct seen {
+        bool listed;
+        bool is_new;
+        bool in_run_1;
+    };
+    const struct {
+        std::vector<src> files;
+        figures a;
+        figures b;
+        seen m_a;
+        seen m_b;
+    } runs[] = {
+        {{{"a.adb", "", {m_in_a, own_a}}, {"b.adb", "", {own_b}}},
+         {2, 0, 2},
+         {1, 0, 1},
+         {true, false, true},
+         {false, false, false}},
+        {{{"a.adb", "", {m_in_a, own_a}}, {"b.adb", "", {m_in_b, own_b}}},
+         {2, 0, 2},
+         {1, 0, 2},
+         {true, false, true},
+         {true, true, false}},
+        {{{"a.adb", "", {own_a}}, {"b.adb", "", {m_in_b, own_b}}},
+         {2, 1, 1},
+         {1, 0, 2},
+         {false, false, false},
+         {true, true, false}},
+    };
+    // M as a file's tables list it, or null.
+    auto m_of = [](const mt::file_tables& t) -> const db::message_record* {
+        for (const mt::line_with_messages_rec* l : mt::line_with_messages_seqs::view(t.line_seq))
+            for (const db::message_record* m : db::message_seqs::view(l->messages))
+                if (m->message_key.message_kind == S::DEAD_STORE_WARNING) return m;
+        return nullptr;
+    };
+    // Every run is compared with the first.
+    each_run_against_the_first(runs, [&](const auto& c, const test_support::partition_tables& p) {
+        for (const auto& [name, expected, expected_m, own_line] :
+             {std::tuple{"a.adb", c.a, c.m_a, 5}, std::tuple{"b.adb", c.b, c.m_b, 9}}) {
+            SCOPED_TRACE(name);
+            const mt::file_info_ptr f = named(p.current_files, name);
+            EXPECT_EQ(figures_of(f), expected);
+            const mt::file_tables& t = p.tables.at(f);
+            const db::message_record* m = m_of(t);
+            ASSERT_EQ(m != nullptr, expected_m.listed);
+            if (m == nullptr) continue;
+            EXPECT_EQ(mt::display_msg_as_new(t.message_age_mapping, *m, true), expected_m.is_new);
+            EXPECT_EQ(
+                st::db_message_leveling_and_suppression::calculate_message_probability_level(*m),
+                expected_m.is_new ? L::HIGH : L::LOW);
+            EXPECT_EQ(db::is_in_range(1, m->inspection_range), expected_m.in_run_1);
+            EXPECT_EQ(db::text(m->message),
+                      "Unused assignment into local_7@" + std::to_string(own_line));
+        }
+    });
 }
 
 }  // namespace
