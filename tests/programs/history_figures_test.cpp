@@ -151,11 +151,69 @@ protected:
     fs::path messages() const { return dir.path() / "msgs"; }
     fs::path sources() const { return dir.path() / "src"; }
 
+    // The start of the message file of run r of the library
+    // <root>/project.lib, with its database in <root>/db and the patterns
+    // file given: the inspection record, the run started on the r-th of
+    // December 2026 at 07:00.
+    test_support::message_file_text run_start(const fs::path& root, int r,
+                                              const std::string& patterns) const {
+        test_support::inspection_description d =
+            small_inspection(root / "msgs", {1, 60, 0}, 0, (root / "db").string(),
+                             std::string(TRINDLE_BIN_DIR) + "/data");
+        set(d, "Library_File_Name", (root / "project.lib").string());
+        set(d, "Original_Library_File", (root / "project.lib").string());
+        set(d, "Message_Patterns_File", patterns);
+        set(d, "Start_Time",
+            "2026-12-" + std::string(r < 10 ? "0" : "") + std::to_string(r) + " 07:00:00");
+        attribute_list record = test_support::inspection_record_attributes(0, 0);
+        for (const auto& [name, value] : d.record_overrides) {
+            std::erase_if(record, [&name](const auto& a) {
+                return utils::strings::equal_ignoring_case(a.first, name);
+            });
+            if (!value.empty()) record.emplace_back(name, value);
+        }
+        test_support::message_file_text text;
+        text.inspection_record(record);
+        return text;
+    }
+
+    // The group of the Ada source with its messages of module `module`,
+    // each moved down `shift` lines; primary keys count on from `primary`.
+    static void add_group(test_support::message_file_text& text, const fs::path& source,
+                          const std::string& module, const std::vector<message>& ms, int shift,
+                          int& primary) {
+        text.begin_group({{"File_Name", source.string()},
+                          {"Nick_Name", source.filename().string()},
+                          {"Package_Name", module},
+                          {"Language_Name", "ADA_LANGUAGE"}});
+        for (const message& m : ms) {
+            test_support::message_spec spec;
+            spec.subkind = m.kind;
+            spec.line = m.line + shift;
+            spec.module = module;
+            spec.procedure = m.proc;
+            spec.variant = m.variant;
+            spec.primary_key = primary++;
+            text.message(test_support::message_attributes(spec));
+        }
+        text.end_group();
+    }
+
+    // Writes the source with the text given, dated as given, unless it
+    // already has that text.
+    static void write_source(const fs::path& source, const std::string& body,
+                             fs::file_time_type dated) {
+        fs::create_directories(source.parent_path());
+        if (fs::exists(source) &&
+            test_support::scratch_directory::read_file(source.string()) == body)
+            return;
+        std::ofstream(source, std::ios::binary) << body;
+        fs::last_write_time(source, dated);
+    }
+
     // Writes the message file of run r, and the sources it names whose
     // text changed, dated r hours after the first run's.
     void write_run(const generated_history& h, int r) {
-        test_support::inspection_description d = small_inspection(
-            messages(), {1, 60, 0}, 0, dir.file("db"), std::string(TRINDLE_BIN_DIR) + "/data");
         // The informational UNKNOWN_CALL_WARNING raised to MEDIUM, the
         // messages of every second procedure to HIGH.
         const std::string patterns = dir.write_file(
@@ -168,21 +226,9 @@ protected:
             "<String_Specifier Name_Of_String_Attribute=\"METHOD\" String_To_Match=\"*_1\"/>"
             "</Message_Pattern></Message_Rule>"
             "</Message_Patterns>");
-        d.record_overrides.emplace_back("Message_Patterns_File", patterns);
-        attribute_list record = test_support::inspection_record_attributes(0, 0);
-        d.record_overrides.emplace_back("Start_Time", "2026-12-" + std::string(r < 10 ? "0" : "") +
-                                                          std::to_string(r) + " 07:00:00");
-        for (const auto& [name, value] : d.record_overrides) {
-            std::erase_if(record, [&name](const auto& a) {
-                return utils::strings::equal_ignoring_case(a.first, name);
-            });
-            if (!value.empty()) record.emplace_back(name, value);
-        }
-        test_support::message_file_text text;
-        text.inspection_record(record);
+        test_support::message_file_text text = run_start(dir.path(), r, patterns);
         const auto dated =
             fs::file_time_type::clock::now() - std::chrono::hours(24) + std::chrono::hours(r);
-        fs::create_directories(sources() / "ada");
         int primary = 1;
         for (std::size_t f = 0; f < h.units().size(); ++f) {
             const unit& u = h.units()[f];
@@ -193,26 +239,8 @@ protected:
             std::string body(static_cast<std::size_t>(shift), '\n');
             for (int line = 1; line <= 60; ++line)
                 body += "   --  " + u.name + " line " + std::to_string(line) + "\n";
-            if (!fs::exists(source) ||
-                test_support::scratch_directory::read_file(source.string()) != body) {
-                std::ofstream(source, std::ios::binary) << body;
-                fs::last_write_time(source, dated);
-            }
-            text.begin_group({{"File_Name", source.string()},
-                              {"Nick_Name", u.name + ".adb"},
-                              {"Package_Name", u.module},
-                              {"Language_Name", "ADA_LANGUAGE"}});
-            for (const message& m : ms) {
-                test_support::message_spec spec;
-                spec.subkind = m.kind;
-                spec.line = m.line + shift;
-                spec.module = u.module;
-                spec.procedure = m.proc;
-                spec.variant = m.variant;
-                spec.primary_key = primary++;
-                text.message(test_support::message_attributes(spec));
-            }
-            text.end_group();
+            write_source(source, body, dated);
+            add_group(text, source, u.module, ms, shift, primary);
         }
         fs::create_directories(messages());
         text.write(messages() / "msgs.xml");
@@ -285,6 +313,129 @@ TEST_F(HistoryFigures, EveryBaseFigureStaysWhileTheBaseInspectionDoes) {
             const std::array<long, 3> none{};
             EXPECT_EQ(is == rows.end() ? none : is->second, was == first.end() ? none : was->second)
                 << name;
+        }
+    }
+}
+
+// Two bodies of one module, a.adb and b.adb, report one dead store M, each
+// with its own line in its text: a.adb in runs 1 and 2, b.adb from run 2
+// on.  Every run is compared with the first.  M is new for b.adb when b.adb
+// gains it, whatever a.adb had; each file shows its own text of M; and the
+// same message file, its groups in the other order, in folders of other
+// names, gives the same report, although the order the files are merged in
+// follows the order they are read in.
+TEST_F(HistoryFigures, AMessageOfTwoBodiesIsNewAndShownForEachBodyOnItsOwn) {
+    const message m_in_a{be_message_subkind::DEAD_STORE_WARNING, 5, "Pkg__Run", 7};
+    const message m_in_b{be_message_subkind::DEAD_STORE_WARNING, 9, "Pkg__Run", 7};
+    const message own_a{be_message_subkind::DIVIDE_BY_ZERO_CHECK, 11, "Pkg__Free", 2};
+    const message own_b{be_message_subkind::DIVIDE_BY_ZERO_CHECK, 13, "Pkg__Copy", 3};
+    const std::string text_in_a = "Unused assignment into local_7@5";
+    const std::string text_in_b = "Unused assignment into local_7@9";
+    // Per run: the LOW figures (base, delta-, delta+, now) of each file in
+    // the text overview, and whether M shows as new in b.adb.
+    const struct {
+        bool a_has_m, b_has_m;
+        std::string a, b;
+    } runs[] = {
+        {true, false, "2,-0,0,2", "1,-0,0,1"},
+        {true, true, "2,-0,0,2", "1,-0,1,2"},
+        {false, true, "2,-1,0,1", "1,-0,1,2"},
+    };
+    const fs::path first = dir.path() / "first";
+    const fs::path second = dir.path() / "other folder" / "named otherwise";
+    const auto dated = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::string body;
+    for (int line = 1; line <= 20; ++line) body += "   --  line " + std::to_string(line) + "\n";
+    // Runs r in the root, the groups in the order given; its report's files
+    // by their names under the message directory.
+    auto run = [&](const fs::path& root, int r, bool a_first) {
+        test_support::message_file_text text = run_start(root, r, "");
+        std::vector<message> in_a{own_a};
+        std::vector<message> in_b{own_b};
+        if (runs[r - 1].a_has_m) in_a.push_back(m_in_a);
+        if (runs[r - 1].b_has_m) in_b.push_back(m_in_b);
+        int primary = 1;
+        for (bool a : {a_first, !a_first}) {
+            const fs::path source = root / "src" / (a ? "a.adb" : "b.adb");
+            write_source(source, body, dated);
+            add_group(text, source, "Pkg", a ? in_a : in_b, 0, primary);
+        }
+        fs::create_directories(root / "msgs");
+        text.write(root / "msgs" / "msgs.xml");
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {(root / "msgs").string()});
+        EXPECT_EQ(p.status, 0) << p.out << p.err;
+        std::map<std::string, std::string> report;
+        for (const fs::path& folder : {root / "msgs" / "html", root / "msgs" / "list"})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                if (e.is_regular_file())
+                    report[fs::relative(e.path(), root / "msgs").string()] =
+                        test_support::scratch_directory::read_file(e.path().string());
+        return report;
+    };
+    // The LOW figures of the file's row in the text overview.
+    auto low_figures = [](const std::string& overview, const std::string& file) {
+        const std::size_t row = overview.find("\nPkg/" + file + ", ");
+        if (row == std::string::npos) return std::string("no row");
+        const std::size_t end = overview.find(" \n", row + 1);
+        const std::size_t low = overview.rfind("   ", end) + 3;
+        return overview.substr(low, end - low);
+    };
+    // The status page's row of M: the history mark, its text and its date.
+    auto status_row = [](const std::string& page) {
+        const std::size_t text = page.find("<TD align=\"center\">Unused assignment into");
+        if (text == std::string::npos) return std::string("no row");
+        const std::string_view cell = "</TABLE>\n</TD>\n<TD align=\"center\">";
+        const std::size_t mark = page.rfind(cell, text) + cell.size();
+        const std::size_t row_end = page.find("</TR>", text);
+        return page.substr(mark, page.find("</TD>", mark) - mark) + "|" +
+               page.substr(text, row_end - text);
+    };
+    auto status_row_of = [&](const std::string& mark, const std::string& text,
+                             const std::string& date) {
+        return mark + "|<TD align=\"center\">" + text + "</TD>\n<TD align=\"center\">" + date +
+               "</TD>\n";
+    };
+    std::map<std::string, std::array<long, 3>> run_1_base;
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r));
+        const std::map<std::string, std::string> report = run(first, r, true);
+        const std::string& overview = report.at("list/overview.txt");
+        EXPECT_EQ(low_figures(overview, "a.adb"), runs[r - 1].a);
+        EXPECT_EQ(low_figures(overview, "b.adb"), runs[r - 1].b);
+        // Every base figure stays the first run's (a row of a kind new in
+        // a file has a base of 0).
+        std::map<std::string, std::array<long, 3>> base = base_figures(overview);
+        std::erase_if(base, [](const auto& row) { return row.second == std::array<long, 3>{}; });
+        if (r == 1) run_1_base = base;
+        EXPECT_EQ(base, run_1_base);
+
+        const std::string& a_messages = report.at("html/Pkg/a.adb-msgs.html");
+        const std::string& b_messages = report.at("html/Pkg/b.adb-msgs.html");
+        const std::string& b_listing = report.at("html/Pkg/b.adb.html");
+        if (runs[r - 1].a_has_m) {
+            EXPECT_NE(a_messages.find(text_in_a), std::string::npos);
+            EXPECT_EQ(a_messages.find(text_in_b), std::string::npos);
+            EXPECT_EQ(status_row(report.at("html/Pkg/a.adb-status.html")),
+                      status_row_of("", text_in_a, "2026-12-01 07:00:00"));
+        }
+        if (runs[r - 1].b_has_m) {
+            EXPECT_NE(b_messages.find(text_in_b), std::string::npos);
+            EXPECT_EQ(b_messages.find(text_in_a), std::string::npos);
+            // New in b.adb since run 2: marked on every page of the file.
+            EXPECT_EQ(status_row(report.at("html/Pkg/b.adb-status.html")),
+                      status_row_of("+", text_in_b, "2026-12-02 07:00:00"));
+            EXPECT_NE(b_messages.find("'+', 'Low')"), std::string::npos);
+            EXPECT_NE(b_listing.find("<B>+</B></FONT>    9 "), std::string::npos);
+        }
+
+        // The same inputs elsewhere, read the other way round.
+        const std::map<std::string, std::string> elsewhere = run(second, r, false);
+        ASSERT_EQ(elsewhere.size(), report.size());
+        for (const auto& [name, contents] : report) {
+            const auto found = elsewhere.find(name);
+            ASSERT_NE(found, elsewhere.end()) << name;
+            EXPECT_TRUE(found->second == contents) << name << " differs";
         }
     }
 }
