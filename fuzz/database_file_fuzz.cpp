@@ -152,7 +152,7 @@ void read_set(Path&& path) {
 }
 
 // Writes every table into `dir` as the database's write does; the message
-// status file, which has no writer, is copied as the write copies it.
+// statuses only when a file of them was read.
 void write_set(const std::string& dir, const std::string& status_file) {
     const auto name = [&dir](file_kind k) { return dir + "/" + std::string(files[k]); };
     xml_files::write(named(db::source_files_file_name), name(SOURCE_FILES));
@@ -168,8 +168,7 @@ void write_set(const std::string& dir, const std::string& status_file) {
     xml_files::write(named(db::suspicious_preconditions_file_name), name(SUSPICIOUS_PRECONDITIONS));
     xml_files::write(named(db::precondition_checks_file_name), name(PRECONDITION_CHECKS));
     if (!status_file.empty())
-        std::filesystem::copy_file(status_file, name(MESSAGE_STATUS),
-                                   std::filesystem::copy_options::overwrite_existing);
+        xml_files::write(named(db::message_status_file_name), name(MESSAGE_STATUS));
     else
         std::filesystem::remove(name(MESSAGE_STATUS));
     xml_files::write(named(db::inspections_file_name), name(INSPECTIONS));

@@ -28,12 +28,28 @@ void write(std::string_view name, const std::string& records) {
     if (!out.flush()) throw std::runtime_error("cannot write " + std::string(name));
 }
 
-// The records of a complete file; the run that wrote it is noted.
-std::istringstream read(std::string_view name) {
+// The whole text of each file read whose records no run changes (the
+// users' message statuses), by kind: a write stores them as they were read,
+// with the mark of the run that wrote them first.
+std::map<std::string_view, std::string>& kept_as_read() {
+    static auto& kept = *new std::map<std::string_view, std::string>();
+    return kept;
+}
+
+bool carried_over(const dbx::file_kinds::file_kind& kind) {
+    return kind.written == dbx::file_kinds::when_written::CARRIED_OVER;
+}
+
+std::string whole_text(std::string_view name) {
     std::ifstream in{std::string(name), std::ios::binary};
     std::stringstream whole;
     whole << in.rdbuf();
-    std::string text = whole.str();
+    return whole.str();
+}
+
+// The records of a complete file; the run that wrote it is noted.
+std::istringstream read(std::string_view name) {
+    std::string text = whole_text(name);
     if (text.size() < 4 || text.compare(text.size() - 4, 4, "end\n") != 0 ||
         text.compare(0, 4, "run ") != 0)
         throw std::runtime_error(std::string(name) + ": half-written");
@@ -54,6 +70,7 @@ std::map<std::string, db::inspection_id_type>& runs_read() {
 
 void install() {
     runs_read().clear();
+    kept_as_read().clear();
     using dbx::file_kinds::file_group;
     using dbx::file_kinds::file_kind;
     dbx::life_cycle::file_access& f = dbx::life_cycle::files();
@@ -81,6 +98,7 @@ void install() {
     };
     f.read = [](const file_kind& kind, std::string_view name, db::inspection_id_type) {
         std::istringstream lines = read(name);
+        if (carried_over(kind)) kept_as_read()[kind.name] = whole_text(name);
         if (kind.group != file_group::INSPECTIONS) return;
         std::string word;
         while (lines >> word) {
@@ -99,6 +117,12 @@ void install() {
         }
     };
     f.write = [](const file_kind& kind, std::string_view name) {
+        if (carried_over(kind)) {
+            std::ofstream out{std::string(name), std::ios::binary};
+            out << kept_as_read()[kind.name];
+            if (!out.flush()) throw std::runtime_error("cannot write " + std::string(name));
+            return;
+        }
         const dbx::id_record& ids = dbx::the_tables().current_id_record;
         std::string records;
         if (kind.group == file_group::INSPECTION_ID) {

@@ -2,7 +2,9 @@
 // only the inspection ids and the inspection records, and mark every file
 // with the run that wrote it, so that a test can tell a complete set from a
 // mixed or half-written one.  Each file holds "run <id>", its records and
-// "end"; a file without its "end" line is refused as half-written.
+// "end"; a file without its "end" line is refused as half-written.  A
+// file whose records no run changes (the message statuses) is written
+// back as it was read, mark and all.
 #pragma once
 
 #include <map>

@@ -35,11 +35,13 @@ enum class when_missing : std::uint8_t {
     PASSED_OVER,     // the file is read only when present
 };
 
-// Whether a write puts the file into the new set.
+// Whether a write puts the file into the new set.  Every file is written
+// from its table, never copied: what a write stores is what was read and
+// checked.
 enum class when_written : std::uint8_t {
-    ALWAYS,        // written from its table: a file of every complete set
-    WHEN_KEPT,     // written from its table when that holds records or the stored set has the file
-    CARRIED_OVER,  // the stored set's file, copied unchanged, when there is one
+    ALWAYS,        // a file of every complete set
+    WHEN_KEPT,     // when its table holds records, or the opening read the file
+    CARRIED_OVER,  // when the opening read the file: its records as read, no run adds any
 };
 
 struct file_kind {
@@ -48,7 +50,10 @@ struct file_kind {
     when_missing missing;
     // Read under the name without ".xml" when its group is.  A file that is
     // not (Precondition_Checks.xml) is always read under its ".xml" name,
-    // while a complete set may hold it under either.
+    // while a complete set may hold it under either.  A file that a set
+    // need not hold (written other than ALWAYS) is read under the other
+    // name when only that exists, so that every such file that is written
+    // was read.
     bool legacy_name;
     when_written written;
     // The place of the file among those a write makes, from 1; the id file
@@ -107,7 +112,7 @@ inline constexpr auto typed_kinds = [] {
             {subprogram_annotation_messages_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 7}},
         kind_of<records<rf::history_format, message_history_tables, &tables::message_history>>{
             {message_history_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 8}},
-        // The users' statuses, never written from the table.
+        // The users' statuses, carried from set to set.
         kind_of<records<rf::message_status_format, message_status_tables, &tables::message_status>>{
             {message_status_file_name, MESSAGES, PASSED_OVER, true, CARRIED_OVER, 12}},
         kind_of<records<rf::precondition_format, precondition_tables, &tables::preconditions>>{

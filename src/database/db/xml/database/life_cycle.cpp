@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,32 @@ void take_lock(spelling db_path, bool to_change = false) {
     }
 }
 
+// The files of the set are read as what they are and nothing else: a link
+// at the place of one (under either name) would have the run read, and
+// write back into the new set, a file from anywhere; a pipe or a device
+// would hold the run, and the lock, for as long as its writer pleases.
+// Either ends the run before anything is read.
+void check_set_files(spelling db_path) {
+    for (const file_kind& k : file_kinds::kinds) {
+        for (const bool legacy : {false, true}) {
+            const std::string name = db_file(db_path, k.name, legacy);
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) != 0) continue;
+            if (S_ISLNK(st.st_mode)) refuse_place(db_path, "used", name + " is a symbolic link");
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+                refuse_place(db_path, "used", name + " is not a regular file");
+        }
+    }
+}
+
 // ------------------------------------------------------------ the set
+
+// The kinds of file written other than always whose file the opening read:
+// a write stores them again, from what was read.
+std::set<std::string_view>& read_at_opening() {
+    static auto& kinds = *new std::set<std::string_view>();
+    return kinds;
+}
 
 bool present(spelling db_path, std::string_view name) {
     return uf::file_exists(db_file(db_path, name)) || uf::file_exists(db_file(db_path, name, true));
@@ -389,17 +415,32 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
     r.elapsed_time = 0;
 }
 
-// Reads the file of the kind from P/DB (without ".xml" when `legacy` and
-// the kind follows its group's naming); a missing file is passed over or
-// fails as the kind says.
+// The name of the kind's file in P/DB: without ".xml" when `legacy` and
+// the kind follows its group's naming; for a file a set need not hold, the
+// other name when only that exists.  Empty when P/DB holds neither.
+std::string stored_file(spelling db_path, const file_kind& kind, bool legacy) {
+    const bool without_extension = legacy && kind.legacy_name;
+    std::string name = db_file(db_path, kind.name, without_extension);
+    if (uf::file_exists(name)) return name;
+    if (kind.written != when_written::ALWAYS && kind.legacy_name) {
+        name = db_file(db_path, kind.name, !without_extension);
+        if (uf::file_exists(name)) return name;
+    }
+    return {};
+}
+
+// Reads the file of the kind from P/DB (stored_file); a missing file is
+// passed over or fails as the kind says.
 void read_stored(spelling db_path, const file_kind& kind, bool legacy,
                  inspection_id_type ignore_id) {
-    const std::string name = db_file(db_path, kind.name, legacy && kind.legacy_name);
-    if (!uf::file_exists(name)) {
-        if (kind.missing == when_missing::FAILS) uf::check_file_exists(name);
+    const std::string name = stored_file(db_path, kind, legacy);
+    if (name.empty()) {
+        if (kind.missing == when_missing::FAILS)
+            uf::check_file_exists(db_file(db_path, kind.name, legacy && kind.legacy_name));
         return;
     }
     required(files().read, "reader")(kind, name, ignore_id);
+    if (kind.written != when_written::ALWAYS) read_at_opening().insert(kind.name);
 }
 
 // The file group, when its first file exists and it was not read already
@@ -551,6 +592,7 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
     in_pool in_database(database_pool());
     tables& t = the_tables();
     free_old_database_tables();
+    read_at_opening().clear();
     t.current_id_record.partial_inspection = partial_inspection;
     // What the files of a set hold is checked while they are read; a set
     // that fails is refused as a whole before anything is written.
@@ -578,6 +620,7 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
         if (is_proper_spelling(db_path)) {
             take_lock(db_path);
             recover_saved_database(db_path);
+            check_set_files(db_path);
             set_present = check_complete_set(db_path);
         }
         if (config().output_only) verify_latest_inspection();
@@ -619,23 +662,16 @@ void write_out_database(spelling db_path) {
 
     std::vector<std::string> written;
     for (const file_kind& k : file_kinds::in_write_order) {
-        // The preconditions and the users' message statuses go into the new
-        // set too, so that no write loses them.
-        std::string old;
-        if (k.written != when_written::ALWAYS) {
-            old = with_legacy_fallback(db_path, k.name);
-            if (!(k.written == when_written::WHEN_KEPT && holds_records(k)) &&
-                !uf::file_exists(old))
-                continue;
-        }
+        // The preconditions and the users' message statuses that were read
+        // go into the new set too, so that no write loses them.
+        if (k.written != when_written::ALWAYS && !read_at_opening().contains(k.name) &&
+            !(k.written == when_written::WHEN_KEPT && holds_records(k)))
+            continue;
         // Last: a set in P/temp with its id file is complete.
         if (k.group == file_group::INSPECTION_ID) uf::check_is_directory(temp);
         step(k.name);
         written.push_back(temp + "/" + std::string(k.name));
-        if (k.written == when_written::CARRIED_OVER)
-            uf::copy_file(old, written.back(), true);
-        else
-            required(files().write, "writer")(k, written.back());
+        required(files().write, "writer")(k, written.back());
     }
 
     step("sync");

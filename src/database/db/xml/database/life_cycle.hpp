@@ -17,6 +17,10 @@
 // shared to the end of the process, so that what the run starts (the
 // annotation report) reads the set it wrote.
 //
+// A link at the place of a file of the set (under either of its names), or
+// a pipe or device there, ends the run with status 29 and a line naming
+// it, before anything of the set is read.
+//
 // A set in P/DB that is not one the program wrote is refused before
 // anything is read into the tables or written: a file of the set missing
 // while others exist, an Inspections.xml that does not describe exactly the
@@ -79,10 +83,10 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
                               spelling output_dir, bool is_baseline_inspection);
 
 // Writes every table back (nothing output-only): the twelve files, the
-// preconditions file when there are preconditions or P/DB had one, and
-// P/DB's message status file carried over unchanged.  When moving the new
-// set into place fails, P/save goes back to P/DB and the failure
-// propagates.
+// preconditions file when there are preconditions or the opening read one,
+// and the message statuses the opening read, each file written from its
+// table.  When moving the new set into place fails, P/save goes back to
+// P/DB and the failure propagates.
 void write_out_database(spelling db_path);
 
 // The oldest stored inspection id.

@@ -55,7 +55,7 @@ enum class conversion : std::uint8_t {
     COLUMN,          // the column of a position: decimal, 1 .. 2047 (not given)
     MESSAGE_KIND,    // written as its position 0 .. 43; read as one or as a literal
     MESSAGE_TABLE,   // written as its position 0 .. 2; read as one or as a literal
-    MESSAGE_STATUS,  // a literal in any letter case
+    MESSAGE_STATUS,  // written as its literal; read in any letter case
 };
 
 enum class presence : std::uint8_t {
@@ -382,13 +382,15 @@ inline constexpr attribute<precondition_check_record> precondition_check_attribu
 inline constexpr record_format<precondition_check_record> precondition_check_format{
     "Precondition_Checks", "Check", precondition_check_attributes, false};
 
-// Message_Status.xml, read only: a record is taken when both attributes
-// are given.
+// Message_Status.xml: a record is taken when both attributes are given.
+// The records a run read are written back as they were read; no run adds
+// any.
 inline constexpr attribute<message_status_record> message_status_attributes[] = {
-    {"Msg_Id", C::NATURAL, P::READ_ONLY, R::ON_ENTRY, field<&message_status_record::message_id>()},
-    {"Status", C::MESSAGE_STATUS, P::READ_ONLY, R::ON_ENTRY,
-     field<&message_status_record::status>()},
+    {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_status_record::message_id>()},
+    {"Status", C::MESSAGE_STATUS, P::ALWAYS, R::ON_ENTRY, field<&message_status_record::status>()},
 };
+// The statuses as written, in the order of message_status_enum.
+inline constexpr std::string_view message_status_literals[] = {"UNKNOWN", "CHECKED", "SUPPRESSED"};
 inline constexpr record_format<message_status_record> message_status_format{
     "Message_Status", "Msg_Status", message_status_attributes, false};
 

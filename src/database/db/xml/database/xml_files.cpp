@@ -36,6 +36,16 @@ bool given(rf::conversion how, const rf::value& v) {
     }
 }
 
+// The literal of a message status; PROGRAM_ERROR for a value outside the
+// enumeration (a record that no reader made).
+std::string_view status_literal(std::int32_t status) {
+    const auto& literals = rf::message_status_literals;
+    if (status < 0 || static_cast<std::size_t>(status) >= std::size(literals))
+        utils::exceptions::raise_exception<utils::program_error>("message status " +
+                                                                 std::to_string(status));
+    return literals[static_cast<std::size_t>(status)];
+}
+
 template <class Record>
 bool written(const rf::attribute<Record>& a, const Record& r, rf::value& v) {
     if (a.when == rf::presence::READ_ONLY || (a.left_out != nullptr && a.left_out(r))) return false;
@@ -60,6 +70,9 @@ void attributes(writer& w, std::span<const rf::attribute<Record>> table, const R
                 break;
             case rf::conversion::BOOLEAN:
                 w.attribute(a.name, std::string_view(v.number != 0 ? "TRUE" : "FALSE"));
+                break;
+            case rf::conversion::MESSAGE_STATUS:
+                w.attribute(a.name, status_literal(v.number));
                 break;
             default:
                 w.attribute(a.name, std::int64_t{v.number});

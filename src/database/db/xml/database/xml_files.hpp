@@ -35,8 +35,7 @@ void read(const file_kinds::file_kind& kind, std::string_view file_name,
           inspection_id_type ignore_id = no_inspection_id);
 // Writes the file of the kind from its table: the id file from
 // current_id_record, Inspections.xml from the inspection records of the
-// window.  Input, output and new-object annotations are not written;
-// Message_Status.xml is never written (PROGRAM_ERROR).
+// window.  Input, output and new-object annotations are not written.
 void write(const file_kinds::file_kind& kind, std::string_view file_name);
 
 }  // namespace db::xml::database::xml_files

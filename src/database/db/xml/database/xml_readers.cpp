@@ -206,9 +206,9 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
             return {static_cast<std::int32_t>(table), no_spelling};
         }
         case conversion::MESSAGE_STATUS: {
-            static constexpr std::string_view status_names[] = {"UNKNOWN", "CHECKED", "SUPPRESSED"};
-            for (std::size_t k = 0; k < std::size(status_names); ++k)
-                if (utils::strings::equal_ignoring_case(text, status_names[k]))
+            const auto& literals = rf::message_status_literals;
+            for (std::size_t k = 0; k < std::size(literals); ++k)
+                if (utils::strings::equal_ignoring_case(text, literals[k]))
                     return {static_cast<std::int32_t>(k), no_spelling};
             fail(std::string(name) + " \"" + utils::strings::printable_image(text) +
                  "\" is not a message status");

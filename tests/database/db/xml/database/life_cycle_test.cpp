@@ -881,3 +881,86 @@ TEST_F(HistoryOnDisk, ASetTheProgramWroteIsNeverRefused) {
     handle.init_inspection();
     EXPECT_EQ(handle.current_id(), 3);
 }
+
+// The users' message statuses, under their name or the older one without
+// ".xml" in a set whose other files have theirs: the opening reads and
+// checks them as it does every file of the set, and the write stores the
+// records read, not the bytes found.  A file that does not read is refused
+// with status 110; a link at either name, to a file of statuses elsewhere
+// that only its owner may read, is refused with status 29 before anything
+// is read.  A refused set is left exactly as it was.
+TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
+    source("a.adb", 1);
+    const fs::path D = fs::path(P()) / "DB";
+    const std::string statuses =
+        "<?xml version=\"1.0\"?>\n<Message_Status>\n  <Msg_Status  Status=\"checked\" "
+        "Msg_Id=\"7\" />\n<!-- kept by hand -->\n</Message_Status>\n";
+    const fs::path secret = dir.path() / "elsewhere" / "statuses.xml";
+    fs::create_directories(secret.parent_path());
+    std::ofstream(secret, std::ios::binary) << statuses;
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    struct row {
+        const char* what;
+        std::string name;      // in P/DB
+        std::string contents;  // empty: a link to the secret file
+        int status;            // -1: the run goes on
+        std::string says;      // on standard error
+    };
+    const std::string used = "Historical database " + P() + " cannot be used: ";
+    const std::string damaged = "Historical database " + P() + " is damaged and was not used: ";
+    const std::vector<row> rows = {
+        {"the older name", "Message_Status", statuses, -1, ""},
+        {"the older name, not XML", "Message_Status", "top secret\n", 110,
+         damaged + (D / "Message_Status").string() + ":1:1: "},
+        {"the older name, a bad status", "Message_Status",
+         "<Message_Status><Msg_Status Msg_Id=\"1\" Status=\"maybe\"/></Message_Status>", 110,
+         damaged + (D / "Message_Status").string()},
+        {"the older name, a link", "Message_Status", "", 29,
+         used + (D / "Message_Status").string() +
+             " is a symbolic link; nothing was read or written.\n"},
+        {"the name with .xml, a link", "Message_Status.xml", "", 29,
+         used + (D / "Message_Status.xml").string() +
+             " is a symbolic link; nothing was read or written.\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(P());
+        write_run(1);
+        if (r.contents.empty())
+            fs::create_symlink(secret, D / r.name);
+        else
+            std::ofstream(D / r.name, std::ios::binary) << r.contents;
+        const std::map<std::string, std::string> before = tree_of(P());
+        test_capture::fd_capture err(2);
+        int status = -1;
+        try {
+            write_run(2);
+        } catch (const utils::program_exit::exit_request& e) {
+            status = e.stat;
+        }
+        const std::string text = err.text();
+        EXPECT_EQ(status, r.status) << text;
+        EXPECT_EQ(text.rfind(r.says, 0), 0u) << text;
+        EXPECT_EQ(test_support::scratch_directory::read_file(secret.string()), statuses);
+        if (r.status != -1) {
+            EXPECT_EQ(tree_of(P()), before);
+            continue;
+        }
+        // One file of statuses, under the name with ".xml", written by the
+        // program; the next opening reads back the status it held.
+        EXPECT_FALSE(fs::exists(D / r.name));
+        const std::string written =
+            test_support::scratch_directory::read_file((D / "Message_Status.xml").string());
+        EXPECT_NE(written, statuses);
+        EXPECT_NE(written.find("<Msg_Status Msg_Id=\"7\" Status=\"CHECKED\"/>"), std::string::npos)
+            << written;
+        EXPECT_EQ(stored_runs(), 2);
+        std::vector<std::pair<db::message_id_type, db::message_status_enum>> read_back;
+        dbx::message_status_tables::iterate(tables().message_status,
+                                            [&](const dbx::message_status_record& s) {
+                                                read_back.emplace_back(s.message_id, s.status);
+                                            });
+        EXPECT_EQ(read_back, (std::vector<std::pair<db::message_id_type, db::message_status_enum>>{
+                                 {7, db::message_status_enum::CHECKED}}));
+    }
+}
