@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "utils/os_dep.hpp"
+#include "utils/strings.hpp"
 
 namespace utils::file_locking {
 
@@ -36,6 +37,41 @@ constexpr auto default_wait = std::chrono::minutes(30);
 
 [[noreturn]] void raise_system_failure() {
     exceptions::raise_exception<failed>(std::string("file lock: ") + std::strerror(errno));
+}
+
+constexpr std::string_view key_start = "process id ";
+constexpr std::string_view key_host = " running on host ";
+constexpr std::string_view key_time = "; start time = ";
+// A key's parts: a process id of at most ten digits, a host name (at most
+// 64 bytes on this system), a time image of 19 characters; a line longer
+// than this is no key.
+constexpr std::size_t longest_key = 160;
+
+bool all_digits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "YYYY-MM-DD hh:mm:ss".
+bool time_image(std::string_view s) {
+    static constexpr std::string_view shape = "0000-00-00 00:00:00";
+    if (s.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (shape[i] == '0' ? !all_digits(s.substr(i, 1)) : s[i] != shape[i]) return false;
+    return true;
+}
+
+// Whether the line has the form of process_key.
+bool is_key(std::string_view line) {
+    if (line.size() > longest_key || !line.starts_with(key_start)) return false;
+    line.remove_prefix(key_start.size());
+    const std::size_t host = line.find(key_host);
+    if (host == std::string_view::npos || host > 10 || !all_digits(line.substr(0, host)))
+        return false;
+    line.remove_prefix(host + key_host.size());
+    const std::size_t time = line.rfind(key_time);
+    return time != std::string_view::npos && time > 0 &&
+           time_image(line.substr(time + key_time.size()));
 }
 
 enum class outcome { TAKEN, BUSY, UNSUPPORTED };
@@ -145,7 +181,6 @@ void file_lock::write_key(bool key) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return;
     if (st.st_size > 0) {
-        static constexpr std::string_view key_start = "process id ";
         char start[key_start.size()];
         if (st.st_size > 512 ||
             ::pread(fd_, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start) ||
@@ -158,15 +193,20 @@ void file_lock::write_key(bool key) {
     if (::pwrite(fd_, text.data(), text.size(), 0) < 0) return;
 }
 
+// The file may be written by any user of the database: only a line that a
+// run writes there, a key, is passed on, with any byte that is not a
+// printable character (a terminal's control sequence, say) shown by its
+// code.
 std::string file_lock::holder() const {
     char buffer[512];
     const ssize_t n = ::pread(fd_, buffer, sizeof buffer, 0);
     if (n <= 0) return {};
-    std::string text(buffer, static_cast<std::size_t>(n));
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
     const std::size_t end = text.find('\n');
-    if (end == std::string::npos) return {};  // being written
-    text.resize(end);
-    return text;
+    if (end == std::string_view::npos) return {};  // being written
+    const std::string_view line = text.substr(0, end);
+    if (!is_key(line)) return {};
+    return strings::printable_image(line);
 }
 
 void file_lock::lock_file(std::string_view lock_file_name, std::string_view failure_message, bool,

@@ -37,7 +37,10 @@ public:
 
     // Takes the lock on the file, which is created when missing.  While
     // another process holds a lock that excludes this one, `on_wait` is
-    // called once with the holder's key ("" when the file names none) and
+    // called once with the holder's key ("" when the file holds no line
+    // of the key's form and length; any other user of the database may
+    // write there, so a byte of the key outside the printable characters
+    // is shown as '\' and its decimal code) and
     // the lock is tried again every 50 ms; after wait_limit() LOCK_FAILURE
     // is raised with `failure_message`.  A file made here is made writable
     // for every user.  The file is never opened through a symbolic link: a

@@ -1,5 +1,6 @@
 #include "utils/file_locking.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -397,6 +398,56 @@ TEST(FileLocking, TheWaitIsHalfAnHourUnlessTheEnvironmentSetsIt) {
                                          {"", std::chrono::minutes(30)}}) {
         const wait_for w(r.text);
         EXPECT_EQ(fl::wait_limit(), r.wait) << r.text;
+    }
+}
+
+// The lock file is writable for every user of the database, so what a
+// waiting run names is only a line of the key's form and length, with
+// every byte outside the printable characters shown by its code: never a
+// terminal's control sequence, nor a page of someone else's text.  The
+// other user here holds a shared lock on the file, without a file_lock, so
+// the text stays as written.
+TEST(FileLocking, AWaiterNamesOnlyAKeyAndShowsItsControlCharactersByTheirCode) {
+    const test_support::scratch_directory scratch("file_locking");
+    const std::string name = scratch.file("DB_Lock");
+    const wait_for no_wait("0");
+    const std::string time = "; start time = 2026-12-13 14:52:24";
+    struct row {
+        const char* what;
+        std::string text;
+        std::string named;
+    };
+    const std::vector<row> rows = {
+        {"another run's key", "process id 4242 running on host build7" + time + "\n",
+         "process id 4242 running on host build7" + time},
+        {"a title-setting sequence", "\x1b]0;owned\x07\n", ""},
+        {"a key whose host holds control characters",
+         "process id 4242 running on host a\x1b]0;owned\x07"
+         "b" +
+             time + "\n",
+         "process id 4242 running on host a\\27]0;owned\\7b" + time},
+        {"a key with more after its time", "process id 4242 running on host h" + time + "\x1b[2J\n",
+         ""},
+        {"a key of a host name too long for any host",
+         "process id 4242 running on host " + std::string(300, 'h') + time + "\n", ""},
+        {"a process id that is not a number", "process id 42x running on host h" + time + "\n", ""},
+        {"text before a key", "see me\nprocess id 4242 running on host h" + time + "\n", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << r.text;
+        const int other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &shared), 0);
+        int waits = 0;
+        std::string holder = "(not called)";
+        EXPECT_FALSE(second_lock_taken(name, lock_kind::EXCLUSIVE, waits, holder));
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(holder, r.named);
+        ::close(other);
     }
 }
 
