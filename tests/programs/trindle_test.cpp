@@ -626,6 +626,68 @@ TEST_F(TrindleRun, ALogTheDiskCannotTakeFailsTheRunNotTheProgram) {
     EXPECT_FALSE(fs::exists(log));
 }
 
+// html/ a link in a partitioned inspection: the race summaries, written
+// after the database, are refused like the partitions' pages, and the run
+// ends as any run whose pages fail: status 29 and the refusal named, the
+// database updated, the annotation program started (it refuses the link
+// too), the closing line; nothing is written through the link.
+TEST_F(TrindleRun, ALinkAtTheHtmlFolderFailsTheRaceSummariesLikeThePages) {
+    test_support::inspection_description d = description(2);
+    set(d, "Annotations", "TRUE");
+    write(d);
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_symlink(elsewhere, messages() / "html");
+    const test_support::process_result p = trindle({messages().string()});
+    EXPECT_EQ(p.status, 29) << p.err;
+    const std::string refusal =
+        (messages() / "html").string() + " is a symbolic link; nothing is written through it";
+    EXPECT_EQ(p.err.find("stopped"), std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find("Fatal"), std::string::npos) << p.err;
+    // Both partitions' pages, then the race summaries.
+    EXPECT_EQ(count_of(p.err,
+                       "A problem was encountered generating html output. The output may be "
+                       "malformed or incomplete.\n" +
+                           std::string("UTILS.CANNOT_CREATE_FILE: ")),
+              3)
+        << p.err;
+    EXPECT_NE(p.err.find(refusal), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("Error generating annotations.\n"), std::string::npos) << p.err;
+    EXPECT_TRUE(p.err.ends_with("\nProcessed a total of 24 classes; Ignored 2 methods.\n"))
+        << p.err;
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 1);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// The disk fills while a second run replaces the pages of the first, with
+// logging on: the page it could not write is gone (its earlier version
+// was replaced), and standard error, not only the log, names the first
+// file that could not be written and why.
+TEST_F(TrindleRun, AFullDiskWhileReplacingPagesNamesTheFirstUnwrittenPage) {
+    test_support::inspection_description d = description();
+    set(d, "Logging_Output", "TRUE");
+    write(d);
+    ASSERT_EQ(trindle({messages().string()}).status, 0);
+    const test_support::process_result p =
+        trindle_with_file_size_limit({messages().string()}, 12000);
+    EXPECT_EQ(p.status, 29) << p.err;
+    const std::string problem =
+        "A problem was encountered generating html output. The output may be malformed or "
+        "incomplete.\nPROGRAM_ERROR: " +
+        (messages() / "html").string() + "/";
+    const std::size_t at = p.err.find(problem);
+    ASSERT_NE(at, std::string::npos) << p.err;
+    const std::size_t from =
+        p.err.find("PROGRAM_ERROR: ", at) + std::string("PROGRAM_ERROR: ").size();
+    const std::size_t to = p.err.find(": cannot write: File too large\n", from);
+    ASSERT_NE(to, std::string::npos) << p.err;
+    const std::string page = p.err.substr(from, to - from);
+    EXPECT_FALSE(fs::exists(page)) << page;
+    EXPECT_EQ(count_of(p.err, "File too large"), 1) << p.err;
+    EXPECT_NE(read(messages() / "Inspection.log").find(page + ": cannot write: File too large"),
+              std::string::npos);
+}
+
 }  // namespace
 
 // trindle copied into a folder of its own beside a stand-in for the

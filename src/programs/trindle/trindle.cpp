@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +89,8 @@ private:
     void keep_run_settings();
     void apply_options_over_record();
     void html();
+    void write_pages(std::int32_t p, const std::function<void()>& write);
+    void pages_failed(std::int32_t p, std::exception_ptr failure);
     bool last_partition_failed() const;
     void finish_database();
     void check_expected_statistics();
@@ -119,6 +123,9 @@ private:
     // What the HTML step of every partition reports from.
     std::optional<st::run_context> run_context_;
     bool database_successfully_updated_ = false;
+    // Whether standard error has named a file of the pages that could not
+    // be written.
+    bool unwritten_page_named_ = false;
 };
 
 std::vector<bool>::reference run_state::success_of(std::int32_t p) {
@@ -303,30 +310,18 @@ void run_state::html() {
                         st::logging::add_to_log_file("Generating html listings");
                     st::logging::close_log_file();
                 }
-                startup::guarded(
-                    [&] {
-                        utils::timing::timer timer("Time to generate listings for one partition");
-                        // The run's context is built by the first partition's
-                        // step, when the whole inspection is in the database.
-                        if (!run_context_) {
-                            run_context_.emplace(*database_, database_->current_id(),
-                                                 db::determine_inspection_id_for_old(),
-                                                 &st::output_paths::current(), report_settings());
-                        }
-                        totals_.num_errors = st::html_listings::gen_listings_from_database(
-                            *run_context_, partition_success_, last_good_partition_);
-                    },
-                    [&](const std::string& information) {
-                        utils::program_exit::update_error_status(
-                            errors::recoverable_internal_error);
-                        log_line("Error generating output for partition " + image(p) + " : " +
-                                 information);
-                        impure::put_line_err(
-                            "A problem was encountered generating html output. The output may be "
-                            "malformed or "
-                            "incomplete.");
-                        if (!inspection().logging_output) impure::put_line_err(information);
-                    });
+                write_pages(p, [&] {
+                    utils::timing::timer timer("Time to generate listings for one partition");
+                    // The run's context is built by the first partition's
+                    // step, when the whole inspection is in the database.
+                    if (!run_context_) {
+                        run_context_.emplace(*database_, database_->current_id(),
+                                             db::determine_inspection_id_for_old(),
+                                             &st::output_paths::current(), report_settings());
+                    }
+                    totals_.num_errors = st::html_listings::gen_listings_from_database(
+                        *run_context_, partition_success_, last_good_partition_);
+                });
             },
             [&](const std::string& information) {
                 utils::program_exit::update_error_status(errors::recoverable_internal_error);
@@ -342,6 +337,54 @@ void run_state::html() {
                     impure::put_line_err(information);
                 }
             });
+    }
+}
+
+// Writes pages of the report; a failure fails the partition's pages and
+// the run goes on.
+void run_state::write_pages(std::int32_t p, const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const utils::program_exit::exit_request&) {
+        throw;
+    } catch (...) {
+        pages_failed(p, std::current_exception());
+    }
+}
+
+// Whether the failure is a file that the system would not create or
+// write (a full disk, say), or a place the output refuses to write
+// through; the failure names the file and the reason.
+bool is_unwritten_file(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const utils::cannot_create_file&) {
+        return true;
+    } catch (const utils::program_error& e) {
+        const std::string message = e.message();
+        return message.find(": cannot write") != std::string::npos ||
+               message.find(": cannot close") != std::string::npos;
+    } catch (...) {
+    }
+    return false;
+}
+
+// Status 29; the reason goes to the log, or with logging off to standard
+// error.  A page that could not be written may have taken the page of an
+// earlier run with it, so standard error names the first such file all
+// the same.
+void run_state::pages_failed(std::int32_t p, std::exception_ptr failure) {
+    const std::string information = startup::exception_information(failure);
+    utils::program_exit::update_error_status(errors::recoverable_internal_error);
+    log_line("Error generating output for partition " + image(p) + " : " + information);
+    impure::put_line_err(
+        "A problem was encountered generating html output. The output may be malformed or "
+        "incomplete.");
+    if (!inspection().logging_output) {
+        impure::put_line_err(information);
+    } else if (!unwritten_page_named_ && is_unwritten_file(failure)) {
+        unwritten_page_named_ = true;
+        impure::put_line_err(information);
     }
 }
 
@@ -372,9 +415,12 @@ void run_state::finish_database() {
             log_line("Database not updated: " + information);
             impure::put_line_err("Database not updated");
         });
+    // The race summaries are pages of the report like the partitions'.
     if (is_partitioned_inspection()) {
-        st::race_post_html::gen_race_partitions_summary_file(report_settings());
-        st::race_post_html::gen_race_partitions(report_settings());
+        write_pages(last_good_partition_, [&] {
+            st::race_post_html::gen_race_partitions_summary_file(report_settings());
+            st::race_post_html::gen_race_partitions(report_settings());
+        });
     }
 }
 
