@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include "support/regex.hpp"
 #include <set>
 #include <string>
@@ -137,6 +138,46 @@ TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
     EXPECT_NE(
         read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
         std::string::npos);
+}
+
+// A database path that holds no stored inspection (trindle has not run
+// there, or the folder is empty): annotations, which reports on the newest
+// one, says so and why, with status 29, and makes nothing there.
+TEST_F(AnnotationsWithDatabase, ADatabasePathThatHoldsNoDatabaseIsNamed) {
+    struct row {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<row> rows = {
+        {"no folder", [] {}},
+        {"an empty folder", [&] { fs::create_directories(database()); }},
+        {"an empty DB folder", [&] { fs::create_directories(database() / "DB"); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description();
+        set(d, "Database_Path", database().string());
+        test_support::write_message_directory(d);
+        r.make();
+        const auto made = [&] {
+            std::vector<std::string> names;
+            if (fs::exists(database()))
+                for (const auto& e : fs::recursive_directory_iterator(database()))
+                    names.push_back(e.path().string());
+            return names;
+        };
+        const std::vector<std::string> before = made();
+        const test_support::process_result a = annotations({messages().string()});
+        EXPECT_EQ(a.status, 29);
+        EXPECT_EQ(a.err, "Historical database " + database().string() +
+                             " cannot be read: it holds no stored inspection (" +
+                             (database() / "DB" / "Current_Inspection_Id.xml").string() +
+                             " not found); nothing was read or written.\n");
+        EXPECT_EQ(made(), before);
+        EXPECT_FALSE(fs::exists(html()));
+    }
 }
 
 // Without a database the report comes from the message files alone: every

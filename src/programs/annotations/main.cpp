@@ -7,9 +7,10 @@
 //   annotations [-output-only] [-version] msg_dir
 //
 // Exit status: the worst of the run (27 a usage error, 29 a message file
-// that could not be read, 123 an unusable message directory, an unreadable
-// patterns file or an unexpected failure, reported as "annotations
-// stopped").
+// that could not be read or a history database that cannot be read, none
+// stored there included, 110 a damaged database, 123 an unusable message
+// directory, an unreadable patterns file or an unexpected failure,
+// reported as "annotations stopped").
 
 #include <cstdio>
 #include <string>

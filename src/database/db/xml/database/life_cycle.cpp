@@ -303,6 +303,10 @@ void init_inspection_id_no_auditra(spelling db_path) {
     t.current_database = db_path;
     take_lock(db_path);
     const std::string name = db_file(db_path, current_inspection_id_file_name);
+    // A program that only reads reports on the newest stored inspection:
+    // where none is stored it has nothing to report.
+    if (opens_read_only() && !uf::file_exists(name))
+        refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
     uf::check_file_exists(name);
     const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;

@@ -69,7 +69,9 @@ file_access& files();
 std::function<void(std::string_view step)>& before_write_step();
 
 // Whether the program only reads the database (annotations): its lock is
-// shared.  False at start.
+// shared, and a database path that holds no stored inspection ends the
+// run, output-only as it is, with a line naming the missing id file and
+// status 29.  False at start.
 bool& opens_read_only();
 
 // Opens the database for the run (inspection id 1 and empty tables without
