@@ -1,6 +1,7 @@
 #include "db/xml/database/life_cycle.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -963,4 +964,19 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
         EXPECT_EQ(read_back, (std::vector<std::pair<db::message_id_type, db::message_status_enum>>{
                                  {7, db::message_status_enum::CHECKED}}));
     }
+    // A named pipe there would hold the run, and the lock, until someone
+    // wrote into it: it is refused as a link is.
+    fs::remove_all(P());
+    write_run(1);
+    ASSERT_EQ(::mkfifo((D / "Message_Status").c_str(), 0600), 0);
+    test_capture::fd_capture err(2);
+    int status = -1;
+    try {
+        write_run(2);
+    } catch (const utils::program_exit::exit_request& e) {
+        status = e.stat;
+    }
+    EXPECT_EQ(status, 29);
+    EXPECT_EQ(err.text(), used + (D / "Message_Status").string() +
+                              " is not a regular file; nothing was read or written.\n");
 }
