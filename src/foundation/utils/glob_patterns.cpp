@@ -7,9 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "utils/strings/utf8.hpp"
+
 namespace utils::glob_patterns {
 
 namespace {
+
+namespace utf8 = utils::strings::utf8;
 
 using size_type = std::size_t;
 
@@ -248,20 +252,23 @@ void expand_braces(std::string_view whole, std::pmr::vector<std::pmr::string>& o
 }
 
 // Whether the one-character item of p at i (a '?', a class, an escaped or a
-// plain character) matches c; `next` receives the position after the item.
-bool item_matches(std::string_view p, size_type i, char c, size_type& next) {
+// plain character) matches the character c; `next` receives the position
+// after the item.
+bool item_matches(std::string_view p, size_type i, char32_t c, size_type& next) {
     const char pc = p[i];
     if (pc == '?') {
         next = i + 1;
         return true;
     }
     if (pc == '\\' && i + 1 < p.size()) {
-        next = i + 2;
-        return p[i + 1] == c;
+        const utf8::character escaped = utf8::character_at(p, i + 1);
+        next = i + 1 + escaped.length;
+        return escaped.value == c;
     }
     if (pc != '[') {
-        next = i + 1;
-        return pc == c;
+        const utf8::character plain = utf8::character_at(p, i);
+        next = i + plain.length;
+        return plain.value == c;
     }
     next = class_end(p, i);  // checked when the pattern was made
     size_type j = i + 1;
@@ -271,27 +278,30 @@ bool item_matches(std::string_view p, size_type i, char c, size_type& next) {
         ++j;
     }
     const size_type last = next - 1;  // the closing ']'
+    // A member, escaped or not, as the character it stands for; no
+    // character's bytes reach past the closing ']', which is a byte of its
+    // own.
+    const auto member = [&p, last](size_type& at) {
+        if (p[at] == '\\' && at + 1 < last) ++at;
+        const utf8::character m = utf8::character_at(p, at);
+        at += m.length;
+        return m.value;
+    };
     bool found = false;
     while (j < last) {
-        char lo = p[j];
-        if (lo == '\\' && j + 1 < last) lo = p[++j];
-        ++j;
-        char hi = lo;
+        const char32_t lo = member(j);
+        char32_t hi = lo;
         if (j + 1 < last && p[j] == '-') {
-            hi = p[j + 1];
-            if (hi == '\\' && j + 2 < last) {
-                hi = p[j + 2];
-                ++j;
-            }
-            j += 2;
+            ++j;
+            hi = member(j);
         }
-        const auto uc = static_cast<unsigned char>(c);
-        if (static_cast<unsigned char>(lo) <= uc && uc <= static_cast<unsigned char>(hi))
-            found = true;
+        if (lo <= c && c <= hi) found = true;
     }
     return found != negate;
 }
 
+// The name is matched character by character: '?' and a class take one
+// UTF-8 character, however many bytes it has.
 bool match_one(std::string_view p, std::string_view name) {
     size_type pi = 0;
     size_type ni = 0;
@@ -299,15 +309,17 @@ bool match_one(std::string_view p, std::string_view name) {
     size_type star_n = 0;
     while (ni < name.size()) {
         size_type next = 0;
+        const utf8::character c = utf8::character_at(name, ni);
         if (pi < p.size() && p[pi] == '*') {
             star_p = pi++;
             star_n = ni;
-        } else if (pi < p.size() && item_matches(p, pi, name[ni], next)) {
+        } else if (pi < p.size() && item_matches(p, pi, c.value, next)) {
             pi = next;
-            ++ni;
+            ni += c.length;
         } else if (star_p != std::string_view::npos) {
             pi = star_p + 1;
-            ni = ++star_n;
+            star_n += utf8::character_at(name, star_n).length;
+            ni = star_n;
         } else {
             return false;
         }

@@ -11,6 +11,12 @@
 // Everything else stands for itself.  An unclosed '[' or '{', or an
 // unmatched '}', makes the pattern malformed.
 //
+// Pattern and name are UTF-8 and a character is a UTF-8 character, however
+// many bytes it has: '?' takes an e-acute (two bytes) whole, and a range
+// compares code points.  A byte that is no part of a well-formed sequence is a
+// character of its own (utils/strings/utf8.hpp), so text that is not
+// UTF-8 is still matched, byte by byte.
+//
 // Braces are expanded once, when the pattern is made, and every alternative
 // is tried on its own, so braces in a row multiply: "{a,b}" twenty times
 // over stands for 1,048,576 alternatives.  A pattern is therefore refused

@@ -91,6 +91,44 @@ TEST(GlobPatterns, MatchTable) {
             << "pattern '" << c.pattern << "' name '" << c.name << "'";
 }
 
+// A character is a UTF-8 character of one to four bytes; a byte outside any
+// well-formed sequence is a character of its own, equal only to itself.
+TEST(GlobPatterns, MatchesUtf8Characters) {
+    const match_case cases[] = {
+        {"caf?", "caf\xc3\xa9", true},  // e-acute, two bytes
+        {"caf??", "caf\xc3\xa9", false},
+        {"caf?", "caf\xc3", true},        // a lead byte cut short is one character
+        {"?", "\xe2\x82\xac", true},      // the euro sign, three bytes
+        {"?", "\xf0\x9f\x98\x80", true},  // four bytes
+        {"??", "\xf0\x9f\x98\x80", false},
+        {"???", "\xf0\x9f\x98", true},  // a sequence cut short: three bytes, three characters
+        {"?", "\xed\xa0\x80", false},   // a surrogate is three ill-formed bytes
+        {"?", "\xc0\xaf", false},       // so is an overlong '/'
+        {"a?c",
+         "a\x80"
+         "c",
+         true},  // a stray continuation byte
+        {"*\xc3\xa9", "\xc3\xa9\xc3\xa9", true},
+        {"*?\xa9", "\xc3\xa9", false},  // no match inside a character
+        {"*\xa9", "x\xa9", true},       // the same byte, ill-formed on both sides
+        {"\xc3*", "\xc3\xa9", false},
+        {"[\xc3\xa9\xc3\xa8]x", "\xc3\xa8x", true},
+        {"[\xc3\xa9\xc3\xa8]x", "\xc3x", false},
+        {"[!\xc3\xa9]", "\xc3\xa9", false},
+        {"[!\xc3\xa9]", "\xc3\xa8", true},
+        {"[\xc3\xa0-\xc3\xbf]", "\xc3\xa9", true},  // a range of code points
+        {"[\xc3\xa0-\xc3\xbf]", "\xc4\x80", false},
+        {"[a-\xc3\xbf]", "\xc2\xb5", true},
+        {"[\\\xc3\xa9]", "\xc3\xa9", true},  // an escaped member
+        {"\\\xc3\xa9", "\xc3\xa9", true},    // an escaped character
+        {"{\xc3\xa9,\xc3\xa8}?", "\xc3\xa8\xc3\xa9", true},
+        {"caf?", "CAF\xc3\x89", false},  // exact case
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(glob_match(c.pattern, c.name), c.expected)
+            << "pattern '" << c.pattern << "' name '" << c.name << "'";
+}
+
 TEST(GlobPatterns, MalformedPatternsRefused) {
     for (const char* bad : {"[abc", "{a,b", "a}b", "{[a}", "*.{x,{y}"}) {
         try {
