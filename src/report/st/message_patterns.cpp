@@ -1,5 +1,8 @@
 #include "st/message_patterns.hpp"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <array>
 
 #include "st/inspection_configuration.hpp"
@@ -10,6 +13,7 @@
 #include "std_output/impure.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
+#include "utils/strings/utf8.hpp"
 
 namespace st::message_patterns {
 
@@ -53,6 +57,25 @@ std::string folded(std::string_view s) {
 constexpr auto upper = utils::strings::to_upper;
 constexpr auto lower = utils::strings::to_lower;
 
+// The case mappings of every Unicode letter, from the C library's "C.UTF-8"
+// locale, loaded once for the patterns alone: the program's own locale (and
+// with it every other conversion) stays "C".  Null when the system has no
+// such locale.
+locale_t unicode_case_mappings() {
+    static const locale_t mappings = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return mappings;
+}
+
+// The lower case of the upper case, so that every case form of a letter
+// folds alike: final sigma goes through capital sigma to sigma, and the
+// title case of a digraph through its capital to its small form.
+char32_t folded_character(char32_t c) {
+    const locale_t mappings = unicode_case_mappings();
+    if (mappings == nullptr) return c;
+    const wint_t upper_case = ::towupper_l(static_cast<wint_t>(c), mappings);
+    return static_cast<char32_t>(::towlower_l(upper_case, mappings));
+}
+
 template <class Enum, std::size_t N>
 Enum lookup_name(std::string_view name,
                  const std::array<std::pair<std::string_view, Enum>, N>& names, Enum unknown) {
@@ -62,7 +85,7 @@ Enum lookup_name(std::string_view name,
     return unknown;
 }
 
-// The attributes of the one message being leveled; the lower-cased string
+// The attributes of the one message being leveled; the case_folded string
 // values are made when a string condition first asks for them.
 class message_values {
 public:
@@ -72,8 +95,8 @@ public:
 
     bool flag(precomputed_message_attribute_kind k) const { return a_.get(k); }
 
-    // The lower-cased value; UNKNOWN gives the empty string.
-    std::string_view lowered(string_attribute_enum attribute) {
+    // The case_folded value; UNKNOWN gives the empty string.
+    std::string_view folded_value(string_attribute_enum attribute) {
         const auto slot = static_cast<std::size_t>(
             attribute == string_attribute_enum::SUBP ? string_attribute_enum::METHOD : attribute);
         if (attribute == string_attribute_enum::UNKNOWN) return {};
@@ -81,16 +104,16 @@ public:
             made_[slot] = true;
             switch (attribute) {
                 case string_attribute_enum::TEXT:
-                    values_[slot] = folded<lower>(text_);
+                    values_[slot] = case_folded(text_);
                     break;
                 case string_attribute_enum::LIKELIHOOD:
-                    values_[slot] = folded<lower>(be::be_messages::readable_likelihood(l_));
+                    values_[slot] = case_folded(be::be_messages::readable_likelihood(l_));
                     break;
                 case string_attribute_enum::CHECK_KIND:
-                    values_[slot] = folded<lower>(be::be_messages::image(subkind_));
+                    values_[slot] = case_folded(be::be_messages::image(subkind_));
                     break;
                 default:
-                    values_[slot] = folded<lower>(proc_name_);
+                    values_[slot] = case_folded(proc_name_);
                     break;
             }
         }
@@ -164,7 +187,7 @@ bool message_matches_pattern(message_values& m, const message_pattern_type& p) {
     for (const string_attribute_specifier& s : p.string_attrs) {
         if (s.attribute == string_attribute_enum::UNKNOWN)
             error_line(utils::spellings::string_ref(s.name_of_string_attribute), "string");
-        if (!holds(s.compiled_pattern->matches(m.lowered(s.attribute)), s.complemented))
+        if (!holds(s.compiled_pattern->matches(m.folded_value(s.attribute)), s.complemented))
             return false;
     }
     for (const computed_attribute_specifier& s : p.computed_attrs) {
@@ -177,7 +200,24 @@ bool message_matches_pattern(message_values& m, const message_pattern_type& p) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view s) { return folded<lower>(s); }
+std::string case_folded(std::string_view s) {
+    namespace utf8 = utils::strings::utf8;
+    std::string result;
+    result.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        const char c = s[at];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            result += lower(c);
+            ++at;
+            continue;
+        }
+        const utf8::character read = utf8::character_at(s, at);
+        at += read.length;
+        utf8::append(
+            result, read.value < utf8::ill_formed_base ? folded_character(read.value) : read.value);
+    }
+    return result;
+}
 
 bool flag_of(std::string_view name, precomputed_message_attribute_kind& result) {
     static constexpr std::array<std::string_view,
@@ -294,7 +334,7 @@ message_severity_level pattern_matching_probability(std::string_view text, error
         rule_index::slot_values values;
         for (std::size_t slot = 0; slot < rule_index::attribute_slots; ++slot)
             if (index.looks_at(slot))
-                values[slot] = m.lowered(static_cast<string_attribute_enum>(slot));
+                values[slot] = m.folded_value(static_cast<string_attribute_enum>(slot));
         index.for_each_candidate(values, test);
     });
 }

@@ -9,7 +9,9 @@
 // default: INFORMATIONAL for the informational kinds, LOW for every other.
 //
 // String conditions are glob patterns ("*", "?", "[...]", "{a,b}") matched
-// against the whole attribute value, ASCII letter case ignored.
+// against the whole attribute value, character by character (a UTF-8
+// character, not a byte), with the case of every letter ignored: pattern and
+// value are both matched in their case_folded form.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +70,15 @@ enum class computed_attribute_enum : std::uint8_t {
 string_attribute_enum string_attribute_of(std::string_view name);
 // The flag of that name (any letter case); false for no flag.
 bool flag_of(std::string_view name, precomputed_message_attribute_kind& result);
-// The text with its ASCII letters in lower case.
-std::string ascii_lower(std::string_view s);
+// The text with the case of its letters folded, so that texts that differ
+// only in letter case fold alike: a character with a simple (one-character)
+// case mapping becomes the lower case of its upper case, as the C library's
+// "C.UTF-8" locale maps them (E-acute and e-acute fold to e-acute; capital
+// sigma, sigma and final sigma all to sigma).  Only the patterns fold
+// beyond ASCII: every other comparison of names and keys folds ASCII
+// letters alone.  Bytes that are not UTF-8 stay as they are; without that
+// locale on the system, letters fold in ASCII only.
+std::string case_folded(std::string_view s);
 computed_attribute_enum computed_attribute_of(std::string_view name);
 
 // A condition holds when its test is True and it is not complemented, or
@@ -78,7 +87,7 @@ struct string_attribute_specifier {
     spelling name_of_string_attribute;
     spelling string_to_match;
     string_attribute_enum attribute = string_attribute_enum::UNKNOWN;
-    // The pattern in lower case, matched against the lower-cased value.
+    // The pattern case_folded, matched against the case_folded value.
     const utils::glob_patterns::pattern* compiled_pattern = nullptr;
     bool complemented = false;
 };

@@ -167,6 +167,73 @@ TEST_F(MessagePatterns, LevelsByRuleTable) {
     }
 }
 
+// Patterns match a UTF-8 character where they take one ('?', a class or a
+// range), and ignore the case of every letter that has one, in the pattern
+// and the value alike; the index finds every such rule (each case is also
+// leveled by testing every rule).  Bytes that are not UTF-8 are characters
+// without case.
+TEST_F(MessagePatterns, NonAsciiTextsMatchByCharacterInAnyLetterCase) {
+    const struct {
+        const char* what;
+        const char* attribute;
+        std::string pattern;
+        std::string value;
+        bool matches;
+    } cases[] = {
+        {"one character, two bytes", "Text", "caf? x", "caf\xc3\xa9 x", true},
+        {"one character, as ASCII", "Text", "caf? x", "cafe x", true},
+        {"one character, not two", "Text", "caf?? x", "caf\xc3\xa9 x", false},
+        {"small pattern, capital text", "Text", "caf\xc3\xa9 y", "CAF\xc3\x89 y", true},
+        {"capital pattern, small text", "Text", "CAF\xc3\x89 y", "caf\xc3\xa9 y", true},
+        {"a class of small letters", "Text", "caf[\xc3\xa9\xc3\xa8]", "CAF\xc3\x88", true},
+        {"a class left out in any case", "Text", "caf[!\xc3\xa9]", "caf\xc3\x89", false},
+        {"a range of small letters", "Text", "[\xc3\xa0-\xc3\xbf]lan", "\xc3\x89lan", true},
+        {"Greek with accents", "Text", "\xcf\x83\xce\xbf\xcf\x86\xce\xaf\xce\xb1",
+         "\xce\xa3\xce\x9f\xce\xa6\xce\x8a\xce\x91", true},
+        {"final sigma in the pattern", "Text", "*\xcf\x82",
+         "\xce\x9b\xce\x8c\xce\x93\xce\x9f\xce\xa3", true},
+        {"sigma in the pattern, final sigma in the text", "Text",
+         "\xce\xbb\xcf\x8c\xce\xb3\xce\xbf\xcf\x83", "\xce\xbb\xcf\x8c\xce\xb3\xce\xbf\xcf\x82",
+         true},
+        {"Cyrillic prefix", "Text", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82*",
+         "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80", true},
+        {"title case of a digraph", "Text", "\xc7\x86*",
+         "\xc7\x85"
+         "ak",
+         true},
+        {"the Kelvin sign is a capital k", "Text", "kelvin",
+         "\xe2\x84\xaa"
+         "ELVIN",
+         true},
+        {"capital sharp s", "Text",
+         "stra\xc3\x9f"
+         "e",
+         "STRA\xe1\xba\x9e"
+         "E",
+         true},
+        {"sharp s is not two letters", "Text",
+         "stra\xc3\x9f"
+         "e",
+         "STRASSE", false},
+        {"a three-byte character", "Text", "? 5", "\xe2\x82\xac 5", true},
+        {"a four-byte character", "Text", "[\xf0\x9d\x90\x80-\xf0\x9d\x90\x99]?",
+         "\xf0\x9d\x90\x81x", true},
+        {"procedure name", "Method", "\xc3\x84rger*", "\xc3\xa4RGERN", true},
+        {"a byte that is not UTF-8 is one character", "Text", "caf?", "caf\xe9", true},
+        {"ASCII letters around it fold", "Text", "CAF?", "caf\xe9", true},
+        {"a byte that is not UTF-8 is no letter", "Text", "caf\xc3\xa9", "caf\xe9", false},
+    };
+    for (const auto& c : cases) {
+        mls::reset();
+        read(rule("HIGH", text_is(c.pattern, c.attribute)));
+        message m;
+        (std::string_view(c.attribute) == "Text" ? m.text : m.proc) = c.value;
+        const L expected = c.matches ? L::HIGH : L::LOW;
+        EXPECT_EQ(level_of(m), expected) << c.what;
+        EXPECT_EQ(level_by_every_rule_of(m), expected) << c.what;
+    }
+}
+
 TEST_F(MessagePatterns, WithoutAnyFileEveryMessageHasItsDefault) {
     message check;
     EXPECT_EQ(level_of(check), L::LOW);
@@ -431,32 +498,36 @@ TEST_F(MessagePatterns, NoDocumentTypeIsFetched) {
 TEST_F(MessagePatterns, IndexedRulesLevelAsEveryRuleInOrder) {
     std::mt19937 random(20240611);
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    // A literal of 0 to 2 letters, some in upper case; only ASCII letters
-    // are the same in either case (e-acute is not E-acute).
+    // A literal of 0 to 2 letters, some in upper case, ASCII or not: e-acute
+    // and E-acute, and the Kelvin sign, three bytes that fold to a one-byte
+    // k.
     const auto literal = [&] {
-        static const char* letters[] = {"a", "b", "A", "B", "\xc3\xa9", "\xc3\x89"};
+        static const char* letters[] = {"a",        "b",        "A", "B",
+                                        "\xc3\xa9", "\xc3\x89", "k", "\xe2\x84\xaa"};
         std::string text;
         for (std::size_t n = pick(3); n > 0; --n) text += letters[pick(std::size(letters))];
         return text;
     };
     // The shapes of a text pattern, X and Y standing for two literals.
     static const char* const shapes[] = {
-        "X",        // a plain text
-        "X*",       // a literal prefix
-        "*X",       // a suffix
-        "X*Y",      // a prefix and a suffix
-        "X*Y*",     // a prefix and a text inside
-        "{X,Y}*",   // braces: two prefixes
-        "X{Y,ab}",  // braces: two plain texts
-        "{X,*Y}",   // braces: one alternative begins with a wildcard
-        "{X,X}*",   // braces: one text twice
-        "[ab]X*",   // brackets first
-        "X[!a]*",   // brackets after the prefix
-        "X?",       // any one character after the prefix
-        "?X",       // a wildcard first
-        "X\\**",    // an escaped '*' in the prefix
-        "",         // the empty text alone
-        "*",        // every text
+        "X",                      // a plain text
+        "X*",                     // a literal prefix
+        "*X",                     // a suffix
+        "X*Y",                    // a prefix and a suffix
+        "X*Y*",                   // a prefix and a text inside
+        "{X,Y}*",                 // braces: two prefixes
+        "X{Y,ab}",                // braces: two plain texts
+        "{X,*Y}",                 // braces: one alternative begins with a wildcard
+        "{X,X}*",                 // braces: one text twice
+        "[ab]X*",                 // brackets first
+        "X[!a]*",                 // brackets after the prefix
+        "[\xc3\xa9K]X",           // brackets of letters of either case first
+        "X[\xc3\x80-\xc3\x8a]*",  // a range of upper-case letters after the prefix
+        "X?",                     // any one character after the prefix
+        "?X",                     // a wildcard first
+        "X\\**",                  // an escaped '*' in the prefix
+        "",                       // the empty text alone
+        "*",                      // every text
     };
     const auto text_pattern = [&] {
         const std::string x = literal();
@@ -494,7 +565,8 @@ TEST_F(MessagePatterns, IndexedRulesLevelAsEveryRuleInOrder) {
     for (std::size_t from = 0, length = 1; length <= 3; ++length) {
         const std::size_t to = texts.size();
         for (std::size_t t = from; t < to; ++t)
-            for (const char* c : {"a", "b", "B", "*", "\xc3\xa9"}) texts.push_back(texts[t] + c);
+            for (const char* c : {"a", "b", "B", "*", "\xc3\xa9", "\xe2\x84\xaa"})
+                texts.push_back(texts[t] + c);
         from = to;
     }
     const S kinds[] = {S::DIVIDE_BY_ZERO_CHECK, S::TAG_CHECK, S::NON_NEG_CHECK,

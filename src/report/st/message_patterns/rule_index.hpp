@@ -7,9 +7,16 @@
 // any of those, for a value that is that text.  A rule with such a
 // condition is filed under those texts, for the attribute the condition
 // reads; a message is then tested against the rules filed under a text
-// that its lower-cased value begins with (or is), and against every rule
+// that its case_folded value begins with (or is), and against every rule
 // that is not filed at all: those whose conditions begin with a wildcard,
 // are all complemented or are not string conditions.
+//
+// The texts are the case_folded pattern's and the look-up reads the
+// case_folded value: the two forms a condition compares.  A character of
+// the value matches a literal character of the pattern only when it is that
+// character, byte for byte (a folded letter of any length included), so a
+// value that matches begins with the bytes of the literal text, and a look-up
+// by bytes misses no rule.
 //
 // A rule is filed by one condition only when testing it against a message
 // whose value does not fit the condition writes nothing: no condition
@@ -35,7 +42,7 @@ namespace st::message_patterns::rule_index {
 inline constexpr std::size_t attribute_slots = 4;
 // The slot of a known attribute (not UNKNOWN).
 std::size_t slot_of(string_attribute_enum attribute);
-// The values of one message by slot, each lower-cased.
+// The values of one message by slot, each case_folded.
 using slot_values = std::array<std::string_view, attribute_slots>;
 
 // A condition whose pattern stands for more alternatives than this is not

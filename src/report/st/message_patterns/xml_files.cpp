@@ -661,15 +661,15 @@ private:
             s.name_of_string_attribute = intern(name);
             s.attribute = string_attribute_of(name);
             s.string_to_match = intern(to_match);
-            const std::string lowered = ascii_lower(to_match);
+            const std::string folded = case_folded(to_match);
             try {
                 s.compiled_pattern =
-                    current_pool().new_object<utils::glob_patterns::pattern>(lowered);
+                    current_pool().new_object<utils::glob_patterns::pattern>(folded);
             } catch (const utils::glob_patterns::malformed_pattern& e) {
                 compilation_failed_ = to_match;
                 // The pattern's own message is " <pattern>: <what is wrong>".
                 const std::string& message = e.message();
-                const std::string::size_type what = 1 + lowered.size() + 2;
+                const std::string::size_type what = 1 + folded.size() + 2;
                 fail_in_rule(*strings[k], "String_To_Match " + quoted(to_match) + ": " +
                                               (message.size() > what ? message.substr(what)
                                                                      : "malformed pattern"));
