@@ -5,6 +5,7 @@
 
 #include "st/message_patterns.hpp"
 #include "st/message_patterns/xml_files.hpp"
+#include "utils/storage_management.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
 
@@ -42,6 +43,9 @@ void read_message_pattern_configuration_files(std::string_view file_name) {
         utils::storage_management::varying_pools::within_pool in_patterns(message_patterns_pool());
         st::message_patterns::init_rules(file_name);
     } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const utils::storage_management::memory_limit&) {
+        // Memory that ran out says nothing of the file.
         throw;
     } catch (const std::exception& e) {
         throw message_pattern_error(

@@ -42,7 +42,9 @@ utils::storage_management::subpools::subpool& message_patterns_pool();
 
 // Reads the file's rules, in the patterns pool, and makes them and the
 // file's name the ones in force.  A failed read raises message_pattern_error
-// and keeps the rules and name in force before it.
+// and keeps the rules and name in force before it; memory that runs out
+// (std::bad_alloc, MEMORY_LIMIT) is no fault of the file and propagates as
+// it is, keeping them too.
 void read_message_pattern_configuration_files(std::string_view file_name);
 // The path of the last file read successfully; null before.
 utils::spellings::spelling prevailing_message_pattern_file();

@@ -16,6 +16,7 @@
 #include "utils/files/wildcards.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
+#include "utils/storage_management.hpp"
 #include "utils/storage_management/gc_pools.hpp"
 #include "utils/string_lists.hpp"
 #include "utils/strings.hpp"
@@ -241,6 +242,8 @@ void init_message_patterns() {
     } catch (const utils::program_exit::exit_request&) {
         throw;
     } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const utils::storage_management::memory_limit&) {
         throw;
     } catch (const message_leveling_and_suppression::message_pattern_error& e) {
         // The fixed line, then what is wrong and where.

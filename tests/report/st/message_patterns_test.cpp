@@ -1,6 +1,7 @@
 #include "st/message_patterns.hpp"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
 
 #include <cstdint>
 #include <random>
@@ -13,6 +14,8 @@
 #include "support/fd_capture.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
+#include "utils/storage_management.hpp"
+#include "utils/storage_management/subpools.hpp"
 
 namespace {
 
@@ -462,6 +465,100 @@ TEST_F(MessagePatterns, ManyPlainRulesAreAllRead) {
         m.text = text;
         EXPECT_EQ(level_of(m), level) << text;
     }
+}
+
+// Hands out xmlMalloc's memory until `allowed` allocations are made, and
+// none after; the parser's own allocators are put back on destruction.
+class failing_parser_allocations {
+public:
+    explicit failing_parser_allocations(int allowed) {
+        xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+        remaining() = allowed;
+        real_malloc() = malloc_;
+        real_realloc() = realloc_;
+        real_strdup() = strdup_;
+        xmlMemSetup(free_, &failing_malloc, &failing_realloc, &failing_strdup);
+    }
+    ~failing_parser_allocations() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+    failing_parser_allocations(const failing_parser_allocations&) = delete;
+    failing_parser_allocations& operator=(const failing_parser_allocations&) = delete;
+
+private:
+    static int& remaining() {
+        static int n = 0;
+        return n;
+    }
+    static bool take() { return remaining()-- > 0; }
+    static xmlMallocFunc& real_malloc() {
+        static xmlMallocFunc f = nullptr;
+        return f;
+    }
+    static xmlReallocFunc& real_realloc() {
+        static xmlReallocFunc f = nullptr;
+        return f;
+    }
+    static xmlStrdupFunc& real_strdup() {
+        static xmlStrdupFunc f = nullptr;
+        return f;
+    }
+    static void* failing_malloc(std::size_t size) { return take() ? real_malloc()(size) : nullptr; }
+    static void* failing_realloc(void* p, std::size_t size) {
+        return take() ? real_realloc()(p, size) : nullptr;
+    }
+    static char* failing_strdup(const char* s) { return take() ? real_strdup()(s) : nullptr; }
+
+    xmlFreeFunc free_ = nullptr;
+    xmlMallocFunc malloc_ = nullptr;
+    xmlReallocFunc realloc_ = nullptr;
+    xmlStrdupFunc strdup_ = nullptr;
+};
+
+// Memory that runs out while a file is read says so: it is no file that
+// cannot be opened or is malformed, and the rules in force stay.  Both the
+// rules' own pool at its limit (MEMORY_LIMIT) and the XML parser's
+// allocations failing from any one on (std::bad_alloc).
+TEST_F(MessagePatterns, MemoryThatRunsOutIsNotAMalformedFile) {
+    namespace sp = utils::storage_management::subpools;
+    const std::string first = read(rule("HIGH"));
+    std::string rules;
+    for (int i = 0; i < 500; ++i) rules += rule("LOW", text_is("zz" + std::to_string(i) + "*"));
+    const std::string many = dir.write_file("many.xml", "<P>" + rules + "</P>");
+    const auto rules_in_force = [&](const std::string& what) {
+        EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), first)
+            << what;
+        EXPECT_EQ(level_of(message{}), L::HIGH) << what;
+    };
+    sp::reset_limits(sp::block_bytes_in_use());
+    try {
+        mls::read_message_pattern_configuration_files(many);
+        ADD_FAILURE() << "the rules were read beyond the pool's limit";
+    } catch (const utils::storage_management::memory_limit&) {
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not MEMORY_LIMIT: " << e.what();
+    }
+    sp::reset_limits();
+    rules_in_force("pool at its limit");
+
+    const std::string small =
+        dir.write_file("small.xml", "<?xml version=\"1.0\"?>\n<P>" + rule("LOW", text_is("a*")) +
+                                        rule("MEDIUM", flag_is("IS_POINTER")) + "</P>\n");
+    int failed_reads = 0;
+    bool read_at_last = false;
+    for (int allowed = 0; !read_at_last && allowed < 10'000; ++allowed) {
+        try {
+            const failing_parser_allocations failing(allowed);
+            mls::read_message_pattern_configuration_files(small);
+            read_at_last = true;
+        } catch (const std::bad_alloc&) {
+            ++failed_reads;
+            rules_in_force("parser allocation " + std::to_string(allowed) + " failed");
+        } catch (const mls::message_pattern_error& e) {
+            ADD_FAILURE() << "parser allocation " << allowed << " failed: " << e.reason();
+        }
+    }
+    EXPECT_TRUE(read_at_last);
+    EXPECT_GT(failed_reads, 5);
+    EXPECT_EQ(utils::spellings::string_ref(mls::prevailing_message_pattern_file()), small);
 }
 
 TEST_F(MessagePatterns, SecondFileReplacesTheFirst) {

@@ -6,6 +6,7 @@
 #include <libxml/valid.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -60,6 +61,56 @@ public:
 private:
     void* context_;
     xmlGenericErrorFunc function_;
+};
+
+// Notes whether an allocation of the XML library failed while the file is
+// read: the library's allocators wrapped, and put back on destruction.  The
+// programs are single-threaded and a read does not nest.
+class parser_allocations_watched {
+public:
+    parser_allocations_watched() {
+        xmlGcMemGet(&free_, &malloc_, &malloc_atomic_, &realloc_, &strdup_);
+        active() = this;
+        xmlGcMemSetup(free_, &watched_malloc, &watched_malloc_atomic, &watched_realloc,
+                      &watched_strdup);
+    }
+    ~parser_allocations_watched() {
+        xmlGcMemSetup(free_, malloc_, malloc_atomic_, realloc_, strdup_);
+        active() = nullptr;
+    }
+    parser_allocations_watched(const parser_allocations_watched&) = delete;
+    parser_allocations_watched& operator=(const parser_allocations_watched&) = delete;
+
+    bool failed() const { return failed_; }
+
+private:
+    static parser_allocations_watched*& active() {
+        static parser_allocations_watched* watch = nullptr;
+        return watch;
+    }
+    // No memory for a request of `size` bytes (none for nothing is no failure).
+    template <class T>
+    static T* noted(T* p, std::size_t size) {
+        if (p == nullptr && size != 0) active()->failed_ = true;
+        return p;
+    }
+    static void* watched_malloc(std::size_t size) { return noted(active()->malloc_(size), size); }
+    static void* watched_malloc_atomic(std::size_t size) {
+        return noted(active()->malloc_atomic_(size), size);
+    }
+    static void* watched_realloc(void* p, std::size_t size) {
+        return noted(active()->realloc_(p, size), size);
+    }
+    static char* watched_strdup(const char* s) {
+        return noted(active()->strdup_(s), s == nullptr ? 0 : 1);
+    }
+
+    xmlFreeFunc free_ = nullptr;
+    xmlMallocFunc malloc_ = nullptr;
+    xmlMallocFunc malloc_atomic_ = nullptr;
+    xmlReallocFunc realloc_ = nullptr;
+    xmlStrdupFunc strdup_ = nullptr;
+    bool failed_ = false;
 };
 
 // The rule table and everything below it are made in the current pool.
@@ -240,8 +291,11 @@ public:
 
     const rule_array* read() {
         const generic_errors_discarded quiet;
+        const parser_allocations_watched allocations;
         std::unique_ptr<xmlParserCtxt, context_deleter> context(xmlNewParserCtxt());
-        if (!context || context->sax == nullptr || context->sax->startElementNs == nullptr)
+        // The parser's only reason not to be made is memory.
+        if (!context) throw std::bad_alloc();
+        if (context->sax == nullptr || context->sax->startElementNs == nullptr)
             fail("cannot make a parser");
         context_ = context.get();
         install_handlers();
@@ -261,6 +315,10 @@ public:
         xmlParseDocument(context_);
         std::unique_ptr<xmlDoc, document_deleter> document(context_->myDoc);
         context_->myDoc = nullptr;
+        // A parser that ran out of memory stops where it was and reports what
+        // it finds there (no root element, extra content, a name missing):
+        // nothing of that is the document's fault.
+        if (allocations.failed()) throw std::bad_alloc();
         if (failure_) std::rethrow_exception(failure_);
         if (!context_->wellFormed) {
             const xmlError* e = xmlCtxtGetLastError(context_);
@@ -328,7 +386,7 @@ private:
         xmlParserInput* stream = xmlNewIOInputStream(context_, input, XML_CHAR_ENCODING_NONE);
         if (stream == nullptr) {
             xmlFreeParserInputBuffer(input);
-            fail("cannot make a parser");
+            throw std::bad_alloc();
         }
         inputPush(context_, stream);
     }
