@@ -236,6 +236,8 @@ void apply_message_quantity_options() {
 void init_message_patterns() {
     const utils::spellings::spelling path = inspection().message_patterns_path;
     if (!utils::spellings::is_proper_spelling(path)) return;
+    // The rules of the file in force serve every partition of the run.
+    if (path == message_leveling_and_suppression::prevailing_message_pattern_file()) return;
     try {
         message_leveling_and_suppression::read_message_pattern_configuration_files(
             utils::spellings::string_ref(path));

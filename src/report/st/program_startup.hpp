@@ -122,11 +122,13 @@ void install_database_handle(db::db_handle& handle, bool use_odbc);
 // that one, and any other value is passed over without a message.
 void apply_message_quantity_options();
 
-// Reads the message patterns file that the inspection names.  A file that
-// cannot be read or is malformed: "Cannot open Message Patterns file:
-// <path> or malformed XML." on standard error and the end of the program
-// with status 123.  With no file named there are no rules to read and the
-// levels stay those without patterns.
+// Reads the message patterns file that the inspection names, unless it is
+// the file whose rules are in force: a run reads its file once, however
+// many partitions ask.  A file that cannot be read or is malformed: "Cannot
+// open Message Patterns file: <path> or malformed XML." on standard error
+// and the end of the program with status 123; memory that runs out while it
+// is read propagates as it is.  With no file named there are no rules to
+// read and the levels stay those without patterns.
 void init_message_patterns();
 
 // Puts one message file's source files and messages into the database:

@@ -12,6 +12,7 @@
 #include "db/command_arguments.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
+#include "st/message_patterns.hpp"
 #include "st/output_paths.hpp"
 #include "support/fd_capture.hpp"
 #include "support/report_state.hpp"
@@ -20,6 +21,8 @@
 #include "utils/exceptions.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
+#include "utils/storage_management.hpp"
+#include "utils/storage_management/subpools.hpp"
 
 namespace {
 
@@ -231,6 +234,52 @@ TEST_F(ProgramStartup, MessagePatternsFileThatCannotBeReadEndsTheRunWith123) {
         EXPECT_EQ(err.text(),
                   "Cannot open Message Patterns file: " + path + " or malformed XML.\n" + reason);
     }
+}
+
+// The file whose rules are in force is not read again, whatever became of
+// it: every partition of a run gets the one table.  Another file is read.
+// Memory that runs out while a file is read is no unreadable file: it
+// propagates for the caller to report, with no line and no exit.
+TEST_F(ProgramStartup, TheMessagePatternsFileIsReadOnceARun) {
+    namespace sp = utils::storage_management::subpools;
+    test_support::scratch_directory dir("program_startup");
+    auto& c = st::inspection_configuration::inspection();
+    const auto rules = [](const char* level) {
+        return std::string("<P><Message_Rule Matching_Probability=\"") + level +
+               "\"><Message_Pattern/></Message_Rule></P>";
+    };
+    const std::string first = dir.write_file("first.xml", rules("HIGH"));
+    c.message_patterns_path = utils::spellings::intern(first);
+    startup::init_message_patterns();
+    const st::message_patterns::rule_array* table = st::message_patterns::input_rules();
+    ASSERT_NE(table, nullptr);
+    dir.write_file("first.xml", rules("LOW"));
+    startup::init_message_patterns();
+    EXPECT_EQ(st::message_patterns::input_rules(), table) << "read again";
+    std::filesystem::remove(first);
+    startup::init_message_patterns();
+    EXPECT_EQ(st::message_patterns::input_rules(), table) << "read again";
+
+    std::string many = "<P>";
+    for (int i = 0; i < 500; ++i)
+        many +=
+            "<Message_Rule Matching_Probability=\"LOW\"><Message_Pattern><String_Specifier "
+            "Name_Of_String_Attribute=\"Text\" String_To_Match=\"z" +
+            std::to_string(i) + "*\"/></Message_Pattern></Message_Rule>";
+    const std::string second = dir.write_file("second.xml", many + "</P>");
+    c.message_patterns_path = utils::spellings::intern(second);
+    {
+        test_capture::fd_capture err(2);
+        sp::reset_limits(sp::block_bytes_in_use());
+        EXPECT_THROW(startup::init_message_patterns(), utils::storage_management::memory_limit);
+        sp::reset_limits();
+        EXPECT_EQ(err.text(), "");
+    }
+    EXPECT_EQ(utils::program_exit::current_status(), 0);
+    EXPECT_EQ(st::message_patterns::input_rules(), table);
+    startup::init_message_patterns();
+    ASSERT_NE(st::message_patterns::input_rules(), table);
+    EXPECT_EQ(st::message_patterns::input_rules()->rules.size(), 500u);
 }
 
 TEST_F(ProgramStartup, PlainArgumentsAndVersion) {
