@@ -61,3 +61,24 @@ untimed_run() {
     exit 1
   }
 }
+
+# write_rules_file N FILE: a patterns file of N rules that match no message
+# of the generated inspections, each a SUPPRESSED rule whose text pattern is
+# a plain text ("zz123q17") or a literal prefix ("zz123q18*"), before four
+# rules that match some of them: a literal prefix, a pattern that begins
+# with a wildcard, a check kind and a procedure name.
+write_rules_file() {
+  awk -v n="$1" 'function rule(level, attribute, pattern) {
+      printf "<Message_Rule Matching_Probability=\"%s\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"%s\" String_To_Match=\"%s\"/></Message_Pattern></Message_Rule>\n", level, attribute, pattern
+    }
+    BEGIN {
+      print "<?xml version=\"1.0\"?>"
+      print "<Message_Patterns>"
+      for (i = 0; i < n; ++i) rule("SUPPRESSED", "Text", "zz123q" i (i % 2 == 0 ? "*" : ""))
+      rule("HIGH", "Text", "index_*")
+      rule("SUPPRESSED", "Text", "*&gt;= 0")
+      rule("MEDIUM", "Check_Kind", "divide_by_zero_check")
+      rule("NOT_AN_ERROR", "Method", "method1*")
+      print "</Message_Patterns>"
+    }' >"$2"
+}

@@ -52,21 +52,7 @@ cp -a "$bin/data" "$work/data"
 find "$work/src" "$msgs" -exec touch -h -d '2026-01-01 07:00:00' {} +
 
 # The patterns file of N rules that match nothing and the four that match.
-write_patterns() {
-  awk -v n="$1" 'function rule(level, attribute, pattern) {
-      printf "<Message_Rule Matching_Probability=\"%s\"><Message_Pattern><String_Specifier Name_Of_String_Attribute=\"%s\" String_To_Match=\"%s\"/></Message_Pattern></Message_Rule>\n", level, attribute, pattern
-    }
-    BEGIN {
-      print "<?xml version=\"1.0\"?>"
-      print "<Message_Patterns>"
-      for (i = 0; i < n; ++i) rule("SUPPRESSED", "Text", "zz123q" i (i % 2 == 0 ? "*" : ""))
-      rule("HIGH", "Text", "index_*")
-      rule("SUPPRESSED", "Text", "*&gt;= 0")
-      rule("MEDIUM", "Check_Kind", "divide_by_zero_check")
-      rule("NOT_AN_ERROR", "Method", "method1*")
-      print "</Message_Patterns>"
-    }' >"$work/patterns.xml"
-}
+write_patterns() { write_rules_file "$1" "$work/patterns.xml"; }
 
 # A digest of the listings, pages and database files of the last run.
 digest() {
