@@ -1,8 +1,10 @@
 // One message patterns file through the reader (its glob patterns checked
 // and their braces expanded) and, when it reads, a few messages leveled by
-// its rules.
+// its rules: the rules the index finds must give every message the level
+// that testing every rule gives.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz_support.hpp"
@@ -37,7 +39,23 @@ const sample samples[] = {
      be_message_subkind::PRECONDITION_ANNOTATION, "abababababab", message_age_enum::UNCHANGED},
     {"", error_likelihood_enum::CHECK_WILL_FAIL, be_message_subkind::UNKNOWN_CALL_WARNING, "",
      message_age_enum::DROPPED},
+    // Letters beyond ASCII in both cases, one whose folded form is shorter
+    // (the Kelvin sign), and a byte that is not UTF-8.
+    {"CAF\xc3\x89 \xce\xa3\xcf\x82 \xe2\x84\xaa \xe9", error_likelihood_enum::CHECK_MIGHT_FAIL,
+     be_message_subkind::ARRAY_INDEXING_CHECK, "\xc3\x84rger", message_age_enum::ADDED},
 };
+
+// The level of the sample, found through the index; a level that testing
+// every rule does not give is a fault of the index.
+be::be_messages::message_severity_level checked_level(
+    const sample& s, const st::message_attributes::precomputed_record& flags) {
+    const auto level = mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags,
+                                                        s.procedure, s.age);
+    if (level !=
+        mp::level_by_every_rule(s.text, s.likelihood, s.subkind, flags, s.procedure, s.age))
+        std::abort();
+    return level;
+}
 
 }  // namespace
 
@@ -58,12 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             mp::init_rules(path);
             for (const sample& s : samples) {
                 st::message_attributes::precomputed_record flags{};
-                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags,
-                                                       s.procedure, s.age);
+                (void)checked_level(s, flags);
                 flags.set(st::message_attributes::precomputed_message_attribute_kind::CHECK_IS_SOFT,
                           true);
-                (void)mp::pattern_matching_probability(s.text, s.likelihood, s.subkind, flags,
-                                                       s.procedure, s.age);
+                (void)checked_level(s, flags);
             }
         });
         mp::reset();
