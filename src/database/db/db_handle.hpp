@@ -54,6 +54,10 @@ public:
     virtual void add_generated_files(spelling source_file, spelling gen_file) = 0;
     // Every file version present in the inspection.
     virtual source_history_seqs::seq source_files_in_inspection(inspection_id_type id) const = 0;
+    // Every file version present in at least one of the inspections first
+    // to last.
+    virtual source_history_seqs::seq source_files_in_inspections(inspection_id_type first,
+                                                                 inspection_id_type last) const = 0;
     virtual spelling source_file_name(const source_history_record& version) const = 0;
     virtual int_set source_file_inspection_range(const source_history_record& version) const = 0;
     virtual source_file_id_type get_source_file_id(spelling file_path) = 0;

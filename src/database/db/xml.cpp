@@ -75,6 +75,10 @@ void xml_db_handle::add_generated_files(spelling source_file, spelling gen_file)
 source_history_seqs::seq xml_db_handle::source_files_in_inspection(inspection_id_type id) const {
     return queries::source_files_in_inspection(id);
 }
+source_history_seqs::seq xml_db_handle::source_files_in_inspections(inspection_id_type first,
+                                                                    inspection_id_type last) const {
+    return queries::source_files_in_inspections(first, last);
+}
 spelling xml_db_handle::source_file_name(const source_history_record& version) const {
     return dbx::source_file_name(version);
 }

@@ -34,6 +34,8 @@ public:
                   spelling original_source_file) override;
     void add_generated_files(spelling source_file, spelling gen_file) override;
     source_history_seqs::seq source_files_in_inspection(inspection_id_type id) const override;
+    source_history_seqs::seq source_files_in_inspections(inspection_id_type first,
+                                                         inspection_id_type last) const override;
     spelling source_file_name(const source_history_record& version) const override;
     int_set source_file_inspection_range(const source_history_record& version) const override;
     source_file_id_type get_source_file_id(spelling file_path) override;

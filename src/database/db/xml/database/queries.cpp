@@ -154,6 +154,20 @@ source_history_seqs::seq source_files_in_inspection(inspection_id_type id) {
     return result.freeze();
 }
 
+source_history_seqs::seq source_files_in_inspections(inspection_id_type first,
+                                                     inspection_id_type last) {
+    source_history_seqs::var_seq result;
+    if (first > last) return result.freeze();
+    const int_set ids = utils::arithmetic::number_sets::int_closed_range_set(id_to_big_int(first),
+                                                                             id_to_big_int(last));
+    source_history_tables::iterate(
+        the_tables().source_history, [&](const source_history_record& v) {
+            if (utils::arithmetic::number_sets::overlap(ids, v.inspection_range))
+                source_history_seqs::append(result, v);
+        });
+    return result.freeze();
+}
+
 namespace {
 
 // The generated files grouped by the name of their source file, each group

@@ -34,6 +34,10 @@ inspection_id_type get_baseline_inspection(utils::natural prev_baseline_count);
 
 // Copies of the file versions present in the inspection.
 source_history_seqs::seq source_files_in_inspection(inspection_id_type id);
+// Copies of the file versions present in at least one of the inspections
+// first to last, in one walk of the table.
+source_history_seqs::seq source_files_in_inspections(inspection_id_type first,
+                                                     inspection_id_type last);
 // Copies of the generated files present in the inspection whose source file
 // is stored under exactly that name.
 gen_file_seqs::seq get_generated_files(inspection_id_type id, spelling source_file);
