@@ -59,13 +59,14 @@ protected:
     // Writes the sources and one message file per partition (one
     // "msgs.xml" when partitions is 0), with a history database and the
     // annotation report.
-    void write_inspection(const std::vector<source_group>& groups, int partitions = 0) const {
+    void write_inspection(const std::vector<source_group>& groups, int partitions = 0,
+                          const test_support::attribute_list& more = {}) const {
         fs::create_directories(messages());
         for (int part = 1; part <= std::max(partitions, 1); ++part) {
             test_support::message_file_text file;
             test_support::attribute_list record =
                 test_support::inspection_record_attributes(partitions > 0 ? part : 0, partitions);
-            const test_support::attribute_list overrides = {
+            test_support::attribute_list overrides = {
                 {"Output_Directory", ""},
                 {"Database_Path", (dir.path() / "db").string()},
                 {"Library_File_Name", dir.file("project.lib")},
@@ -76,6 +77,7 @@ protected:
                 {"Annotations", "TRUE"},
                 {"Cutoff_Id", ""},
             };
+            overrides.insert(overrides.end(), more.begin(), more.end());
             for (const auto& [name, value] : overrides) {
                 std::erase_if(record, [&](const auto& a) { return a.first == name; });
                 if (!value.empty()) record.emplace_back(name, value);
@@ -150,6 +152,74 @@ protected:
         std::vector<std::string> names;
         for (const auto& [name, text] : report()) names.push_back(name);
         return names;
+    }
+
+    // The page path of each source file whose summary page the report
+    // holds, by the word only its source and methods hold.
+    std::map<std::string, std::string> summary_paths(const std::vector<source_group>& all) const {
+        std::map<std::string, std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(html())) {
+            const std::string name = fs::relative(e.path(), html()).string();
+            if (!name.ends_with("-sum.html")) continue;
+            std::string text = read(e.path());
+            for (std::size_t at; (at = text.find("<wbr>")) != std::string::npos;) text.erase(at, 5);
+            for (const source_group& g : all) {
+                if (!holds(text, "method_" + g.word)) continue;
+                EXPECT_FALSE(paths.contains(g.word)) << g.word << ": " << name;
+                paths[g.word] = name.substr(0, name.size() - std::string("-sum.html").size());
+            }
+        }
+        return paths;
+    }
+
+    // The listing (from the list folder) of each source file, by its word.
+    std::map<std::string, std::string> listing_paths(const std::vector<source_group>& all) const {
+        std::map<std::string, std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(list())) {
+            const std::string name = fs::relative(e.path(), list()).string();
+            if (!e.is_regular_file() || !name.ends_with(".txt")) continue;
+            const std::string text = read(e.path());
+            for (const source_group& g : all) {
+                if (!holds(text, "source of " + g.word + "\n")) continue;
+                EXPECT_FALSE(paths.contains(g.word)) << g.word << ": " << name;
+                paths[g.word] = name;
+            }
+        }
+        return paths;
+    }
+
+    // Runs trindle and expects success and every file's own pages and
+    // listing; returns the pages' paths by word.
+    std::map<std::string, std::string> run_and_find_every_file(
+        const std::vector<source_group>& groups) const {
+        run_trindle();
+        const std::map<std::string, std::string> pages = summary_paths(groups);
+        const std::map<std::string, std::string> listings = listing_paths(groups);
+        for (const source_group& g : groups) {
+            SCOPED_TRACE(g.word);
+            EXPECT_TRUE(listings.contains(g.word));
+            const auto found = pages.find(g.word);
+            if (found == pages.end()) {
+                ADD_FAILURE() << "no pages";
+                continue;
+            }
+            expect_own_pages(found->second, g, groups);
+            EXPECT_TRUE(holds(read(html() / "sourcelist.html"),
+                              "HREF=\"" + escaped(found->second) + "-sum.html\""));
+        }
+        return pages;
+    }
+
+    // A page path as a link gives it.
+    static std::string escaped(const std::string& path) {
+        std::string result;
+        for (char c : path) {
+            if (c == '\\')
+                result += "%5C";
+            else
+                result += c;
+        }
+        return result;
     }
 
     static std::string distinct(const std::string& plain, const std::string& file_name) {
@@ -375,6 +445,118 @@ TEST_F(PagePaths, LinksReachThePagesOfAFileNamedWithUrlCharacters) {
           "p q#2/odd #1 50%3F?.java-frameset.html", "p q#2/odd #1 50%3F?.java-sum.html",
           "p q#2/odd #1 50%3F?.java-annots.html"})
         EXPECT_GT(links_to_it[page], 0) << page;
+}
+
+// The text overview's row of the file at that page path.
+std::string overview_row(const std::string& overview, const std::string& path) {
+    const std::size_t at = overview.find("\n" + path + ", ");
+    if (at == std::string::npos) return "";
+    return overview.substr(at + 1, overview.find('\n', at + 1) - at - 1);
+}
+
+// Three copies of one class in three source roots, the first root's copy
+// deleted before the second run: the two that stay keep their pages, their
+// listings and their figures byte for byte, and the deleted one is listed
+// as gone under the path it had, taken for no one's rename.
+TEST_F(PagePaths, CopiesThatStayKeepTheirPagesWhenTheFirstIsGone) {
+    const source_group a{source("a/p/q/Same.java"), "p/q", "Same.java", "alpha"};
+    const source_group b{source("b/p/q/Same.java"), "p/q", "Same.java", "beta"};
+    const source_group c{source("c/p/q/Same.java"), "p/q", "Same.java", "gamma"};
+    const test_support::attribute_list diffable = {{"Diffable", "TRUE"}};
+    write_inspection({a, b, c}, 0, diffable);
+    const auto first_pages = run_and_find_every_file({a, b, c});
+    const auto first_listings = listing_paths({a, b, c});
+    const std::map<std::string, std::string> first = report();
+    EXPECT_EQ(first_pages.at("alpha"), "p/q/Same.java");
+
+    fs::remove_all(html());
+    fs::remove_all(list());
+    write_inspection({b, c}, 0, diffable);
+    const auto second_pages = run_and_find_every_file({b, c});
+    const std::map<std::string, std::string> second = report();
+    for (const source_group& g : {b, c}) {
+        SCOPED_TRACE(g.word);
+        EXPECT_EQ(second_pages.at(g.word), first_pages.at(g.word));
+        EXPECT_EQ(listing_paths({b, c}).at(g.word), first_listings.at(g.word));
+        // (The annotation page of the first run had nothing to compare with.)
+        for (std::string_view suffix : st::page_paths::page_suffixes) {
+            if (suffix == "-annots.html") continue;
+            const std::string page = "html/" + first_pages.at(g.word) + std::string(suffix);
+            ASSERT_TRUE(second.contains(page)) << page;
+            EXPECT_EQ(second.at(page), first.at(page)) << page;
+        }
+        const std::string listing = "list/" + first_listings.at(g.word);
+        EXPECT_EQ(second.at(listing), first.at(listing));
+        EXPECT_EQ(overview_row(second.at("list/overview.txt"), first_pages.at(g.word)),
+                  overview_row(first.at("list/overview.txt"), first_pages.at(g.word)));
+    }
+    // The gone copy: its own pages under its path, marked gone in the list.
+    const std::string sources = read(html() / "sourcelist.html");
+    EXPECT_TRUE(holds(sources, "-&nbsp;<A HREF=\"p/q/Same.java-sum.html\"")) << sources;
+    EXPECT_TRUE(holds(read(html() / "p/q/Same.java-sum.html"), "method_alpha"));
+    EXPECT_FALSE(holds(read(html() / "p/q/Same.java-sum.html"), "method_beta"));
+}
+
+// Files named like the distinct names of another file of a later
+// partition leave it none of them: it takes the next name free, the run
+// succeeds, and the next run gives every file the same pages and listings.
+// When that file is gone, the files named like its names keep theirs.
+TEST_F(PagePaths, NamesThatAnotherFileWouldTakeLeaveItOneToo) {
+    // X's listing meets Y's (earlier by file name); its two distinct names
+    // are those of files of the first partition.
+    const std::string x_name = kept_name("r2/p/Dup.java");
+    const std::string eight = fs::path(distinct("p/Dup.java", x_name)).filename().string();
+    const std::string sixteen =
+        fs::path(st::page_paths::distinct_path("p/Dup.java", x_name, 16)).filename().string();
+    const source_group l8{source("s1/p/" + eight), "p", eight, "eight", 1};
+    const source_group l16{source("s2/p/" + sixteen), "p", sixteen, "sixteen", 1};
+    const source_group y{source("r1/p/Dup.java"), "p", "Dup.java", "why", 2};
+    const source_group x{source("r2/p/Dup.java"), "p", "Dup.java", "ex", 2};
+    write_inspection({l8, l16, y, x}, 2);
+    const auto pages = run_and_find_every_file({l8, l16, y, x});
+    EXPECT_EQ(listing_paths({l8, l16, y, x}).at("ex"),
+              st::page_paths::counted_path("p/Dup.java", x_name, 2) + ".txt");
+    const std::vector<std::string> first_run = report_names();
+    EXPECT_EQ(run_and_find_every_file({l8, l16, y, x}), pages);
+    EXPECT_EQ(report_names(), first_run);
+
+    // X is gone: it is listed under the path it had; the others keep theirs.
+    fs::remove_all(messages());
+    write_inspection({l8, l16, y}, 2);
+    EXPECT_EQ(run_and_find_every_file({l8, l16, y}),
+              (std::map<std::string, std::string>{{"eight", pages.at("eight")},
+                                                  {"sixteen", pages.at("sixteen")},
+                                                  {"why", pages.at("why")}}));
+    EXPECT_TRUE(holds(read(html() / "sourcelist.html"),
+                      "-&nbsp;<A HREF=\"" + pages.at("ex") + "-sum.html\""));
+    EXPECT_TRUE(holds(read(html() / (pages.at("ex") + "-sum.html")), "method_ex"));
+}
+
+// Packages named like a page of another file, like the report's own pages,
+// script, style sheet and help folder, or like another file's listing: each
+// file gets pages and a listing of its own, the report's files stay the
+// report's, and the next run gives the same paths.
+TEST_F(PagePaths, PackageFoldersBesideFilesOfTheSameName) {
+    const std::vector<source_group> groups = {
+        {source("s/B.java"), "", "B.java", "bee"},
+        {source("t/B.java.html/X.java"), "B.java.html", "X.java", "folder"},
+        {source("t/B.java.txt/T.java"), "B.java.txt", "T.java", "listing"},
+        {source("u/index.html/I.java"), "index.html", "I.java", "index"},
+        {source("u/style.css/S.java"), "style.css", "S.java", "style"},
+        {source("u/AuditraConsoleHelp_files/H.java"), "AuditraConsoleHelp_files", "H.java", "help"},
+        {source("u/overview.txt/O.java"), "overview.txt", "O.java", "overview"},
+    };
+    write_inspection(groups);
+    const auto pages = run_and_find_every_file(groups);
+    EXPECT_TRUE(holds(read(html() / "index.html"), "<FRAMESET"));
+    EXPECT_TRUE(fs::is_regular_file(html() / "style.css"));
+    EXPECT_FALSE(fs::exists(html() / "AuditraConsoleHelp_files"));
+    EXPECT_TRUE(holds(read(list() / "overview.txt"), "$$ Directories"));
+    EXPECT_TRUE(holds(read(list() / "B.java.txt"), "source of bee"));
+    EXPECT_EQ(pages.at("bee"), "B.java");
+    const std::vector<std::string> first_run = report_names();
+    run_trindle();
+    EXPECT_EQ(report_names(), first_run);
 }
 
 }  // namespace

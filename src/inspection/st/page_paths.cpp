@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <unordered_set>
-#include <utility>
-
-#include "utils/exceptions.hpp"
+#include <tuple>
 
 namespace st::page_paths {
 
@@ -17,6 +13,8 @@ namespace {
 // these names the same pages as that path.
 constexpr std::array<std::string_view, 6> page_name_endings = {"-msgs",   "-sum",    "-frameset",
                                                                "-status", "-msgmap", "-annots"};
+
+constexpr std::string_view listing_suffix = ".txt";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,109 +50,180 @@ std::uint64_t hash_of(std::string_view text) {
     return h;
 }
 
-enum class kind { PAGES, LISTINGS };
+// "~" and the first `digits` hexadecimal digits of the hash of the text.
+std::string hash_suffix(std::string_view text, int digits) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const std::uint64_t h = hash_of(text);
+    std::string suffix = "~";
+    for (int i = 0; i < digits && i < 16; ++i) suffix += hex[(h >> (60 - 4 * i)) & 0xF];
+    return suffix;
+}
 
-// The paths chosen so far, each with the file that took it.
+// The folder part of a path (before its last "/", empty without one) and
+// its last part.
+std::string_view folder_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+std::string_view last_part_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty()) path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
+// The paths chosen so far, each with the file that took it, and the folders
+// they lie in.
 class taken_paths {
 public:
-    explicit taken_paths(kind k) : kind_(k) {}
+    explicit taken_paths(path_kind k) : kind_(k) {}
 
-    // What a file that took `path` would meet: the name of the file whose
-    // path it meets, or of the report's file it would take; nothing when
-    // the path is free.
-    std::optional<std::string> meets(const std::string& path) const {
-        if (path.find('/') == std::string::npos) {
-            if (kind_ == kind::LISTINGS) {
-                if (is_overview_file(path + ".txt")) return "the text overview's " + path + ".txt";
-            } else {
-                for (std::string_view suffix : page_suffixes) {
-                    std::string page = path;
-                    page += suffix;
-                    if (is_report_page(page)) return "the report's page " + page;
-                }
-            }
-        }
-        if (const auto found = owners_.find(path); found != owners_.end()) return found->second;
-        if (kind_ == kind::LISTINGS) return std::nullopt;
+    // Whether a file at `path` would meet a file or folder taken, or one of
+    // the report's own files.
+    bool meets(const std::string& path) const {
+        const bool top = path.find('/') == std::string::npos;
+        bool met = false;
+        for_each_file_of(path, [&](const std::string& name) {
+            if ((top && is_report_name(kind_, name)) || folders_.contains(name)) met = true;
+        });
+        if (met || owners_.contains(path)) return true;
+        if (kind_ == path_kind::LISTINGS) return false;
         for (std::string_view ending : page_name_endings) {
             std::string longer = path;
             longer += ending;
-            if (const auto found = owners_.find(longer); found != owners_.end())
-                return found->second;
-            if (path.size() > ending.size() && path.ends_with(ending)) {
-                const auto found_shorter =
-                    owners_.find(path.substr(0, path.size() - ending.size()));
-                if (found_shorter != owners_.end()) return found_shorter->second;
-            }
+            if (owners_.contains(longer)) return true;
+            if (path.size() > ending.size() && path.ends_with(ending) &&
+                owners_.contains(path.substr(0, path.size() - ending.size())))
+                return true;
         }
-        return std::nullopt;
+        return false;
+    }
+
+    // The end, in `folder` (a path of folders), of its first folder that is
+    // a file taken or one of the report's own files; npos when none is.
+    std::size_t first_folder_met(std::string_view folder) const {
+        if (folder.empty()) return std::string_view::npos;
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = folder.find('/', start);
+            const std::string_view f = folder.substr(0, slash);
+            if (is_a_file(f)) return f.size();
+            if (slash == std::string_view::npos) return std::string_view::npos;
+            start = slash + 1;
+        }
+    }
+
+    const std::string* owner(const std::string& path) const {
+        const auto found = owners_.find(path);
+        return found == owners_.end() ? nullptr : &found->second;
     }
 
     void take(const std::string& path, const std::string& file_name) {
         owners_.emplace(path, file_name);
+        for_each_folder_of(path, [&](const std::string& f) { ++folders_[f]; });
+    }
+
+    void release(const std::string& path) {
+        if (owners_.erase(path) == 0) return;
+        for_each_folder_of(path, [&](const std::string& f) {
+            if (const auto found = folders_.find(f);
+                found != folders_.end() && --found->second == 0)
+                folders_.erase(found);
+        });
     }
 
 private:
-    kind kind_;
+    // The names of the files a source file at `path` has: its pages, or its
+    // listing.
+    template <class F>
+    void for_each_file_of(const std::string& path, F f) const {
+        if (kind_ == path_kind::LISTINGS) {
+            f(path + std::string(listing_suffix));
+            return;
+        }
+        for (std::string_view suffix : page_suffixes) f(path + std::string(suffix));
+    }
+
+    // Each folder a path lies in: "a", "a/b" for "a/b/c".
+    template <class F>
+    static void for_each_folder_of(const std::string& path, F f) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            f(path.substr(0, slash));
+    }
+
+    // Whether a folder path is the name of a file taken or of the report's.
+    bool is_a_file(std::string_view folder) const {
+        if (folder.find('/') == std::string_view::npos && is_report_name(kind_, folder))
+            return true;
+        if (kind_ == path_kind::LISTINGS)
+            return folder.ends_with(listing_suffix) &&
+                   owners_.contains(
+                       std::string(folder.substr(0, folder.size() - listing_suffix.size())));
+        for (std::string_view suffix : page_suffixes) {
+            if (folder.size() > suffix.size() && folder.ends_with(suffix) &&
+                owners_.contains(std::string(folder.substr(0, folder.size() - suffix.size()))))
+                return true;
+        }
+        return false;
+    }
+
+    path_kind kind_;
     std::unordered_map<std::string, std::string> owners_;
+    std::unordered_map<std::string, int> folders_;
 };
+
+namespace {
+
+// The folder path with each folder that meets a file (or one of the
+// report's files) renamed: its name, "~" and eight digits of the hash of
+// its path, so that every file of the folder moves with it.
+std::string free_folder(const taken_paths& taken, std::string folder) {
+    for (;;) {
+        const std::size_t end = taken.first_folder_met(folder);
+        if (end == std::string::npos) return folder;
+        folder.insert(end, hash_suffix(std::string_view(folder).substr(0, end), 8));
+    }
+}
 
 // The first path of the file's choices that meets nothing taken; it is
-// taken for the file.  `first` is the path the file would keep.
+// taken for the file.  `first` is the path the file would keep: its
+// plain path, or the one it had.
 std::string take_path(taken_paths& taken, const source_file& file, const std::string& first) {
-    const std::string choices[] = {first, distinct_path(file.plain_path, file.file_name, 8),
-                                   distinct_path(file.plain_path, file.file_name, 16)};
-    std::optional<std::string> met;
-    for (const std::string& path : choices) {
-        met = taken.meets(path);
-        if (!met) {
-            taken.take(path, file.file_name);
-            return path;
+    const std::string folder = free_folder(taken, std::string(folder_of(first)));
+    const std::string plain = joined(folder, last_part_of(file.plain_path));
+    std::string path = joined(folder, last_part_of(first));
+    for (int choice = 0; taken.meets(path); ++choice) {
+        if (choice == 0)
+            path = distinct_path(plain, file.file_name, 8);
+        else if (choice == 1)
+            path = distinct_path(plain, file.file_name, 16);
+        else
+            path = counted_path(plain, file.file_name, choice);
+    }
+    taken.take(path, file.file_name);
+    return path;
+}
+
+// The ranges sorted, with ranges that overlap or touch made one.
+std::vector<std::pair<int, int>> merged(std::vector<std::pair<int, int>> ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> result;
+    for (const auto& r : ranges) {
+        if (r.first > r.second) continue;
+        if (!result.empty() && r.first <= result.back().second + 1) {
+            result.back().second = std::max(result.back().second, r.second);
+        } else {
+            result.push_back(r);
         }
     }
-    utils::exceptions::raise_exception<utils::constraint_error>(
-        file.file_name + " and " + *met + " would share the path " + choices[2]);
-}
-
-// Each file with the path it would keep, in the order in which they choose:
-// by that path, then by file name; a file name given again is left out.
-std::vector<std::pair<source_file, std::string>> in_choosing_order(std::vector<source_file> files,
-                                                                   const path_map* keep) {
-    std::vector<std::pair<source_file, std::string>> order;
-    order.reserve(files.size());
-    for (source_file& f : files) {
-        std::string first = f.plain_path;
-        if (keep != nullptr) {
-            if (const auto found = keep->find(f.file_name); found != keep->end())
-                first = found->second;
-        }
-        order.emplace_back(std::move(f), std::move(first));
-    }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.second, a.first.file_name) < std::tie(b.second, b.first.file_name);
-    });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [](const auto& a, const auto& b) {
-                                return a.first.file_name == b.first.file_name;
-                            }),
-                order.end());
-    return order;
-}
-
-struct run_paths {
-    path_map pages;
-    path_map listings;
-    taken_paths listings_taken{kind::LISTINGS};
-};
-
-run_paths& the_run() {
-    static run_paths& paths = *new run_paths();
-    return paths;
-}
-
-const std::string* find_in(const path_map& paths, std::string_view file_name) {
-    const auto found = paths.find(std::string(file_name));
-    return found == paths.end() ? nullptr : &found->second;
+    return result;
 }
 
 }  // namespace
@@ -187,35 +256,181 @@ bool is_overview_file(std::string_view name) {
     return name == "overview.txt" || name == "delta_flag.txt" || name == "old_overview.txt";
 }
 
-std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits) {
-    static constexpr char hex[] = "0123456789abcdef";
-    const std::uint64_t h = hash_of(file_name);
-    std::string path(plain_path);
-    path += '~';
-    for (int i = 0; i < digits && i < 16; ++i) path += hex[(h >> (60 - 4 * i)) & 0xF];
-    return path;
+bool is_report_name(path_kind kind, std::string_view name) {
+    if (kind == path_kind::LISTINGS) return is_overview_file(name) || name == "overview.csv";
+    static const std::unordered_set<std::string_view> copied = {
+        "index.js",     "style.css",        "seal.gif",
+        "editicon.gif", "Total_Errors.gif", "AuditraConsoleHelp_files"};
+    return is_report_page(name) || copied.contains(name);
 }
 
-path_map choose_page_paths(std::vector<source_file> files) {
+std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits) {
+    return std::string(plain_path) + hash_suffix(file_name, digits);
+}
+
+std::string counted_path(std::string_view plain_path, std::string_view file_name, int count) {
+    return distinct_path(plain_path, file_name, 16) + "~" + std::to_string(count);
+}
+
+// ------------------------------------------------------------ path_walk
+
+path_walk::path_walk(path_kind kind, std::vector<file_history> files,
+                     std::unordered_map<std::string, int> entry_order)
+    : kind_(kind),
+      files_(std::move(files)),
+      entry_order_(std::move(entry_order)),
+      taken_(std::make_unique<taken_paths>(kind)) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        files_[i].present = merged(std::move(files_[i].present));
+        for (const auto& [first, last] : files_[i].present) {
+            entering_at_[first].push_back(i);
+            if (last < INT_MAX) leaving_at_[last + 1].push_back(i);
+        }
+    }
+    std::vector<const source_file*> by_path;
+    by_path.reserve(files_.size());
+    for (const file_history& f : files_) by_path.push_back(&f.file);
+    std::sort(by_path.begin(), by_path.end(), [](const source_file* a, const source_file* b) {
+        return a->plain_path < b->plain_path;
+    });
+    for (std::size_t i = 0; i < by_path.size(); ++i) {
+        const std::string& plain = by_path[i]->plain_path;
+        for (std::size_t j = i + 1; j < by_path.size(); ++j) {
+            const std::string& other = by_path[j]->plain_path;
+            if (!other.starts_with(plain)) break;
+            const char next = other.size() > plain.size() ? other[plain.size()] : '\0';
+            if (next == '\0' || next == '~' || next == '.' || next == '-') {
+                contested_.insert(by_path[i]->file_name);
+                contested_.insert(by_path[j]->file_name);
+            }
+        }
+    }
+}
+
+path_walk::~path_walk() = default;
+
+void path_walk::walk_to(int id) {
+    if (id <= at_) return;
+    auto entering = entering_at_.upper_bound(at_);
+    auto leaving = leaving_at_.upper_bound(at_);
+    for (;;) {
+        const bool more_entering = entering != entering_at_.end() && entering->first <= id;
+        const bool more_leaving = leaving != leaving_at_.end() && leaving->first <= id;
+        if (!more_entering && !more_leaving) break;
+        const int step = !more_entering  ? leaving->first
+                         : !more_leaving ? entering->first
+                                         : std::min(entering->first, leaving->first);
+        // The files gone in this inspection give their paths up before the
+        // new ones choose.
+        if (more_leaving && leaving->first == step) {
+            for (std::size_t i : leaving->second) {
+                const auto found = placed_.find(i);
+                if (found == placed_.end()) continue;
+                taken_->release(found->second);
+                placed_.erase(found);
+                const std::string& name = files_[i].file.file_name;
+                if (const auto p = present_by_name_.find(name);
+                    p != present_by_name_.end() && p->second == i)
+                    present_by_name_.erase(p);
+            }
+            ++leaving;
+        }
+        if (more_entering && entering->first == step) {
+            choose_entering(entering->second);
+            ++entering;
+        }
+    }
+    at_ = id;
+}
+
+void path_walk::choose_entering(std::vector<std::size_t>& entering) {
+    const auto order_of = [&](std::size_t i) {
+        const auto found = entry_order_.find(files_[i].file.file_name);
+        return found == entry_order_.end() ? INT_MAX : found->second;
+    };
+    std::sort(entering.begin(), entering.end(), [&](std::size_t a, std::size_t b) {
+        const source_file& fa = files_[a].file;
+        const source_file& fb = files_[b].file;
+        const int oa = order_of(a);
+        const int ob = order_of(b);
+        return std::tie(oa, fa.plain_path, fa.file_name) <
+               std::tie(ob, fb.plain_path, fb.file_name);
+    });
+    for (const std::size_t i : entering) {
+        const source_file& file = files_[i].file;
+        // A file name is one file: while one entry of it has a path, another
+        // takes none.
+        if (present_by_name_.contains(file.file_name)) continue;
+        placed_.emplace(i, take_path(*taken_, file, file.plain_path));
+        present_by_name_.emplace(file.file_name, i);
+    }
+}
+
+path_map path_walk::paths() const {
     path_map result;
-    taken_paths taken(kind::PAGES);
-    for (const auto& [file, plain] : in_choosing_order(std::move(files), nullptr))
-        result.emplace(file.file_name, take_path(taken, file, plain));
+    for (const auto& [name, i] : present_by_name_) result.emplace(name, placed_.at(i));
     return result;
 }
+
+const std::string* path_walk::path_of(const source_file& file) const {
+    const auto found = present_by_name_.find(file.file_name);
+    if (found == present_by_name_.end()) return nullptr;
+    if (files_[found->second].file.plain_path != file.plain_path) return nullptr;
+    return &placed_.at(found->second);
+}
+
+// ------------------------------------------------------------ one inspection
+
+path_map choose_page_paths(std::vector<source_file> files) {
+    std::vector<file_history> history;
+    history.reserve(files.size());
+    for (source_file& f : files) history.push_back({std::move(f), {{1, 1}}});
+    path_walk walk(path_kind::PAGES, std::move(history));
+    walk.walk_to(1);
+    return walk.paths();
+}
+
+namespace {
+
+// Each file with the path it would keep, in the order in which they choose:
+// by that path, then by file name; a file name given again is left out.
+std::vector<std::pair<source_file, std::string>> in_choosing_order(std::vector<source_file> files,
+                                                                   const path_map* keep) {
+    std::vector<std::pair<source_file, std::string>> order;
+    order.reserve(files.size());
+    for (source_file& f : files) {
+        std::string first = f.plain_path;
+        if (keep != nullptr) {
+            if (const auto found = keep->find(f.file_name); found != keep->end())
+                first = found->second;
+        }
+        order.emplace_back(std::move(f), std::move(first));
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second, a.first.file_name) < std::tie(b.second, b.first.file_name);
+    });
+    std::unordered_set<std::string> seen;
+    std::erase_if(order, [&](const auto& f) { return !seen.insert(f.first.file_name).second; });
+    return order;
+}
+
+}  // namespace
 
 path_map place_gone_files(std::vector<source_file> gone, const path_map& from_comparison,
                           const path_map& current) {
     path_map result;
-    taken_paths taken(kind::PAGES);
-    std::unordered_set<std::string_view> current_paths;
+    taken_paths taken(path_kind::PAGES);
+    // The current files new since the comparison inspection, by path: each
+    // may be the rename of one gone file.
+    std::unordered_map<std::string, bool> renamable;
     for (const auto& [file_name, path] : current) {
         taken.take(path, file_name);
-        current_paths.insert(path);
+        if (!from_comparison.contains(file_name)) renamable.emplace(path, true);
     }
     for (const auto& [file, first] : in_choosing_order(std::move(gone), &from_comparison)) {
         if (current.contains(file.file_name)) continue;
-        if (current_paths.contains(first)) {
+        if (const auto found = renamable.find(first); found != renamable.end() && found->second) {
+            found->second = false;
             result.emplace(file.file_name, first);
             continue;
         }
@@ -224,11 +439,90 @@ path_map place_gone_files(std::vector<source_file> gone, const path_map& from_co
     return result;
 }
 
+// ------------------------------------------------------------ the run's paths
+
+namespace {
+
+struct run_paths {
+    path_map pages;
+    path_map listings;
+    taken_paths listings_taken{path_kind::LISTINGS};
+    // The listing history: the stored inspections' files up to `last`.
+    std::vector<file_history> history;
+    int last = 0;
+    bool has_history = false;
+    bool partitioned = false;
+    std::unique_ptr<path_walk> walk;
+    // The message file each file was first listed with (1, 2, ...): the
+    // order of files new together in an earlier inspection, which were
+    // listed in this order then as long as the message files hold the same
+    // files.
+    std::unordered_map<std::string, int> listed_with;
+    int message_files = 0;
+};
+
+run_paths& the_run() {
+    static run_paths& paths = *new run_paths();
+    return paths;
+}
+
+const std::string* find_in(const path_map& paths, std::string_view file_name) {
+    const auto found = paths.find(std::string(file_name));
+    return found == paths.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void set_listing_history(std::vector<file_history> files, int last, bool partitioned) {
+    run_paths& run = the_run();
+    run.history = std::move(files);
+    run.last = last;
+    run.has_history = true;
+    run.partitioned = partitioned;
+    run.walk.reset();
+}
+
+bool has_listing_history() { return the_run().has_history; }
+
 void choose_listing_paths(std::vector<source_file> files) {
     run_paths& run = the_run();
-    for (const auto& [file, plain] : in_choosing_order(std::move(files), nullptr)) {
-        if (run.listings.contains(file.file_name)) continue;
-        run.listings.emplace(file.file_name, take_path(run.listings_taken, file, plain));
+    ++run.message_files;
+    for (const source_file& f : files) run.listed_with.try_emplace(f.file_name, run.message_files);
+    if (run.has_history) {
+        // The paths the files had depend on the order of this run's
+        // message files only for files whose paths may meet.
+        const bool walk_again =
+            run.walk == nullptr ||
+            (run.partitioned && std::any_of(files.begin(), files.end(), [&](const source_file& f) {
+                 return run.walk->contested().contains(f.file_name);
+             }));
+        if (walk_again) {
+            run.walk = std::make_unique<path_walk>(
+                path_kind::LISTINGS, run.history,
+                run.partitioned ? run.listed_with : std::unordered_map<std::string, int>());
+            run.walk->walk_to(run.last);
+        }
+    }
+    // The files that go on choose the paths they had first, then the new
+    // files their plain paths.
+    path_map kept;
+    std::vector<source_file> going_on;
+    std::vector<source_file> fresh;
+    for (source_file& f : files) {
+        if (run.listings.contains(f.file_name)) continue;
+        const std::string* had = run.walk != nullptr ? run.walk->path_of(f) : nullptr;
+        if (had != nullptr) {
+            kept.emplace(f.file_name, *had);
+            going_on.push_back(std::move(f));
+        } else {
+            fresh.push_back(std::move(f));
+        }
+    }
+    for (auto* group : {&going_on, &fresh}) {
+        for (const auto& [file, first] : in_choosing_order(std::move(*group), &kept)) {
+            if (run.listings.contains(file.file_name)) continue;
+            run.listings.emplace(file.file_name, take_path(run.listings_taken, file, first));
+        }
     }
 }
 

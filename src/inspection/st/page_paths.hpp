@@ -1,34 +1,58 @@
 // Where the pages and the text listing of each source file lie, decided for
 // the run before any of them is written, so that no two source files share
-// one and no source file takes the name of one of the report's own files.
+// one, no source file takes the name of one of the report's own files, and
+// no file meets a folder.
 //
 // A source file's plain path is its package name, "/" and its nick name
 // (the nick name alone without a package): its pages are the plain path
 // followed by each of page_suffixes below the html folder, its listing the
 // plain path and ".txt" below the list folder.  Plain paths meet when they
 // are equal (one class in two source roots), when one file's pages are
-// another's ("A.java-msgs" & ".html" is the messages page of "A.java"), or
-// when a file without a package would take the name of a report page
-// ("index" & ".html") or of a text overview ("overview" & ".txt").
+// another's ("A.java-msgs" & ".html" is the messages page of "A.java"), when
+// a file without a package would take the name of a report page ("index" &
+// ".html") or of a text overview ("overview" & ".txt"), and when a file's
+// page or listing has the name of a folder that holds another file's
+// (a package "B.adb.html" beside the page of "B.adb").
 //
 // A file is told from every other by its file name (the callers give the
-// name the history database keeps, relative to the library's folder).  Of
-// the files that meet, the one that comes first by plain path and then by
-// file name keeps its plain path; every other one takes its plain path, "~"
-// and the first eight hexadecimal digits of a hash of its file name (all
-// sixteen when the eight still meet another path).  A path so depends on
-// nothing but the files themselves: the same files give the same paths in
-// every run, and a file that meets no other keeps its plain path.  The text
-// listings are written one message file at a time: of two that meet in
-// different message files the earlier file's keeps its name.  When even
-// sixteen digits meet another path, the choice fails with a
-// CONSTRAINT_ERROR that names both files.
+// name the history database keeps, relative to the library's folder).  A
+// file that meets another takes its plain path, "~" and the first eight
+// hexadecimal digits of a hash of its file name; all sixteen when the eight
+// still meet another path; and then those sixteen, "~" and a count from 2
+// on, until a path is free: a file always gets one.  A folder of a file's
+// path that would be one of the report's own files or folders ("index.html",
+// "style.css", "AuditraConsoleHelp_files") or another file's page or
+// listing takes its name, "~" and eight digits of a hash of the folder's
+// path instead; every file of that package then lies in that folder.
+//
+// Paths are decided inspection after inspection through the history (a
+// path_walk): a file keeps the path it had in the inspection before for as
+// long as it is in every inspection, whatever files come or go beside it.
+// The files new in an inspection choose, of those that would meet, by
+// plain path and then by file name, the first one free; a new file may so
+// take the path of a file gone since the inspection before.  A path so
+// depends on the history of the files alone: the same history gives the
+// same paths in every run, and a file that meets no other keeps its plain
+// path.
+//
+// The text listings are written one message file at a time: of two new
+// files that meet in different message files the earlier file's keeps its
+// name, and the next run gives them the same names while the message files
+// hold the same files.  (A file gone from one message file of a partitioned
+// inspection is taken to have been in the last: the copy of it that took
+// its listing name in the same message file may then move once.)
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace st::page_paths {
@@ -40,6 +64,10 @@ inline constexpr std::array<std::string_view, 7> page_suffixes = {
     ".html",        "-msgs.html",   "-sum.html",   "-frameset.html",
     "-status.html", "-msgmap.html", "-annots.html"};
 
+// The pages below the html folder, or the text listings below the list
+// folder.
+enum class path_kind { PAGES, LISTINGS };
+
 // Whether a file of the html folder by that name is one of the report's own
 // pages (index.html, sourcelist_3.html, Part2_dirlist.html, the pages of
 // the race conditions, ...).
@@ -47,11 +75,19 @@ bool is_report_page(std::string_view name);
 // Whether a file of the list folder by that name is one of the text
 // overview's files (overview.txt, delta_flag.txt, old_overview.txt).
 bool is_overview_file(std::string_view name);
+// Whether a name at the top of the html folder (PAGES) or of the list
+// folder (LISTINGS) is one of the report's own files or folders: its pages,
+// the copied script, style sheet, images and help folder, the chart; the
+// text overview's files and its table.
+bool is_report_name(path_kind kind, std::string_view name);
 
 // The path a file takes when its plain path meets another: the plain path,
 // "~" and `digits` (8 or 16) hexadecimal digits of the hash of the file
 // name.
 std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits);
+// The path a file takes when even sixteen digits meet: the sixteen-digit
+// path, "~" and the count (2, 3, ...).
+std::string counted_path(std::string_view plain_path, std::string_view file_name, int count);
 
 // One source file: its file name (what tells it from every other file)
 // and its plain path.
@@ -63,23 +99,86 @@ struct source_file {
 // Page path (or listing path) by file name.
 using path_map = std::unordered_map<std::string, std::string>;
 
-// The page paths of one inspection's source files.  A file name given twice
-// is one file with one path.
+// A source file through the stored inspections: the ids of the inspections
+// it is in, as closed ranges, ascending and apart.  A file whose plain path
+// changed (its package) is another entry with the same file name.
+struct file_history {
+    source_file file;
+    std::vector<std::pair<int, int>> present;
+};
+
+class taken_paths;
+
+// The paths of a history's files, decided inspection after inspection.
+class path_walk {
+public:
+    // `entry_order` orders the files new in one inspection, before their
+    // plain paths and file names: a file the map does not name comes after
+    // every one it names.
+    path_walk(path_kind kind, std::vector<file_history> files,
+              std::unordered_map<std::string, int> entry_order = {});
+    ~path_walk();
+    path_walk(const path_walk&) = delete;
+    path_walk& operator=(const path_walk&) = delete;
+
+    // Walks on to the inspection (ids only grow): the files gone since the
+    // inspection walked to last give up their paths, the files new choose.
+    void walk_to(int id);
+    // The paths of the files in the inspection walked to last.
+    path_map paths() const;
+    // The path of the file with that plain path in the inspection walked to
+    // last, or null when it is not in it.
+    const std::string* path_of(const source_file& file) const;
+    // The file names of the files whose paths may depend on entry_order:
+    // those whose plain path is another's, or begins another's followed by
+    // a "~", "." or "-" (a distinct path, a page or listing name, a folder).
+    const std::unordered_set<std::string>& contested() const { return contested_; }
+
+private:
+    void choose_entering(std::vector<std::size_t>& entering);
+
+    path_kind kind_;
+    std::vector<file_history> files_;
+    std::unordered_map<std::string, int> entry_order_;
+    std::map<int, std::vector<std::size_t>> entering_at_;
+    std::map<int, std::vector<std::size_t>> leaving_at_;
+    std::unique_ptr<taken_paths> taken_;
+    std::unordered_map<std::size_t, std::string> placed_;
+    std::unordered_map<std::string, std::size_t> present_by_name_;
+    std::unordered_set<std::string> contested_;
+    int at_ = INT_MIN;
+};
+
+// The page paths of one inspection's source files taken alone (no history).
+// A file name given twice is one file with one path.
 path_map choose_page_paths(std::vector<source_file> files);
 
 // The page paths of the files of the comparison inspection that are gone
 // from the current one, whose pages the run writes beside the current
 // files': each keeps the path it has among the comparison inspection's files
-// (from_comparison; its plain path when absent there) when that is a
-// current file's path (the current file is then taken for its rename and
-// writes its pages over the gone file's) or meets no current and no other
-// gone file's path; otherwise it takes a distinct path.
+// (from_comparison; its plain path when absent there) when that is the path
+// of a current file new since the comparison inspection (the current file
+// is then taken for its rename and writes its pages over the gone file's) or
+// meets no current and no other gone file's path; otherwise it takes a
+// distinct path.  A current file that was in the comparison inspection is
+// never a gone file's rename.
 path_map place_gone_files(std::vector<source_file> gone, const path_map& from_comparison,
                           const path_map& current);
 
+// The history of the run's listings: the files of the stored inspections
+// up to `last`, the inspection before the current one.  Set once before
+// the first listing; without it every file is new.  In a partitioned
+// inspection the files new together in an earlier inspection are taken to
+// have come in the order of this run's message files (a file not met yet
+// after every one met); otherwise in one message file.
+void set_listing_history(std::vector<file_history> files, int last, bool partitioned);
+// Whether it is set.
+bool has_listing_history();
 // The paths of the run's text listings: the files of one message file, the
 // paths of the run's earlier listings taken.  A file that has a listing path
-// already (the same file in an earlier partition) keeps it.
+// already (the same file in an earlier partition) keeps it; a file of the
+// inspection before keeps the path it had there unless an earlier message
+// file's listing took it.
 void choose_listing_paths(std::vector<source_file> files);
 
 // ------------------------------------------------------------ the run's paths

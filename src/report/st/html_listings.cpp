@@ -1,5 +1,10 @@
 #include "st/html_listings.hpp"
 
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "db/db_handle.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
@@ -17,6 +22,12 @@ using utils::spellings::spelling;
 
 bool has_no_package(spelling package_name) { return db::text(package_name).empty(); }
 
+// A list of versions that is only read: released however its reader ends.
+struct released_at_end {
+    db::source_history_seqs::seq files;
+    ~released_at_end() { db::source_history_seqs::free_seq(files); }
+};
+
 // The source files of an inspection with their plain page paths; a file
 // whose names make no page path is left out (building its pages fails with
 // the names' own fault).  only_gone: only the files that are not in
@@ -26,10 +37,7 @@ std::vector<st::page_paths::source_file> files_of(const db::db_handle& handle,
                                                   db::inspection_id_type current_id,
                                                   bool only_gone) {
     // The list is only read here: it is released however the loop ends.
-    struct released_at_end {
-        db::source_history_seqs::seq files;
-        ~released_at_end() { db::source_history_seqs::free_seq(files); }
-    } versions{handle.source_files_in_inspection(id)};
+    released_at_end versions{handle.source_files_in_inspection(id)};
     std::vector<st::page_paths::source_file> files;
     for (const db::source_history_record& r : db::source_history_seqs::view(versions.files)) {
         if (only_gone && db::is_in_range(current_id, handle.source_file_inspection_range(r)))
@@ -46,18 +54,80 @@ std::vector<st::page_paths::source_file> files_of(const db::db_handle& handle,
 
 }  // namespace
 
+std::vector<st::page_paths::file_history> file_histories(const db::db_handle& handle,
+                                                         db::inspection_id_type first,
+                                                         db::inspection_id_type last,
+                                                         st::page_paths::path_kind kind) {
+    namespace pp = st::page_paths;
+    std::vector<pp::file_history> result;
+    if (!db::is_valid_inspection_id(first) || !db::is_valid_inspection_id(last) || first > last)
+        return result;
+    released_at_end versions{handle.source_files_in_inspections(first, last)};
+    // The inspections of first to last in a range set, as closed ranges;
+    // versions share few sets.
+    std::unordered_map<db::int_set, std::vector<std::pair<int, int>>> ranges_of;
+    const auto present = [&](db::int_set range) -> const std::vector<std::pair<int, int>>& {
+        auto [found, added] = ranges_of.try_emplace(range);
+        if (added) {
+            for (db::inspection_id_type id = first; id <= last; ++id) {
+                if (!db::is_in_range(id, range)) continue;
+                if (!found->second.empty() && found->second.back().second == id - 1)
+                    found->second.back().second = id;
+                else
+                    found->second.emplace_back(id, id);
+            }
+        }
+        return found->second;
+    };
+    std::map<std::pair<std::string, std::string>, std::size_t> entry_of;
+    for (const db::source_history_record& r : db::source_history_seqs::view(versions.files)) {
+        const std::string_view name = db::text(handle.source_file_name(r));
+        const std::string_view package = db::text(r.package_name);
+        pp::source_file file{std::string(name), {}};
+        try {
+            if (kind == pp::path_kind::PAGES) {
+                file.plain_path = st::output_paths::relative_page_path(package, name);
+            } else {
+                const std::string nick = utils::files::get_file_name(name);
+                st::output_paths::check_package_name(package);
+                st::output_paths::check_nick_name(nick);
+                file.plain_path = package.empty() ? nick : std::string(package) + "/" + nick;
+            }
+        } catch (const utils::constraint_error&) {
+            continue;
+        }
+        const auto& ranges = present(r.inspection_range);
+        auto [at, added] = entry_of.try_emplace({file.file_name, file.plain_path}, result.size());
+        if (added) result.push_back({std::move(file), {}});
+        auto& into = result[at->second].present;
+        into.insert(into.end(), ranges.begin(), ranges.end());
+    }
+    return result;
+}
+
 void decide_page_paths(const run_context& run) {
     namespace pp = st::page_paths;
     const db::db_handle& handle = run.database();
-    pp::path_map paths =
-        pp::choose_page_paths(files_of(handle, run.current_id(), run.current_id(), false));
+    const db::inspection_id_type current = run.current_id();
     const db::inspection_id_type comparison = run.comparison_id();
-    if (run.has_history_database() && db::is_valid_inspection_id(comparison) &&
-        comparison != run.current_id()) {
-        const pp::path_map in_comparison =
-            pp::choose_page_paths(files_of(handle, comparison, run.current_id(), false));
-        pp::path_map gone = pp::place_gone_files(
-            files_of(handle, comparison, run.current_id(), true), in_comparison, paths);
+    const bool compared = run.has_history_database() && db::is_valid_inspection_id(comparison) &&
+                          comparison != current;
+    // The paths go back to the first stored inspection: a file keeps its
+    // path from one inspection to the next for as long as it is in them.
+    const db::inspection_id_type first =
+        run.has_history_database() ? std::min(handle.first_stored_id(), current) : current;
+    pp::path_walk walk(pp::path_kind::PAGES,
+                       file_histories(handle, first, current, pp::path_kind::PAGES));
+    pp::path_map in_comparison;
+    if (compared && comparison >= first && comparison < current) {
+        walk.walk_to(comparison);
+        in_comparison = walk.paths();
+    }
+    walk.walk_to(current);
+    pp::path_map paths = walk.paths();
+    if (compared) {
+        pp::path_map gone =
+            pp::place_gone_files(files_of(handle, comparison, current, true), in_comparison, paths);
         paths.merge(gone);
     }
     pp::set_run_page_paths(std::move(paths));
@@ -97,9 +167,15 @@ std::string page_name(const db::source_history_record& file_rec) {
 }
 
 std::string dir_from_html_root(const db::source_history_record& file_rec) {
-    if (has_no_package(file_rec.package_name)) return ".";
-    st::output_paths::check_package_name(db::text(file_rec.package_name));
-    return std::string(db::text(file_rec.package_name));
+    const std::string path = nick_name_from_html_root(file_rec);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string page_folder(const run_context& run, const db::source_history_record& file_rec) {
+    const std::string dir = dir_from_html_root(file_rec);
+    const std::string& html = run.paths().html_directory();
+    return dir == "." ? html : html + "/" + dir;
 }
 
 std::string file_prefix(int num_uplevels) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "db/db_handle.hpp"
+#include "st/page_paths.hpp"
 
 namespace st {
 class run_context;
@@ -27,6 +30,14 @@ std::string dir_name(dir_kind kind, utils::spellings::spelling package_name);
 // (st::page_paths): both programs decide them from the same database, so
 // their pages link each other's.
 void decide_page_paths(const run_context& run);
+// The history of the stored source files from inspection first to last:
+// each file (with each package it had) and the inspections it is in, with
+// its plain page path (PAGES) or plain listing path (LISTINGS, from the last
+// part of its name); a file whose names make no path is left out.
+std::vector<st::page_paths::file_history> file_histories(const db::db_handle& handle,
+                                                         db::inspection_id_type first,
+                                                         db::inspection_id_type last,
+                                                         st::page_paths::path_kind kind);
 
 // The page path of the version's source file relative to the html folder,
 // without suffix: the path decided for the file, else package/nick name, or
@@ -38,8 +49,13 @@ std::string nick_name_from_html_root(const db::source_history_record& file_rec);
 std::string page_name(const db::source_history_record& file_rec);
 // The page path decided for the source file of that full name, or null.
 const std::string* decided_page_path(std::string_view file_name);
-// The version's package name, or "." without one.
+// The folder of the file's pages relative to the html folder: the folder
+// part of its page path (its package name unless a folder of it had to take
+// another name), or "." without one.
 std::string dir_from_html_root(const db::source_history_record& file_rec);
+// The folder the file's pages are written in: the html folder, followed by
+// "/" and dir_from_html_root unless that is ".".
+std::string page_folder(const run_context& run, const db::source_history_record& file_rec);
 // "../" repeated num_uplevels times.
 std::string file_prefix(int num_uplevels);
 // Whether a history database is in use (pages then show base and delta

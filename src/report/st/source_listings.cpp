@@ -6,7 +6,9 @@
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "db/db_handle.hpp"
 #include "st/html_listings.hpp"
+#include "st/inspection_configuration.hpp"
 #include "st/lister_utils.hpp"
 #include "st/output_paths.hpp"
 #include "st/page_paths.hpp"
@@ -147,18 +149,40 @@ std::optional<st::page_paths::source_file> listing_file(std::string_view file_na
     return st::page_paths::source_file{identity_of(file_name), std::move(plain)};
 }
 
-// The name of the file's listing in its folder, without ".txt": the one
-// chosen for it in this run, chosen now when none was.
-std::string listing_name_of(std::string_view file_name, const mio::messages_per_file& info) {
+// The run's listings follow the paths the files' listings had in the
+// inspections stored before this one; that history is read from the
+// database once, before the first listing path is chosen.
+void read_listing_history() {
+    namespace pp = st::page_paths;
+    if (pp::has_listing_history() || db::inspection_database_handle == nullptr ||
+        !st::html_listings::is_display_with_database())
+        return;
+    const db::db_handle& handle = db::the_handle();
+    const db::inspection_id_type current = handle.current_id();
+    const db::inspection_id_type first = handle.first_stored_id();
+    if (!db::is_valid_inspection_id(current) || !db::is_valid_inspection_id(first)) return;
+    pp::set_listing_history(
+        st::html_listings::file_histories(handle, first, current - 1, pp::path_kind::LISTINGS),
+        current - 1, st::inspection_configuration::is_partitioned_inspection());
+}
+
+// The path of the file's listing below the list folder, without ".txt":
+// the one chosen for it in this run, chosen now when none was.
+std::string listing_path_of(std::string_view file_name, const mio::messages_per_file& info) {
     const std::string identity = identity_of(file_name);
     const std::string* chosen = st::page_paths::run_listing_path(identity);
     if (chosen == nullptr) {
-        if (const auto file = listing_file(file_name, info))
+        if (const auto file = listing_file(file_name, info)) {
+            read_listing_history();
             st::page_paths::choose_listing_paths({*file});
+        }
         chosen = st::page_paths::run_listing_path(identity);
     }
-    if (chosen == nullptr) return std::string(text(info.nick_name));
-    return utils::files::get_file_name(*chosen);
+    if (chosen != nullptr) return *chosen;
+    std::string path(text(info.package_name));
+    if (!path.empty()) path += '/';
+    path += text(info.nick_name);
+    return path;
 }
 
 }  // namespace
@@ -170,6 +194,7 @@ std::string list_dir_name(spelling package_name) {
 void lister_all_files(const mio::file_name_to_messages_mapping& files) {
     // The names of all the message file's listings are chosen before the
     // first is written.
+    read_listing_history();
     std::vector<st::page_paths::source_file> listed;
     mio::file_name_to_messages_mappings::iterate(
         files, [&](spelling name, mio::messages_per_file* info) {
@@ -193,9 +218,21 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     std::string listing_name;
     try {
         const st::output_paths::run_paths& paths = st::output_paths::current();
-        list_dir = paths.listing_directory(text(info.package_name));
-        listing_name =
-            paths.listing_path(text(info.package_name), listing_name_of(source_file_name, info));
+        (void)paths.listing_directory(text(info.package_name));
+        (void)paths.listing_path(text(info.package_name), nick_name);
+        // The listing's folder is its package's unless a folder of it had to
+        // take another name.
+        const std::string path = listing_path_of(source_file_name, info);
+        const std::size_t slash = path.rfind('/');
+        list_dir = paths.list_directory();
+        if (slash != std::string::npos) {
+            list_dir += '/';
+            list_dir.append(path, 0, slash);
+        }
+        listing_name = list_dir;
+        listing_name += '/';
+        listing_name.append(path, slash == std::string::npos ? 0 : slash + 1);
+        listing_name += ".txt";
     } catch (const utils::constraint_error& e) {
         utils::exceptions::raise_exception<utils::constraint_error>(
             "the listing of " + std::string(source_file_name) + ":" + e.message());

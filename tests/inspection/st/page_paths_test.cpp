@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "st/inspection_configuration.hpp"
@@ -186,6 +188,136 @@ TEST(PagePaths, GoneFilesKeepTheirPathsOrTakeTheirRenames) {
     EXPECT_EQ(pp::place_gone_files(gone, comparison, current), expected);
 }
 
+// A file given in a current file's place since the comparison inspection
+// that was itself in the comparison inspection is no rename: the gone file
+// takes a distinct path beside it.
+TEST(PagePaths, AFileOfTheComparisonInspectionIsNoOnesRename) {
+    const pp::path_map comparison = {
+        {"/a/p/X.java", "p/X.java"},
+        {"/b/p/X.java", pp::distinct_path("p/X.java", "/b/p/X.java", 8)}};
+    // b was gone in between and came back to the plain path.
+    const pp::path_map current = {{"/b/p/X.java", "p/X.java"}};
+    EXPECT_EQ(pp::place_gone_files({{"/a/p/X.java", "p/X.java"}}, comparison, current),
+              (pp::path_map{{"/a/p/X.java", pp::distinct_path("p/X.java", "/a/p/X.java", 8)}}));
+}
+
+// Through the history a file keeps its path for as long as it is in every
+// inspection: a file that meets it and goes, or one that comes and would
+// sort first, moves nothing.  A file new in an inspection may take the path
+// of one gone since the inspection before.
+TEST(PagePaths, AFileKeepsItsPathWhileOthersComeAndGo) {
+    const auto d = [](const char* plain, const char* file) {
+        return pp::distinct_path(plain, file, 8);
+    };
+    using ranges = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* label;
+        std::vector<pp::file_history> history;
+        int at;
+        pp::path_map expected;
+    } cases[] = {
+        {"the first of three roots is gone",
+         {{{"/a/p/X.java", "p/X.java"}, ranges{{1, 1}}},
+          {{"/b/p/X.java", "p/X.java"}, ranges{{1, 3}}},
+          {{"/c/p/X.java", "p/X.java"}, ranges{{1, 3}}}},
+         3,
+         {{"/b/p/X.java", d("p/X.java", "/b/p/X.java")},
+          {"/c/p/X.java", d("p/X.java", "/c/p/X.java")}}},
+        {"a file that sorts first comes",
+         {{{"/b/p/X.java", "p/X.java"}, ranges{{1, 2}}},
+          {{"/a/p/X.java", "p/X.java"}, ranges{{2, 2}}}},
+         2,
+         {{"/b/p/X.java", "p/X.java"}, {"/a/p/X.java", d("p/X.java", "/a/p/X.java")}}},
+        {"a moved file takes the path of the one gone",
+         {{{"/b/p/X.java", "p/X.java"}, ranges{{1, 1}}},
+          {{"/a/p/X.java", "p/X.java"}, ranges{{1, 1}}},
+          {{"/c/p/X.java", "p/X.java"}, ranges{{2, 2}}}},
+         2,
+         {{"/c/p/X.java", "p/X.java"}}},
+        {"inspections one after another are one stay",
+         {{{"/b/p/X.java", "p/X.java"}, ranges{{2, 3}, {1, 1}}},
+          {{"/a/p/X.java", "p/X.java"}, ranges{{2, 3}}}},
+         3,
+         {{"/b/p/X.java", "p/X.java"}, {"/a/p/X.java", d("p/X.java", "/a/p/X.java")}}},
+        {"files new together choose by file name",
+         {{{"/b/p/X.java", "p/X.java"}, ranges{{1, 2}}},
+          {{"/a/p/X.java", "p/X.java"}, ranges{{1, 2}}}},
+         2,
+         {{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", d("p/X.java", "/b/p/X.java")}}},
+    };
+    for (const auto& c : cases) {
+        pp::path_walk walk(pp::path_kind::PAGES, c.history);
+        walk.walk_to(1);
+        walk.walk_to(c.at);
+        EXPECT_EQ(walk.paths(), c.expected) << c.label;
+    }
+    // An order given for the files new in an inspection comes first.
+    pp::path_walk ordered(pp::path_kind::LISTINGS,
+                          {{{"/b/p/X.java", "p/X.java"}, ranges{{1, 1}}},
+                           {{"/a/p/X.java", "p/X.java"}, ranges{{1, 1}}},
+                           {{"/c/p/Y.java", "p/Y.java"}, ranges{{1, 1}}}},
+                          {{"/b/p/X.java", 1}, {"/a/p/X.java", 2}});
+    ordered.walk_to(1);
+    EXPECT_EQ(ordered.paths().at("/b/p/X.java"), "p/X.java");
+    EXPECT_EQ(ordered.contested(), (std::unordered_set<std::string>{"/a/p/X.java", "/b/p/X.java"}));
+}
+
+// A folder of a file's path that would be one of the report's own files or
+// another file's page or listing takes another name, the same for every
+// file in it; a file whose page or listing would be a folder of another
+// file takes a distinct path.
+TEST(PagePaths, FoldersAndFilesGetPlacesOfTheirOwn) {
+    const auto moved = [](const std::string& folder, const std::string& rest) {
+        return pp::distinct_path(folder, folder, 8) + rest;
+    };
+    const pp::path_map pages =
+        pp::choose_page_paths({{"/s/B.adb", "B.adb"},
+                               {"/s/x/X.java", "B.adb.html/X.java"},
+                               {"/s/x/Y.java", "B.adb.html/Y.java"},
+                               {"/s/i/I.java", "index.html/I.java"},
+                               {"/s/c/C.java", "style.css/sub/C.java"},
+                               {"/s/h/H.java", "AuditraConsoleHelp_files/H.java"},
+                               {"/s/a/I.java", "a/index.html/I.java"},
+                               {"/s/p/A.java", "p/A.java"},
+                               {"/s/q/Z.java", "p/A.java-sum.html/Z.java"},
+                               {"/s/T.java", "B.adb.txt/T.java"}});
+    const pp::path_map expected_pages = {
+        {"/s/B.adb", "B.adb"},
+        {"/s/x/X.java", moved("B.adb.html", "/X.java")},
+        {"/s/x/Y.java", moved("B.adb.html", "/Y.java")},
+        {"/s/i/I.java", moved("index.html", "/I.java")},
+        {"/s/c/C.java", moved("style.css", "/sub/C.java")},
+        {"/s/h/H.java", moved("AuditraConsoleHelp_files", "/H.java")},
+        {"/s/a/I.java", "a/index.html/I.java"},
+        {"/s/p/A.java", "p/A.java"},
+        {"/s/q/Z.java", moved("p/A.java-sum.html", "/Z.java")},
+        // a page is no listing
+        {"/s/T.java", "B.adb.txt/T.java"}};
+    EXPECT_EQ(pages, expected_pages);
+
+    // A folder there first keeps its name; the file that comes takes a
+    // distinct path.
+    pp::path_walk walk(pp::path_kind::PAGES, {{{"/s/x/X.java", "B.adb.html/X.java"}, {{1, 2}}},
+                                              {{"/s/B.adb", "B.adb"}, {{2, 2}}}});
+    walk.walk_to(2);
+    EXPECT_EQ(walk.paths(),
+              (pp::path_map{{"/s/x/X.java", "B.adb.html/X.java"},
+                            {"/s/B.adb", pp::distinct_path("B.adb", "/s/B.adb", 8)}}));
+
+    pp::path_walk listings(pp::path_kind::LISTINGS,
+                           {{{"/s/B.adb", "B.adb"}, {{1, 1}}},
+                            {{"/s/T.java", "B.adb.txt/T.java"}, {{1, 1}}},
+                            {{"/s/x/X.java", "B.adb.html/X.java"}, {{1, 1}}},
+                            {{"/s/o/O.java", "overview.txt/O.java"}, {{1, 1}}},
+                            {{"/s/o/C.java", "overview.csv/C.java"}, {{1, 1}}}});
+    listings.walk_to(1);
+    EXPECT_EQ(listings.paths(), (pp::path_map{{"/s/B.adb", "B.adb"},
+                                              {"/s/T.java", moved("B.adb.txt", "/T.java")},
+                                              {"/s/x/X.java", "B.adb.html/X.java"},
+                                              {"/s/o/O.java", moved("overview.txt", "/O.java")},
+                                              {"/s/o/C.java", moved("overview.csv", "/C.java")}}));
+}
+
 class PagePathsOfTheRun : public ::testing::Test {
 protected:
     void SetUp() override { st::inspection_configuration::reset(); }
@@ -224,9 +356,41 @@ TEST_F(PagePathsOfTheRun, ListingPathsAcrossMessageFiles) {
     EXPECT_EQ(pp::run_listing_path("/m1/p/X.java"), nullptr);
 }
 
+// The listings of a run follow the history: a file of the inspection before
+// keeps its listing path although the file that had the plain one is gone,
+// and files new together in an earlier inspection keep the order their
+// message files gave them.
+TEST_F(PagePathsOfTheRun, ListingPathsFollowTheHistory) {
+    pp::set_listing_history({{{"/a/p/X.java", "p/X.java"}, {{1, 1}}},
+                             {{"/b/p/X.java", "p/X.java"}, {{1, 2}}},
+                             {{"/n2/q/Y.java", "q/Y.java"}, {{2, 2}}},
+                             {{"/n1/q/Y.java", "q/Y.java"}, {{2, 2}}}},
+                            2, true);
+    // Y of n2 was listed with the first message file, as now.
+    pp::choose_listing_paths({{"/n2/q/Y.java", "q/Y.java"}, {"/c/p/X.java", "p/X.java"}});
+    pp::choose_listing_paths({{"/b/p/X.java", "p/X.java"}, {"/n1/q/Y.java", "q/Y.java"}});
+    const struct {
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {"/b/p/X.java", pp::distinct_path("p/X.java", "/b/p/X.java", 8)},
+        // new: takes the path of a, gone
+        {"/c/p/X.java", "p/X.java"},
+        {"/n2/q/Y.java", "q/Y.java"},
+        {"/n1/q/Y.java", pp::distinct_path("q/Y.java", "/n1/q/Y.java", 8)},
+    };
+    for (const auto& c : cases) {
+        const std::string* path = pp::run_listing_path(c.file);
+        ASSERT_NE(path, nullptr) << c.file;
+        EXPECT_EQ(*path, c.expected) << c.file;
+    }
+}
+
 // A file whose eight digits meet another path takes sixteen; when those
-// meet one too, the choice fails naming both files.
-TEST_F(PagePathsOfTheRun, LongerDigitsAndThenAFailureNamingBothFiles) {
+// meet one too, a count follows them until a path is free: choosing never
+// fails, and listing names taken in one message file leave the files of
+// another a name.
+TEST_F(PagePathsOfTheRun, LongerDigitsAndThenACount) {
     const std::string eight = pp::distinct_path("p/X.java", "/b/p/X.java", 8);
     const std::string sixteen = pp::distinct_path("p/X.java", "/b/p/X.java", 16);
     pp::choose_listing_paths({{"/c/" + eight, eight}});
@@ -235,14 +399,29 @@ TEST_F(PagePathsOfTheRun, LongerDigitsAndThenAFailureNamingBothFiles) {
     EXPECT_EQ(*pp::run_listing_path("/b/p/X.java"), sixteen);
 
     st::inspection_configuration::reset();
-    pp::choose_listing_paths({{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}});
-    try {
-        pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
-        FAIL() << "no failure";
-    } catch (const utils::constraint_error& e) {
-        EXPECT_NE(e.message().find("/b/p/X.java"), std::string::npos) << e.message();
-        EXPECT_NE(e.message().find("/d/" + sixteen), std::string::npos) << e.message();
-    }
+    const std::string second = pp::counted_path("p/X.java", "/b/p/X.java", 2);
+    EXPECT_EQ(second, sixteen + "~2");
+    pp::choose_listing_paths(
+        {{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}, {"/e/" + second, second}});
+    pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+    ASSERT_NE(pp::run_listing_path("/b/p/X.java"), nullptr);
+    EXPECT_EQ(*pp::run_listing_path("/b/p/X.java"), pp::counted_path("p/X.java", "/b/p/X.java", 3));
+    EXPECT_EQ(*pp::run_listing_path("/a/p/X.java"), "p/X.java");
+
+    // The same for pages: files named like b's choices were there first.
+    pp::path_walk walk(pp::path_kind::PAGES, {{{"/a/p/X.java", "p/X.java"}, {{2, 2}}},
+                                              {{"/b/p/X.java", "p/X.java"}, {{2, 2}}},
+                                              {{"/c/" + eight, eight}, {{1, 2}}},
+                                              {{"/d/" + sixteen, sixteen}, {{1, 2}}}});
+    walk.walk_to(2);
+    EXPECT_EQ(walk.paths().at("/b/p/X.java"), second);
+    // And for a gone file whose every choice is taken.
+    const pp::path_map others = {{"/a/p/X.java", "p/X.java"},
+                                 {"/c/" + eight, eight},
+                                 {"/d/" + sixteen, sixteen},
+                                 {"/e/" + second, second}};
+    EXPECT_EQ(pp::place_gone_files({{"/b/p/X.java", "p/X.java"}}, others, others).at("/b/p/X.java"),
+              pp::counted_path("p/X.java", "/b/p/X.java", 3));
 }
 
 // The run's page paths are what was set last, until the configuration's

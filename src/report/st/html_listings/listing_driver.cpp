@@ -321,7 +321,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
                                     mt::dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr) throw utils::constraint_error("null file record");
     const bool is_dropped_file = mt::is_dropped(current_file_info->presence);
-    const std::string html_file_dir = run.paths().page_directory(db::text(file_rec.package_name));
+    const std::string html_file_dir = page_folder(run, file_rec);
     // A current file's line and age mappings live for the file only.
     std::optional<subpool> per_file;
     std::optional<within_pool> in_per_file;
