@@ -559,4 +559,17 @@ TEST_F(PagePaths, PackageFoldersBesideFilesOfTheSameName) {
     EXPECT_EQ(report_names(), first_run);
 }
 
+// A source file whose name holds a backslash, an ordinary character of a
+// file name here: the run succeeds, and it and the other file of its
+// message file get their pages and listings.
+TEST_F(PagePaths, ABackslashInAFileName) {
+    const std::vector<source_group> groups = {
+        {source("r/p/back\\slash.java"), "p", "back\\slash.java", "back"},
+        {source("r/p/Plain.java"), "p", "Plain.java", "plain"},
+    };
+    write_inspection(groups);
+    run_and_find_every_file(groups);
+    EXPECT_TRUE(holds(read(list() / "p" / "back\\slash.java.txt"), "source of back"));
+}
+
 }  // namespace

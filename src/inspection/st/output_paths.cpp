@@ -117,8 +117,9 @@ void check_nick_name(std::string_view nick_name) {
     constexpr std::string_view attribute = "Nick_Name";
     if (nick_name.find('\0') != std::string_view::npos)
         refuse(attribute, nick_name, "holds a NUL character");
-    for (char c : nick_name)
-        if (is_separator(c)) refuse(attribute, nick_name, "a file name holds no path separator");
+    // A backslash is a character of a file name here, as for the file system.
+    if (nick_name.find('/') != std::string_view::npos)
+        refuse(attribute, nick_name, "a file name holds no path separator");
     if (nick_name.empty()) refuse(attribute, nick_name, "an empty file name");
     if (fault_of_part(nick_name) != nullptr) refuse(attribute, nick_name, "not a file name");
 }

@@ -15,7 +15,8 @@
 // which browsers take for '/' in a link) that are neither empty, "." nor
 // ".."; it does not begin with a separator or a drive ("C:"), and the
 // empty text means no package.  A nick name is one file name: not empty,
-// "." or "..", without any separator.  No name holds a NUL character.
+// "." or "..", without a '/' (a backslash is a character of the name, as
+// for the file system).  No name holds a NUL character.
 #pragma once
 
 #include <string>

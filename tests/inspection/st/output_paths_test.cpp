@@ -52,6 +52,11 @@ TEST_F(OutputPaths, ThePathsOfGoodNames) {
         EXPECT_EQ(p.page_directory(r.package), r.pages) << r.package;
         EXPECT_EQ(op::relative_page_path(r.package, r.file_name), r.relative_page) << r.package;
     }
+    // A backslash is a character of a file name on this system: a nick name
+    // holding one names one file in the package's folder.
+    op::check_nick_name("back\\slash.java");
+    EXPECT_EQ(p.listing_path("com.acme", "back\\slash.java"),
+              "/m/msgs/list/com.acme/back\\slash.java.txt");
 }
 
 // A name that would lead out of the list or html folder, or that is no
@@ -79,7 +84,6 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
         {"Package_Name", "a\0/x"s, "a\\0/x"},
         {"Nick_Name", "../../../x/victim", "../../../x/victim"},
         {"Nick_Name", "sub/A.java", "sub/A.java"},
-        {"Nick_Name", "sub\\A.java", "sub\\A.java"},
         {"Nick_Name", "/etc/passwd", "/etc/passwd"},
         {"Nick_Name", "", ""},
         {"Nick_Name", ".", "."},
