@@ -572,4 +572,43 @@ TEST_F(PagePaths, ABackslashInAFileName) {
     EXPECT_TRUE(holds(read(list() / "p" / "back\\slash.java.txt"), "source of back"));
 }
 
+// One class in two source roots of a two-module project, in two
+// partitions: wherever the report names the two copies or their
+// directories for the reader, the source root tells them apart.
+TEST_F(PagePaths, TheReaderTellsTwoCopiesApart) {
+    const std::vector<source_group> groups = {
+        {source("m1/src/org/x/X.java"), "org/x", "X.java", "one", 1},
+        {source("m2/src/org/x/X.java"), "org/x", "X.java", "two", 2},
+        {source("m1/src/org/x/Y.java"), "org/x", "Y.java", "why", 1},
+    };
+    write_inspection(groups, 2);
+    const auto pages = run_and_find_every_file(groups);
+    const auto text_of = [&](const std::string& page) {
+        std::string text = read(html() / page);
+        for (std::size_t at; (at = text.find("<wbr>")) != std::string::npos;) text.erase(at, 5);
+        return text;
+    };
+    for (const auto& [word, root] : {std::pair{"one", "m1"}, {"two", "m2"}}) {
+        SCOPED_TRACE(word);
+        const std::string name = "X.java (" + std::string(root) + ")";
+        const std::string path = pages.at(word);
+        EXPECT_TRUE(holds(text_of("sourcelist.html"), ">" + name + "</A>"));
+        EXPECT_TRUE(holds(text_of("overview_tabs.html"), name));
+        EXPECT_TRUE(holds(text_of("overview.html"), path + " (" + root + ")"));
+        EXPECT_TRUE(holds(text_of("status_overview.html"), name));
+        EXPECT_TRUE(holds(text_of("annotations-overview.html"), name));
+        EXPECT_TRUE(holds(text_of(path + "-sum.html"), name));
+        EXPECT_TRUE(holds(text_of(path + ".html"), "<TITLE>" + name + "</TITLE>"));
+        EXPECT_TRUE(holds(text_of(path + ".html"), "File Source: " + name));
+        EXPECT_TRUE(holds(text_of(path + "-annots.html"), name));
+        EXPECT_TRUE(holds(text_of("dirlist.html"), ".../src/org/x (" + std::string(root) + ")"));
+        EXPECT_TRUE(holds(read(list() / "overview.txt"),
+                          "$$ Directory: .../src/org/x (" + std::string(root) + ")"));
+    }
+    // A name no other file shares reads as before.
+    EXPECT_TRUE(holds(text_of("sourcelist.html"), ">Y.java</A>"));
+    EXPECT_TRUE(holds(text_of("Part1_sourcelist.html"), ">X.java (m1)</A>"));
+    EXPECT_TRUE(holds(text_of("Part2_sourcelist.html"), ">X.java (m2)</A>"));
+}
+
 }  // namespace

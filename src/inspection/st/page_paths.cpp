@@ -372,6 +372,13 @@ path_map path_walk::paths() const {
     return result;
 }
 
+std::vector<source_file> path_walk::present_files() const {
+    std::vector<source_file> result;
+    result.reserve(present_by_name_.size());
+    for (const auto& [name, i] : present_by_name_) result.push_back(files_[i].file);
+    return result;
+}
+
 const std::string* path_walk::path_of(const source_file& file) const {
     const auto found = present_by_name_.find(file.file_name);
     if (found == present_by_name_.end()) return nullptr;
@@ -445,6 +452,7 @@ namespace {
 
 struct run_paths {
     path_map pages;
+    reader_parts parts;
     path_map listings;
     taken_paths listings_taken{path_kind::LISTINGS};
     // The listing history: the stored inspections' files up to `last`.
@@ -524,6 +532,58 @@ void choose_listing_paths(std::vector<source_file> files) {
             run.listings.emplace(file.file_name, take_path(run.listings_taken, file, first));
         }
     }
+}
+
+std::vector<std::string> differing_parts(const std::vector<std::string>& names) {
+    std::vector<std::vector<std::string_view>> parts;
+    parts.reserve(names.size());
+    for (const std::string& name : names) {
+        std::vector<std::string_view>& p = parts.emplace_back();
+        std::string_view rest = name;
+        while (!rest.empty() && (rest.back() == '/' || rest.back() == '\\')) rest.remove_suffix(1);
+        for (;;) {
+            const std::size_t sep = rest.find_first_of("/\\");
+            p.push_back(rest.substr(0, sep));
+            if (sep == std::string_view::npos) break;
+            rest.remove_prefix(sep + 1);
+        }
+    }
+    std::size_t shortest = parts.empty() ? 0 : SIZE_MAX;
+    for (const auto& p : parts) shortest = std::min(shortest, p.size());
+    const auto all_equal = [&](auto part_of) {
+        for (const auto& p : parts)
+            if (part_of(p) != part_of(parts.front())) return false;
+        return true;
+    };
+    std::size_t leading = 0;
+    while (leading < shortest && all_equal([&](const auto& p) { return p[leading]; })) ++leading;
+    std::size_t trailing = 0;
+    while (leading + trailing < shortest &&
+           all_equal([&](const auto& p) { return p[p.size() - 1 - trailing]; }))
+        ++trailing;
+    std::vector<std::string> result;
+    result.reserve(parts.size());
+    for (const auto& p : parts) {
+        std::string joined_part;
+        for (std::size_t i = leading; i + trailing < p.size(); ++i) {
+            if (!joined_part.empty()) joined_part += '/';
+            joined_part += p[i];
+        }
+        result.push_back(std::move(joined_part));
+    }
+    return result;
+}
+
+void set_run_reader_parts(reader_parts parts) { the_run().parts = std::move(parts); }
+
+const std::string* run_nick_part(std::string_view file_name) {
+    return find_in(the_run().parts.by_nick, file_name);
+}
+const std::string* run_path_part(std::string_view file_name) {
+    return find_in(the_run().parts.by_path, file_name);
+}
+const std::string* run_folder_part(std::string_view folder_name) {
+    return find_in(the_run().parts.by_folder, folder_name);
 }
 
 void set_run_page_paths(path_map paths) { the_run().pages = std::move(paths); }

@@ -129,6 +129,8 @@ public:
     // The path of the file with that plain path in the inspection walked to
     // last, or null when it is not in it.
     const std::string* path_of(const source_file& file) const;
+    // The files in the inspection walked to last, with their plain paths.
+    std::vector<source_file> present_files() const;
     // The file names of the files whose paths may depend on entry_order:
     // those whose plain path is another's, or begins another's followed by
     // a "~", "." or "-" (a distinct path, a page or listing name, a folder).
@@ -180,6 +182,30 @@ bool has_listing_history();
 // inspection before keeps the path it had there unless an earlier message
 // file's listing took it.
 void choose_listing_paths(std::vector<source_file> files);
+
+// ------------------------------------------------------------ names a reader sees
+
+// What tells apart names that would read the same: for each name (a file or
+// folder name as the history keeps it, parts between '/' or '\'), its parts
+// after those every name begins with and before those every name ends with,
+// joined by "/"; empty for a name that holds nothing but those.
+std::vector<std::string> differing_parts(const std::vector<std::string>& names);
+
+// What the report adds to the names it shows of the run's source files and
+// folders where two would read the same, decided with the page paths: by
+// file name, for lists that show a file's nick name (`by_nick`) and for
+// those that show its page path (`by_path`); by folder name for folders.
+struct reader_parts {
+    path_map by_nick;
+    path_map by_path;
+    path_map by_folder;
+};
+void set_run_reader_parts(reader_parts parts);
+// The part shown beside the file's nick name, page path, or the folder's
+// name; null when the name needs none.
+const std::string* run_nick_part(std::string_view file_name);
+const std::string* run_path_part(std::string_view file_name);
+const std::string* run_folder_part(std::string_view folder_name);
 
 // ------------------------------------------------------------ the run's paths
 

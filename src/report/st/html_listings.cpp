@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "db/db_handle.hpp"
 #include "db/xml/database.hpp"
+#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
 #include "st/page_paths.hpp"
 #include "st/run_context.hpp"
@@ -105,6 +108,64 @@ std::vector<st::page_paths::file_history> file_histories(const db::db_handle& ha
     return result;
 }
 
+namespace {
+
+// The name with the part that tells it from names that read the same.
+std::string with_part(std::string name, const std::string* part) {
+    if (part == nullptr || part->empty()) return name;
+    name += " (";
+    name += *part;
+    name += ')';
+    return name;
+}
+
+// For each group of the files or folders (by name) that would read the
+// same, the part of each name that tells it from the others.
+template <class Key>
+st::page_paths::path_map parts_of_groups(const std::vector<std::string>& names, Key key) {
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const std::string& name : names) groups[key(name)].push_back(name);
+    st::page_paths::path_map parts;
+    for (auto& [shown, group] : groups) {
+        if (group.size() < 2) continue;
+        const std::vector<std::string> differing = st::page_paths::differing_parts(group);
+        for (std::size_t i = 0; i < group.size(); ++i) parts.emplace(group[i], differing[i]);
+    }
+    return parts;
+}
+
+// What the report adds to the names of the files it shows (the current ones
+// and those gone that are no one's rename) and of their folders, where two
+// would read the same.
+st::page_paths::reader_parts parts_for_readers(
+    const std::vector<st::page_paths::source_file>& shown) {
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<std::string>> by_path;
+    std::vector<std::string> folders;
+    std::unordered_set<std::string> folders_seen;
+    for (const st::page_paths::source_file& f : shown) {
+        names.push_back(f.file_name);
+        by_path[f.plain_path].push_back(f.file_name);
+        std::string folder = utils::files::get_dir(f.file_name);
+        if (folders_seen.insert(folder).second) folders.push_back(std::move(folder));
+    }
+    st::page_paths::reader_parts parts;
+    parts.by_nick = parts_of_groups(
+        names, [](const std::string& name) { return utils::files::get_file_name(name); });
+    for (const auto& [plain, group] : by_path) {
+        if (group.size() < 2) continue;
+        const std::vector<std::string> differing = st::page_paths::differing_parts(group);
+        for (std::size_t i = 0; i < group.size(); ++i)
+            parts.by_path.emplace(group[i], differing[i]);
+    }
+    parts.by_folder = parts_of_groups(folders, [](const std::string& folder) {
+        return st::message_tables::short_dir_name(folder);
+    });
+    return parts;
+}
+
+}  // namespace
+
 void decide_page_paths(const run_context& run) {
     namespace pp = st::page_paths;
     const db::db_handle& handle = run.database();
@@ -119,18 +180,44 @@ void decide_page_paths(const run_context& run) {
     pp::path_walk walk(pp::path_kind::PAGES,
                        file_histories(handle, first, current, pp::path_kind::PAGES));
     pp::path_map in_comparison;
+    std::vector<pp::source_file> comparison_files;
     if (compared && comparison >= first && comparison < current) {
         walk.walk_to(comparison);
         in_comparison = walk.paths();
+        comparison_files = walk.present_files();
     }
     walk.walk_to(current);
     pp::path_map paths = walk.paths();
+    std::vector<pp::source_file> shown = walk.present_files();
     if (compared) {
         pp::path_map gone =
             pp::place_gone_files(files_of(handle, comparison, current, true), in_comparison, paths);
+        // A gone file whose path a current file takes is shown as that file.
+        std::unordered_set<std::string> current_paths;
+        for (const auto& [name, path] : paths) current_paths.insert(path);
+        for (pp::source_file& f : comparison_files) {
+            const auto found = gone.find(f.file_name);
+            if (found != gone.end() && !current_paths.contains(found->second))
+                shown.push_back(std::move(f));
+        }
         paths.merge(gone);
     }
     pp::set_run_page_paths(std::move(paths));
+    pp::set_run_reader_parts(parts_for_readers(shown));
+}
+
+std::string reader_name(std::string_view file_name) {
+    return with_part(html_output::nick_name(file_name), st::page_paths::run_nick_part(file_name));
+}
+
+std::string reader_dir_name(std::string_view dir) {
+    return with_part(st::message_tables::short_dir_name(dir), st::page_paths::run_folder_part(dir));
+}
+
+std::string reader_page_path(const db::source_history_record& file_rec) {
+    return with_part(
+        nick_name_from_html_root(file_rec),
+        st::page_paths::run_path_part(db::text(db::xml::database::source_file_name(file_rec))));
 }
 
 const std::string* decided_page_path(std::string_view file_name) {

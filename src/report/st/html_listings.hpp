@@ -49,6 +49,20 @@ std::string nick_name_from_html_root(const db::source_history_record& file_rec);
 std::string page_name(const db::source_history_record& file_rec);
 // The page path decided for the source file of that full name, or null.
 const std::string* decided_page_path(std::string_view file_name);
+// The name the report shows of the source file of that full name where it
+// shows the file's nick name: the nick name, followed by the part of its
+// full name that tells it apart in brackets when another file the report
+// shows has the same nick name ("CommandLine.java (m2)").
+std::string reader_name(std::string_view file_name);
+// The same where the report shows the file's page path: the page path,
+// with that part when another file shown has the same package and nick
+// name, so that its page path's "~" suffix is never the only clue.
+std::string reader_page_path(const db::source_history_record& file_rec);
+// The name the report shows of a directory: its short name
+// (message_tables::short_dir_name), followed by the part of its name that
+// tells it apart in brackets when another directory the report shows has
+// the same short name (".../apache/commons/cli (m2)").
+std::string reader_dir_name(std::string_view dir);
 // The folder of the file's pages relative to the html folder: the folder
 // part of its page path (its package name unless a folder of it had to take
 // another name), or "." without one.

@@ -213,7 +213,7 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
     c.header(s, with_database);
     mt::error_counts_array total;
     for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
-        format(s, "%1, ", mt::short_dir_name(db::text(dir->dir_name)));
+        format(s, "%1, ", st::html_listings::reader_dir_name(db::text(dir->dir_name)));
         c.row(s, dir->error_counts, with_database);
         add_counts(total, dir->error_counts);
     }
@@ -224,13 +224,13 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
     for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
         const std::int32_t files = mt::file_info_seqs::length(dir->file_list);
         if (files == 0) continue;
-        format(s, "$$ Directory: %1, %2%n", mt::short_dir_name(db::text(dir->dir_name)),
-               num(files));
+        format(s, "$$ Directory: %1, %2%n",
+               st::html_listings::reader_dir_name(db::text(dir->dir_name)), num(files));
         put(s, "File, ");
         c.header(s, with_database);
         mt::error_counts_array dir_total;
         for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list)) {
-            format(s, "%1, ", st::html_listings::nick_name_from_html_root(file->file_rec));
+            format(s, "%1, ", st::html_listings::reader_page_path(file->file_rec));
             c.row(s, file->error_counts, with_database);
             add_counts(dir_total, file->error_counts);
         }
@@ -249,7 +249,7 @@ int summary_table(mt::file_info_seq all_files, stream& s, const columns& c, bool
     c.header(s, with_database);
     mt::summary_counts_array system;
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
-        const std::string nick = st::html_output::nick_name(file->file_name);
+        const std::string nick = st::html_listings::reader_name(db::text(file->file_name));
         for_each_warning_or_check([&](mt::subkind k) {
             if (mt::check_count_for_file(k, file) < 1) return;
             format(s, "%1, ", nick);

@@ -318,6 +318,23 @@ TEST(PagePaths, FoldersAndFilesGetPlacesOfTheirOwn) {
                                               {"/s/o/C.java", moved("overview.csv", "/C.java")}}));
 }
 
+// What tells apart names that would read the same: the parts between those
+// all of them begin with and those all of them end with.
+TEST(PagePaths, DifferingParts) {
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {{"src/m1/src/org/x/X.java", "src/m2/src/org/x/X.java"}, {"m1", "m2"}},
+        {{"src/m1/src/org/x/", "src/m2/src/org/x/"}, {"m1", "m2"}},
+        {{"com/a/Main.java", "com/b/c/Main.java"}, {"a", "b/c"}},
+        {{"p/X.java", "m1/p/X.java"}, {"", "m1"}},
+        {{"r/a/X.java", "r/b/c/X.java", "X.java"}, {"r/a", "r/b/c", ""}},
+        {{"C:\\a\\x.adb", "C:\\b\\x.adb"}, {"a", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pp::differing_parts(c.names), c.parts) << c.names[0];
+}
+
 class PagePathsOfTheRun : public ::testing::Test {
 protected:
     void SetUp() override { st::inspection_configuration::reset(); }

@@ -169,7 +169,8 @@ public:
     void row(const db::source_history_record& file_rec, char mark,
              const annotation_count_array& counts) {
         const std::string root = html_listings::nick_name_from_html_root(file_rec);
-        const std::string nick = html_output::nick_name(run_.database().source_file_name(file_rec));
+        const std::string nick =
+            html_listings::reader_name(db::text(run_.database().source_file_name(file_rec)));
         s_.put(row_start);
         if (deltas_)
             s_.put(mark == '-'   ? dropped_file_mark
@@ -363,7 +364,7 @@ public:
           deltas_(run.current_id() != run.comparison_id()),
           lineage_(lineage),
           root_(html_listings::nick_name_from_html_root(file_rec_)),
-          nick_(html_output::nick_name(run.database().source_file_name(file_rec_))),
+          nick_(html_listings::reader_name(db::text(run.database().source_file_name(file_rec_)))),
           page_file_(page_name(run, file_rec_, html_listings::page_name(file_rec_))) {}
 
     void start(std::int32_t number_of_procs) {

@@ -133,8 +133,8 @@ public:
         s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_, title_prefix);
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
-        s_.put(dir_row, ps::file_link(page_name),
-               mt::short_dir_name(db::text(checked(d)->dir_name)), window_id_);
+        s_.put(dir_row, ps::file_link(page_name), reader_dir_name(db::text(checked(d)->dir_name)),
+               window_id_);
     }
     void finish() { s_.put(list_end); }
 
@@ -162,14 +162,14 @@ public:
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
         s_.put(ps::page_opening);
-        s_.put(directory_head, mt::short_dir_name(db::text(checked(d)->dir_name)));
+        s_.put(directory_head, reader_dir_name(db::text(checked(d)->dir_name)));
     }
     // A row opens; its lineage marker follows.
     void row_start() { s_.put(file_row_start); }
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
         const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        s_.put(file_link_and_row_end, ps::file_link(summary), html_output::nick_name(f->file_name),
+        s_.put(file_link_and_row_end, ps::file_link(summary), reader_name(db::text(f->file_name)),
                main_frame_, ps::script_attr_link(summary));
     }
     void finish() { s_.put(list_end); }

@@ -1,6 +1,7 @@
 #include "st/html_listings/error_history_page.hpp"
 
 #include "db/db_handle.hpp"
+#include "st/html_listings.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
@@ -158,7 +159,7 @@ private:
         const number num_rows = number(last_) - first_ + 4;
         s_.put(heading, num_rows);
         for (const error_history::directory_info& dir : dirs_)
-            s_.put(directory_heading, num_rows, message_tables::short_dir_name(dir.dir));
+            s_.put(directory_heading, num_rows, html_listings::reader_dir_name(dir.dir));
         s_.put(heading_levels);
         for (severity sev : column_levels)
             s_.put(total_level_heading, be::be_messages::readable_severity(sev));

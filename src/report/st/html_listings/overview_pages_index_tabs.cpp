@@ -178,7 +178,7 @@ public:
         for (const mt::file_info* f : mt::file_info_seqs::view(r_.all_files)) {
             if (mt::has_been_renamed(f->presence)) continue;
             const std::string rel = nick_name_from_html_root(f->file_rec);
-            const std::string nick = html_output::nick_name(f->file_name);
+            const std::string nick = reader_name(db::text(f->file_name));
             const tab_file t{nick,
                              html_output::html_status_file_name(page_name(f->file_rec)),
                              html_output::html_frameset_file_name(rel),
@@ -213,7 +213,7 @@ public:
 private:
     // What a file's blocks show of it.
     struct tab_file {
-        std::string src_file_name;  // the nick name
+        std::string src_file_name;  // the name shown: the nick name (reader_name)
         std::string msg_status_file_name_no_dir;
         std::string frameset_file_name;
         std::string overview_anchor_name;

@@ -236,7 +236,8 @@ private:
         }
         s.put(row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
-        s.put(hot_spot_file, ps::file_link(href), ps::text_with_breaks(rel + mark),
+        s.put(hot_spot_file, ps::file_link(href),
+              ps::text_with_breaks(reader_page_path(f->file_rec) + mark),
               ps::script_attr_link(href));
         display_error_counts(s, f->error_counts, r_.run.has_history_database());
         s.put(row_end);

@@ -40,7 +40,7 @@ source_pages::source_pages(const run_context& run, source_file_tables tables)
       is_valid_baseline_(db::is_valid_inspection_id(run_.comparison_id())) {
     if (t_.file_rec == nullptr || t_.current_file_info == nullptr)
         utils::exceptions::raise_exception<utils::constraint_error>("source pages without a file");
-    nick_ = html_output::nick_name(run_.database().source_file_name(*t_.file_rec));
+    nick_ = reader_name(db::text(run_.database().source_file_name(*t_.file_rec)));
     page_name_ = html_listings::page_name(*t_.file_rec);
     back_to_html_ = file_prefix_back_to_html_dir(*t_.file_rec);
     for (message_tables::module_rec* mod : message_tables::module_seqs::view(t_.modules_in_file))

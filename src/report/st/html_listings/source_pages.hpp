@@ -43,7 +43,8 @@ public:
 
     source_pages(const run_context& run, source_file_tables tables);
 
-    // The file's nick name (what the pages show of it), the name of its
+    // What the pages show of the file (its nick name, with what tells it
+    // from another file of that nick name: reader_name), the name of its
     // pages in their folder without suffix (the nick name unless the file
     // meets another) and the names of its pages (without directory).
     const std::string& nick() const { return nick_; }

@@ -265,7 +265,9 @@ void source_pages::write_summary_page(stream& s) {
     s.put(ps::page_opening);
     s.put(page_title);
     gen_link_to_style_sheet(s, back_to_html_);
-    gen_summary_onload_function(s, *t_.file_rec, run_.settings(), nick_);
+    gen_summary_onload_function(
+        s, *t_.file_rec, run_.settings(),
+        html_output::nick_name(run_.database().source_file_name(*t_.file_rec)));
     gen_set_all_anchors_function(s, *t_.file_rec);
     s.put(page_body);
     const int file_errors_that_are_checks = heading_for_summary_file(s);

@@ -418,7 +418,8 @@ namespace {
 
 void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp,
                           bool diffable) {
-    s.put(timestamp_row, html_output::nick_name(name), db::timestamp_string(timestamp, diffable));
+    s.put(timestamp_row, html_listings::reader_name(name),
+          db::timestamp_string(timestamp, diffable));
 }
 
 std::string root_key(const db::gen_file_record& g) {

@@ -494,7 +494,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (current_file_info == nullptr)
         throw utils::constraint_error("message status of a null file record");
     db::db_handle& h = run.database();
-    const std::string nick = html_output::nick_name(h.source_file_name(file_rec));
+    const std::string nick = html_listings::reader_name(db::text(h.source_file_name(file_rec)));
     const std::string frameset =
         html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;

@@ -363,7 +363,7 @@ private:
                 if (!is_warning_or_check(pos) || mt::check_now_count_for_file(chk, file) == 0)
                     continue;
                 if (!keys_made) {
-                    std::string nick = html_output::nick_name(file->file_name);
+                    std::string nick = html_listings::reader_name(db::text(file->file_name));
                     std::string lower_nick = lower(nick);
                     file_keys_.push_back(
                         file_keys{file, std::move(nick), std::move(lower_nick),
