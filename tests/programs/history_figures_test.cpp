@@ -440,4 +440,63 @@ TEST_F(HistoryFigures, AMessageOfTwoBodiesIsNewAndShownForEachBodyOnItsOwn) {
     }
 }
 
+// Module Pkg's body a.adb reports M and goes; a new body c.adb reports M
+// from then on.  c.adb is no one's rename (its page path is its own), so M
+// is new for c.adb and gone for a.adb, and every base figure stays the
+// first run's.
+TEST_F(HistoryFigures, AMessageOfAGoneBodyThatAnotherBodyReportsIsDroppedForTheGoneOne) {
+    const message m_in_a{be_message_subkind::DEAD_STORE_WARNING, 5, "Pkg__Run", 7};
+    const message m_in_c{be_message_subkind::DEAD_STORE_WARNING, 9, "Pkg__Run", 7};
+    const message own_a{be_message_subkind::DIVIDE_BY_ZERO_CHECK, 11, "Pkg__Free", 2};
+    const message own_b{be_message_subkind::DIVIDE_BY_ZERO_CHECK, 13, "Pkg__Copy", 3};
+    const auto dated = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::string body;
+    for (int line = 1; line <= 20; ++line) body += "   --  line " + std::to_string(line) + "\n";
+    // Per run: the files and their messages, and each file's LOW figures
+    // (base, delta-, delta+, now) in the text overview.
+    const struct {
+        std::vector<std::pair<std::string, std::vector<message>>> files;
+        std::map<std::string, std::string> low;
+    } runs[] = {
+        {{{"a.adb", {own_a, m_in_a}}, {"b.adb", {own_b}}},
+         {{"a.adb", "2,-0,0,2"}, {"b.adb", "1,-0,0,1"}, {"__Total__", "3,-0,0,3"}}},
+        {{{"b.adb", {own_b}}, {"c.adb", {m_in_c}}},
+         {{"a.adb", "2,-2,0,0"},
+          {"b.adb", "1,-0,0,1"},
+          {"c.adb", "0,-0,1,1"},
+          {"__Total__", "3,-2,1,2"}}},
+    };
+    std::map<std::string, std::array<long, 3>> run_1_base;
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r));
+        test_support::message_file_text text = run_start(dir.path(), r, "");
+        int primary = 1;
+        for (const auto& [name, messages] : runs[r - 1].files) {
+            const fs::path source = dir.path() / "src" / name;
+            write_source(source, body, dated);
+            add_group(text, source, "Pkg", messages, 0, primary);
+        }
+        fs::create_directories(dir.path() / "msgs");
+        text.write(dir.path() / "msgs" / "msgs.xml");
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {(dir.path() / "msgs").string()});
+        ASSERT_EQ(p.status, 0) << p.out << p.err;
+        const std::string overview = test_support::scratch_directory::read_file(
+            (dir.path() / "msgs" / "list" / "overview.txt").string());
+        const std::string directory = overview.substr(overview.find("$$ Directory: src"));
+        for (const auto& [file, figures] : runs[r - 1].low) {
+            const std::string row = (file == "__Total__" ? "\n" : "\nPkg/") + file + ", ";
+            const std::size_t at = directory.find(row);
+            ASSERT_NE(at, std::string::npos) << file;
+            const std::size_t end = directory.find(" \n", at + 1);
+            const std::size_t low = directory.rfind("   ", end) + 3;
+            EXPECT_EQ(directory.substr(low, end - low), figures) << file;
+        }
+        std::map<std::string, std::array<long, 3>> base = base_figures(overview);
+        std::erase_if(base, [](const auto& row) { return row.second == std::array<long, 3>{}; });
+        if (r == 1) run_1_base = base;
+        EXPECT_EQ(base, run_1_base);
+    }
+}
+
 }  // namespace

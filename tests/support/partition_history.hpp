@@ -13,6 +13,7 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/add_messages.hpp"
+#include "st/html_listings.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
@@ -128,6 +129,9 @@ protected:
         context.emplace(handle, current, base,
                         st::output_paths::is_set() ? &st::output_paths::current() : nullptr,
                         settings);
+        // As a run does, before any table: the page paths, which tell a gone
+        // file that a current file takes over.
+        st::html_listings::decide_page_paths(*context);
         partition_tables p;
         p.dropped = mt::new_empty_dropped_file_mapping();
         mt::var_file_info_seq all_files;

@@ -452,6 +452,9 @@ namespace {
 
 struct run_paths {
     path_map pages;
+    // How many files have each page path: two only for a gone file and the
+    // current file taken for its rename.
+    std::unordered_map<std::string, int> files_at_page_path;
     reader_parts parts;
     path_map listings;
     taken_paths listings_taken{path_kind::LISTINGS};
@@ -586,10 +589,23 @@ const std::string* run_folder_part(std::string_view folder_name) {
     return find_in(the_run().parts.by_folder, folder_name);
 }
 
-void set_run_page_paths(path_map paths) { the_run().pages = std::move(paths); }
+void set_run_page_paths(path_map paths) {
+    run_paths& run = the_run();
+    run.pages = std::move(paths);
+    run.files_at_page_path.clear();
+    for (const auto& [name, path] : run.pages) ++run.files_at_page_path[path];
+}
 
 const std::string* run_page_path(std::string_view file_name) {
     return find_in(the_run().pages, file_name);
+}
+
+bool run_page_path_is_shared(std::string_view file_name) {
+    const run_paths& run = the_run();
+    const std::string* path = find_in(run.pages, file_name);
+    if (path == nullptr) return false;
+    const auto found = run.files_at_page_path.find(*path);
+    return found != run.files_at_page_path.end() && found->second > 1;
 }
 
 const std::string* run_listing_path(std::string_view file_name) {

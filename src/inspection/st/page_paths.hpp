@@ -214,6 +214,10 @@ void set_run_page_paths(path_map paths);
 // The page path decided for the file, or null when none was (its plain path
 // then stands).
 const std::string* run_page_path(std::string_view file_name);
+// Whether another file of the run has the file's page path: a file gone
+// since the comparison inspection and the current file taken for its
+// rename share one.
+bool run_page_path_is_shared(std::string_view file_name);
 // The listing path decided for the file, or null.
 const std::string* run_listing_path(std::string_view file_name);
 

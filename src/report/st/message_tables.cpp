@@ -13,6 +13,7 @@
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
@@ -372,6 +373,8 @@ public:
           file_(file),
           dir_(dir),
           is_dropped_file_(is_dropped_file),
+          taken_over_(is_dropped_file && st::page_paths::run_page_path_is_shared(
+                                             db::text(handle_.source_file_name(file_rec)))),
           files_seen_{file_rec.source_id} {}
 
     // The module mapping: the dropped file's when this current file takes
@@ -464,7 +467,10 @@ public:
     }
 
     void handle_be_message(const db::message_record& msg, message_to_age_mapping& ages) {
-        if (is_dropped_file_ && in_inspection(current_id_, msg.inspection_range)) return;
+        // A message still reported goes on in the rename that takes over a
+        // gone file; a gone file that no file takes over has lost it, even
+        // when another file (a second body of its module) reports it now.
+        if (taken_over_ && in_inspection(current_id_, msg.inspection_range)) return;
         module_ptr module = get_module_info(msg);
         if (module == null_module_ptr) return;
         proc_ptr proc = get_proc_info(module, msg, is_dropped_file_);
@@ -648,6 +654,8 @@ private:
     file_info_ptr file_;
     dir_ptr dir_;
     bool is_dropped_file_;
+    // A gone file whose page path a current file takes (its rename).
+    bool taken_over_;
     // The file's source file, and the dropped one it goes on from.
     std::vector<db::source_file_id_type> files_seen_;
     utils::natural cached_line_ = max_line;

@@ -128,9 +128,16 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     EXPECT_TRUE(mt::file_is_truly_new_not_rename(*context, named(p.current_files, "c2/case.adb"),
                                                  p.dropped));
 
-    // Two dropped files of one page path: both entered.
+    // Two dropped files of one plain page path: each entered under the
+    // page path decided for it.
     EXPECT_EQ(
-        mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 2u);
+        mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 1u);
+    for (const char* twin : {"x1/t.adb", "x2/t.adb"}) {
+        const mt::file_info_ptr f = named(p.dropped_files, twin);
+        const mt::dropped_file_rec* entered = mt::find_dropped_file(p.dropped, f->file_rec);
+        ASSERT_NE(entered, nullptr) << twin;
+        EXPECT_EQ(entered->this_file_info, f) << twin;
+    }
     EXPECT_EQ(p.dropped_files.size(), 4u);
     EXPECT_EQ(mt::file_info_seqs::length(p.lists.all_files), 6);
 }
