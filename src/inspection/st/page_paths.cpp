@@ -276,8 +276,7 @@ std::string counted_path(std::string_view plain_path, std::string_view file_name
 
 path_walk::path_walk(path_kind kind, std::vector<file_history> files,
                      std::unordered_map<std::string, int> entry_order)
-    : kind_(kind),
-      files_(std::move(files)),
+    : files_(std::move(files)),
       entry_order_(std::move(entry_order)),
       taken_(std::make_unique<taken_paths>(kind)) {
     for (std::size_t i = 0; i < files_.size(); ++i) {

@@ -139,7 +139,6 @@ public:
 private:
     void choose_entering(std::vector<std::size_t>& entering);
 
-    path_kind kind_;
     std::vector<file_history> files_;
     std::unordered_map<std::string, int> entry_order_;
     std::map<int, std::vector<std::size_t>> entering_at_;

@@ -429,11 +429,12 @@ void keep_texts_of_each_file(const message_record& m, source_file_id_type source
     if (!first) return;
     const message_history_sets::set* ids = occurrences_of(m.message_id);
     if (ids == nullptr) return;
+    auto& kept = texts->second;
     message_history_sets::iterate(*ids, [&](message_history_id_type id) {
         const message_history_record& h = message_occurrence(id);
         if (is_in_range(current_id(), h.inspection_range) &&
             source_version(h.history_id).source_id != source_id)
-            texts->second.emplace_back(h.history_id, m.message);
+            kept.emplace_back(h.history_id, m.message);
     });
 }
 
