@@ -13,10 +13,10 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "db/add_messages.hpp"
-#include "st/html_listings.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "support/history_database.hpp"
 #include "support/message_directory.hpp"
@@ -131,7 +131,7 @@ protected:
                         settings);
         // As a run does, before any table: the page paths, which tell a gone
         // file that a current file takes over.
-        st::html_listings::decide_page_paths(*context);
+        st::page_names::decide_page_paths(*context);
         partition_tables p;
         p.dropped = mt::new_empty_dropped_file_mapping();
         mt::var_file_info_seq all_files;
@@ -156,7 +156,7 @@ protected:
                 mt::file_tables t = mt::build_message_representation_for_file(
                     *context, rec, f, dir_info, lists, p.dropped);
                 if (dropped) {
-                    mt::update_dropped_file_mapping(p.dropped, rec, f, t.module_list,
+                    mt::update_dropped_file_mapping(*context, p.dropped, rec, f, t.module_list,
                                                     t.module_mapping, t.line_seq);
                     p.dropped_files.push_back(f);
                 } else {

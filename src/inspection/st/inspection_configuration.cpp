@@ -1,7 +1,6 @@
 #include "st/inspection_configuration.hpp"
 
 #include "st/output_paths.hpp"
-#include "st/page_paths.hpp"
 
 namespace st::inspection_configuration {
 
@@ -11,12 +10,10 @@ config_record& inspection() {
 }
 
 void initialize() { inspection() = config_record(); }
-// The run's output paths and the paths of its pages are part of the run's
-// settings.
+// The run's output paths are part of the run's settings.
 void reset() {
     inspection() = config_record();
     output_paths::reset();
-    page_paths::reset();
 }
 
 void reset_for_inspection_record() {

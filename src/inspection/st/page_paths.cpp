@@ -445,36 +445,9 @@ path_map place_gone_files(std::vector<source_file> gone, const path_map& from_co
     return result;
 }
 
-// ------------------------------------------------------------ the run's paths
+// ------------------------------------------------------------ listing_paths
 
 namespace {
-
-struct run_paths {
-    path_map pages;
-    // How many files have each page path: two only for a gone file and the
-    // current file taken for its rename.
-    std::unordered_map<std::string, int> files_at_page_path;
-    reader_parts parts;
-    path_map listings;
-    taken_paths listings_taken{path_kind::LISTINGS};
-    // The listing history: the stored inspections' files up to `last`.
-    std::vector<file_history> history;
-    int last = 0;
-    bool has_history = false;
-    bool partitioned = false;
-    std::unique_ptr<path_walk> walk;
-    // The message file each file was first listed with (1, 2, ...): the
-    // order of files new together in an earlier inspection, which were
-    // listed in this order then as long as the message files hold the same
-    // files.
-    std::unordered_map<std::string, int> listed_with;
-    int message_files = 0;
-};
-
-run_paths& the_run() {
-    static run_paths& paths = *new run_paths();
-    return paths;
-}
 
 const std::string* find_in(const path_map& paths, std::string_view file_name) {
     const auto found = paths.find(std::string(file_name));
@@ -483,34 +456,34 @@ const std::string* find_in(const path_map& paths, std::string_view file_name) {
 
 }  // namespace
 
-void set_listing_history(std::vector<file_history> files, int last, bool partitioned) {
-    run_paths& run = the_run();
-    run.history = std::move(files);
-    run.last = last;
-    run.has_history = true;
-    run.partitioned = partitioned;
-    run.walk.reset();
+listing_paths::listing_paths() : taken_(std::make_unique<taken_paths>(path_kind::LISTINGS)) {}
+
+listing_paths::~listing_paths() = default;
+
+void listing_paths::set_history(std::vector<file_history> files, int last, bool partitioned) {
+    history_ = std::move(files);
+    last_ = last;
+    has_history_ = true;
+    partitioned_ = partitioned;
+    walk_.reset();
 }
 
-bool has_listing_history() { return the_run().has_history; }
-
-void choose_listing_paths(std::vector<source_file> files) {
-    run_paths& run = the_run();
-    ++run.message_files;
-    for (const source_file& f : files) run.listed_with.try_emplace(f.file_name, run.message_files);
-    if (run.has_history) {
+void listing_paths::choose(std::vector<source_file> files) {
+    ++message_files_;
+    for (const source_file& f : files) listed_with_.try_emplace(f.file_name, message_files_);
+    if (has_history_) {
         // The paths the files had depend on the order of this run's
         // message files only for files whose paths may meet.
         const bool walk_again =
-            run.walk == nullptr ||
-            (run.partitioned && std::any_of(files.begin(), files.end(), [&](const source_file& f) {
-                 return run.walk->contested().contains(f.file_name);
+            walk_ == nullptr ||
+            (partitioned_ && std::any_of(files.begin(), files.end(), [&](const source_file& f) {
+                 return walk_->contested().contains(f.file_name);
              }));
         if (walk_again) {
-            run.walk = std::make_unique<path_walk>(
-                path_kind::LISTINGS, run.history,
-                run.partitioned ? run.listed_with : std::unordered_map<std::string, int>());
-            run.walk->walk_to(run.last);
+            walk_ = std::make_unique<path_walk>(
+                path_kind::LISTINGS, history_,
+                partitioned_ ? listed_with_ : std::unordered_map<std::string, int>());
+            walk_->walk_to(last_);
         }
     }
     // The files that go on choose the paths they had first, then the new
@@ -519,8 +492,8 @@ void choose_listing_paths(std::vector<source_file> files) {
     std::vector<source_file> going_on;
     std::vector<source_file> fresh;
     for (source_file& f : files) {
-        if (run.listings.contains(f.file_name)) continue;
-        const std::string* had = run.walk != nullptr ? run.walk->path_of(f) : nullptr;
+        if (listings_.contains(f.file_name)) continue;
+        const std::string* had = walk_ != nullptr ? walk_->path_of(f) : nullptr;
         if (had != nullptr) {
             kept.emplace(f.file_name, *had);
             going_on.push_back(std::move(f));
@@ -530,10 +503,14 @@ void choose_listing_paths(std::vector<source_file> files) {
     }
     for (auto* group : {&going_on, &fresh}) {
         for (const auto& [file, first] : in_choosing_order(std::move(*group), &kept)) {
-            if (run.listings.contains(file.file_name)) continue;
-            run.listings.emplace(file.file_name, take_path(run.listings_taken, file, first));
+            if (listings_.contains(file.file_name)) continue;
+            listings_.emplace(file.file_name, take_path(*taken_, file, first));
         }
     }
+}
+
+const std::string* listing_paths::path_of(std::string_view file_name) const {
+    return find_in(listings_, file_name);
 }
 
 std::vector<std::string> differing_parts(const std::vector<std::string>& names) {
@@ -576,41 +553,32 @@ std::vector<std::string> differing_parts(const std::vector<std::string>& names) 
     return result;
 }
 
-void set_run_reader_parts(reader_parts parts) { the_run().parts = std::move(parts); }
+// ------------------------------------------------------------ decided_paths
 
-const std::string* run_nick_part(std::string_view file_name) {
-    return find_in(the_run().parts.by_nick, file_name);
-}
-const std::string* run_path_part(std::string_view file_name) {
-    return find_in(the_run().parts.by_path, file_name);
-}
-const std::string* run_folder_part(std::string_view folder_name) {
-    return find_in(the_run().parts.by_folder, folder_name);
+decided_paths::decided_paths(path_map pages, reader_parts parts)
+    : pages_(std::move(pages)), parts_(std::move(parts)) {
+    for (const auto& [name, path] : pages_) ++files_at_page_path_[path];
 }
 
-void set_run_page_paths(path_map paths) {
-    run_paths& run = the_run();
-    run.pages = std::move(paths);
-    run.files_at_page_path.clear();
-    for (const auto& [name, path] : run.pages) ++run.files_at_page_path[path];
+const std::string* decided_paths::page_path(std::string_view file_name) const {
+    return find_in(pages_, file_name);
 }
 
-const std::string* run_page_path(std::string_view file_name) {
-    return find_in(the_run().pages, file_name);
-}
-
-bool run_page_path_is_shared(std::string_view file_name) {
-    const run_paths& run = the_run();
-    const std::string* path = find_in(run.pages, file_name);
+bool decided_paths::page_path_is_shared(std::string_view file_name) const {
+    const std::string* path = find_in(pages_, file_name);
     if (path == nullptr) return false;
-    const auto found = run.files_at_page_path.find(*path);
-    return found != run.files_at_page_path.end() && found->second > 1;
+    const auto found = files_at_page_path_.find(*path);
+    return found != files_at_page_path_.end() && found->second > 1;
 }
 
-const std::string* run_listing_path(std::string_view file_name) {
-    return find_in(the_run().listings, file_name);
+const std::string* decided_paths::nick_part(std::string_view file_name) const {
+    return find_in(parts_.by_nick, file_name);
 }
-
-void reset() { the_run() = run_paths(); }
+const std::string* decided_paths::path_part(std::string_view file_name) const {
+    return find_in(parts_.by_path, file_name);
+}
+const std::string* decided_paths::folder_part(std::string_view folder_name) const {
+    return find_in(parts_.by_folder, folder_name);
+}
 
 }  // namespace st::page_paths

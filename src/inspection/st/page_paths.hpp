@@ -166,21 +166,51 @@ path_map choose_page_paths(std::vector<source_file> files);
 path_map place_gone_files(std::vector<source_file> gone, const path_map& from_comparison,
                           const path_map& current);
 
-// The history of the run's listings: the files of the stored inspections
-// up to `last`, the inspection before the current one.  Set once before
-// the first listing; without it every file is new.  In a partitioned
-// inspection the files new together in an earlier inspection are taken to
-// have come in the order of this run's message files (a file not met yet
-// after every one met); otherwise in one message file.
-void set_listing_history(std::vector<file_history> files, int last, bool partitioned);
-// Whether it is set.
-bool has_listing_history();
-// The paths of the run's text listings: the files of one message file, the
-// paths of the run's earlier listings taken.  A file that has a listing path
-// already (the same file in an earlier partition) keeps it; a file of the
-// inspection before keeps the path it had there unless an earlier message
-// file's listing took it.
-void choose_listing_paths(std::vector<source_file> files);
+// The paths of a run's text listings, chosen one message file at a time.
+// The program that writes the listings holds one for the run; a new one
+// has chosen nothing.
+class listing_paths {
+public:
+    listing_paths();
+    ~listing_paths();
+    listing_paths(const listing_paths&) = delete;
+    listing_paths& operator=(const listing_paths&) = delete;
+
+    // The history of the run's listings: the files of the stored
+    // inspections up to `last`, the inspection before the current one.
+    // Set once before the first listing; without it every file is new.  In
+    // a partitioned inspection the files new together in an earlier
+    // inspection are taken to have come in the order of this run's message
+    // files (a file not met yet after every one met); otherwise in one
+    // message file.
+    void set_history(std::vector<file_history> files, int last, bool partitioned);
+    // Whether it is set.
+    bool has_history() const { return has_history_; }
+    // Chooses the paths of the files of one message file, the paths of the
+    // run's earlier listings taken.  A file that has a listing path already
+    // (the same file in an earlier partition) keeps it; a file of the
+    // inspection before keeps the path it had there unless an earlier
+    // message file's listing took it.
+    void choose(std::vector<source_file> files);
+    // The listing path chosen for the file, or null.
+    const std::string* path_of(std::string_view file_name) const;
+
+private:
+    path_map listings_;
+    std::unique_ptr<taken_paths> taken_;
+    // The listing history: the stored inspections' files up to `last_`.
+    std::vector<file_history> history_;
+    int last_ = 0;
+    bool has_history_ = false;
+    bool partitioned_ = false;
+    std::unique_ptr<path_walk> walk_;
+    // The message file each file was first listed with (1, 2, ...): the
+    // order of files new together in an earlier inspection, which were
+    // listed in this order then as long as the message files hold the same
+    // files.
+    std::unordered_map<std::string, int> listed_with_;
+    int message_files_ = 0;
+};
 
 // ------------------------------------------------------------ names a reader sees
 
@@ -199,28 +229,36 @@ struct reader_parts {
     path_map by_path;
     path_map by_folder;
 };
-void set_run_reader_parts(reader_parts parts);
-// The part shown beside the file's nick name, page path, or the folder's
-// name; null when the name needs none.
-const std::string* run_nick_part(std::string_view file_name);
-const std::string* run_path_part(std::string_view file_name);
-const std::string* run_folder_part(std::string_view folder_name);
 
-// ------------------------------------------------------------ the run's paths
+// ------------------------------------------------------------ a run's page paths
 
-// The run's page paths, decided once before the first page is written.
-void set_run_page_paths(path_map paths);
-// The page path decided for the file, or null when none was (its plain path
-// then stands).
-const std::string* run_page_path(std::string_view file_name);
-// Whether another file of the run has the file's page path: a file gone
-// since the comparison inspection and the current file taken for its
-// rename share one.
-bool run_page_path_is_shared(std::string_view file_name);
-// The listing path decided for the file, or null.
-const std::string* run_listing_path(std::string_view file_name);
+// The page paths decided for the source files whose pages a run writes, and
+// what the report adds to the names it shows of them (reader_parts).  A run
+// without decided paths has none: every file's plain path stands.
+class decided_paths {
+public:
+    decided_paths() = default;
+    decided_paths(path_map pages, reader_parts parts);
 
-// For tests and a fresh configuration: nothing decided.
-void reset();
+    // The page path decided for the file, or null when none was (its plain
+    // path then stands).
+    const std::string* page_path(std::string_view file_name) const;
+    // Whether another file of the run has the file's page path: a file gone
+    // since the comparison inspection and the current file taken for its
+    // rename share one.
+    bool page_path_is_shared(std::string_view file_name) const;
+    // The part shown beside the file's nick name, page path, or the
+    // folder's name; null when the name needs none.
+    const std::string* nick_part(std::string_view file_name) const;
+    const std::string* path_part(std::string_view file_name) const;
+    const std::string* folder_part(std::string_view folder_name) const;
+
+private:
+    path_map pages_;
+    // How many files have each page path: two only for a gone file and the
+    // current file taken for its rename.
+    std::unordered_map<std::string, int> files_at_page_path_;
+    reader_parts parts_;
+};
 
 }  // namespace st::page_paths

@@ -188,8 +188,8 @@ void annotations() {
     // with itself: no deltas.
     if (!db::is_valid_inspection_id(comparison_id)) comparison_id = current_id;
     take_window_id(h, current_id);
-    const st::run_context run(h, current_id, comparison_id, &st::output_paths::current(),
-                              st::run_settings::of_configuration());
+    st::run_context run(h, current_id, comparison_id, &st::output_paths::current(),
+                        st::run_settings::of_configuration());
 
     // A report that cannot be written where it belongs (its folder is a
     // link, the disk is full) fails the run, with the reason, as a

@@ -21,6 +21,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/race_post_html.hpp"
 #include "st/run_context.hpp"
@@ -119,6 +120,9 @@ private:
     // be read in pass 2, so that the run has no messages to report.
     bool last_read_failed_ = false;
     totals totals_;
+    // The paths of the run's text listings, chosen one message file at a
+    // time in pass 2.
+    st::page_paths::listing_paths listing_paths_;
     std::optional<st::run_settings> report_settings_;
     // What the HTML step of every partition reports from.
     std::optional<st::run_context> run_context_;
@@ -230,7 +234,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                                                      : std::string("Generating text listings"));
                     st::logging::close_log_file();
                 }
-                st::source_listings::lister_all_files(*result.all_messages);
+                st::source_listings::lister_all_files(*result.all_messages, listing_paths_);
                 es::expected_stats_file_name() = c.expected_stats_file_name;
                 db::reinit_partition_files();
                 utils::timing::timer timer("Time to add info for the files of one partition");

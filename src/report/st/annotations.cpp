@@ -12,10 +12,10 @@
 #include "db/db_handle.hpp"
 #include "st/annotations/html.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/page_names.hpp"
 #include "std_output/impure.hpp"
 #include "utils/debugging.hpp"
 #include "utils/exceptions.hpp"
@@ -234,11 +234,10 @@ lineage_enum handle_annotation(const message_record& msg, db::source_file_id_typ
     return lineage;
 }
 
-void check_for_renamed_file(mt::file_info* file,
+void check_for_renamed_file(const run_context& run, mt::file_info* file,
                             rename_to_original_file_mappings::mapping& rename_file_mapping,
                             const html_root_to_files::mapping& the_dropped_file_mapping) {
-    const spelling root =
-        utils::spellings::intern(html_listings::nick_name_from_html_root(file->file_rec));
+    const spelling root = utils::spellings::intern(page_names::page_path(run, file->file_rec));
     mt::file_info* dropped = html_root_to_files::lookup(the_dropped_file_mapping, root, false);
     if (dropped == nullptr) return;
     dropped->presence = mt::dropped_enum::HAS_BEEN_RENAMED;
@@ -269,7 +268,7 @@ mt::availability_enum file_exists(db::inspection_id_type current_id, const mt::f
 }
 
 mt::overview_lists prepare_annotations_report(
-    const run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
+    run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
     file_to_counts::mapping& all_file_counts) {
     db::db_handle& h = run.database();
     const db::inspection_id_type current_id = run.current_id();
@@ -283,7 +282,7 @@ mt::overview_lists prepare_annotations_report(
     inspection_annotations current;
     inspection_annotations base;
     // The same paths as trindle's pages, which these pages link.
-    html_listings::decide_page_paths(run);
+    page_names::decide_page_paths(run);
 
     // Files of the base inspection that are gone.
     const bool with_base = run.has_history_database() && comparison_id != current_id;
@@ -297,8 +296,7 @@ mt::overview_lists prepare_annotations_report(
                 mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IS_DROPPED);
             file_to_counts::include(all_file_counts, rec.source_id, annotation_count_array{});
             html_root_to_files::insert(
-                dropped_files,
-                utils::spellings::intern(html_listings::nick_name_from_html_root(rec)), file);
+                dropped_files, utils::spellings::intern(page_names::page_path(run, rec)), file);
         }
     }
 
@@ -332,7 +330,7 @@ mt::overview_lists prepare_annotations_report(
 
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files)) {
         if (!mt::is_dropped(file->presence))
-            check_for_renamed_file(file, rename_file_mapping, dropped_files);
+            check_for_renamed_file(run, file, rename_file_mapping, dropped_files);
         mt::set_file_availability(file, file_exists(current_id, file));
     }
 

@@ -75,7 +75,7 @@ using html_root_to_files =
 // <file>") and passed on, unless utils::debugging::fault_tolerant is on,
 // which skips the file.
 message_tables::overview_lists prepare_annotations_report(
-    const run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
+    run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
     file_to_counts::mapping& all_file_counts);
 
 // The lineage recorded for the message (PROGRAM_ERROR when none is), after
@@ -85,10 +85,10 @@ lineage_enum handle_annotation(const db::message_record& msg, db::source_file_id
                                file_to_counts::mapping& all_file_counts,
                                const message_to_age_mappings::mapping& message_age_mapping);
 
-// When a dropped file has the page path of this file (letter case counts),
-// that file becomes HAS_BEEN_RENAMED and this file's source id is mapped to
-// its source id.
-void check_for_renamed_file(message_tables::file_info* file,
+// When a dropped file has the page path of this file in the run (letter
+// case counts), that file becomes HAS_BEEN_RENAMED and this file's source
+// id is mapped to its source id.
+void check_for_renamed_file(const run_context& run, message_tables::file_info* file,
                             rename_to_original_file_mappings::mapping& rename_file_mapping,
                             const html_root_to_files::mapping& the_dropped_file_mapping);
 

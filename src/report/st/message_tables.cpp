@@ -11,9 +11,7 @@
 #include "db/comparison.hpp"
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings.hpp"
-#include "st/inspection_configuration.hpp"
-#include "st/page_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
@@ -101,23 +99,6 @@ void initialize() {
 
 // ------------------------------------------------------------ orders
 
-std::string short_dir_name(std::string_view dir) {
-    if (dir.empty()) return ".";
-    std::string_view s = dir;
-    if (s.back() == '/') s.remove_suffix(1);
-    if (s.size() >= 2 && s.substr(s.size() - 2) == "/.") s.remove_suffix(2);
-    if (s.empty()) return ".";
-    int slashes = 0;
-    for (std::size_t i = s.size(); i-- > 0;) {
-        if (s[i] != '/') continue;
-        ++slashes;
-        if (i >= 1 && s[i - 1] == '.' && (i == 1 || s[i - 2] == '/'))
-            return std::string(s.substr(i + 1));
-        if (slashes == 3) return "..." + std::string(s.substr(i));
-    }
-    return std::string(s);
-}
-
 bool less_file_info_ptrs(const file_info* a, const file_info* b) {
     const std::string na =
         utils::files::get_file_name(utils::spellings::string_ref(checked(a)->file_name));
@@ -132,7 +113,7 @@ bool less_file_info_ptrs(const file_info* a, const file_info* b) {
 bool less_dir_ptrs(const dir_rec* a, const dir_rec* b) {
     const std::string_view da = db::text(checked(a)->dir_name);
     const std::string_view db_ = db::text(checked(b)->dir_name);
-    const int c = compare_lower(short_dir_name(da), short_dir_name(db_));
+    const int c = compare_lower(page_names::short_dir_name(da), page_names::short_dir_name(db_));
     return c != 0 ? c < 0 : da < db_;
 }
 
@@ -263,8 +244,8 @@ overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir
 
 namespace {
 
-spelling page_path(const db::source_history_record& file_rec) {
-    const std::string path = st::html_listings::nick_name_from_html_root(file_rec);
+spelling page_path(const run_context& run, const db::source_history_record& file_rec) {
+    const std::string path = st::page_names::page_path(run, file_rec);
     if (path.empty()) throw utils::constraint_error("empty page path");
     return utils::spellings::intern(path);
 }
@@ -282,26 +263,26 @@ dropped_file_mapping* new_empty_dropped_file_mapping() {
     return make_long_lived<dropped_file_mapping>();
 }
 
-void update_dropped_file_mapping(dropped_file_mapping* mapping,
+void update_dropped_file_mapping(const run_context& run, dropped_file_mapping* mapping,
                                  const db::source_history_record& file_rec, file_info_ptr file,
                                  module_seq module_list, mod_to_mod_info_mapping* module_mapping,
                                  line_with_messages_seq line_seq) {
     if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
-    const spelling key = page_path(file_rec);
+    const spelling key = page_path(run, file_rec);
     dropped_file_rec* dropped = make_long_lived<dropped_file_rec>();
     *dropped = {file, module_list, module_mapping, line_seq};
     dropped_file_mappings::insert(*mapping, key, dropped);
 }
 
-dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping,
+dropped_file_ptr find_dropped_file(const run_context& run, const dropped_file_mapping* mapping,
                                    const db::source_history_record& file_rec) {
     if (mapping == nullptr) throw utils::constraint_error("null dropped-file mapping");
-    return dropped_file_mappings::lookup(*mapping, page_path(file_rec), false);
+    return dropped_file_mappings::lookup(*mapping, page_path(run, file_rec), false);
 }
 
-bool file_is_a_rename(const db::source_history_record& file_rec,
+bool file_is_a_rename(const run_context& run, const db::source_history_record& file_rec,
                       const dropped_file_mapping* mapping) {
-    return find_dropped_file(mapping, file_rec) != null_dropped_file_ptr;
+    return find_dropped_file(run, mapping, file_rec) != null_dropped_file_ptr;
 }
 
 bool file_is_new(const run_context& run, const file_info* file) {
@@ -315,7 +296,7 @@ bool file_is_new(const run_context& run, const file_info* file) {
 
 bool file_is_truly_new_not_rename(const run_context& run, const file_info* file,
                                   const dropped_file_mapping* mapping) {
-    return file_is_new(run, file) && !file_is_a_rename(file->file_rec, mapping);
+    return file_is_new(run, file) && !file_is_a_rename(run, file->file_rec, mapping);
 }
 
 bool dir_contains_only_renamed_files(const dir_rec* dir) {
@@ -367,13 +348,14 @@ class file_builder {
 public:
     file_builder(const run_context& run, const db::source_history_record& file_rec,
                  file_info_ptr file, dir_ptr dir, bool is_dropped_file)
-        : handle_(run.database()),
+        : run_(run),
+          handle_(run.database()),
           file_rec_(file_rec),
           current_id_(run.current_id()),
           file_(file),
           dir_(dir),
           is_dropped_file_(is_dropped_file),
-          taken_over_(is_dropped_file && st::page_paths::run_page_path_is_shared(
+          taken_over_(is_dropped_file && run.page_paths().page_path_is_shared(
                                              db::text(handle_.source_file_name(file_rec)))),
           files_seen_{file_rec.source_id} {}
 
@@ -382,7 +364,7 @@ public:
     void check_for_renamed_file_and_init_data(dropped_file_mapping* dropped) {
         if (!is_dropped_file_) {
             if (dropped == nullptr) throw utils::constraint_error("null dropped-file mapping");
-            if (dropped_file_rec* d = find_dropped_file(dropped, file_rec_); d != nullptr) {
+            if (dropped_file_rec* d = find_dropped_file(run_, dropped, file_rec_); d != nullptr) {
                 file_info* old_file = d->this_file_info;
                 if (old_file == nullptr || d->module_mapping == nullptr)
                     throw utils::constraint_error("dropped file without tables");
@@ -648,6 +630,7 @@ public:
     }
 
 private:
+    const run_context& run_;
     const db::db_handle& handle_;
     const db::source_history_record& file_rec_;
     db::inspection_id_type current_id_;

@@ -220,15 +220,9 @@ utils::storage_management::subpools::subpool& long_lived_html_listing_pool();
 // defined order: the exact text decides, then the order of creation (the
 // sorts are stable).
 
-// The display form of a directory name: "." for the empty name or a lone
-// "/"; one trailing "/" and then one trailing "/." removed; a "./"
-// component hides what comes before it; from the third "/" counted from the
-// end, "..." and the rest.  Only "/" separates.
-std::string short_dir_name(std::string_view dir);
-
 // Files by their lower-cased simple name, a proper prefix first.
 bool less_file_info_ptrs(const file_info* a, const file_info* b);
-// Directories by their lower-cased short_dir_name.
+// Directories by their lower-cased short name (page_names::short_dir_name).
 bool less_dir_ptrs(const dir_rec* a, const dir_rec* b);
 bool less_module_ptrs(const module_rec* a, const module_rec* b);
 bool less_proc_ptrs(const proc_rec* a, const proc_rec* b);
@@ -293,16 +287,16 @@ overview_lists finish_overview_preparation(var_file_info_seq& all_files, var_dir
 dropped_file_mapping* new_empty_dropped_file_mapping();
 // Enters the dropped file's tables under its page path.  CONSTRAINT_ERROR
 // for a null mapping or an empty page path.
-void update_dropped_file_mapping(dropped_file_mapping* mapping,
+void update_dropped_file_mapping(const run_context& run, dropped_file_mapping* mapping,
                                  const db::source_history_record& file_rec, file_info_ptr file,
                                  module_seq module_list, mod_to_mod_info_mapping* module_mapping,
                                  line_with_messages_seq line_seq);
-// The first dropped file stored under the version's page path (letter case
-// counts), or null.
-dropped_file_ptr find_dropped_file(const dropped_file_mapping* mapping,
+// The first dropped file stored under the version's page path in the run
+// (letter case counts), or null.
+dropped_file_ptr find_dropped_file(const run_context& run, const dropped_file_mapping* mapping,
                                    const db::source_history_record& file_rec);
-// A dropped file is stored under the version's page path.
-bool file_is_a_rename(const db::source_history_record& file_rec,
+// A dropped file is stored under the version's page path in the run.
+bool file_is_a_rename(const run_context& run, const db::source_history_record& file_rec,
                       const dropped_file_mapping* mapping);
 // With a history database in use and a valid comparison id: a current file
 // whose source file was not in the run's comparison inspection.

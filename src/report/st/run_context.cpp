@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
@@ -26,7 +25,7 @@ run_settings run_settings::of_configuration() {
     html_output::gen_unique_window_id();
     const config::config_record& c = config::inspection();
     return {.diffable_output = c.diffable_output,
-            .has_history_database = html_listings::is_display_with_database(),
+            .has_history_database = utils::spellings::is_proper_spelling(c.database_path),
             .partitioned = config::is_partitioned_inspection(),
             .gen_message_status = c.gen_message_status,
             .logging_output = c.logging_output,

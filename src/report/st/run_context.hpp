@@ -2,17 +2,20 @@
 // inspection is in the history database and handed to the table builders
 // and page writers: the database handle, the id of the inspection being
 // reported (the current id) and of the inspection it is compared with (the
-// comparison id), the run's output paths, and the caches the run fills
-// once and shares between the writers.  The writers take their ids and
-// their handle from here instead of asking the globals again for each file.
+// comparison id), the run's output paths, the page paths decided for its
+// source files, and the caches the run fills once and shares between the
+// writers.  The writers take their ids, their handle and the names of the
+// pages from here instead of asking the globals again for each file.
 #pragma once
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
 
 namespace st {
 
@@ -85,6 +88,12 @@ public:
     std::string main_frame_name() const { return settings_.main_frame_name(); }
     std::string part_list_frame_name() const { return settings_.part_list_frame_name(); }
 
+    // The page paths decided for the run's source files, set once before
+    // the first page is written (st::page_names::decide_page_paths); until
+    // then none, and every file's plain path stands.
+    const st::page_paths::decided_paths& page_paths() const { return page_paths_; }
+    void set_page_paths(st::page_paths::decided_paths paths) { page_paths_ = std::move(paths); }
+
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.
     const db::files_to_messages::mapping& comparison_messages();
@@ -98,6 +107,7 @@ private:
     db::inspection_id_type comparison_id_;
     const output_paths::run_paths* paths_;
     run_settings settings_;
+    st::page_paths::decided_paths page_paths_;
     comparison_inspection_cache comparison_cache_;
 };
 

@@ -11,6 +11,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/lister_utils.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
@@ -151,32 +152,36 @@ std::optional<st::page_paths::source_file> listing_file(std::string_view file_na
 
 // The run's listings follow the paths the files' listings had in the
 // inspections stored before this one; that history is read from the
-// database once, before the first listing path is chosen.
-void read_listing_history() {
+// database once, before the first listing path is chosen.  The listings
+// are written while the message files are read, before the run's report
+// settings exist: the configuration tells whether a history is kept.
+void read_listing_history(st::page_paths::listing_paths& listings) {
     namespace pp = st::page_paths;
-    if (pp::has_listing_history() || db::inspection_database_handle == nullptr ||
-        !st::html_listings::is_display_with_database())
+    if (listings.has_history() || db::inspection_database_handle == nullptr ||
+        !utils::spellings::is_proper_spelling(
+            st::inspection_configuration::inspection().database_path))
         return;
     const db::db_handle& handle = db::the_handle();
     const db::inspection_id_type current = handle.current_id();
     const db::inspection_id_type first = handle.first_stored_id();
     if (!db::is_valid_inspection_id(current) || !db::is_valid_inspection_id(first)) return;
-    pp::set_listing_history(
-        st::html_listings::file_histories(handle, first, current - 1, pp::path_kind::LISTINGS),
+    listings.set_history(
+        st::page_names::file_histories(handle, first, current - 1, pp::path_kind::LISTINGS),
         current - 1, st::inspection_configuration::is_partitioned_inspection());
 }
 
 // The path of the file's listing below the list folder, without ".txt":
 // the one chosen for it in this run, chosen now when none was.
-std::string listing_path_of(std::string_view file_name, const mio::messages_per_file& info) {
+std::string listing_path_of(std::string_view file_name, const mio::messages_per_file& info,
+                            st::page_paths::listing_paths& listings) {
     const std::string identity = identity_of(file_name);
-    const std::string* chosen = st::page_paths::run_listing_path(identity);
+    const std::string* chosen = listings.path_of(identity);
     if (chosen == nullptr) {
         if (const auto file = listing_file(file_name, info)) {
-            read_listing_history();
-            st::page_paths::choose_listing_paths({*file});
+            read_listing_history(listings);
+            listings.choose({*file});
         }
-        chosen = st::page_paths::run_listing_path(identity);
+        chosen = listings.path_of(identity);
     }
     if (chosen != nullptr) return *chosen;
     std::string path(text(info.package_name));
@@ -191,26 +196,31 @@ std::string list_dir_name(spelling package_name) {
     return st::html_listings::dir_name(st::html_listings::dir_kind::LIST, package_name);
 }
 
-void lister_all_files(const mio::file_name_to_messages_mapping& files) {
+void lister_all_files(const mio::file_name_to_messages_mapping& files,
+                      st::page_paths::listing_paths& listings) {
     // The names of all the message file's listings are chosen before the
     // first is written.
-    read_listing_history();
+    read_listing_history(listings);
     std::vector<st::page_paths::source_file> listed;
     mio::file_name_to_messages_mappings::iterate(
         files, [&](spelling name, mio::messages_per_file* info) {
             if (auto file = listing_file(utils::spellings::string_ref(name), *info))
                 listed.push_back(std::move(*file));
         });
-    st::page_paths::choose_listing_paths(std::move(listed));
-    mio::file_name_to_messages_mappings::iterate(
-        files, [](spelling name, mio::messages_per_file* info) { lister_one_file(name, *info); });
+    listings.choose(std::move(listed));
+    mio::file_name_to_messages_mappings::iterate(files,
+                                                 [&](spelling name, mio::messages_per_file* info) {
+                                                     lister_one_file(name, *info, listings);
+                                                 });
 }
 
-void lister_one_file(spelling file_name, mio::messages_per_file& info) {
-    (void)gen_text_listing(utils::spellings::string_ref(file_name), info);
+void lister_one_file(spelling file_name, mio::messages_per_file& info,
+                     st::page_paths::listing_paths& listings) {
+    (void)gen_text_listing(utils::spellings::string_ref(file_name), info, listings);
 }
 
-check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info) {
+check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info,
+                              st::page_paths::listing_paths& listings) {
     const std::string nick_name(text(info.nick_name));
     // The names come from the message file; a name that would lead out of
     // the list folder is refused, naming the source file it belongs to.
@@ -222,7 +232,7 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         (void)paths.listing_path(text(info.package_name), nick_name);
         // The listing's folder is its package's unless a folder of it had to
         // take another name.
-        const std::string path = listing_path_of(source_file_name, info);
+        const std::string path = listing_path_of(source_file_name, info, listings);
         const std::size_t slash = path.rfind('/');
         list_dir = paths.list_directory();
         if (slash != std::string::npos) {

@@ -10,6 +10,7 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "st/languages.hpp"
+#include "st/page_paths.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/spellings.hpp"
 
@@ -27,16 +28,19 @@ struct check_counts {
 std::string list_dir_name(utils::spellings::spelling package_name);
 
 // The listing of every source file of the mapping, in its iteration order,
-// the names of all of them chosen first (st::page_paths).
+// the names of all of them chosen first among the run's listing paths
+// (`listings`, which the run keeps from one message file to the next).
 void lister_all_files(
-    const be::be_messages::message_input_output::file_name_to_messages_mapping& files);
+    const be::be_messages::message_input_output::file_name_to_messages_mapping& files,
+    st::page_paths::listing_paths& listings);
 void lister_one_file(utils::spellings::spelling file_name,
-                     be::be_messages::message_input_output::messages_per_file& info);
+                     be::be_messages::message_input_output::messages_per_file& info,
+                     st::page_paths::listing_paths& listings);
 
 // Writes list_dir_name(package)/<nick name>.txt (the directory made when
-// missing, the file replaced; the name chosen for the file in this run,
-// st::page_paths, when its listing would meet another's or an overview
-// file) from the source text and the file's
+// missing, the file replaced; the name chosen for the file among
+// `listings`, when its listing would meet another's or an overview file)
+// from the source text and the file's
 // messages, with the current language set from the nick name's extension
 // and a pool named after the source file current meanwhile.  A language
 // other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR, and so is
@@ -44,7 +48,8 @@ void lister_one_file(utils::spellings::spelling file_name,
 // the source file); a missing source gives the placeholder line in place
 // of the text.
 check_counts gen_text_listing(std::string_view source_file_name,
-                              be::be_messages::message_input_output::messages_per_file& info);
+                              be::be_messages::message_input_output::messages_per_file& info,
+                              st::page_paths::listing_paths& listings);
 
 // Writes the listing of one file onto `listing`: the header (the marker,
 // the error and message counts with "," between thousands; then the marker

@@ -3,11 +3,11 @@
 #include "be/be_messages.hpp"
 #include "db/command_arguments.hpp"
 #include "db/db_handle.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/streams/files.hpp"
@@ -205,7 +205,7 @@ const columns old_columns{old_error_header, old_row, old_kind_row,
 // "$$ Directories" with one row per directory and the total row, then two
 // blank lines; then the block of each directory that has files.  Returns
 // the total.
-mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
+mt::error_counts_array write_directories(const run_context& run, stream& s, mt::dir_seq all_dirs,
                                          std::string_view first_column, const columns& c,
                                          bool with_database) {
     format(s, "$$ Directories, %1%n", num(mt::dir_seqs::length(all_dirs)));
@@ -213,7 +213,7 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
     c.header(s, with_database);
     mt::error_counts_array total;
     for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
-        format(s, "%1, ", st::html_listings::reader_dir_name(db::text(dir->dir_name)));
+        format(s, "%1, ", st::page_names::reader_dir_name(run, db::text(dir->dir_name)));
         c.row(s, dir->error_counts, with_database);
         add_counts(total, dir->error_counts);
     }
@@ -225,12 +225,12 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
         const std::int32_t files = mt::file_info_seqs::length(dir->file_list);
         if (files == 0) continue;
         format(s, "$$ Directory: %1, %2%n",
-               st::html_listings::reader_dir_name(db::text(dir->dir_name)), num(files));
+               st::page_names::reader_dir_name(run, db::text(dir->dir_name)), num(files));
         put(s, "File, ");
         c.header(s, with_database);
         mt::error_counts_array dir_total;
         for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list)) {
-            format(s, "%1, ", st::html_listings::reader_page_path(file->file_rec));
+            format(s, "%1, ", st::page_names::reader_page_path(run, file->file_rec));
             c.row(s, file->error_counts, with_database);
             add_counts(dir_total, file->error_counts);
         }
@@ -242,14 +242,15 @@ mt::error_counts_array write_directories(stream& s, mt::dir_seq all_dirs,
 
 // The kind summary by file and by system, with the default source language
 // current; returns the total of now counts.
-int summary_table(mt::file_info_seq all_files, stream& s, const columns& c, bool with_database) {
+int summary_table(const run_context& run, mt::file_info_seq all_files, stream& s, const columns& c,
+                  bool with_database) {
     st::languages::language_scope in_default_language(st::languages::default_language());
     put_line(s, "$$ Error_Kind_By_File");
     put(s, "File, Kind, ");
     c.header(s, with_database);
     mt::summary_counts_array system;
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
-        const std::string nick = st::html_listings::reader_name(db::text(file->file_name));
+        const std::string nick = st::page_names::reader_name(run, db::text(file->file_name));
         for_each_warning_or_check([&](mt::subkind k) {
             if (mt::check_count_for_file(k, file) < 1) return;
             format(s, "%1, ", nick);
@@ -299,8 +300,9 @@ void error_header(stream& s, bool with_database) {
     utils::output::streams::new_line(s);
 }
 
-int print_file_summary_table(mt::file_info_seq all_files, stream& s, bool with_database) {
-    return summary_table(all_files, s, current_columns, with_database);
+int print_file_summary_table(const run_context& run, mt::file_info_seq all_files, stream& s,
+                             bool with_database) {
+    return summary_table(run, all_files, s, current_columns, with_database);
 }
 
 int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
@@ -320,8 +322,8 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     blank_line(s);
     const bool with_database = run.has_history_database();
     const mt::error_counts_array total =
-        write_directories(s, all_dirs, "Dir, ", current_columns, with_database);
-    int result = print_file_summary_table(all_files, s, with_database);
+        write_directories(run, s, all_dirs, "Dir, ", current_columns, with_database);
+    int result = print_file_summary_table(run, all_files, s, with_database);
     blank_line(s);
     put_auditra_version(s, run);
     utils::output::streams::files::close(s);
@@ -369,8 +371,8 @@ int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     }
     blank_line(s);
 
-    write_directories(s, all_dirs, "Directory, ", old_columns, run.has_history_database());
-    const int result = summary_table(all_files, s, old_columns, run.has_history_database());
+    write_directories(run, s, all_dirs, "Directory, ", old_columns, run.has_history_database());
+    const int result = summary_table(run, all_files, s, old_columns, run.has_history_database());
     blank_line(s);
     put_auditra_version(s, run);
     utils::output::streams::files::close(s);

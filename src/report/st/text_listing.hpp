@@ -45,8 +45,8 @@ void display_summary_counts(stream& s, st::message_tables::subkind chk,
 void error_header(stream& s, bool with_database);
 // The kind summary of all files and of the whole system; returns the total
 // of now counts.
-int print_file_summary_table(st::message_tables::file_info_seq all_files, stream& overview,
-                             bool with_database);
+int print_file_summary_table(const run_context& run, st::message_tables::file_info_seq all_files,
+                             stream& overview, bool with_database);
 
 void gen_csv_listing(const run_context& run, message_tables::dir_seq all_dirs,
                      const std::string& list_dir);

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "st/inspection_configuration.hpp"
 #include "support/regex.hpp"
 #include "utils/exceptions.hpp"
 
@@ -335,22 +334,17 @@ TEST(PagePaths, DifferingParts) {
     for (const auto& c : cases) EXPECT_EQ(pp::differing_parts(c.names), c.parts) << c.names[0];
 }
 
-class PagePathsOfTheRun : public ::testing::Test {
-protected:
-    void SetUp() override { st::inspection_configuration::reset(); }
-    void TearDown() override { st::inspection_configuration::reset(); }
-};
-
 // The listings of a run: each message file's names are chosen together;
 // a later message file's listing does not take an earlier one's name, and
-// the same file keeps its name.  The configuration's reset forgets them.
-TEST_F(PagePathsOfTheRun, ListingPathsAcrossMessageFiles) {
-    pp::choose_listing_paths({{"/m2/p/X.java", "p/X.java"},
-                              {"/m1/p/X.java", "p/X.java"},
-                              {"/s/overview", "overview"},
-                              {"/s/X.java-msgs", "X.java-msgs"},
-                              {"/s/X.java", "X.java"}});
-    pp::choose_listing_paths({{"/m0/p/X.java", "p/X.java"}, {"/m2/p/X.java", "p/X.java"}});
+// the same file keeps its name.  Another run's listings start afresh.
+TEST(ListingPaths, AcrossMessageFiles) {
+    pp::listing_paths listings;
+    listings.choose({{"/m2/p/X.java", "p/X.java"},
+                     {"/m1/p/X.java", "p/X.java"},
+                     {"/s/overview", "overview"},
+                     {"/s/X.java-msgs", "X.java-msgs"},
+                     {"/s/X.java", "X.java"}});
+    listings.choose({{"/m0/p/X.java", "p/X.java"}, {"/m2/p/X.java", "p/X.java"}});
     const struct {
         const char* file;
         std::string expected;
@@ -364,28 +358,30 @@ TEST_F(PagePathsOfTheRun, ListingPathsAcrossMessageFiles) {
         {"/s/X.java", "X.java"},
     };
     for (const auto& c : cases) {
-        const std::string* path = pp::run_listing_path(c.file);
+        const std::string* path = listings.path_of(c.file);
         ASSERT_NE(path, nullptr) << c.file;
         EXPECT_EQ(*path, c.expected) << c.file;
     }
-    EXPECT_EQ(pp::run_listing_path("/s/unknown"), nullptr);
-    st::inspection_configuration::reset();
-    EXPECT_EQ(pp::run_listing_path("/m1/p/X.java"), nullptr);
+    EXPECT_EQ(listings.path_of("/s/unknown"), nullptr);
+    EXPECT_EQ(pp::listing_paths().path_of("/m1/p/X.java"), nullptr);
 }
 
 // The listings of a run follow the history: a file of the inspection before
 // keeps its listing path although the file that had the plain one is gone,
 // and files new together in an earlier inspection keep the order their
 // message files gave them.
-TEST_F(PagePathsOfTheRun, ListingPathsFollowTheHistory) {
-    pp::set_listing_history({{{"/a/p/X.java", "p/X.java"}, {{1, 1}}},
-                             {{"/b/p/X.java", "p/X.java"}, {{1, 2}}},
-                             {{"/n2/q/Y.java", "q/Y.java"}, {{2, 2}}},
-                             {{"/n1/q/Y.java", "q/Y.java"}, {{2, 2}}}},
-                            2, true);
+TEST(ListingPaths, FollowTheHistory) {
+    pp::listing_paths listings;
+    EXPECT_FALSE(listings.has_history());
+    listings.set_history({{{"/a/p/X.java", "p/X.java"}, {{1, 1}}},
+                          {{"/b/p/X.java", "p/X.java"}, {{1, 2}}},
+                          {{"/n2/q/Y.java", "q/Y.java"}, {{2, 2}}},
+                          {{"/n1/q/Y.java", "q/Y.java"}, {{2, 2}}}},
+                         2, true);
+    EXPECT_TRUE(listings.has_history());
     // Y of n2 was listed with the first message file, as now.
-    pp::choose_listing_paths({{"/n2/q/Y.java", "q/Y.java"}, {"/c/p/X.java", "p/X.java"}});
-    pp::choose_listing_paths({{"/b/p/X.java", "p/X.java"}, {"/n1/q/Y.java", "q/Y.java"}});
+    listings.choose({{"/n2/q/Y.java", "q/Y.java"}, {"/c/p/X.java", "p/X.java"}});
+    listings.choose({{"/b/p/X.java", "p/X.java"}, {"/n1/q/Y.java", "q/Y.java"}});
     const struct {
         const char* file;
         std::string expected;
@@ -397,7 +393,7 @@ TEST_F(PagePathsOfTheRun, ListingPathsFollowTheHistory) {
         {"/n1/q/Y.java", pp::distinct_path("q/Y.java", "/n1/q/Y.java", 8)},
     };
     for (const auto& c : cases) {
-        const std::string* path = pp::run_listing_path(c.file);
+        const std::string* path = listings.path_of(c.file);
         ASSERT_NE(path, nullptr) << c.file;
         EXPECT_EQ(*path, c.expected) << c.file;
     }
@@ -407,23 +403,25 @@ TEST_F(PagePathsOfTheRun, ListingPathsFollowTheHistory) {
 // meet one too, a count follows them until a path is free: choosing never
 // fails, and listing names taken in one message file leave the files of
 // another a name.
-TEST_F(PagePathsOfTheRun, LongerDigitsAndThenACount) {
+TEST(ListingPaths, LongerDigitsAndThenACount) {
     const std::string eight = pp::distinct_path("p/X.java", "/b/p/X.java", 8);
     const std::string sixteen = pp::distinct_path("p/X.java", "/b/p/X.java", 16);
-    pp::choose_listing_paths({{"/c/" + eight, eight}});
-    pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
-    ASSERT_NE(pp::run_listing_path("/b/p/X.java"), nullptr);
-    EXPECT_EQ(*pp::run_listing_path("/b/p/X.java"), sixteen);
+    {
+        pp::listing_paths listings;
+        listings.choose({{"/c/" + eight, eight}});
+        listings.choose({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+        ASSERT_NE(listings.path_of("/b/p/X.java"), nullptr);
+        EXPECT_EQ(*listings.path_of("/b/p/X.java"), sixteen);
+    }
 
-    st::inspection_configuration::reset();
     const std::string second = pp::counted_path("p/X.java", "/b/p/X.java", 2);
     EXPECT_EQ(second, sixteen + "~2");
-    pp::choose_listing_paths(
-        {{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}, {"/e/" + second, second}});
-    pp::choose_listing_paths({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
-    ASSERT_NE(pp::run_listing_path("/b/p/X.java"), nullptr);
-    EXPECT_EQ(*pp::run_listing_path("/b/p/X.java"), pp::counted_path("p/X.java", "/b/p/X.java", 3));
-    EXPECT_EQ(*pp::run_listing_path("/a/p/X.java"), "p/X.java");
+    pp::listing_paths listings;
+    listings.choose({{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}, {"/e/" + second, second}});
+    listings.choose({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+    ASSERT_NE(listings.path_of("/b/p/X.java"), nullptr);
+    EXPECT_EQ(*listings.path_of("/b/p/X.java"), pp::counted_path("p/X.java", "/b/p/X.java", 3));
+    EXPECT_EQ(*listings.path_of("/a/p/X.java"), "p/X.java");
 
     // The same for pages: files named like b's choices were there first.
     pp::path_walk walk(pp::path_kind::PAGES, {{{"/a/p/X.java", "p/X.java"}, {{2, 2}}},
@@ -441,15 +439,34 @@ TEST_F(PagePathsOfTheRun, LongerDigitsAndThenACount) {
               pp::counted_path("p/X.java", "/b/p/X.java", 3));
 }
 
-// The run's page paths are what was set last, until the configuration's
-// reset.
-TEST_F(PagePathsOfTheRun, RunPagePaths) {
-    EXPECT_EQ(pp::run_page_path("/s/p/A.java"), nullptr);
-    pp::set_run_page_paths({{"/s/p/A.java", "p/A.java~0123abcd"}});
-    ASSERT_NE(pp::run_page_path("/s/p/A.java"), nullptr);
-    EXPECT_EQ(*pp::run_page_path("/s/p/A.java"), "p/A.java~0123abcd");
-    st::inspection_configuration::reset();
-    EXPECT_EQ(pp::run_page_path("/s/p/A.java"), nullptr);
+// A run's decided page paths: a file's path, whether a gone file and its
+// rename share it, and the parts that tell names apart; none decided, none
+// given.
+TEST(DecidedPaths, PathsSharedPathsAndReaderParts) {
+    const pp::decided_paths none;
+    EXPECT_EQ(none.page_path("/s/p/A.java"), nullptr);
+    EXPECT_FALSE(none.page_path_is_shared("/s/p/A.java"));
+    EXPECT_EQ(none.nick_part("/s/p/A.java"), nullptr);
+
+    const pp::decided_paths run({{"/s/p/A.java", "p/A.java~0123abcd"},
+                                 {"/old/p/B.java", "p/B.java"},
+                                 {"/new/p/B.java", "p/B.java"}},
+                                {.by_nick = {{"/s/p/A.java", "s"}},
+                                 .by_path = {{"/new/p/B.java", "new"}},
+                                 .by_folder = {{"/s/p", "s"}}});
+    ASSERT_NE(run.page_path("/s/p/A.java"), nullptr);
+    EXPECT_EQ(*run.page_path("/s/p/A.java"), "p/A.java~0123abcd");
+    EXPECT_FALSE(run.page_path_is_shared("/s/p/A.java"));
+    EXPECT_TRUE(run.page_path_is_shared("/old/p/B.java"));
+    EXPECT_TRUE(run.page_path_is_shared("/new/p/B.java"));
+    EXPECT_FALSE(run.page_path_is_shared("/unknown"));
+    ASSERT_NE(run.nick_part("/s/p/A.java"), nullptr);
+    EXPECT_EQ(*run.nick_part("/s/p/A.java"), "s");
+    ASSERT_NE(run.path_part("/new/p/B.java"), nullptr);
+    EXPECT_EQ(*run.path_part("/new/p/B.java"), "new");
+    ASSERT_NE(run.folder_part("/s/p"), nullptr);
+    EXPECT_EQ(*run.folder_part("/s/p"), "s");
+    EXPECT_EQ(run.nick_part("/new/p/B.java"), nullptr);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ protected:
     report write(db::inspection_id_type current, db::inspection_id_type base) {
         handle.comparison_inspection() = base;
         report r;
-        const st::run_context run(handle, current, base, &st::output_paths::current(), settings);
+        st::run_context run(handle, current, base, &st::output_paths::current(), settings);
         r.lists = ann::prepare_annotations_report(run, r.renames, r.counts);
         ann::html::gen_html_annotations_overview(run, r.lists.all_files, r.renames, r.counts);
         return r;

@@ -134,7 +134,8 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
         mt::dropped_file_mappings::tables::count_matches(*p.dropped, intern("r/t.adb"), false), 1u);
     for (const char* twin : {"x1/t.adb", "x2/t.adb"}) {
         const mt::file_info_ptr f = named(p.dropped_files, twin);
-        const mt::dropped_file_rec* entered = mt::find_dropped_file(p.dropped, f->file_rec);
+        const mt::dropped_file_rec* entered =
+            mt::find_dropped_file(*context, p.dropped, f->file_rec);
         ASSERT_NE(entered, nullptr) << twin;
         EXPECT_EQ(entered->this_file_info, f) << twin;
     }

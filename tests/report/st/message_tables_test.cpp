@@ -8,6 +8,7 @@
 #include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
@@ -23,31 +24,6 @@ using be::be_messages::be_message_subkind;
 using be::be_messages::message_severity_level;
 using mt::lineage_enum;
 using utils::spellings::intern;
-
-TEST(ShortDirName, DisplayFormOfDirectoryNames) {
-    const struct {
-        const char* dir;
-        const char* shown;
-    } cases[] = {
-        {"", "."},
-        {"/", "."},
-        {"src/pkg/", "src/pkg"},
-        {"src/pkg/.", "src/pkg"},
-        {"src/pkg/./", "src/pkg"},
-        {"a/b/c/d/", ".../b/c/d"},
-        {"/work/src/pkg/", ".../work/src/pkg"},
-        {"./src/pkg/", "src/pkg"},
-        {"x/./y/z/", "y/z"},
-        {"a/b/./", "a/b"},
-        {"a/../b", "a/../b"},
-        {"a//", "a/"},
-        {"b/c/d", "b/c/d"},
-        {"ab./c/", "ab./c"},               // "." that is not a whole component hides nothing
-        {"a\\b\\c\\d\\", "a\\b\\c\\d\\"},  // only "/" separates
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(mt::short_dir_name(c.dir), c.shown) << '"' << c.dir << '"';
-}
 
 TEST(DroppedEnum, PredicatesOnEachState) {
     const struct {
@@ -210,7 +186,7 @@ TEST_F(DirectoryAndFileLists, FilesSortByNameAloneAcrossDirectoriesAndDirectorie
               (std::vector<std::string>{"", "c/d/e/f/", "a/", "B/", "b/"}));
     // A bare file name lives in the directory with the empty name.
     EXPECT_EQ(db::text(mt::dir_seqs::nth(lists.all_dirs, 1)->dir_name), "");
-    EXPECT_EQ(mt::short_dir_name(""), ".");
+    EXPECT_EQ(st::page_names::short_dir_name(""), ".");
     // Each directory's own files, sorted; two files of one directory share it.
     const mt::dir_rec* a = mt::dir_seqs::nth(lists.all_dirs, 3);
     EXPECT_EQ(names(a->file_list), (std::vector<std::string>{"a/Beta.adb", "a/zeta.adb"}));
@@ -330,20 +306,20 @@ TEST_F(DroppedAndRenamedFiles, AMovedFileIsARenameNewButNotTrulyNew) {
     mt::dropped_file_mapping* dropped = mt::new_empty_dropped_file_mapping();
     const db::source_history_record old_rec = version("old/dir/w.adb", "p", {1, 2});
     mt::file_info_ptr old_file = file(old_rec, mt::dropped_enum::IS_DROPPED);
-    mt::update_dropped_file_mapping(dropped, old_rec, old_file, mt::module_seqs::empty(), nullptr,
-                                    mt::line_with_messages_seqs::empty());
+    mt::update_dropped_file_mapping(against_2, dropped, old_rec, old_file, mt::module_seqs::empty(),
+                                    nullptr, mt::line_with_messages_seqs::empty());
 
     const db::source_history_record moved = version("new/place/w.adb", "p", {3});
     mt::file_info_ptr now = file(moved, mt::dropped_enum::IN_CURRENT);
-    EXPECT_TRUE(mt::file_is_a_rename(moved, dropped));
-    EXPECT_EQ(mt::find_dropped_file(dropped, moved)->this_file_info, old_file);
+    EXPECT_TRUE(mt::file_is_a_rename(against_2, moved, dropped));
+    EXPECT_EQ(mt::find_dropped_file(against_2, dropped, moved)->this_file_info, old_file);
     EXPECT_TRUE(mt::file_is_new(against_2, now));
     EXPECT_FALSE(mt::file_is_truly_new_not_rename(against_2, now, dropped));
 
     // Same simple name, page path differing only in letter case: no rename.
     const db::source_history_record other_case = version("x/w.adb", "P", {3});
     mt::file_info_ptr other = file(other_case, mt::dropped_enum::IN_CURRENT);
-    EXPECT_FALSE(mt::file_is_a_rename(other_case, dropped));
+    EXPECT_FALSE(mt::file_is_a_rename(against_2, other_case, dropped));
     EXPECT_TRUE(mt::file_is_truly_new_not_rename(against_2, other, dropped));
 
     // A file that was in the base inspection is not new; nor is a dropped one.
@@ -351,7 +327,7 @@ TEST_F(DroppedAndRenamedFiles, AMovedFileIsARenameNewButNotTrulyNew) {
     EXPECT_FALSE(mt::file_is_new(against_2, file(kept, mt::dropped_enum::IN_CURRENT)));
     EXPECT_FALSE(mt::file_is_new(against_2, old_file));
     EXPECT_THROW(mt::file_is_new(against_2, nullptr), utils::constraint_error);
-    EXPECT_THROW(mt::file_is_a_rename(moved, nullptr), utils::constraint_error);
+    EXPECT_THROW(mt::file_is_a_rename(against_2, moved, nullptr), utils::constraint_error);
 }
 
 TEST_F(DroppedAndRenamedFiles, NoFileIsNewWithoutADatabaseOrAValidBase) {
@@ -367,13 +343,15 @@ TEST_F(DroppedAndRenamedFiles, TwoDroppedFilesWithOnePagePathBothGetEntriesAndTh
     const db::source_history_record second = version("b/u.adb", "q", {2});
     mt::file_info_ptr f1 = file(first, mt::dropped_enum::IS_DROPPED);
     mt::file_info_ptr f2 = file(second, mt::dropped_enum::IS_DROPPED);
-    mt::update_dropped_file_mapping(dropped, first, f1, mt::module_seqs::empty(), nullptr,
-                                    mt::line_with_messages_seqs::empty());
-    mt::update_dropped_file_mapping(dropped, second, f2, mt::module_seqs::empty(), nullptr,
-                                    mt::line_with_messages_seqs::empty());
+    mt::update_dropped_file_mapping(against_2, dropped, first, f1, mt::module_seqs::empty(),
+                                    nullptr, mt::line_with_messages_seqs::empty());
+    mt::update_dropped_file_mapping(against_2, dropped, second, f2, mt::module_seqs::empty(),
+                                    nullptr, mt::line_with_messages_seqs::empty());
     EXPECT_EQ(mt::dropped_file_mappings::tables::count_matches(*dropped, intern("q/u.adb"), false),
               2u);
-    EXPECT_EQ(mt::find_dropped_file(dropped, version("c/u.adb", "q", {3}))->this_file_info, f1);
+    EXPECT_EQ(
+        mt::find_dropped_file(against_2, dropped, version("c/u.adb", "q", {3}))->this_file_info,
+        f1);
 }
 
 TEST_F(DroppedAndRenamedFiles, DirectoryOfOnlyRenamedFiles) {

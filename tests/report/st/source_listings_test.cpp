@@ -68,6 +68,8 @@ protected:
     // The listings go into out/ of the scratch directory.
     void set_output_directory() { st::output_paths::set_message_directory(out_dir()); }
     std::string out_dir() const { return (dir.path() / "out").string(); }
+    // The test's run: the paths of its listings.
+    st::page_paths::listing_paths listings;
     std::string source(const std::string& name, const std::string& text) {
         return dir.write_file(name, text);
     }
@@ -79,7 +81,7 @@ protected:
         file.write(path);
         mio::inspection_info_record r = mio::read_all_messages(path.string(), &scratch);
         set_output_directory();
-        sl::lister_all_files(*r.all_messages);
+        sl::lister_all_files(*r.all_messages, listings);
         mio::free_all_messages(r.all_messages);
     }
 
@@ -158,7 +160,7 @@ TEST_F(SourceListings, JavaSourceInsideAnArchiveAndAMissingSource) {
     mio::inspection_info_record r =
         mio::read_all_messages(w.message_files.at(0).string(), &scratch);
     set_output_directory();
-    sl::lister_all_files(*r.all_messages);
+    sl::lister_all_files(*r.all_messages, listings);
     mio::free_all_messages(r.all_messages);
 
     message_file_text missing;
@@ -220,7 +222,8 @@ TEST_F(SourceListings, ListingDirectoryAndLanguage) {
     info.nick_name = intern("a.cob");
     for (const char* language : {"UNDEFINED_LANGUAGE", "COBOL_LANGUAGE"}) {
         info.language_name = intern(language);
-        EXPECT_THROW(sl::gen_text_listing(source("a.cob", "x\n"), info), utils::constraint_error)
+        EXPECT_THROW(sl::gen_text_listing(source("a.cob", "x\n"), info, listings),
+                     utils::constraint_error)
             << language;
     }
     EXPECT_FALSE(fs::exists(fs::path(out_dir()) / "list" / "a.cob.txt"));

@@ -6,7 +6,6 @@
 #include "db/comparison.hpp"
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/fragments.hpp"
@@ -14,6 +13,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
@@ -168,18 +168,18 @@ public:
     // mark: "-", "+" or "" (unchanged); only with deltas.
     void row(const db::source_history_record& file_rec, char mark,
              const annotation_count_array& counts) {
-        const std::string root = html_listings::nick_name_from_html_root(file_rec);
+        const std::string root = page_names::page_path(run_, file_rec);
         const std::string nick =
-            html_listings::reader_name(db::text(run_.database().source_file_name(file_rec)));
+            page_names::reader_name(run_, db::text(run_.database().source_file_name(file_rec)));
         s_.put(row_start);
         if (deltas_)
             s_.put(mark == '-'   ? dropped_file_mark
                    : mark == '+' ? added_file_mark
                                  : unchanged_file_mark);
         const std::string popup = popup_for_annotation(
-            html_listings::dir_from_html_root(file_rec),
-            html_output::html_annotation_file_name(html_listings::page_name(file_rec)), true, "#",
-            "opener", run_.window_id());
+            page_names::dir_from_html_root(run_, file_rec),
+            html_output::html_annotation_file_name(page_names::page_name(run_, file_rec)), true,
+            "#", "opener", run_.window_id());
         s_.put(file_cell, root, nick, ps::file_link(html_output::html_annotation_file_name(root)),
                "annotations_" + run_.window_id(), popup);
         for (subkind k : counted_kinds) {
@@ -363,15 +363,15 @@ public:
           file_rec_(file->file_rec),
           deltas_(run.current_id() != run.comparison_id()),
           lineage_(lineage),
-          root_(html_listings::nick_name_from_html_root(file_rec_)),
-          nick_(html_listings::reader_name(db::text(run.database().source_file_name(file_rec_)))),
-          page_file_(page_name(run, file_rec_, html_listings::page_name(file_rec_))) {}
+          root_(page_names::page_path(run, file_rec_)),
+          nick_(page_names::reader_name(run, db::text(run.database().source_file_name(file_rec_)))),
+          page_file_(page_name(run, file_rec_, page_names::page_name(run, file_rec_))) {}
 
     void start(std::int32_t number_of_procs) {
         s_.put(ps::page_opening);
         s_.put(annotation_title, nick_);
         html_output::fragments::gen_link_to_style_sheet(
-            s_, html_output::fragments::file_prefix_back_to_html_dir(file_rec_));
+            s_, html_output::fragments::file_prefix_back_to_html_dir(run_, file_rec_));
         s_.put(annotation_style);
         s_.put(deltas_ ? body_with_deltas : body_without_deltas,
                ps::script_attr_link(html_output::html_annotation_file_name(root_)),
@@ -401,7 +401,7 @@ public:
             const int line = static_cast<int>(
                 run_.database().get_source_position_for_subp_annotation(file_rec_, p).line());
             const std::string frameset =
-                html_output::html_frameset_file_name(html_listings::page_name(file_rec_));
+                html_output::html_frameset_file_name(page_names::page_name(run_, file_rec_));
             s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
                    ps::file_link(frameset), run_.main_frame_name(),
                    html_output::msg_file_anchor_for_line(html_output::src_id_prefix_enum::METHOD,
@@ -425,7 +425,7 @@ private:
     static std::string page_name(const run_context& run, const db::source_history_record& file_rec,
                                  const std::string& name) {
         const std::string dir =
-            run.paths().html_directory() + "/" + html_listings::dir_from_html_root(file_rec);
+            run.paths().html_directory() + "/" + page_names::dir_from_html_root(run, file_rec);
         utils::files::make_directory_if_nonexistent(dir);
         return dir + "/" + html_output::html_annotation_file_name(name);
     }

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "db/db_handle.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/output/streams/files.hpp"
@@ -120,7 +120,8 @@ void put_lineage_marker(ps::stream& s, bool is_dropped, bool is_new_not_rename) 
 // dirlist.html and Part<p>_dirlist.html.
 class dir_list_page {
 public:
-    dir_list_page(ps::stream& s, const run_context& run) : s_(s), window_id_(run.window_id()) {}
+    dir_list_page(ps::stream& s, const run_context& run)
+        : s_(s), run_(run), window_id_(run.window_id()) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
@@ -133,13 +134,14 @@ public:
         s_.put(partition_dir_list_head, ps::file_link(source_list_name), window_id_, title_prefix);
     }
     void row(std::string_view page_name, const mt::dir_rec* d) {
-        s_.put(dir_row, ps::file_link(page_name), reader_dir_name(db::text(checked(d)->dir_name)),
-               window_id_);
+        s_.put(dir_row, ps::file_link(page_name),
+               page_names::reader_dir_name(run_, db::text(checked(d)->dir_name)), window_id_);
     }
     void finish() { s_.put(list_end); }
 
 private:
     ps::stream& s_;
+    const run_context& run_;
     const std::string window_id_;
 };
 
@@ -147,7 +149,7 @@ private:
 class source_list_page {
 public:
     source_list_page(ps::stream& s, const run_context& run)
-        : s_(s), main_frame_(run.main_frame_name()) {}
+        : s_(s), run_(run), main_frame_(run.main_frame_name()) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
@@ -162,15 +164,16 @@ public:
     // The list of one directory's files.
     void directory_heading(const mt::dir_rec* d) {
         s_.put(ps::page_opening);
-        s_.put(directory_head, reader_dir_name(db::text(checked(d)->dir_name)));
+        s_.put(directory_head, page_names::reader_dir_name(run_, db::text(checked(d)->dir_name)));
     }
     // A row opens; its lineage marker follows.
     void row_start() { s_.put(file_row_start); }
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
-        const std::string summary = nick_name_from_html_root(checked(f)->file_rec) + "-sum.html";
-        s_.put(file_link_and_row_end, ps::file_link(summary), reader_name(db::text(f->file_name)),
-               main_frame_, ps::script_attr_link(summary));
+        const std::string summary = page_names::page_path(run_, checked(f)->file_rec) + "-sum.html";
+        s_.put(file_link_and_row_end, ps::file_link(summary),
+               page_names::reader_name(run_, db::text(f->file_name)), main_frame_,
+               ps::script_attr_link(summary));
     }
     void finish() { s_.put(list_end); }
     // Where a row's lineage marker is written.
@@ -178,6 +181,7 @@ public:
 
 private:
     ps::stream& s_;
+    const run_context& run_;
     const std::string main_frame_;
 };
 
@@ -255,8 +259,9 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
 
 // ------------------------------------------------------------ partitions
 
-bool partition_file_is_a_rename(const dropped_files_set& dropped, const mt::file_info* f) {
-    return dropped.contains(nick_name_from_html_root(checked(f)->file_rec));
+bool partition_file_is_a_rename(const run_context& run, const dropped_files_set& dropped,
+                                const mt::file_info* f) {
+    return dropped.contains(page_names::page_path(run, checked(f)->file_rec));
 }
 
 void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run) {
@@ -271,7 +276,7 @@ void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run
     } old{handle.source_files_in_inspection(run.comparison_id())};
     for (const db::source_history_record& r : db::source_history_seqs::view(old.files))
         if (!db::is_in_range(run.current_id(), handle.source_file_inspection_range(r)))
-            dropped.add(nick_name_from_html_root(r));
+            dropped.add(page_names::page_path(run, r));
 }
 
 void output_partition_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
@@ -280,7 +285,7 @@ void output_partition_source_list_lineage_marker(ps::stream& s, const mt::file_i
     const bool is_dropped = mt::is_dropped(checked(f)->presence);
     put_lineage_marker(
         s, is_dropped,
-        !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(dropped, f));
+        !is_dropped && mt::file_is_new(run, f) && !partition_file_is_a_rename(run, dropped, f));
 }
 
 void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& dir_stream,

@@ -75,9 +75,9 @@ void output_source_list_lineage_marker(
 
 // ------------------------------------------------------------ partitions
 
-// Whether the file's page path is that of a dropped file of the comparison
-// inspection.
-bool partition_file_is_a_rename(const dropped_files_set& dropped,
+// Whether the file's page path in the run is that of a dropped file of the
+// comparison inspection.
+bool partition_file_is_a_rename(const run_context& run, const dropped_files_set& dropped,
                                 const message_tables::file_info* f);
 
 // Builds `dropped` once: nothing when it is already built, without a

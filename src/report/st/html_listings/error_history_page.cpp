@@ -1,10 +1,9 @@
 #include "st/html_listings/error_history_page.hpp"
 
 #include "db/db_handle.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
-#include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -127,11 +126,12 @@ static_assert(graph_and_page_end.text().find(total_errors_graph_file_name) !=
 // One pass over the page.
 class error_history_page {
 public:
-    error_history_page(const stored_inspections& inspections, std::string html_dir,
-                       db::inspection_id_type first, db::inspection_id_type last,
-                       const error_history::directory_info_seqs& dirs,
+    error_history_page(const run_context& run, const stored_inspections& inspections,
+                       std::string html_dir, db::inspection_id_type first,
+                       db::inspection_id_type last, const error_history::directory_info_seqs& dirs,
                        const error_history::inspections_error_counts& total)
-        : inspections_(inspections),
+        : run_(run),
+          inspections_(inspections),
           html_dir_(std::move(html_dir)),
           first_(first),
           last_(last),
@@ -159,7 +159,7 @@ private:
         const number num_rows = number(last_) - first_ + 4;
         s_.put(heading, num_rows);
         for (const error_history::directory_info& dir : dirs_)
-            s_.put(directory_heading, num_rows, html_listings::reader_dir_name(dir.dir));
+            s_.put(directory_heading, num_rows, page_names::reader_dir_name(run_, dir.dir));
         s_.put(heading_levels);
         for (severity sev : column_levels)
             s_.put(total_level_heading, be::be_messages::readable_severity(sev));
@@ -189,6 +189,7 @@ private:
             s_.put(count_cell, err_count);
     }
 
+    const run_context& run_;
     const stored_inspections& inspections_;
     const std::string html_dir_;
     const db::inspection_id_type first_, last_;
@@ -201,13 +202,12 @@ private:
 }  // namespace
 
 void gen_html_error_history_summary(
-    const stored_inspections& inspections, db::inspection_id_type first_inspection_id,
-    db::inspection_id_type last_inspection_id,
+    const run_context& run, const stored_inspections& inspections,
+    db::inspection_id_type first_inspection_id, db::inspection_id_type last_inspection_id,
     const error_history::directory_info_seqs& dir_to_error_count_seq,
     const error_history::inspections_error_counts& total_insp_error_count) {
-    error_history_page page(inspections, output_paths::current().html_directory(),
-                            first_inspection_id, last_inspection_id, dir_to_error_count_seq,
-                            total_insp_error_count);
+    error_history_page page(run, inspections, run.paths().html_directory(), first_inspection_id,
+                            last_inspection_id, dir_to_error_count_seq, total_insp_error_count);
     page.write();
 }
 
@@ -218,7 +218,7 @@ void gen_html_error_history_summary(
     const stored_inspections stored{
         [&](db::inspection_id_type id) { return handle.date_and_time_of_inspection(id, false); },
         [&](db::inspection_id_type id) { return handle.is_baseline_inspection(id); }};
-    gen_html_error_history_summary(stored, handle.first_stored_id(), handle.current_id(),
+    gen_html_error_history_summary(run, stored, handle.first_stored_id(), handle.current_id(),
                                    dir_to_error_count_seq, total_insp_error_count);
 }
 

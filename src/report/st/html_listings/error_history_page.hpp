@@ -11,6 +11,7 @@
 
 #include "db/db.hpp"
 #include "st/error_history.hpp"
+#include "st/run_context.hpp"
 
 namespace st::html_listings {
 
@@ -24,12 +25,13 @@ struct stored_inspections {
     std::function<bool(db::inspection_id_type)> is_baseline;
 };
 
-// Writes the page and the chart into html/ (replacing
-// both) for the inspections first_inspection_id .. last_inspection_id.  The
-// ids and start times are the stored ones, also under diffable output.
+// Writes the page and the chart into the run's html folder (replacing
+// both) for the inspections first_inspection_id .. last_inspection_id,
+// each directory named as the run shows it.  The ids and start times are
+// the stored ones, also under diffable output.
 void gen_html_error_history_summary(
-    const stored_inspections& inspections, db::inspection_id_type first_inspection_id,
-    db::inspection_id_type last_inspection_id,
+    const run_context& run, const stored_inspections& inspections,
+    db::inspection_id_type first_inspection_id, db::inspection_id_type last_inspection_id,
     const error_history::directory_info_seqs& dir_to_error_count_seq,
     const error_history::inspections_error_counts& total_insp_error_count);
 

@@ -12,7 +12,6 @@
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/error_history.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_listings/error_history_page.hpp"
 #include "st/html_listings/overview_pages.hpp"
 #include "st/html_listings/simple_pages.hpp"
@@ -23,6 +22,7 @@
 #include "st/message_status/file_pages.hpp"
 #include "st/message_status/html.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_names.hpp"
 #include "st/program_startup.hpp"
 #include "st/text_listing.hpp"
 #include "std_output/impure.hpp"
@@ -233,7 +233,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
     if (state.first_call) {
         // Every page of the run takes its file's path from here.
-        decide_page_paths(run_);
+        page_names::decide_page_paths(run_);
         set_up_dropped_files_set(state.dropped_files, run_);
         state.first_call = false;
     }
@@ -321,7 +321,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
                                     mt::dropped_file_mapping* dropped_files) {
     if (current_file_info == nullptr) throw utils::constraint_error("null file record");
     const bool is_dropped_file = mt::is_dropped(current_file_info->presence);
-    const std::string html_file_dir = page_folder(run, file_rec);
+    const std::string html_file_dir = page_names::page_folder(run, file_rec);
     // A current file's line and age mappings live for the file only.
     std::optional<subpool> per_file;
     std::optional<within_pool> in_per_file;
@@ -333,7 +333,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     const mt::file_tables tables = mt::build_message_representation_for_file(
         run, file_rec, current_file_info, current_dir_info, messages, dropped_files);
     if (is_dropped_file)
-        mt::update_dropped_file_mapping(dropped_files, file_rec, current_file_info,
+        mt::update_dropped_file_mapping(run, dropped_files, file_rec, current_file_info,
                                         tables.module_list, tables.module_mapping, tables.line_seq);
     if (!is_last_good_partition()) return;
     // gen_html_listing makes html_file_dir before its first page.

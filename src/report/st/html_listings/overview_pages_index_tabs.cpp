@@ -4,10 +4,10 @@
 // looks the block up.
 #include "st/html_listings/overview_pages.hpp"
 
-#include "st/html_listings.hpp"
 #include "st/html_listings/overview_pages_detail.hpp"
 #include "st/html_output.hpp"
 #include "st/message_status/html.hpp"
+#include "st/page_names.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings::overview_pages_detail {
@@ -177,18 +177,19 @@ public:
         const std::string main_frame = r_.run.main_frame_name();
         for (const mt::file_info* f : mt::file_info_seqs::view(r_.all_files)) {
             if (mt::has_been_renamed(f->presence)) continue;
-            const std::string rel = nick_name_from_html_root(f->file_rec);
-            const std::string nick = reader_name(db::text(f->file_name));
-            const tab_file t{nick,
-                             html_output::html_status_file_name(page_name(f->file_rec)),
-                             html_output::html_frameset_file_name(rel),
-                             rel + "-overview",
-                             rel + "-sum.html",
-                             mt::file_has_any_messages(f),
-                             f->file_available == mt::availability_enum::NOT_AVAILABLE,
-                             mt::is_dropped(f->presence),
-                             mt::is_only_in_base_inspection(f->presence),
-                             dir_from_html_root(f->file_rec)};
+            const std::string rel = page_names::page_path(r_.run, f->file_rec);
+            const std::string nick = page_names::reader_name(r_.run, db::text(f->file_name));
+            const tab_file t{
+                nick,
+                html_output::html_status_file_name(page_names::page_name(r_.run, f->file_rec)),
+                html_output::html_frameset_file_name(rel),
+                rel + "-overview",
+                rel + "-sum.html",
+                mt::file_has_any_messages(f),
+                f->file_available == mt::availability_enum::NOT_AVAILABLE,
+                mt::is_dropped(f->presence),
+                mt::is_only_in_base_inspection(f->presence),
+                page_names::dir_from_html_root(r_.run, f->file_rec)};
 
             open_tab_block(s, t.overview_anchor_name);
             handle_file_name(s, t);

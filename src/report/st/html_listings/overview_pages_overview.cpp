@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "db/db_handle.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_listings/overview_pages_detail.hpp"
+#include "st/page_names.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings::overview_pages_detail {
@@ -227,7 +227,7 @@ private:
 
     void display_file_error_counts(ps::stream& s, const mt::file_info* f,
                                    bool display_column_for_added_dropped) {
-        const std::string rel = nick_name_from_html_root(f->file_rec);
+        const std::string rel = page_names::page_path(r_.run, f->file_rec);
         const std::string href = rel + "-sum.html";
         std::string mark = " ";
         if (f->file_available == mt::availability_enum::NOT_AVAILABLE) {
@@ -237,7 +237,7 @@ private:
         s.put(row_start);
         if (display_column_for_added_dropped) output_file_lineage(s, f);
         s.put(hot_spot_file, ps::file_link(href),
-              ps::text_with_breaks(reader_page_path(f->file_rec) + mark),
+              ps::text_with_breaks(page_names::reader_page_path(r_.run, f->file_rec) + mark),
               ps::script_attr_link(href));
         display_error_counts(s, f->error_counts, r_.run.has_history_database());
         s.put(row_end);

@@ -7,7 +7,6 @@
 #include "db/comparison.hpp"
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
@@ -22,6 +21,7 @@
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
+#include "st/page_names.hpp"
 
 namespace st::html_listings {
 
@@ -40,9 +40,9 @@ source_pages::source_pages(const run_context& run, source_file_tables tables)
       is_valid_baseline_(db::is_valid_inspection_id(run_.comparison_id())) {
     if (t_.file_rec == nullptr || t_.current_file_info == nullptr)
         utils::exceptions::raise_exception<utils::constraint_error>("source pages without a file");
-    nick_ = reader_name(db::text(run_.database().source_file_name(*t_.file_rec)));
-    page_name_ = html_listings::page_name(*t_.file_rec);
-    back_to_html_ = file_prefix_back_to_html_dir(*t_.file_rec);
+    nick_ = page_names::reader_name(run_, db::text(run_.database().source_file_name(*t_.file_rec)));
+    page_name_ = page_names::page_name(run_, *t_.file_rec);
+    back_to_html_ = file_prefix_back_to_html_dir(run_, *t_.file_rec);
     for (message_tables::module_rec* mod : message_tables::module_seqs::view(t_.modules_in_file))
         for (proc_rec* p : message_tables::proc_seqs::view(mod->list_of_procs)) procs_.push_back(p);
 }

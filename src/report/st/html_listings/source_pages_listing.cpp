@@ -547,12 +547,12 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
 
     ls.put(ps::page_opening);
     ls.put(listing_title, nick);
-    gen_listing_onload_function(ls, *t_.file_rec, run_.settings());
-    gen_set_src_and_msg_anchors_function(ls, *t_.file_rec);
+    gen_listing_onload_function(ls, run_, *t_.file_rec);
+    gen_set_src_and_msg_anchors_function(ls, run_, *t_.file_rec);
     ms.put(ps::page_opening);
     ms.put(messages_title);
-    gen_msg_onload_function(ms, *t_.file_rec, run_.settings());
-    gen_scroll_src_and_set_msg_anchor_function(ms, *t_.file_rec);
+    gen_msg_onload_function(ms, run_, *t_.file_rec);
+    gen_scroll_src_and_set_msg_anchor_function(ms, run_, *t_.file_rec);
     (source_exists ? ms : ls).put(precond_click_script);
     ms.put(messages_body);
     ls.put(listing_body, nick);
@@ -625,8 +625,7 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
     }
     ls.put(listing_foot_space);
     put_auditra_version(ls, run_.settings());
-    put_all_source_timestamps(ls, run_.settings(), run_.database(), *t_.file_rec,
-                              generated_files());
+    put_all_source_timestamps(ls, run_, *t_.file_rec, generated_files());
     ls.put(page_end);
     ms.put(messages_space);
     ms.put(page_end);

@@ -24,6 +24,7 @@
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
+#include "st/page_names.hpp"
 
 namespace st::html_listings {
 
@@ -169,7 +170,7 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);
         const std::string annotation_loc = image(callee_line) + "-P" + image(index);
         const std::string frameset =
-            html_frameset_file_name_for_precond_from_root(h, *t_.file_rec, m);
+            html_frameset_file_name_for_precond_from_root(run_, *t_.file_rec, m);
         gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
                           back_to_html_ + frameset, callee_line, annotation_loc, run_.window_id());
         s.put(precondition_kind_cell_end);
@@ -183,7 +184,7 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
             if (run_.gen_message_status()) {
                 const std::string popup = message_status::html::popup_for_message_status(
-                    dir_from_html_root(*t_.file_rec), status_name(), false,
+                    page_names::dir_from_html_root(run_, *t_.file_rec), status_name(), false,
                     "#id_" + image(m.message_id), "top", age_marker, readable(level),
                     run_.window_id());
                 s.put(level_cell_with_status, ps::file_link(back_to_html_), popup, m.message_id,

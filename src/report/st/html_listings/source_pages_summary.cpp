@@ -6,11 +6,11 @@
 #include <numeric>
 
 #include "db/db_handle.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
 #include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/page_names.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
@@ -266,9 +266,9 @@ void source_pages::write_summary_page(stream& s) {
     s.put(page_title);
     gen_link_to_style_sheet(s, back_to_html_);
     gen_summary_onload_function(
-        s, *t_.file_rec, run_.settings(),
+        s, run_, *t_.file_rec,
         html_output::nick_name(run_.database().source_file_name(*t_.file_rec)));
-    gen_set_all_anchors_function(s, *t_.file_rec);
+    gen_set_all_anchors_function(s, run_, *t_.file_rec);
     s.put(page_body);
     const int file_errors_that_are_checks = heading_for_summary_file(s);
     int total = 0;
@@ -285,7 +285,7 @@ void source_pages::write_summary_page(stream& s) {
     }
     s.put(page_foot_space);
     put_auditra_version(s, run_.settings());
-    put_all_source_timestamps(s, run_.settings(), run_.database(), *t_.file_rec, generated_files());
+    put_all_source_timestamps(s, run_, *t_.file_rec, generated_files());
     s.put(page_end);
 }
 

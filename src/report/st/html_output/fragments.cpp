@@ -6,11 +6,10 @@
 
 #include "db/db_handle.hpp"
 #include "db/xml/database.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "st/page_names.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/strings.hpp"
@@ -416,9 +415,9 @@ void put_auditra_version(ps::stream& s, const run_settings& settings) {
 
 namespace {
 
-void put_source_timestamp(ps::stream& s, std::string_view name, std::string_view timestamp,
-                          bool diffable) {
-    s.put(timestamp_row, html_listings::reader_name(name),
+void put_source_timestamp(ps::stream& s, const run_context& run, std::string_view name,
+                          std::string_view timestamp, bool diffable) {
+    s.put(timestamp_row, page_names::reader_name(run, name),
           db::timestamp_string(timestamp, diffable));
 }
 
@@ -430,16 +429,16 @@ std::string root_key(const db::gen_file_record& g) {
 
 }  // namespace
 
-void put_all_source_timestamps(ps::stream& s, const run_settings& settings,
-                               const db::db_handle& database,
+void put_all_source_timestamps(ps::stream& s, const run_context& run,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list) {
-    const bool diffable = settings.diffable_output;
+    const bool diffable = run.settings().diffable_output;
+    const db::db_handle& database = run.database();
     s.put(timestamps_start);
-    put_source_timestamp(s, db::text(database.source_file_name(file_rec)),
+    put_source_timestamp(s, run, db::text(database.source_file_name(file_rec)),
                          db::text(file_rec.file_timestamp), diffable);
     for (const db::gen_file_record& g : db::gen_file_seqs::view(generated_source_list))
-        put_source_timestamp(s, db::text(g.file_name), db::text(g.file_timestamp), diffable);
+        put_source_timestamp(s, run, db::text(g.file_name), db::text(g.file_timestamp), diffable);
     s.put(timestamps_end);
 }
 
@@ -532,52 +531,56 @@ void gen_summary_onload_function(ps::stream& s, std::string_view summary_page,
 
 namespace {
 
-std::string frameset_of(const db::source_history_record& file_rec) {
-    return html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
+std::string frameset_of(const run_context& run, const db::source_history_record& file_rec) {
+    return html_output::html_frameset_file_name(page_names::page_path(run, file_rec));
 }
 
 }  // namespace
 
-void gen_set_all_anchors_function(ps::stream& s, const db::source_history_record& file_rec) {
-    gen_set_all_anchors_function(s, frameset_of(file_rec));
+void gen_set_all_anchors_function(ps::stream& s, const run_context& run,
+                                  const db::source_history_record& file_rec) {
+    gen_set_all_anchors_function(s, frameset_of(run, file_rec));
 }
-void gen_scroll_src_and_set_msg_anchor_function(ps::stream& s,
+void gen_scroll_src_and_set_msg_anchor_function(ps::stream& s, const run_context& run,
                                                 const db::source_history_record& file_rec) {
-    gen_scroll_src_and_set_msg_anchor_function(s, frameset_of(file_rec));
+    gen_scroll_src_and_set_msg_anchor_function(s, frameset_of(run, file_rec));
 }
-void gen_set_src_and_msg_anchors_function(ps::stream& s,
+void gen_set_src_and_msg_anchors_function(ps::stream& s, const run_context& run,
                                           const db::source_history_record& file_rec) {
-    gen_set_src_and_msg_anchors_function(s, frameset_of(file_rec));
+    gen_set_src_and_msg_anchors_function(s, frameset_of(run, file_rec));
 }
-void gen_msg_onload_function(ps::stream& s, const db::source_history_record& file_rec,
-                             const run_settings& settings) {
-    gen_msg_onload_function(s, frameset_of(file_rec), settings);
+void gen_msg_onload_function(ps::stream& s, const run_context& run,
+                             const db::source_history_record& file_rec) {
+    gen_msg_onload_function(s, frameset_of(run, file_rec), run.settings());
 }
-void gen_listing_onload_function(ps::stream& s, const db::source_history_record& file_rec,
-                                 const run_settings& settings) {
+void gen_listing_onload_function(ps::stream& s, const run_context& run,
+                                 const db::source_history_record& file_rec) {
     gen_listing_onload_function(
-        s, frameset_of(file_rec), settings,
+        s, frameset_of(run, file_rec), run.settings(),
         html_output::nick_name(db::xml::database::source_file_name(file_rec)));
 }
-void gen_summary_onload_function(ps::stream& s, const db::source_history_record& file_rec,
-                                 const run_settings& settings, std::string_view source_file_name) {
-    gen_summary_onload_function(s, html_listings::nick_name_from_html_root(file_rec) + "-sum.html",
-                                settings.window_id, source_file_name);
+void gen_summary_onload_function(ps::stream& s, const run_context& run,
+                                 const db::source_history_record& file_rec,
+                                 std::string_view source_file_name) {
+    gen_summary_onload_function(s, page_names::page_path(run, file_rec) + "-sum.html",
+                                run.settings().window_id, source_file_name);
 }
 
-std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec) {
-    const std::string path = html_listings::nick_name_from_html_root(file_rec);
+std::string file_prefix_back_to_html_dir(const run_context& run,
+                                         const db::source_history_record& file_rec) {
+    const std::string path = page_names::page_path(run, file_rec);
     const int slashes = int(std::count(path.begin(), path.end(), '/'));
-    return html_listings::file_prefix(slashes);
+    return page_names::file_prefix(slashes);
 }
 
-std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
+std::string html_frameset_file_name_for_precond_from_root(const run_context& run,
                                                           const db::source_history_record& file_rec,
                                                           const db::message_record& msg) {
+    const db::db_handle& database = run.database();
     const std::string_view callee =
         db::text(database.precond_check_callee_file_name(file_rec, msg));
     // A callee whose pages the run writes has its path decided.
-    if (const std::string* decided = html_listings::decided_page_path(callee))
+    if (const std::string* decided = run.page_paths().page_path(callee))
         return html_output::html_frameset_file_name(*decided);
     const std::string name(utils::files::get_file_name(callee));
     const std::string_view package =

@@ -89,9 +89,9 @@ void gen_key_for_old_new(page_stream::stream& s, const run_context& run,
 void put_auditra_version(page_stream::stream& s, const run_settings& settings);
 
 // One row for the file, then one per generated file, with their time
-// stamps ("0000-00-00" under diffable output).
-void put_all_source_timestamps(page_stream::stream& s, const run_settings& settings,
-                               const db::db_handle& database,
+// stamps ("0000-00-00" under diffable output), the file named as the run
+// shows it, read from the run's database.
+void put_all_source_timestamps(page_stream::stream& s, const run_context& run,
                                const db::source_history_record& file_rec,
                                db::gen_file_seqs::seq generated_source_list);
 // Generated files by their lower-cased nick name without extension; equal
@@ -140,29 +140,31 @@ void gen_summary_onload_function(page_stream::stream& s, std::string_view summar
                                  std::string_view window_id, std::string_view source_file_name);
 
 // The same scripts for a source file's version: the frameset path is the
-// file's page path from the html folder with "-frameset.html", the window id
-// the run's.  The arguments the scripts do not need are not taken.
-void gen_set_all_anchors_function(page_stream::stream& s,
+// file's page path in the run from the html folder with its frameset
+// suffix, the window id the run's.
+void gen_set_all_anchors_function(page_stream::stream& s, const run_context& run,
                                   const db::source_history_record& file_rec);
-void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s,
+void gen_scroll_src_and_set_msg_anchor_function(page_stream::stream& s, const run_context& run,
                                                 const db::source_history_record& file_rec);
-void gen_set_src_and_msg_anchors_function(page_stream::stream& s,
+void gen_set_src_and_msg_anchors_function(page_stream::stream& s, const run_context& run,
                                           const db::source_history_record& file_rec);
-void gen_msg_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
-                             const run_settings& settings);
-void gen_listing_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
-                                 const run_settings& settings);
-// The summary page is the file's page path with "-sum.html".
-void gen_summary_onload_function(page_stream::stream& s, const db::source_history_record& file_rec,
-                                 const run_settings& settings, std::string_view source_file_name);
+void gen_msg_onload_function(page_stream::stream& s, const run_context& run,
+                             const db::source_history_record& file_rec);
+void gen_listing_onload_function(page_stream::stream& s, const run_context& run,
+                                 const db::source_history_record& file_rec);
+// The summary page is the file's page path with its summary suffix.
+void gen_summary_onload_function(page_stream::stream& s, const run_context& run,
+                                 const db::source_history_record& file_rec,
+                                 std::string_view source_file_name);
 
-// "../" once per "/" in the file's page path from the html folder: the way
-// back to the html folder from the file's pages.
-std::string file_prefix_back_to_html_dir(const db::source_history_record& file_rec);
+// "../" once per "/" in the file's page path in the run from the html
+// folder: the way back to the html folder from the file's pages.
+std::string file_prefix_back_to_html_dir(const run_context& run,
+                                         const db::source_history_record& file_rec);
 // The path from the html folder of the frameset page of a precondition
-// check's callee: its package path (none when the package is not known)
-// and file name.
-std::string html_frameset_file_name_for_precond_from_root(const db::db_handle& database,
+// check's callee: the page path decided for it in the run, else its package
+// path (none when the package is not known) and file name.
+std::string html_frameset_file_name_for_precond_from_root(const run_context& run,
                                                           const db::source_history_record& file_rec,
                                                           const db::message_record& msg);
 

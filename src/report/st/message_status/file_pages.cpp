@@ -3,12 +3,12 @@
 #include "db/comparison.hpp"
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/filter_boxes.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_status/html.hpp"
+#include "st/page_names.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
@@ -494,9 +494,9 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (current_file_info == nullptr)
         throw utils::constraint_error("message status of a null file record");
     db::db_handle& h = run.database();
-    const std::string nick = html_listings::reader_name(db::text(h.source_file_name(file_rec)));
+    const std::string nick = page_names::reader_name(run, db::text(h.source_file_name(file_rec)));
     const std::string frameset =
-        html_output::html_frameset_file_name(html_listings::nick_name_from_html_root(file_rec));
+        html_output::html_frameset_file_name(page_names::page_path(run, file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;
 
     const bool diffable = run.diffable_output();
@@ -505,8 +505,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     if (run.has_history_database())
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
-    file_status_pages pages(html_file_dir, html_listings::page_name(file_rec), nick, frameset,
-                            html_output::fragments::file_prefix_back_to_html_dir(file_rec));
+    file_status_pages pages(html_file_dir, page_names::page_name(run, file_rec), nick, frameset,
+                            html_output::fragments::file_prefix_back_to_html_dir(run, file_rec));
     pages.start(heading);
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :
@@ -516,8 +516,9 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     }
     if (!is_dropped_file && run.has_history_database() &&
         db::is_valid_inspection_id(run.comparison_id())) {
-        if (mt::file_is_a_rename(file_rec, dropped_files)) {
-            const mt::dropped_file_rec* dropped = mt::find_dropped_file(dropped_files, file_rec);
+        if (mt::file_is_a_rename(run, file_rec, dropped_files)) {
+            const mt::dropped_file_rec* dropped =
+                mt::find_dropped_file(run, dropped_files, file_rec);
             for (const mt::line_with_messages_rec* line :
                  mt::line_with_messages_seqs::view(dropped->line_seq))
                 driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);

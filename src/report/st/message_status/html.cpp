@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "db/xml/database.hpp"
-#include "st/html_listings.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
+#include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/spellings.hpp"
@@ -313,7 +313,8 @@ constexpr section overview_end = R"html(</TABLE>
 class status_overview_page {
 public:
     status_overview_page(const run_context& run, mt::file_info_seq all_files)
-        : all_files_(all_files),
+        : run_(run),
+          all_files_(all_files),
           window_id_(run.window_id()),
           file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name)) {}
 
@@ -363,11 +364,10 @@ private:
                 if (!is_warning_or_check(pos) || mt::check_now_count_for_file(chk, file) == 0)
                     continue;
                 if (!keys_made) {
-                    std::string nick = html_listings::reader_name(db::text(file->file_name));
+                    std::string nick = page_names::reader_name(run_, db::text(file->file_name));
                     std::string lower_nick = lower(nick);
-                    file_keys_.push_back(
-                        file_keys{file, std::move(nick), std::move(lower_nick),
-                                  html_listings::nick_name_from_html_root(file->file_rec)});
+                    file_keys_.push_back(file_keys{file, std::move(nick), std::move(lower_nick),
+                                                   page_names::page_path(run_, file->file_rec)});
                     keys_made = true;
                 }
                 status_for_kind row{file_keys_.size() - 1, chk, {}};
@@ -430,7 +430,7 @@ private:
             if (!cells) {
                 const file_keys& file = file_keys_[row.file];
                 const std::string popup = popup_for_message_status(
-                    html_listings::dir_from_html_root(file.file->file_rec),
+                    page_names::dir_from_html_root(run_, file.file->file_rec),
                     html_output::html_status_file_name(utils::files::get_file_name(file.page_path)),
                     true, "#", "opener", "not_set", "not_set", window_id_);
                 // The frameset path begins the ids of the file's cells, by
@@ -454,6 +454,7 @@ private:
         }
     }
 
+    const run_context& run_;
     mt::file_info_seq all_files_;
     std::string window_id_;
     files::stream file_;

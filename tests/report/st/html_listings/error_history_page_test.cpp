@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
@@ -30,6 +32,8 @@ protected:
         report_state_test::SetUp();
         st::output_paths::set_message_directory(out_.path().string());
         std::filesystem::create_directory(out_.path() / "html");
+        run_.emplace(handle_, 4, db::no_inspection_id, &st::output_paths::current(),
+                     st::run_settings{});
     }
     std::string page() const {
         return scratch_directory::read_file(out_.file("html/error_history.html"));
@@ -42,6 +46,9 @@ protected:
                                     },
                                     [](db::inspection_id_type id) { return id == 3; }};
     scratch_directory out_{"error_history_page"};
+    // The run the page is written for; the page reads no database.
+    db::xml::xml_db_handle handle_;
+    std::optional<st::run_context> run_;
 };
 
 TEST_F(ErrorHistoryPage, RowsPerInspectionAndDirectory) {
@@ -51,7 +58,7 @@ TEST_F(ErrorHistoryPage, RowsPerInspectionAndDirectory) {
     counter.add_message("src/b&c/x.adb", true, severity::HIGH, ns::ranges_to_int_set(r));
     counter.add_message("src/a/y.adb", false, severity::LOW, ns::ranges_to_int_set(r));
     const eh::error_history_result counts = std::move(counter).finish();
-    gen_html_error_history_summary(stored, 2, 4, counts.directories, counts.total);
+    gen_html_error_history_summary(*run_, stored, 2, 4, counts.directories, counts.total);
     test_support::expect_matches_golden("st/html_listings/error_history.html", page());
     EXPECT_TRUE(std::filesystem::exists(out_.file("html/Total_Errors.gif")));
     const test_support::html_document doc(page());
@@ -63,7 +70,7 @@ TEST_F(ErrorHistoryPage, RowsPerInspectionAndDirectory) {
 // header rows, the data row and one more.
 TEST_F(ErrorHistoryPage, OneInspectionWithoutMessages) {
     const eh::error_history_result counts = eh::error_history_counter(7, 7).finish();
-    gen_html_error_history_summary(stored, 7, 7, counts.directories, counts.total);
+    gen_html_error_history_summary(*run_, stored, 7, 7, counts.directories, counts.total);
     const test_support::html_document doc(page());
     EXPECT_EQ(doc.attributes("th", "rowspan"), std::vector<std::string>{"4"});
     const std::vector<std::string> bold = doc.texts("b");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,8 +65,10 @@ protected:
         report_history_test::SetUp();
         mt::initialize();
         hl::reset_run_state();
+        run_.reset();
     }
     void TearDown() override {
+        run_.reset();
         hl::reset_run_state();
         report_history_test::TearDown();
     }
@@ -130,13 +133,16 @@ protected:
         test_support::merge_in_name_order(r);
     }
 
-    // The HTML step of partition p (0: an unpartitioned inspection).
+    // The HTML step of partition p (0: an unpartitioned inspection), in the
+    // test's run: its context is built by the first step, as a run's is.
     int html(int p, const std::vector<bool>& success, int last_good) {
         config().partition_number = p;
-        st::run_context run(handle, handle.current_id(), db::determine_inspection_id_for_old(),
-                            &st::output_paths::current(), settings);
-        return hl::gen_listings_from_database(run, success, last_good);
+        if (!run_)
+            run_.emplace(handle, handle.current_id(), db::determine_inspection_id_for_old(),
+                         &st::output_paths::current(), settings);
+        return hl::gen_listings_from_database(*run_, success, last_good);
     }
+    std::optional<st::run_context> run_;
 
     std::string out() const { return (dir.path() / "out").string(); }
     // What the HTML steps are written with: diffable output, a history

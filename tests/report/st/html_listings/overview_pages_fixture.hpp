@@ -119,8 +119,8 @@ protected:
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
             mt::file_info_ptr f = mt::create_new_file_info(run(), rec, dir, all_files, spec.state);
             if (spec.state != current)
-                mt::update_dropped_file_mapping(dropped_, rec, f, mt::module_seqs::empty(), nullptr,
-                                                mt::line_with_messages_seqs::empty());
+                mt::update_dropped_file_mapping(run(), dropped_, rec, f, mt::module_seqs::empty(),
+                                                nullptr, mt::line_with_messages_seqs::empty());
             if (spec.source_missing)
                 mt::set_file_availability(f, mt::availability_enum::NOT_AVAILABLE);
             const severity levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};

@@ -170,9 +170,8 @@ TEST_F(SourcePagesTest, PreconditionCalleeFramesetFromTheHtmlFolder) {
         if (c.with_callee)
             dbx::add_one_precondition_check(
                 last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
-        EXPECT_EQ(
-            html_frameset_file_name_for_precond_from_root(run().database(), *file_rec_, *check),
-            c.frameset)
+        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(run(), *file_rec_, *check),
+                  c.frameset)
             << c.package;
         ++index;
     }

@@ -393,6 +393,8 @@ db::source_history_record stored_main_java() {
 TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     using utils::spellings::intern;
     db::source_history_record version = stored_main_java();
+    db::xml::xml_db_handle handle;
+    const st::run_context run(handle, 1, db::no_inspection_id, nullptr, diffable);
     const struct {
         db::spelling package;
         const char* prefix;
@@ -404,25 +406,23 @@ TEST_F(FragmentsTest, ScriptsAndPrefixOfAFileVersion) {
     };
     for (const auto& c : cases) {
         version.package_name = c.package;
-        EXPECT_EQ(file_prefix_back_to_html_dir(version), c.prefix);
+        EXPECT_EQ(file_prefix_back_to_html_dir(run, version), c.prefix);
+        EXPECT_EQ(written([&](out_stream& s) { gen_listing_onload_function(s, run, version); }),
+                  written([&](out_stream& s) {
+                      gen_listing_onload_function(s, c.frameset, diffable, "Main.java");
+                  }));
         EXPECT_EQ(
-            written([&](out_stream& s) { gen_listing_onload_function(s, version, diffable); }),
-            written([&](out_stream& s) {
-                gen_listing_onload_function(s, c.frameset, diffable, "Main.java");
-            }));
-        EXPECT_EQ(
-            written([&](out_stream& s) { gen_msg_onload_function(s, version, diffable); }),
+            written([&](out_stream& s) { gen_msg_onload_function(s, run, version); }),
             written([&](out_stream& s) { gen_msg_onload_function(s, c.frameset, diffable); }));
-        EXPECT_EQ(written([&](out_stream& s) { gen_set_all_anchors_function(s, version); }),
+        EXPECT_EQ(written([&](out_stream& s) { gen_set_all_anchors_function(s, run, version); }),
                   written([&](out_stream& s) { gen_set_all_anchors_function(s, c.frameset); }));
     }
     version.package_name = intern("a");
-    EXPECT_EQ(written([&](out_stream& s) {
-                  gen_summary_onload_function(s, version, diffable, "Main.java");
-              }),
-              written([&](out_stream& s) {
-                  gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java");
-              }));
+    EXPECT_EQ(
+        written([&](out_stream& s) { gen_summary_onload_function(s, run, version, "Main.java"); }),
+        written([&](out_stream& s) {
+            gen_summary_onload_function(s, "a/Main.java-sum.html", "000", "Main.java");
+        }));
 }
 
 // The time-stamp table: the file, then its generated files in the order of
@@ -434,6 +434,7 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
     db::source_history_record version = stored_main_java();
     db::xml::xml_db_handle handle;
     db::inspection_database_handle = &handle;
+    const st::run_context run(handle, 1, db::no_inspection_id, nullptr, diffable);
     version.file_timestamp = intern("2026-12-12 10:00:00");
     std::vector<db::gen_file_record> generated;
     for (const char* name :
@@ -450,9 +451,7 @@ TEST_F(FragmentsTest, TimeStampTableOfAFileAndItsGeneratedFiles) {
                              "alpha$1.class", "Zed.class"})
         rows += std::string("  <TR>\n    <TD><FONT COLOR=\"navy\">") + nick +
                 "</FONT></TD>\n    <TD><FONT COLOR = \"navy\">0000-00-00</FONT></TD>\n  </TR>\n";
-    EXPECT_EQ(written([&](out_stream& s) {
-                  put_all_source_timestamps(s, diffable, handle, version, sorted);
-              }),
+    EXPECT_EQ(written([&](out_stream& s) { put_all_source_timestamps(s, run, version, sorted); }),
               "<TABLE>\n" + rows + "</TABLE>\n");
     db::inspection_database_handle = nullptr;
 }
