@@ -23,7 +23,6 @@
 #include "db/xml/database.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/html_listings/listing_driver.hpp"
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_tables.hpp"
@@ -75,7 +74,6 @@ struct data_set {
             intern((fs::read_symlink("/proc/self/exe").parent_path() / "data").string());
         config.partition_number = 0;
         config.partition_count = 0;
-        st::html_output::gen_unique_window_id();
         handle.comparison_inspection() = 1;
     }
     ~data_set() {
@@ -144,10 +142,12 @@ void BM_ListingDriver(benchmark::State& state) {
     config.partition_number = not_last ? 1 : 0;
     config.partition_count = not_last ? 2 : 0;
     int errors = 0;
+    // The settings of the runs: one window id for all of them.
+    const st::run_settings settings = st::run_settings::of_configuration();
     for (auto _ : state) {
         st::html_listings::reset_run_state();
         st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(),
-                            &st::output_paths::current(), st::run_settings::of_configuration());
+                            &st::output_paths::current(), settings);
         errors = st::html_listings::gen_listings_from_database(run, {true, true}, not_last ? 2 : 0);
     }
     config.partition_number = 0;

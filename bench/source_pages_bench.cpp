@@ -20,7 +20,6 @@
 #include "db/xml.hpp"
 #include "db/xml/database.hpp"
 #include "st/html_listings/source_pages.hpp"
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/lister_utils.hpp"
@@ -105,7 +104,6 @@ struct data_set {
         st::output_paths::set_message_directory((root / "out").string());
         config.diffable_output = true;
         config.library_file_name = intern((root / "lib.lib").string());
-        st::html_output::gen_unique_window_id();
         db::inspection_database_handle = &handle;
         dbx::the_tables().current_id_record = {1, 1, false};
         dbx::allocate_inspections(1, 2);

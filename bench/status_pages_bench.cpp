@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/message_status/file_pages.hpp"
+#include "st/run_context.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -52,14 +52,13 @@ void BM_StatusPages(benchmark::State& state) {
     config::reset();
     st::languages::reset();
     config::inspection().diffable_output = true;
-    st::html_output::gen_unique_window_id();
     st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     const test_support::scratch_directory dir("bench_status_pages");
     const std::vector<status::status_row> all = rows();
     const status::status_heading heading{
         "2024-05-17 12:34:56", "7",
         std::make_pair(std::string("2024-05-01 08:00:00"), std::string("6")),
-        st::html_output::unique_window_id()};
+        st::run_settings::of_configuration().window_id};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         for (int f = 0; f < files; ++f) {

@@ -24,7 +24,6 @@
 #include "db/xml/database/life_cycle.hpp"
 #include "st/annotations.hpp"
 #include "st/annotations/html.hpp"
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
@@ -114,10 +113,11 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
 // The pages use the window id of the report they belong to, the one
 // trindle's pages were written with: the id the inspection records give;
 // only when they give none, the one trindle stored with the inspection (it
-// drew that one for the run); else a fresh one.  Under diffable output it is
-// "000" whatever the records say (trindle passes -dbg-diff on to its child).
-// An id that is not all digits is stored as 0, so the stored id never
-// stands in for one the records give.
+// drew that one for the run), which this start-up step puts in the
+// records' place; else the run's settings draw a fresh one.  Under
+// diffable output it is "000" whatever the records say (trindle passes
+// -dbg-diff on to its child).  An id that is not all digits is stored as 0,
+// so the stored id never stands in for one the records give.
 void take_window_id(const db::db_handle& handle, db::inspection_id_type current_id) {
     auto& c = config::inspection();
     if (!c.diffable_output && has_database_path() &&
@@ -129,7 +129,6 @@ void take_window_id(const db::db_handle& handle, db::inspection_id_type current_
             std::copy(digits, digits + 3, c.unique_window_id_buffer.begin());
         }
     }
-    st::html_output::gen_unique_window_id();
 }
 
 void annotations() {

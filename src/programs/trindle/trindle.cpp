@@ -96,7 +96,8 @@ private:
     void finish_database();
     void check_expected_statistics();
     void closing_lines();
-    // The run's report settings, built by the first page step that asks.
+    // The run's report settings, built by the first page step that asks;
+    // their window id goes into the inspection record the database keeps.
     const st::run_settings& report_settings();
 
     // Partition p's entry of partition_success, checked (CONSTRAINT_ERROR
@@ -457,7 +458,14 @@ void run_state::check_expected_statistics() {
 }
 
 const st::run_settings& run_state::report_settings() {
-    if (!report_settings_) report_settings_ = st::run_settings::of_configuration();
+    if (!report_settings_) {
+        report_settings_ = st::run_settings::of_configuration();
+        // The database keeps, with the inspection, the window id its pages
+        // were written with (the annotation report's pages take it up).
+        const std::string& id = report_settings_->window_id;
+        auto& buffer = inspection().unique_window_id_buffer;
+        std::copy_n(id.begin(), std::min(id.size(), buffer.size()), buffer.begin());
+    }
     return *report_settings_;
 }
 

@@ -12,7 +12,6 @@
 #include "db/db_handle.hpp"
 #include "st/annotations/html.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/logging.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/page_names.hpp"
@@ -194,7 +193,7 @@ void guarded(const run_context& run, std::string_view file_name, Step&& step) {
     } catch (const utils::program_exit::exit_request&) {
         throw;
     } catch (...) {
-        if (run.logging_output()) {
+        if (run.settings().logging_output) {
             logging::add_to_log_file(
                 "Tool limitation " +
                 utils::program_exit::failure_information(std::current_exception()) +
@@ -274,7 +273,6 @@ mt::overview_lists prepare_annotations_report(
     const db::inspection_id_type current_id = run.current_id();
     const db::inspection_id_type comparison_id = run.comparison_id();
     const db::source_history_seqs::seq files = h.source_files_in_inspection(current_id);
-    const auto& config = inspection_configuration::inspection();
     mt::var_file_info_seq all_files;
     mt::var_dir_seq all_dirs;
     mt::dir_to_dir_info_mapping dirs;
@@ -285,7 +283,7 @@ mt::overview_lists prepare_annotations_report(
     page_names::decide_page_paths(run);
 
     // Files of the base inspection that are gone.
-    const bool with_base = run.has_history_database() && comparison_id != current_id;
+    const bool with_base = run.settings().has_history_database && comparison_id != current_id;
     if (with_base) {
         base.query(h, comparison_id);
         for (const db::source_history_record& rec :
@@ -307,7 +305,7 @@ mt::overview_lists prepare_annotations_report(
         ++i;
         const spelling name = h.source_file_name(rec);
         guarded(run, text_of(name), [&] {
-            if (!config.minimize_screen_output) {
+            if (!run.settings().minimize_screen_output) {
                 std_output::impure::put_string("\r" + std::string(40, ' ') + std::string(39, ' ') +
                                                "\r");
                 std_output::impure::put_string(utils::image(i, 5) + ". Annotations for " +

@@ -1,18 +1,13 @@
 #include "st/html_output.hpp"
 
 #include <array>
-#include <chrono>
-#include <random>
 
-#include "st/inspection_configuration.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
 
 namespace st::html_output {
 
 namespace {
-
-namespace config = st::inspection_configuration;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,28 +48,6 @@ std::string html_status_file_name(std::string_view relative_name) {
 }
 std::string html_annotation_file_name(std::string_view relative_name) {
     return std::string(relative_name) + "-annots.html";
-}
-
-std::string main_frame_name() { return "main_frame_" + unique_window_id(); }
-std::string part_list_frame_name() { return "part_list_" + unique_window_id(); }
-
-void gen_unique_window_id() {
-    config::config_record& c = config::inspection();
-    if (c.diffable_output) {
-        c.unique_window_id_buffer = {'0', '0', '0'};
-    } else if (c.unique_window_id_buffer == config::no_window_id) {
-        std::mt19937 generator(static_cast<std::mt19937::result_type>(
-            std::chrono::system_clock::now().time_since_epoch().count()));
-        const int n = std::uniform_int_distribution<int>(0, 999)(generator);
-        c.unique_window_id_buffer = {static_cast<char>('0' + n / 100),
-                                     static_cast<char>('0' + n / 10 % 10),
-                                     static_cast<char>('0' + n % 10)};
-    }
-}
-
-std::string unique_window_id() {
-    const config::window_id_type& id = config::inspection().unique_window_id_buffer;
-    return std::string(id.begin(), id.end());
 }
 
 std::string msg_file_anchor_for_line(src_id_prefix_enum src_id_prefix, int line) {

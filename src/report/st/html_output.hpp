@@ -1,9 +1,8 @@
 // The names that the HTML pages of both programs share: the nick name of a
 // source file, the suffixes of a source file's pages, the anchors of source
-// lines, the three-character window id that ends every frame and pop-up
-// window name (so two reports open in one browser never share a frame), and
-// the rewriting that makes large powers of two and value-set notations
-// readable in message texts.
+// lines, and the rewriting that makes large powers of two and value-set
+// notations readable in message texts.  (The window id that ends every
+// frame and pop-up window name is the run's: run_settings::window_id.)
 #pragma once
 
 #include <string>
@@ -20,17 +19,6 @@ inline constexpr std::string_view race_index_file_name = "race_cond_index.html";
 std::string html_frameset_file_name(std::string_view relative_name);
 std::string html_status_file_name(std::string_view relative_name);
 std::string html_annotation_file_name(std::string_view relative_name);
-
-// "main_frame_" and "part_list_" followed by the window id.
-std::string main_frame_name();
-std::string part_list_frame_name();
-
-// Sets the window id: "000" under diffable output (every call); otherwise,
-// while the inspection records gave none, one draw of 000 .. 999 made once
-// per run; otherwise the id stays.
-void gen_unique_window_id();
-// The window id, three characters.
-std::string unique_window_id();
 
 // The anchor of a source file's listing that a link moves to, by the
 // prefix of its name: a line's own ("E<line>") or the heading of the method

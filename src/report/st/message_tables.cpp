@@ -288,7 +288,7 @@ bool file_is_a_rename(const run_context& run, const db::source_history_record& f
 bool file_is_new(const run_context& run, const file_info* file) {
     (void)checked(file);
     const db::inspection_id_type comparison_id = run.comparison_id();
-    return run.has_history_database() && db::is_valid_inspection_id(comparison_id) &&
+    return run.settings().has_history_database && db::is_valid_inspection_id(comparison_id) &&
            is_in_current_inspection(file->presence) &&
            !in_inspection(comparison_id,
                           run.database().source_file_inspection_range(file->file_rec));
@@ -715,7 +715,7 @@ file_tables build_message_representation_for_file(
         b.handle_be_message(*msg, *result.message_age_mapping);
     b.get_line_seq_for_file(errors, subp_annotations, result);
 
-    if (!is_dropped_file && run.has_history_database() &&
+    if (!is_dropped_file && run.settings().has_history_database &&
         db::is_valid_inspection_id(run.comparison_id()) &&
         run.current_id() != run.comparison_id()) {
         const db::files_to_messages::mapping& base = run.comparison_messages();

@@ -161,12 +161,12 @@ void decide_page_paths(run_context& run) {
     const db::db_handle& handle = run.database();
     const db::inspection_id_type current = run.current_id();
     const db::inspection_id_type comparison = run.comparison_id();
-    const bool compared = run.has_history_database() && db::is_valid_inspection_id(comparison) &&
-                          comparison != current;
+    const bool compared = run.settings().has_history_database &&
+                          db::is_valid_inspection_id(comparison) && comparison != current;
     // The paths go back to the first stored inspection: a file keeps its
     // path from one inspection to the next for as long as it is in them.
     const db::inspection_id_type first =
-        run.has_history_database() ? std::min(handle.first_stored_id(), current) : current;
+        run.settings().has_history_database ? std::min(handle.first_stored_id(), current) : current;
     pp::path_walk walk(pp::path_kind::PAGES,
                        file_histories(handle, first, current, pp::path_kind::PAGES));
     pp::path_map in_comparison;

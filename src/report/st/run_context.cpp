@@ -1,8 +1,9 @@
 #include "st/run_context.hpp"
 
+#include <chrono>
+#include <random>
 #include <utility>
 
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
 #include "utils/exceptions.hpp"
@@ -21,15 +22,36 @@ run_context::run_context(db::db_handle& database, db::inspection_id_type current
       paths_(paths),
       settings_(std::move(settings)) {}
 
+namespace {
+
+// The run's window id: "000" under diffable output, else the records' id,
+// else a draw of 000 .. 999.
+std::string window_id_of(const config::config_record& c) {
+    if (c.diffable_output) return "000";
+    if (c.unique_window_id_buffer != config::no_window_id)
+        return std::string(c.unique_window_id_buffer.begin(), c.unique_window_id_buffer.end());
+    std::mt19937 generator(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    const int n = std::uniform_int_distribution<int>(0, 999)(generator);
+    return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+            static_cast<char>('0' + n % 10)};
+}
+
+}  // namespace
+
 run_settings run_settings::of_configuration() {
-    html_output::gen_unique_window_id();
     const config::config_record& c = config::inspection();
     return {.diffable_output = c.diffable_output,
             .has_history_database = utils::spellings::is_proper_spelling(c.database_path),
             .partitioned = config::is_partitioned_inspection(),
             .gen_message_status = c.gen_message_status,
             .logging_output = c.logging_output,
-            .window_id = html_output::unique_window_id()};
+            .race_conditions = c.race_conditions,
+            .gen_error_history = c.gen_error_history,
+            .generate_class_list = c.generate_class_list,
+            .annotation_report = c.annotation_report,
+            .minimize_screen_output = c.minimize_screen_output,
+            .window_id = window_id_of(c)};
 }
 
 const output_paths::run_paths& run_context::paths() const {

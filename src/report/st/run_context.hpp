@@ -48,6 +48,16 @@ struct run_settings {
     bool gen_message_status = false;
     // The run writes a log file.
     bool logging_output = false;
+    // The title bar's buttons for the pages the run offers: the race
+    // conditions, the message history (written with a history database),
+    // the list of modules and the annotation report (whose placeholder the
+    // HTML step writes).
+    bool race_conditions = true;
+    bool gen_error_history = true;
+    bool generate_class_list = true;
+    bool annotation_report = false;
+    // No progress lines on standard output.
+    bool minimize_screen_output = false;
     // The three characters that end every frame and pop-up window name.
     std::string window_id = "   ";
 
@@ -55,8 +65,11 @@ struct run_settings {
     std::string main_frame_name() const { return "main_frame_" + window_id; }
     std::string part_list_frame_name() const { return "part_list_" + window_id; }
 
-    // The configuration's settings now, the window id drawn first when the
-    // run has none yet (html_output::gen_unique_window_id).
+    // The configuration's settings now.  The window id is "000" under
+    // diffable output; otherwise the one the inspection records gave; when
+    // they gave none, one drawn from 000 .. 999 for this run.  The
+    // configuration is only read: a program that keeps the id (in the
+    // history database) takes it from the settings.
     static run_settings of_configuration();
 };
 
@@ -79,14 +92,6 @@ public:
     const output_paths::run_paths& paths() const;
 
     const run_settings& settings() const { return settings_; }
-    bool has_history_database() const { return settings_.has_history_database; }
-    bool diffable_output() const { return settings_.diffable_output; }
-    bool partitioned() const { return settings_.partitioned; }
-    bool gen_message_status() const { return settings_.gen_message_status; }
-    bool logging_output() const { return settings_.logging_output; }
-    const std::string& window_id() const { return settings_.window_id; }
-    std::string main_frame_name() const { return settings_.main_frame_name(); }
-    std::string part_list_frame_name() const { return settings_.part_list_frame_name(); }
 
     // The page paths decided for the run's source files, set once before
     // the first page is written (st::page_names::decide_page_paths); until

@@ -140,25 +140,25 @@ void version_line(stream& s, const run_context& run, std::string_view label,
         format(s, "%1, -1, none%n", label);
         return;
     }
-    const bool diffable = run.diffable_output();
+    const bool diffable = run.settings().diffable_output;
     format(s, "%1, %2, %3%n", label, db::image(id, diffable),
            run.database().date_and_time_of_inspection(id, diffable));
 }
 
 void gen_auditra_versions(stream& s, const run_context& run) {
     put_line(s, "Age, Inspection-Id, Date-Timestamp");
-    if (run.has_history_database()) version_line(s, run, "base", run.comparison_id());
+    if (run.settings().has_history_database) version_line(s, run, "base", run.comparison_id());
     version_line(s, run, "current", run.current_id());
 }
 
 void put_auditra_version(stream& s, const run_context& run) {
-    format(s, "$$ Version, %1%n", versions::rcs_revision(run.diffable_output()));
+    format(s, "$$ Version, %1%n", versions::rcs_revision(run.settings().diffable_output));
 }
 
 void gen_line_for_csv_file(stream& csv, const run_context& run, std::string_view dir_name,
                            const mt::file_info* file) {
     const std::string nick = st::html_output::nick_name(file->file_name);
-    const bool diffable = run.diffable_output();
+    const bool diffable = run.settings().diffable_output;
     for_each_warning_or_check([&](mt::subkind k) {
         if (mt::check_count_for_file(k, file) < 1) return;
         format(csv, "%1, %2, ", db::image(run.comparison_id(), diffable),
@@ -166,7 +166,8 @@ void gen_line_for_csv_file(stream& csv, const run_context& run, std::string_view
         format(csv, "%1, %2, ", dir_name, nick);
         put(csv, be::be_messages::readable_subkind(k));
         put(csv, ", ");
-        display_summary_counts(csv, k, file->file_error_summary, run.has_history_database());
+        display_summary_counts(csv, k, file->file_error_summary,
+                               run.settings().has_history_database);
     });
 }
 
@@ -320,7 +321,7 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     gen_auditra_versions(s, run);
 
     blank_line(s);
-    const bool with_database = run.has_history_database();
+    const bool with_database = run.settings().has_history_database;
     const mt::error_counts_array total =
         write_directories(run, s, all_dirs, "Dir, ", current_columns, with_database);
     int result = print_file_summary_table(run, all_files, s, with_database);
@@ -342,7 +343,7 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
 void gen_csv_listing(const run_context& run, mt::dir_seq all_dirs, const std::string& list_dir) {
     utils::output::streams::files::stream csv(list_dir + "/overview.csv");
     put(csv, "Base, Now, Dir, File, Category, ");
-    error_header(csv, run.has_history_database());
+    error_header(csv, run.settings().has_history_database);
     {
         st::languages::language_scope in_default_language(st::languages::default_language());
         for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs))
@@ -363,7 +364,7 @@ int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     utils::output::streams::files::stream s(list_folder() + "/old_overview.txt");
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);
-    if (run.has_history_database()) {
+    if (run.settings().has_history_database) {
         put_line(s, "$$ Error Key, 2");
         put_line(s, "Age, Inspection-Id, Date-Timestamp");
         version_line(s, run, "old", run.comparison_id());
@@ -371,8 +372,10 @@ int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     }
     blank_line(s);
 
-    write_directories(run, s, all_dirs, "Directory, ", old_columns, run.has_history_database());
-    const int result = summary_table(run, all_files, s, old_columns, run.has_history_database());
+    write_directories(run, s, all_dirs, "Directory, ", old_columns,
+                      run.settings().has_history_database);
+    const int result =
+        summary_table(run, all_files, s, old_columns, run.settings().has_history_database);
     blank_line(s);
     put_auditra_version(s, run);
     utils::output::streams::files::close(s);

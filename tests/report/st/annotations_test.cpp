@@ -61,7 +61,6 @@ protected:
         mt::initialize();
         ann::initialize();
         st::output_paths::set_message_directory(dir.file("out"));
-        config().minimize_screen_output = true;
         std::filesystem::create_directories(dir.path() / "out/html");
     }
     // The annotations' debug switch follows the command line, which the
@@ -115,7 +114,6 @@ protected:
         config().library_file_name = saved.library_file_name;
         config().database_path = saved.database_path;
         config().output_directory = saved.output_directory;
-        config().minimize_screen_output = saved.minimize_screen_output;
         std::vector<mio::messages_per_file*> entries;
         mio::file_name_to_messages_mappings::iterate(
             *r.all_messages, [&](const db::spelling&, auto* f) { entries.push_back(f); });
@@ -127,7 +125,8 @@ protected:
 
     // What the report is written with: diffable output; a test that keeps a
     // history database says so.
-    st::run_settings settings{.diffable_output = true, .window_id = "000"};
+    st::run_settings settings{
+        .diffable_output = true, .minimize_screen_output = true, .window_id = "000"};
 
     struct report {
         mt::overview_lists lists;

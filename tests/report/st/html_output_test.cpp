@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "st/inspection_configuration.hpp"
-#include "support/report_state.hpp"
-
 namespace {
 
 using namespace st::html_output;
-namespace config = st::inspection_configuration;
 
 TEST(ImproveNumberReadability, RewritesPowersOfTwoValueSetsAndRanges) {
     struct {
@@ -60,34 +56,6 @@ TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
     EXPECT_EQ(nick_name("foo.adb"), "foo.adb");
     EXPECT_EQ(get_empty_orig_source_file(),
               std::string(" Quillmark Auditra: No source file available. \n\0", 48));
-}
-
-class WindowId : public test_support::report_state_test {};
-
-TEST_F(WindowId, DiffableOutputGivesZerosOnEveryCall) {
-    config::inspection().unique_window_id_buffer = {'4', '2', '7'};
-    config::inspection().diffable_output = true;
-    gen_unique_window_id();
-    EXPECT_EQ(unique_window_id(), "000");
-    EXPECT_EQ(main_frame_name(), "main_frame_000");
-    EXPECT_EQ(part_list_frame_name(), "part_list_000");
-}
-
-TEST_F(WindowId, IdFromTheRecordsWins) {
-    config::inspection().unique_window_id_buffer = {'4', '2', '7'};
-    gen_unique_window_id();
-    EXPECT_EQ(unique_window_id(), "427");
-}
-
-TEST_F(WindowId, WithoutOneTheFirstDrawHoldsForTheRun) {
-    gen_unique_window_id();
-    const std::string first = unique_window_id();
-    ASSERT_EQ(first.size(), 3u);
-    for (char c : first) EXPECT_TRUE(c >= '0' && c <= '9') << first;
-    for (int i = 0; i < 5; ++i) {
-        gen_unique_window_id();
-        EXPECT_EQ(unique_window_id(), first);
-    }
 }
 
 }  // namespace

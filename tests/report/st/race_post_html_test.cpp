@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "st/html_output.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
 #include "support/golden_files.hpp"
@@ -91,7 +90,7 @@ TEST_F(RacePages, AllZerosSayNoRaceConditionsAndStillListEveryPartition) {
 }
 
 // The run's settings draw the window id when the records gave none; the
-// pages use it.
+// pages use it, and the configuration is left as it was.
 TEST_F(RacePages, TheRunsWindowIdIsDrawnWhenTheRecordsGaveNone) {
     ASSERT_EQ(config::inspection().unique_window_id_buffer, config::no_window_id);
     settings_ = st::run_settings::of_configuration();
@@ -99,7 +98,7 @@ TEST_F(RacePages, TheRunsWindowIdIsDrawnWhenTheRecordsGaveNone) {
     save_error_tally(1, races(1, 0, 0), 0, 0);
     write_pages();
     const std::string id = settings_.window_id;
-    EXPECT_EQ(st::html_output::unique_window_id(), id);
+    EXPECT_EQ(config::inspection().unique_window_id_buffer, config::no_window_id);
     ASSERT_EQ(id.size(), 3u);
     for (char c : id) EXPECT_TRUE(c >= '0' && c <= '9') << id;
     const test_support::html_document summary(page("race_part_summary.html"));

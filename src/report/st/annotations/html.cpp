@@ -179,9 +179,9 @@ public:
         const std::string popup = popup_for_annotation(
             page_names::dir_from_html_root(run_, file_rec),
             html_output::html_annotation_file_name(page_names::page_name(run_, file_rec)), true,
-            "#", "opener", run_.window_id());
+            "#", "opener", run_.settings().window_id);
         s_.put(file_cell, root, nick, ps::file_link(html_output::html_annotation_file_name(root)),
-               "annotations_" + run_.window_id(), popup);
+               "annotations_" + run_.settings().window_id, popup);
         for (subkind k : counted_kinds) {
             if (deltas_) {
                 const utils::natural base = counts.base(k);
@@ -403,7 +403,7 @@ public:
             const std::string frameset =
                 html_output::html_frameset_file_name(page_names::page_name(run_, file_rec_));
             s_.put(linked_procedure, proc_text, line, ps::script_attr_link(frameset),
-                   ps::file_link(frameset), run_.main_frame_name(),
+                   ps::file_link(frameset), run_.settings().main_frame_name(),
                    html_output::msg_file_anchor_for_line(html_output::src_id_prefix_enum::METHOD,
                                                          line));
         } else {
@@ -519,7 +519,7 @@ constexpr section inspection_line_end = R"html( </TD> </TR>
 
 void gen_current_and_base_inspection_line(ps::stream& s, const run_context& run) {
     const db::db_handle& h = run.database();
-    const bool diffable = run.diffable_output();
+    const bool diffable = run.settings().diffable_output;
     s.put(current_inspection, h.date_and_time_of_inspection(run.current_id(), diffable),
           db::image(run.current_id(), diffable));
     if (run.current_id() != run.comparison_id())

@@ -121,7 +121,7 @@ void put_lineage_marker(ps::stream& s, bool is_dropped, bool is_new_not_rename) 
 class dir_list_page {
 public:
     dir_list_page(ps::stream& s, const run_context& run)
-        : s_(s), run_(run), window_id_(run.window_id()) {}
+        : s_(s), run_(run), window_id_(run.settings().window_id) {}
 
     // The whole inspection's heading and its link to all files.
     void heading(std::string_view source_list_name) {
@@ -149,7 +149,7 @@ private:
 class source_list_page {
 public:
     source_list_page(ps::stream& s, const run_context& run)
-        : s_(s), run_(run), main_frame_(run.main_frame_name()) {}
+        : s_(s), run_(run), main_frame_(run.settings().main_frame_name()) {}
 
     // The whole inspection's list of all files.
     void all_files_heading() {
@@ -267,7 +267,8 @@ bool partition_file_is_a_rename(const run_context& run, const dropped_files_set&
 void set_up_dropped_files_set(dropped_files_set& dropped, const run_context& run) {
     if (dropped.already_built_up()) return;
     dropped.mark_built_up();
-    if (!run.has_history_database() || !db::is_valid_inspection_id(run.comparison_id())) return;
+    if (!run.settings().has_history_database || !db::is_valid_inspection_id(run.comparison_id()))
+        return;
     const db::db_handle& handle = run.database();
     // The list is only read here: it is released however the loop ends.
     struct released_at_end {
@@ -323,7 +324,7 @@ void build_dir_and_source_list_file(std::string_view title_prefix, ps::stream& d
 
 void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_seq part_files,
                         const run_context& run, const dropped_files_set& dropped) {
-    if (!run.partitioned()) return;
+    if (!run.settings().partitioned) return;
     const std::string p = image(partition_num);
     const std::string& html_dir = output_paths::current().html_directory();
     const std::string source_list_name = "Part" + p + "_sourcelist.html";

@@ -67,7 +67,7 @@ void copy_in_files_from_release_area(const run_context& run, const std::string& 
     copy("/javascript/", "index.js");
     copy("/javascript/", "style.css");
     copy("/doc/", "seal.gif");
-    if (run.gen_message_status()) copy("/doc/", "editicon.gif");
+    if (run.settings().gen_message_status) copy("/doc/", "editicon.gif");
 }
 
 }  // namespace st::html_listings

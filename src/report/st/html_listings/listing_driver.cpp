@@ -54,8 +54,6 @@ bool is_last_good_partition() {
 
 // Progress lines on standard output: the previous line blanked out, then
 // the text, ended by a carriage return without a line feed.
-bool progress_shown(bool progress_bar) { return progress_bar && !config().minimize_screen_output; }
-
 void progress_line(std::string_view text) {
     std::string line = "\r";
     line.append(79, ' ');
@@ -112,6 +110,9 @@ private:
     // wrote, its tables built from the same stored messages: a call that is
     // not the last good partition's after another such call.
     bool repeats_earlier_call(const listing_run_state& state) const;
+    // Whether the call shows progress lines: the debug flag "progress_bar"
+    // on and the run's screen output not minimized.
+    bool progress_shown() const { return progress_bar_ && !run_.settings().minimize_screen_output; }
     // The rest of such a call: the progress lines of the files and the
     // partition's lists; the earlier call's total error count.
     int repeat_earlier_call(const listing_run_state& state);
@@ -165,7 +166,8 @@ void listing_call::one_file(const db::source_history_record& file_rec, spelling 
 // files, so that a current file taking a dropped file's page path (its
 // rename) finds it.
 void listing_call::handle_dropped_files() {
-    if (!run_.has_history_database() || !db::is_valid_inspection_id(comparison_id_)) return;
+    if (!run_.settings().has_history_database || !db::is_valid_inspection_id(comparison_id_))
+        return;
     db::db_handle& handle = run_.database();
     {
         within_pool in_error_msg_pool(error_msg_pool_);
@@ -196,13 +198,12 @@ void listing_call::generate_current_files() {
         const spelling file_name = handle.source_file_name(file_rec);
         current_file_names_.push_back(file_name);
         try {
-            if (progress_shown(progress_bar_))
-                progress_line(file_progress_text(i, db::text(file_name)));
+            if (progress_shown()) progress_line(file_progress_text(i, db::text(file_name)));
             one_file(file_rec, file_name, messages, false);
         } catch (const utils::program_exit::exit_request&) {
             throw;
         } catch (...) {
-            if (run_.logging_output())
+            if (run_.settings().logging_output)
                 st::logging::add_to_log_file(
                     "Tool limitation " +
                     st::program_startup::exception_information(std::current_exception()) +
@@ -218,12 +219,12 @@ bool listing_call::repeats_earlier_call(const listing_run_state& state) const {
 }
 
 int listing_call::repeat_earlier_call(const listing_run_state& state) {
-    if (progress_shown(progress_bar_)) {
+    if (progress_shown()) {
         int i = 0;
         for (const spelling file_name : state.earlier.file_names)
             progress_line(file_progress_text(++i, db::text(file_name)));
     }
-    if (run_.partitioned()) gen_partition_description(run_, state.dropped_files);
+    if (run_.settings().partitioned) gen_partition_description(run_, state.dropped_files);
     return state.earlier.total_errors;
 }
 
@@ -262,9 +263,9 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
-        if (run_.partitioned()) gen_partition_description(run_, state.dropped_files);
+        if (run_.settings().partitioned) gen_partition_description(run_, state.dropped_files);
         if (is_last_good_partition()) {
-            if (progress_shown(progress_bar_)) progress_line("Generating Overview Output");
+            if (progress_shown()) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
             st::languages::language_scope language(st::languages::default_language());
             gen_html_overview_listings(run_, partition_success, lists.all_dirs, lists.all_files,
@@ -277,12 +278,13 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         total_errors =
             st::text_listing::gen_overview_listing(run_, lists.all_dirs, lists.all_files);
     }
-    if (run_.gen_message_status())
+    if (run_.settings().gen_message_status)
         st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
-    if (config().annotation_report) gen_html_annotation_report();
-    if (config().gen_error_history && run_.has_history_database() && is_last_good_partition()) {
+    if (run_.settings().annotation_report) gen_html_annotation_report();
+    if (run_.settings().gen_error_history && run_.settings().has_history_database &&
+        is_last_good_partition()) {
         utils::timing::timer t("Time to generate error_history");
-        if (progress_shown(progress_bar_)) progress_line("Generating Message History");
+        if (progress_shown()) progress_line("Generating Message History");
         const st::error_history::error_history_result history =
             st::error_history::gen_error_history(run_, st::error_history::every_stored_inspection,
                                                  st::error_history::every_stored_inspection);
@@ -347,7 +349,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     pages.module_mapping = tables.module_mapping;
     pages.dropped_messages = tables.dropped_messages;
     gen_html_listing(run, html_file_dir, pages);
-    if (run.gen_message_status()) {
+    if (run.settings().gen_message_status) {
         // Whether the listing found the file's text.
         pages.source_exists =
             current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;

@@ -63,7 +63,7 @@ void gen_html_overview_listings(const run_context& run, const std::vector<bool>&
     if (mt::file_info_seqs::length(all_files) == 0) return;
     overview_run r(run, partition_success, all_dirs, all_files, the_dropped_file_mapping);
     r.is_valid_baseline = db::is_valid_inspection_id(r.comparison_id);
-    r.id = run.window_id();
+    r.id = run.settings().window_id;
     gen_check_overview(r);
     write_title_bar(r);
     write_dir_and_source_lists(r);
@@ -71,7 +71,7 @@ void gen_html_overview_listings(const run_context& run, const std::vector<bool>&
     copy_in_files_from_release_area(run, r.html_dir);
     write_index_tabs(r);
     write_index(r);
-    if (run.partitioned()) write_partition_list(r);
+    if (run.settings().partitioned) write_partition_list(r);
 }
 
 }  // namespace st::html_listings

@@ -116,13 +116,13 @@ void write_index(const overview_run& r) {
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(index_head);
-    if (r.run.gen_message_status()) s.put(index_onload);
+    if (r.run.settings().gen_message_status) s.put(index_onload);
     s.put(index_title_bar_frame, r.id);
-    if (r.run.partitioned())
-        s.put(index_lists_partitioned, r.id, r.run.part_list_frame_name());
+    if (r.run.settings().partitioned)
+        s.put(index_lists_partitioned, r.id, r.run.settings().part_list_frame_name());
     else
         s.put(index_lists, r.id);
-    s.put(index_main_frames, r.id, r.run.main_frame_name());
+    s.put(index_main_frames, r.id, r.run.settings().main_frame_name());
     files::close(file);
 }
 

@@ -174,7 +174,7 @@ public:
         ps::stream s(file);
         s.put(ps::page_opening);
         s.put(index_tabs_head);
-        const std::string main_frame = r_.run.main_frame_name();
+        const std::string main_frame = r_.run.settings().main_frame_name();
         for (const mt::file_info* f : mt::file_info_seqs::view(r_.all_files)) {
             if (mt::has_been_renamed(f->presence)) continue;
             const std::string rel = page_names::page_path(r_.run, f->file_rec);
@@ -233,7 +233,8 @@ private:
     }
 
     void handle_file_name(ps::stream& s, const tab_file& t) {
-        const bool with_edit_icon = t.can_edit_file_messages && r_.run.gen_message_status();
+        const bool with_edit_icon =
+            t.can_edit_file_messages && r_.run.settings().gen_message_status;
         const page_template<html_text>& name_cell =
             t.is_dropped_file
                 ? (with_edit_icon ? tab_name_dropped_with_edit_icon : tab_name_dropped)
@@ -244,7 +245,7 @@ private:
         if (with_edit_icon)
             s.put(edit_icon, message_status::html::popup_for_message_status(
                                  t.package_dir, t.msg_status_file_name_no_dir, true, "#", "top",
-                                 "not_set", "not_set", r_.run.window_id()));
+                                 "not_set", "not_set", r_.run.settings().window_id));
     }
 
     void handle_file_source_tab(ps::stream& s, const tab_file& t, std::string_view main_frame) {

@@ -129,12 +129,13 @@ public:
 
 private:
     void heading_for_overview_file(ps::stream& s) {
-        const bool diffable = r_.run.diffable_output();
+        const bool diffable = r_.run.settings().diffable_output;
         // The id is digits, or "???" under diffable output.
         s.put(overview_heading,
               r_.run.database().date_and_time_of_inspection(r_.current_id, diffable),
               db::image(r_.current_id, diffable));
-        if (r_.run.has_history_database()) gen_key_for_old_new(s, r_.run, r_.comparison_id);
+        if (r_.run.settings().has_history_database)
+            gen_key_for_old_new(s, r_.run, r_.comparison_id);
         s.put(overview_heading_end);
     }
 
@@ -155,7 +156,7 @@ private:
         const auto files = mt::file_info_seqs::view(r_.all_files);
         std::vector<int> order(files.size());
         std::iota(order.begin(), order.end(), 0);
-        const bool with_database = r_.run.has_history_database();
+        const bool with_database = r_.run.settings().has_history_database;
         std::sort(order.begin(), order.end(), [&](int i, int j) {
             const mt::error_counts_array& a = files[i]->error_counts;
             const mt::error_counts_array& b = files[j]->error_counts;
@@ -173,7 +174,7 @@ private:
 
     void build_file_hot_spots_table(ps::stream& s) {
         const bool display_column_for_added_dropped =
-            r_.run.has_history_database() && check_for_added_or_dropped_file_hot_spots();
+            r_.run.settings().has_history_database && check_for_added_or_dropped_file_hot_spots();
         const auto files = mt::file_info_seqs::view(r_.all_files);
         mt::error_counts_array totals;
         bool table_opened = false;
@@ -195,8 +196,8 @@ private:
             s.put(no_messages);
             return;
         }
-        display_total_error_severity(s, totals, r_.run.has_history_database(), r_.is_valid_baseline,
-                                     display_column_for_added_dropped);
+        display_total_error_severity(s, totals, r_.run.settings().has_history_database,
+                                     r_.is_valid_baseline, display_column_for_added_dropped);
         display_check_and_non_check_error_counts(
             s, r_.total_check_error_count,
             std::max(0, compute_total_error_count() - r_.total_check_error_count),
@@ -214,7 +215,7 @@ private:
     }
 
     void heading_for_file_hot_spots_table(ps::stream& s, bool display_column_for_added_dropped) {
-        if (!r_.run.has_history_database()) {
+        if (!r_.run.settings().has_history_database) {
             s.put(hot_spots_table);
             error_header_no_database(s);
         } else {
@@ -239,7 +240,7 @@ private:
         s.put(hot_spot_file, ps::file_link(href),
               ps::text_with_breaks(page_names::reader_page_path(r_.run, f->file_rec) + mark),
               ps::script_attr_link(href));
-        display_error_counts(s, f->error_counts, r_.run.has_history_database());
+        display_error_counts(s, f->error_counts, r_.run.settings().has_history_database);
         s.put(row_end);
     }
 

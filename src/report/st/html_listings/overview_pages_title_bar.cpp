@@ -125,7 +125,7 @@ constexpr page_template<html_text, html_text, html_text> title_bar_totals =
 }  // namespace
 
 void write_title_bar(const overview_run& r) {
-    const config::config_record& c = config::inspection();
+    const run_settings& c = r.run.settings();
     files::stream file(r.page(title_bar_file_name));
     ps::stream s(file);
     s.put(ps::page_opening);
@@ -135,12 +135,12 @@ void write_title_bar(const overview_run& r) {
     if (c.race_conditions)
         s.put(race_conditions_button,
               popup_for_race_conditions(html_output::race_index_file_name, r.id));
-    if (c.gen_error_history && r.run.has_history_database())
+    if (c.gen_error_history && c.has_history_database)
         s.put(history_button, popup_for_error_history(error_history_file_name, r.id));
     if (c.generate_class_list)
         s.put(module_list_button, popup_for_class_list(class_list_file_name, r.id),
               languages::module_display_string());
-    if (r.run.gen_message_status())
+    if (c.gen_message_status)
         s.put(messages_button, message_status::html::popup_for_status_overview(r.id));
     if (c.annotation_report) s.put(annotations_button, r.id);
     s.put(help_button, popup_for_online_help(help_file_name, r.id));

@@ -36,7 +36,7 @@ using namespace source_pages_detail;
 source_pages::source_pages(const run_context& run, source_file_tables tables)
     : run_(run),
       t_(std::move(tables)),
-      with_database_(run.has_history_database()),
+      with_database_(run.settings().has_history_database),
       is_valid_baseline_(db::is_valid_inspection_id(run_.comparison_id())) {
     if (t_.file_rec == nullptr || t_.current_file_info == nullptr)
         utils::exceptions::raise_exception<utils::constraint_error>("source pages without a file");
@@ -96,7 +96,7 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
     source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
     if (!tables.is_dropped_file) {
-        gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(), run.window_id());
+        gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(), run.settings().window_id);
         files::stream listing(dir + pages.listing_name());
         files::stream messages(dir + pages.messages_name());
         ps::stream listing_page(listing);

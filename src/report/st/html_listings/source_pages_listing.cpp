@@ -541,7 +541,7 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
     is_more_errors_ = false;
     current_method_ = nullptr;
     show_annotations_ = db::command_arguments::debug_flag_is_on("show_annotations", true);
-    window_id_ = run_.window_id();
+    window_id_ = run_.settings().window_id;
     const std::string_view no_link;
     const std::string_view nick = nick_;
 

@@ -172,7 +172,8 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
         const std::string frameset =
             html_frameset_file_name_for_precond_from_root(run_, *t_.file_rec, m);
         gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
-                          back_to_html_ + frameset, callee_line, annotation_loc, run_.window_id());
+                          back_to_html_ + frameset, callee_line, annotation_loc,
+                          run_.settings().window_id);
         s.put(precondition_kind_cell_end);
     } else if (anchor) {
         s.put(precondition_kind_cell, anchor->method_line, anchor->index,
@@ -182,11 +183,11 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
     }
     if (warning_or_check) {
         if (level == severity::LOW || level == severity::MEDIUM || level == severity::HIGH) {
-            if (run_.gen_message_status()) {
+            if (run_.settings().gen_message_status) {
                 const std::string popup = message_status::html::popup_for_message_status(
                     page_names::dir_from_html_root(run_, *t_.file_rec), status_name(), false,
                     "#id_" + image(m.message_id), "top", age_marker, readable(level),
-                    run_.window_id());
+                    run_.settings().window_id);
                 s.put(level_cell_with_status, ps::file_link(back_to_html_), popup, m.message_id,
                       readable(level));
             } else {

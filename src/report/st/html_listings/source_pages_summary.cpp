@@ -297,7 +297,7 @@ int source_pages::heading_for_summary_file(stream& s) {
         s.put(heading_dropped_name, nick_);
     else
         s.put(heading_linked_name, nick_, ps::file_link(frameset_name()));
-    const bool diffable = run_.diffable_output();
+    const bool diffable = run_.settings().diffable_output;
     s.put(heading_checks, image(info.checks_analyzed, ','), image(info.checks_passed, ','),
           percent(info.checks_passed, info.checks_analyzed),
           h.date_and_time_of_inspection(run_.current_id(), diffable),

@@ -404,7 +404,7 @@ void gen_key_for_old_new(ps::stream& s, std::string_view old_date_and_time,
 
 void gen_key_for_old_new(ps::stream& s, const run_context& run,
                          db::inspection_id_type old_inspection_id) {
-    const bool diffable = run.diffable_output();
+    const bool diffable = run.settings().diffable_output;
     gen_key_for_old_new(s, run.database().date_and_time_of_inspection(old_inspection_id, diffable),
                         db::image(old_inspection_id, diffable));
 }

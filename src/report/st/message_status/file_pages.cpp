@@ -455,7 +455,7 @@ private:
         r.level = level;
         r.text = db::text(m.message);
         r.first_appearance = db::date_of_first_appearance(m);
-        r.is_new = mt::display_msg_as_new(ages_, m, run_.has_history_database());
+        r.is_new = mt::display_msg_as_new(ages_, m, run_.settings().has_history_database);
         return r;
     }
 
@@ -499,10 +499,11 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         html_output::html_frameset_file_name(page_names::page_path(run, file_rec));
     if (!mt::file_has_any_messages(current_file_info)) return;
 
-    const bool diffable = run.diffable_output();
+    const bool diffable = run.settings().diffable_output;
     status_heading heading{h.date_and_time_of_inspection(run.current_id(), diffable),
-                           db::image(run.current_id(), diffable), std::nullopt, run.window_id()};
-    if (run.has_history_database())
+                           db::image(run.current_id(), diffable), std::nullopt,
+                           run.settings().window_id};
+    if (run.settings().has_history_database)
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
     file_status_pages pages(html_file_dir, page_names::page_name(run, file_rec), nick, frameset,
@@ -514,7 +515,7 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         driver.rows_and_map_entries_of_line(static_cast<int>(line->line), line->messages,
                                             is_dropped_file);
     }
-    if (!is_dropped_file && run.has_history_database() &&
+    if (!is_dropped_file && run.settings().has_history_database &&
         db::is_valid_inspection_id(run.comparison_id())) {
         if (mt::file_is_a_rename(run, file_rec, dropped_files)) {
             const mt::dropped_file_rec* dropped =

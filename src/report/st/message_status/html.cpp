@@ -315,7 +315,7 @@ public:
     status_overview_page(const run_context& run, mt::file_info_seq all_files)
         : run_(run),
           all_files_(all_files),
-          window_id_(run.window_id()),
+          window_id_(run.settings().window_id),
           file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name)) {}
 
     void write() {

@@ -146,10 +146,13 @@ protected:
 
     std::string out() const { return (dir.path() / "out").string(); }
     // What the HTML steps are written with: diffable output, a history
-    // database, and the message status pages the records ask for.
+    // database, and as the records say, the message status pages, the
+    // annotation report's placeholder and no progress lines.
     st::run_settings settings{.diffable_output = true,
                               .has_history_database = true,
                               .gen_message_status = true,
+                              .annotation_report = true,
+                              .minimize_screen_output = true,
                               .window_id = "000"};
     // The installation whose script, style sheet, images and help pages
     // the overview pages copy: the build tree's.
@@ -198,7 +201,7 @@ TEST_F(ListingDriver, TheProgressLineNamesTheFileByItsLast37Characters) {
         files.push_back({name, "", {check(2, i)}});
     }
     run(1, {files});
-    config().minimize_screen_output = false;
+    settings.minimize_screen_output = false;
     test_capture::fd_capture out(1);
     html(0, {}, 0);
     const std::string text = out.text();
@@ -424,7 +427,7 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
     handle.comparison_inspection() = 1;
     config().partition_count = 4;
     settings.partitioned = true;
-    config().minimize_screen_output = false;
+    settings.minimize_screen_output = false;
     const std::vector<bool> success(4, true);
     struct call_result {
         int errors;

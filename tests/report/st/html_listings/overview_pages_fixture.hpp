@@ -78,11 +78,6 @@ protected:
         config().auditra_env_var_spelling = intern(std::string(TRINDLE_BIN_DIR) + "/data");
         fs::create_directory(out_.path() / "html");
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
-        // Every optional part off; a test switches on what it shows.
-        config().race_conditions = false;
-        config().gen_error_history = false;
-        config().generate_class_list = false;
-        config().annotation_report = false;
     }
     void TearDown() override {
         db::inspection_database_handle = nullptr;
@@ -172,8 +167,14 @@ protected:
 
     scratch_directory out_{"overview_pages"};
     db::xml::xml_db_handle handle_;
-    // Diffable output; every optional page off, as in the configuration.
-    st::run_settings settings{.diffable_output = true, .window_id = "000"};
+    // Diffable output; every optional page off: a test switches on what it
+    // shows.
+    st::run_settings settings{.diffable_output = true,
+                              .race_conditions = false,
+                              .gen_error_history = false,
+                              .generate_class_list = false,
+                              .annotation_report = false,
+                              .window_id = "000"};
     std::optional<st::run_context> run_;
     mt::dropped_file_mapping* dropped_ = nullptr;
 };

@@ -99,11 +99,11 @@ const std::vector<file_spec> small_inspection = {
 TEST_F(OverviewPages, PartitionedWithHistory) {
     with_database();
     partitioned(2, 2);
-    config().race_conditions = true;
-    config().gen_error_history = true;
-    config().generate_class_list = true;
+    settings.race_conditions = true;
+    settings.gen_error_history = true;
+    settings.generate_class_list = true;
     settings.gen_message_status = true;
-    config().annotation_report = true;
+    settings.annotation_report = true;
     write(small_inspection, {true, true});
     for (const char* name : {"index.html", "titlebar.html", "dirlist.html", "sourcelist.html",
                              "overview.html", "overview_tabs.html", "partitions_for_files.html"})
@@ -211,26 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
     Each, TitleBarButtons,
     ::testing::Values(
         button_case{"RaceConditions",
-                    [](st::run_settings&) { config::inspection().race_conditions = true; },
+                    [](st::run_settings& settings) { settings.race_conditions = true; },
                     "Race Conditions"},
         button_case{"History",
                     [](st::run_settings& settings) {
-                        config::inspection().gen_error_history = true;
+                        settings.gen_error_history = true;
                         settings.has_history_database = true;
                     },
                     "History"},
         // The history needs a history database.
         button_case{"HistoryWithoutDatabase",
-                    [](st::run_settings&) { config::inspection().gen_error_history = true; },
-                    nullptr},
+                    [](st::run_settings& settings) { settings.gen_error_history = true; }, nullptr},
         button_case{"ModuleList",
-                    [](st::run_settings&) { config::inspection().generate_class_list = true; },
+                    [](st::run_settings& settings) { settings.generate_class_list = true; },
                     "Module List"},
         button_case{"Messages",
                     [](st::run_settings& settings) { settings.gen_message_status = true; },
                     "Messages"},
         button_case{"Annotations",
-                    [](st::run_settings&) { config::inspection().annotation_report = true; },
+                    [](st::run_settings& settings) { settings.annotation_report = true; },
                     "Annotations"},
         button_case{"None", [](st::run_settings&) {}, nullptr}),
     [](const ::testing::TestParamInfo<button_case>& info) { return std::string(info.param.name); });
