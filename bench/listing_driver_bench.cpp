@@ -139,18 +139,16 @@ void BM_ListingDriver(benchmark::State& state) {
     data_set& d = data();
     auto& config = st::inspection_configuration::inspection();
     const bool not_last = state.range(0) == 1;
-    config.partition_number = not_last ? 1 : 0;
     config.partition_count = not_last ? 2 : 0;
     int errors = 0;
     // The settings of the runs: one window id for all of them.
     const st::run_settings settings = st::run_settings::of_configuration();
     for (auto _ : state) {
-        st::html_listings::reset_run_state();
         st::run_context run(db::the_handle(), 2, db::determine_inspection_id_for_old(),
                             &st::output_paths::current(), settings);
-        errors = st::html_listings::gen_listings_from_database(run, {true, true}, not_last ? 2 : 0);
+        errors = st::html_listings::gen_listings_from_database(run, not_last ? 1 : 0, {true, true},
+                                                               not_last ? 2 : 0);
     }
-    config.partition_number = 0;
     config.partition_count = 0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.source_bytes));
     state.counters["files"] = files;

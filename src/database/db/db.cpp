@@ -99,8 +99,11 @@ void add_file_to_partition(source_history_id_type file) {
 }
 
 bool file_in_current_partition(const source_history_record& source) {
-    file_sets::set* const* set =
-        partition_to_files::lookup_optional_cptr(*partitions(), current_partition());
+    return file_in_partition(source, current_partition());
+}
+
+bool file_in_partition(const source_history_record& source, std::int32_t partition) {
+    file_sets::set* const* set = partition_to_files::lookup_optional_cptr(*partitions(), partition);
     return set != nullptr && file_sets::is_present(**set, source.history_id);
 }
 

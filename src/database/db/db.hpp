@@ -236,6 +236,8 @@ void reinit_partition_files();
 // Adds the version to the current partition's set (made on first use).
 void add_file_to_partition(source_history_id_type file);
 bool file_in_current_partition(const source_history_record& source);
+// Whether the version is in that partition's set.
+bool file_in_partition(const source_history_record& source, std::int32_t partition);
 
 // ------------------------------------------------------------ names
 

@@ -297,7 +297,6 @@ void run_state::pass_2() {
 }
 
 void run_state::html() {
-    st::html_listings::reset_run_state();
     // Counted in a wider type, so the count stops at the last partition
     // whatever its number.
     for (std::int64_t number = first_good_partition_; number <= last_good_partition_; ++number) {
@@ -325,7 +324,7 @@ void run_state::html() {
                                              &st::output_paths::current(), report_settings());
                     }
                     totals_.num_errors = st::html_listings::gen_listings_from_database(
-                        *run_context_, partition_success_, last_good_partition_);
+                        *run_context_, p, partition_success_, last_good_partition_);
                 });
             },
             [&](const std::string& information) {

@@ -8,14 +8,19 @@
 // pages from here instead of asking the globals again for each file.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
 #include "st/output_paths.hpp"
 #include "st/page_paths.hpp"
+#include "utils/spellings.hpp"
 
 namespace st {
 
@@ -73,6 +78,58 @@ struct run_settings {
     static run_settings of_configuration();
 };
 
+// The page paths (package/nick name, or the nick name alone) of the
+// comparison inspection's source files that are not in the current
+// inspection.  It belongs to the run's listing step: built once, in the
+// first call of the run, and kept for the partition lists of every call.
+class dropped_files_set {
+public:
+    bool already_built_up() const { return built_; }
+    bool contains(std::string_view page_path) const {
+        return paths_.find(page_path) != paths_.end();
+    }
+    void add(std::string_view page_path) { paths_.emplace(page_path); }
+    void mark_built_up() { built_ = true; }
+    // Empty and not built, as at the start of a run.
+    void reset() {
+        paths_.clear();
+        built_ = false;
+    }
+
+private:
+    std::set<std::string, std::less<>> paths_;
+    bool built_ = false;
+};
+
+// What the HTML step keeps from one call to the next within a run.  The
+// step is called once for each good partition, in partition order
+// (st::html_listings::gen_listings_from_database).
+struct listing_step_state {
+    // The partition of the call being made (0 for an inspection that is
+    // not partitioned) and the run's last good partition, set by each call.
+    int partition = 0;
+    int last_good_partition = 0;
+    // The call being made is the last good partition's: it writes the pages
+    // of single files and the overview pages.
+    bool is_last_good_partition() const { return partition == last_good_partition; }
+    // No call has been made yet in this run (the first one decides the page
+    // paths of the run's files and builds dropped_files).
+    bool first_call = true;
+    // The page paths of the comparison inspection's files gone from the
+    // current one, built in the first call.
+    dropped_files_set dropped_files;
+    // What the first call that was not the last good partition's, and that
+    // ended without failure, wrote for the inspection (the overviews, the
+    // annotation placeholder), for the calls like it that follow.
+    struct earlier_overviews {
+        bool written = false;
+        // The text overview's total error count.
+        int total_errors = 0;
+        // The current files in the order their progress lines name them.
+        std::vector<utils::spellings::spelling> file_names;
+    } earlier;
+};
+
 class run_context {
 public:
     // paths may be null for a run that writes no file (tests of the tables
@@ -99,6 +156,10 @@ public:
     const st::page_paths::decided_paths& page_paths() const { return page_paths_; }
     void set_page_paths(st::page_paths::decided_paths paths) { page_paths_ = std::move(paths); }
 
+    // The HTML step's state, kept from one call of the run to the next.
+    listing_step_state& listing_step() { return listing_step_; }
+    const listing_step_state& listing_step() const { return listing_step_; }
+
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.
     const db::files_to_messages::mapping& comparison_messages();
@@ -113,6 +174,7 @@ private:
     const output_paths::run_paths* paths_;
     run_settings settings_;
     st::page_paths::decided_paths page_paths_;
+    listing_step_state listing_step_;
     comparison_inspection_cache comparison_cache_;
 };
 

@@ -143,6 +143,10 @@ TEST(DbPartitions, FileVersionsOfEachPartition) {
     db::add_file_to_partition(5);
     EXPECT_TRUE(db::file_in_current_partition(v5));
     EXPECT_FALSE(db::file_in_current_partition(v3));
+    // Any partition's set, whichever is current.
+    EXPECT_TRUE(db::file_in_partition(v3, 1));
+    EXPECT_FALSE(db::file_in_partition(v5, 1));
+    EXPECT_FALSE(db::file_in_partition(v3, 7));
 
     db::reinit_partition_files();  // empties partition 2 only
     EXPECT_FALSE(db::file_in_current_partition(v5));

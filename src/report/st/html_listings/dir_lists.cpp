@@ -5,7 +5,6 @@
 #include "db/db_handle.hpp"
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/output_paths.hpp"
 #include "st/page_names.hpp"
 #include "st/run_context.hpp"
@@ -341,6 +340,7 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
 }
 
 void gen_partition_description(const run_context& run, const dropped_files_set& dropped) {
+    const int partition = run.listing_step().partition;
     utils::storage_management::subpools::subpool local_pool("Local_Pool");
     utils::storage_management::varying_pools::within_pool in_local_pool(local_pool);
     const db::db_handle& handle = run.database();
@@ -350,13 +350,12 @@ void gen_partition_description(const run_context& run, const dropped_files_set& 
     for (const db::source_history_record& r :
          db::source_history_seqs::view(handle.source_files_in_inspection(run.current_id()))) {
         const db::spelling name = handle.source_file_name(r);
-        if (!db::file_in_current_partition(r)) continue;
+        if (!db::file_in_partition(r, partition)) continue;
         mt::dir_ptr d = mt::get_dir_info(name, var_dirs, dir_mapping);
         mt::create_new_file_info(run, r, d, var_files, mt::dropped_enum::IN_CURRENT);
     }
     const mt::overview_lists lists = mt::finish_overview_preparation(var_files, var_dirs);
-    gen_partition_html(inspection_configuration::inspection().partition_number, lists.all_dirs,
-                       lists.all_files, run, dropped);
+    gen_partition_html(partition, lists.all_dirs, lists.all_files, run, dropped);
 }
 
 }  // namespace st::html_listings

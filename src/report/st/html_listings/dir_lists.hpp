@@ -13,38 +13,15 @@
 // string inside an onClick attribute.
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "db/db.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/run_context.hpp"
 
 namespace st::html_listings {
-
-// The page paths (package/nick name, or the nick name alone) of the
-// comparison inspection's source files that are not in the current
-// inspection.  It belongs to the listing driver's run: built once, in the
-// first call of the run, and kept for the partition lists of every call.
-class dropped_files_set {
-public:
-    bool already_built_up() const { return built_; }
-    bool contains(std::string_view page_path) const {
-        return paths_.find(page_path) != paths_.end();
-    }
-    void add(std::string_view page_path) { paths_.emplace(page_path); }
-    void mark_built_up() { built_ = true; }
-    // Empty and not built, as at the start of a run.
-    void reset() {
-        paths_.clear();
-        built_ = false;
-    }
-
-private:
-    std::set<std::string, std::less<>> paths_;
-    bool built_ = false;
-};
 
 // ------------------------------------------------------------ whole inspection
 
@@ -116,8 +93,8 @@ void gen_partition_html(int partition_num, message_tables::dir_seq part_dirs,
 
 // The file and directory records of the current partition's source files
 // (no message tables: zero counts), in the message tables' long-lived pool,
-// and the partition's page set (gen_partition_html for the inspection's
-// partition number).  Temporaries live in a pool "Local_Pool" for the call.
+// and the partition's page set (gen_partition_html for the partition of the
+// run's listing step).  Temporaries live in a pool "Local_Pool" for the call.
 void gen_partition_description(const run_context& run, const dropped_files_set& dropped);
 
 }  // namespace st::html_listings

@@ -12,11 +12,11 @@
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
 #include "st/error_history.hpp"
+#include "st/html_listings/dir_lists.hpp"
 #include "st/html_listings/error_history_page.hpp"
 #include "st/html_listings/overview_pages.hpp"
 #include "st/html_listings/simple_pages.hpp"
 #include "st/html_listings/source_pages.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_status/file_pages.hpp"
@@ -43,14 +43,6 @@ namespace mt = st::message_tables;
 using utils::spellings::spelling;
 using within_pool = utils::storage_management::varying_pools::within_pool;
 using subpool = utils::storage_management::subpools::subpool;
-
-st::inspection_configuration::config_record& config() {
-    return st::inspection_configuration::inspection();
-}
-
-bool is_last_good_partition() {
-    return config().partition_number == run_state().last_known_good_partition;
-}
 
 // Progress lines on standard output: the previous line blanked out, then
 // the text, ended by a carriage return without a line feed.
@@ -101,7 +93,10 @@ struct file_lists {
 class listing_call {
 public:
     explicit listing_call(run_context& run)
-        : run_(run), current_id_(run.current_id()), comparison_id_(run.comparison_id()) {}
+        : run_(run),
+          state_(run.listing_step()),
+          current_id_(run.current_id()),
+          comparison_id_(run.comparison_id()) {}
 
     int run(const std::vector<bool>& partition_success);
 
@@ -109,13 +104,13 @@ private:
     // Whether this call writes what an earlier call of the run already
     // wrote, its tables built from the same stored messages: a call that is
     // not the last good partition's after another such call.
-    bool repeats_earlier_call(const listing_run_state& state) const;
+    bool repeats_earlier_call() const;
     // Whether the call shows progress lines: the debug flag "progress_bar"
     // on and the run's screen output not minimized.
     bool progress_shown() const { return progress_bar_ && !run_.settings().minimize_screen_output; }
     // The rest of such a call: the progress lines of the files and the
     // partition's lists; the earlier call's total error count.
-    int repeat_earlier_call(const listing_run_state& state);
+    int repeat_earlier_call();
     void handle_dropped_files();
     void generate_current_files();
     // The file versions of the inspection, in the call's pool: the list
@@ -127,6 +122,7 @@ private:
                   const file_messages& messages, bool is_dropped_file);
 
     run_context& run_;
+    listing_step_state& state_;
     const db::inspection_id_type current_id_;
     const db::inspection_id_type comparison_id_;
     bool progress_bar_ = true;
@@ -213,32 +209,30 @@ void listing_call::generate_current_files() {
     }
 }
 
-bool listing_call::repeats_earlier_call(const listing_run_state& state) const {
-    return !is_last_good_partition() && state.earlier.written &&
-           state.earlier.current_id == current_id_ && state.earlier.comparison_id == comparison_id_;
+bool listing_call::repeats_earlier_call() const {
+    return !state_.is_last_good_partition() && state_.earlier.written;
 }
 
-int listing_call::repeat_earlier_call(const listing_run_state& state) {
+int listing_call::repeat_earlier_call() {
     if (progress_shown()) {
         int i = 0;
-        for (const spelling file_name : state.earlier.file_names)
+        for (const spelling file_name : state_.earlier.file_names)
             progress_line(file_progress_text(++i, db::text(file_name)));
     }
-    if (run_.settings().partitioned) gen_partition_description(run_, state.dropped_files);
-    return state.earlier.total_errors;
+    if (run_.settings().partitioned) gen_partition_description(run_, state_.dropped_files);
+    return state_.earlier.total_errors;
 }
 
 int listing_call::run(const std::vector<bool>& partition_success) {
-    listing_run_state& state = run_state();
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
     utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
-    if (state.first_call) {
+    if (state_.first_call) {
         // Every page of the run takes its file's path from here.
         page_names::decide_page_paths(run_);
-        set_up_dropped_files_set(state.dropped_files, run_);
-        state.first_call = false;
+        set_up_dropped_files_set(state_.dropped_files, run_);
+        state_.first_call = false;
     }
-    if (repeats_earlier_call(state)) return repeat_earlier_call(state);
+    if (repeats_earlier_call()) return repeat_earlier_call();
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
 
     {
@@ -263,8 +257,8 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
-        if (run_.settings().partitioned) gen_partition_description(run_, state.dropped_files);
-        if (is_last_good_partition()) {
+        if (run_.settings().partitioned) gen_partition_description(run_, state_.dropped_files);
+        if (state_.is_last_good_partition()) {
             if (progress_shown()) progress_line("Generating Overview Output");
             // In the default language; no language is current after it.
             st::languages::language_scope language(st::languages::default_language());
@@ -282,7 +276,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
     if (run_.settings().annotation_report) gen_html_annotation_report();
     if (run_.settings().gen_error_history && run_.settings().has_history_database &&
-        is_last_good_partition()) {
+        state_.is_last_good_partition()) {
         utils::timing::timer t("Time to generate error_history");
         if (progress_shown()) progress_line("Generating Message History");
         const st::error_history::error_history_result history =
@@ -291,28 +285,18 @@ int listing_call::run(const std::vector<bool>& partition_success) {
         st::languages::unset_current_language();
         gen_html_error_history_summary(run_, history.directories, history.total);
     }
-    if (!is_last_good_partition() && !state.earlier.written)
-        state.earlier = {true, current_id_, comparison_id_, total_errors,
-                         std::move(current_file_names_)};
+    if (!state_.is_last_good_partition() && !state_.earlier.written)
+        state_.earlier = {true, total_errors, std::move(current_file_names_)};
     return total_errors;
 }
 
 }  // namespace
 
-listing_run_state& run_state() {
-    static listing_run_state* state = new listing_run_state{};
-    return *state;
-}
-
-void reset_run_state() {
-    listing_run_state& state = run_state();
-    state = listing_run_state{};
-    state.last_known_good_partition = config().partition_count;
-}
-
-int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success,
+int gen_listings_from_database(run_context& run, int partition,
+                               const std::vector<bool>& partition_success,
                                int last_good_partition) {
-    run_state().last_known_good_partition = last_good_partition;
+    run.listing_step().partition = partition;
+    run.listing_step().last_good_partition = last_good_partition;
     listing_call call(run);
     return call.run(partition_success);
 }
@@ -337,7 +321,7 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
     if (is_dropped_file)
         mt::update_dropped_file_mapping(run, dropped_files, file_rec, current_file_info,
                                         tables.module_list, tables.module_mapping, tables.line_seq);
-    if (!is_last_good_partition()) return;
+    if (!run.listing_step().is_last_good_partition()) return;
     // gen_html_listing makes html_file_dir before its first page.
     source_file_tables pages;
     pages.file_rec = &file_rec;

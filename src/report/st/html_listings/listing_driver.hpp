@@ -33,55 +33,22 @@
 #include <vector>
 
 #include "db/db.hpp"
-#include "st/html_listings/dir_lists.hpp"
 #include "st/message_tables.hpp"
 #include "st/run_context.hpp"
 #include "utils/spellings.hpp"
 
 namespace st::html_listings {
 
-// What the listing step keeps from one call to the next within a run.
-struct listing_run_state {
-    // The last good partition of the run; every call sets it from its
-    // argument.  Starts at the inspection's partition count.
-    int last_known_good_partition = 0;
-    // No call has been made yet in this run (the first one decides the page
-    // paths of the run's files and builds the run-wide set of dropped page
-    // paths).
-    bool first_call = true;
-    // The page paths of the comparison inspection's files gone from the
-    // current one, built in the first call.
-    dropped_files_set dropped_files;
-    // What the first call that was not the last good partition's, and that
-    // ended without failure, wrote for the inspection (the overviews, the
-    // annotation placeholder), for the calls like it that follow.
-    struct earlier_overviews {
-        bool written = false;
-        db::inspection_id_type current_id = db::no_inspection_id;
-        db::inspection_id_type comparison_id = db::no_inspection_id;
-        // The text overview's total error count.
-        int total_errors = 0;
-        // The current files in the order their progress lines name them.
-        std::vector<utils::spellings::spelling> file_names;
-    } earlier;
-};
-
-// The one state of the run.
-listing_run_state& run_state();
-// Back to the start of a run (programs at start-up, tests): no call made,
-// no dropped page paths, last good partition := the inspection's partition
-// count.
-void reset_run_state();
-
-// The HTML step of partition inspection().partition_number for the run's
-// current inspection against its comparison inspection.
-// partition_success[p - 1] tells whether partition p was read without
-// failure; last_good_partition is the run's last good partition.  Returns
-// the inspection's total error count (the text overview's total).  A
-// failure while one file's pages are written is logged ("Tool limitation
-// ...") and passed on.
-int gen_listings_from_database(run_context& run, const std::vector<bool>& partition_success,
-                               int last_good_partition);
+// The HTML step of `partition` (0 for an inspection that is not
+// partitioned) for the run's current inspection against its comparison
+// inspection; what one call keeps for the next is the run's
+// (run_context::listing_step).  partition_success[p - 1] tells whether
+// partition p was read without failure; last_good_partition is the run's
+// last good partition.  Returns the inspection's total error count (the
+// text overview's total).  A failure while one file's pages are written is
+// logged ("Tool limitation ...") and passed on.
+int gen_listings_from_database(run_context& run, int partition,
+                               const std::vector<bool>& partition_success, int last_good_partition);
 
 // The message lists a file's tables are built from.
 using file_messages = message_tables::file_messages;

@@ -31,7 +31,8 @@ std::string sourcelist_html_part(int partition);
 // when all_files is empty.
 //
 // partition_success[p - 1] tells whether partition p was read; the partition
-// being listed (the last good one) is always linked.  Renamed files are
+// being listed (the partition of the run's listing step, the last good one)
+// is always linked.  Renamed files are
 // listed neither in the hot spots nor in the tab strip.
 //
 // Installation files come from the recorded installation directory: a

@@ -16,7 +16,6 @@
 #include "db/db.hpp"
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/message_tables.hpp"
 #include "st/run_context.hpp"
 #include "utils/utils.hpp"
@@ -34,7 +33,6 @@ using ps::script_in_attribute;
 using ps::script_string;
 using ps::section;
 namespace mt = message_tables;
-namespace config = inspection_configuration;
 using mt::lineage_enum;
 
 // The pages the frames show first.  The templates name them in their text,

@@ -132,7 +132,7 @@ void write_partition_list(const overview_run& r) {
     s.put(ps::page_opening);
     s.put(partitions_head, r.id);
     s.put(all_partitions_row, r.id);
-    const int last = config::inspection().partition_number;
+    const int last = r.run.listing_step().partition;
     for (int p = 1; p <= last; ++p) {
         const bool succeeded =
             std::size_t(p - 1) < r.partition_success.size() && r.partition_success[p - 1];

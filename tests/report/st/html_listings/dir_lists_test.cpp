@@ -78,6 +78,11 @@ protected:
     st::run_context run_of(db::inspection_id_type current, db::inspection_id_type base) {
         return st::run_context(handle, current, base, nullptr, settings);
     }
+    // The lists of partition p, written by the run's listing step.
+    static void gen_partition(st::run_context&& run, int p, const st::dropped_files_set& dropped) {
+        run.listing_step().partition = p;
+        gen_partition_description(run, dropped);
+    }
 
     std::string page(const std::string& name) const {
         return test_support::scratch_directory::read_file(html_dir() + "/" + name);
@@ -101,12 +106,9 @@ TEST_F(DirListsTest, TwoPartitionInspectionWithDroppedRenamedAndNewFiles) {
     store_run(1, base_run);
     store_run(2, current_run, 2);
 
-    dropped_files_set dropped;
+    st::dropped_files_set dropped;
     set_up_dropped_files_set(dropped, run_of(2, 1));
-    for (int p : {1, 2}) {
-        config().partition_number = p;
-        gen_partition_description(run_of(2, 1), dropped);
-    }
+    for (int p : {1, 2}) gen_partition(run_of(2, 1), p, dropped);
     write_whole_lists(2, 1);
 
     test_support::expect_directory_matches_golden(html_dir(),
@@ -158,10 +160,9 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
         }
         store_run(1, base_run);
         store_run(2, current_run, 2);
-        dropped_files_set dropped;
+        st::dropped_files_set dropped;
         set_up_dropped_files_set(dropped, run_of(2, c.base));
-        config().partition_number = 2;
-        gen_partition_description(run_of(2, c.base), dropped);
+        gen_partition(run_of(2, c.base), 2, dropped);
         write_whole_lists(2, c.base);
         EXPECT_EQ(markers_of(page("Part2_sourcelist.html")), c.partition_2);
         EXPECT_EQ(markers_of(page("sourcelist.html")), c.whole);
@@ -170,7 +171,7 @@ TEST_F(DirListsTest, WithoutADatabaseOrAValidComparisonEveryMarkerIsBlank) {
 
 TEST_F(DirListsTest, AnInspectionThatIsNotPartitionedGetsNoPartitionPages) {
     store_run(1, base_run);
-    dropped_files_set dropped;
+    st::dropped_files_set dropped;
     set_up_dropped_files_set(dropped, run_of(1, db::no_inspection_id));
     gen_partition_description(run_of(1, db::no_inspection_id), dropped);
     gen_partition_html(1, mt::dir_seq(), mt::file_info_seq(), run_of(1, db::no_inspection_id),
@@ -182,7 +183,7 @@ TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
     store_run(1, base_run);
     store_run(2, current_run, 2);
     store_run(3, {{"src/a/keep.adb", "p", 1}}, 1);
-    dropped_files_set dropped;
+    st::dropped_files_set dropped;
     set_up_dropped_files_set(dropped, run_of(2, 1));
     EXPECT_TRUE(dropped.already_built_up());
     EXPECT_TRUE(dropped.contains("p/w.adb"));
@@ -205,9 +206,8 @@ TEST_F(DirListsTest, TheDroppedFilesSetIsBuiltOnceUntilReset) {
 // inspection's lists do.
 TEST_F(DirListsTest, NamesAreEscapedForTheirPlaceInThePage) {
     store_run(1, {{"src/R&D/it's<b>.adb", "", 1}}, 1);
-    dropped_files_set dropped;
-    config().partition_number = 1;
-    gen_partition_description(run_of(1, db::no_inspection_id), dropped);
+    st::dropped_files_set dropped;
+    gen_partition(run_of(1, db::no_inspection_id), 1, dropped);
     write_whole_lists(1, db::no_inspection_id);
     const std::string link =
         "<A HREF=\"it's&lt;b&gt;.adb-sum.html\" TARGET=\"main_frame_000\" "

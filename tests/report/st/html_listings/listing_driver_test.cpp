@@ -32,6 +32,7 @@
 #include "support/message_directory.hpp"
 #include "support/partition_history.hpp"
 #include "support/report_state.hpp"
+#include "utils/storage_management/config.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
@@ -64,12 +65,10 @@ protected:
     void SetUp() override {
         report_history_test::SetUp();
         mt::initialize();
-        hl::reset_run_state();
         run_.reset();
     }
     void TearDown() override {
         run_.reset();
-        hl::reset_run_state();
         report_history_test::TearDown();
     }
 
@@ -136,11 +135,10 @@ protected:
     // The HTML step of partition p (0: an unpartitioned inspection), in the
     // test's run: its context is built by the first step, as a run's is.
     int html(int p, const std::vector<bool>& success, int last_good) {
-        config().partition_number = p;
         if (!run_)
             run_.emplace(handle, handle.current_id(), db::determine_inspection_id_for_old(),
                          &st::output_paths::current(), settings);
-        return hl::gen_listings_from_database(*run_, success, last_good);
+        return hl::gen_listings_from_database(*run_, p, success, last_good);
     }
     std::optional<st::run_context> run_;
 
@@ -420,7 +418,9 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
 // same progress lines, writes the same overviews and its own partition's
 // lists; only the first of them builds the tables of the files, so the
 // records the calls leave in the run's long-lived pool do not grow with the
-// partitions.  The last call writes everything, as always.
+// partitions: a later call leaves only its partition's file records, far
+// less than the first call's tables.  The last call writes everything, as
+// always.
 TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAgain) {
     run(1, {{keep1, gone, w_old}});
     run(2, {{keep2}, {}, {w_new}, {fresh}});
@@ -437,6 +437,7 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
         std::size_t long_lived_bytes;
     };
     std::vector<call_result> calls;
+    const std::size_t bytes_before = mt::long_lived_html_listing_pool().bytes_held();
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
         std::string progress;
@@ -451,8 +452,18 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
         EXPECT_TRUE(fs::exists(html_dir() / ("Part" + std::to_string(p) + "_sourcelist.html")));
         EXPECT_FALSE(fs::exists(html_dir() / "a/keep.adb.html"));
     }
-    EXPECT_NE(calls[0].progress.find("00003. Generating src/b/fresh.adb\r"), std::string::npos)
-        << calls[0].progress;
+    // One numbered line per current file, in the order of the stored files
+    // (which follows the order their names were first met in the process).
+    std::set<std::string> generated;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string head = "0000" + std::to_string(n) + ". Generating ";
+        const std::size_t at = calls[0].progress.find(head);
+        ASSERT_NE(at, std::string::npos) << calls[0].progress;
+        const std::size_t from = at + head.size();
+        generated.insert(calls[0].progress.substr(from, calls[0].progress.find('\r', from) - from));
+    }
+    EXPECT_EQ(generated,
+              (std::set<std::string>{"src/a/keep.adb", "src/new/w.adb", "src/b/fresh.adb"}));
     EXPECT_GT(calls[0].errors, 0);
     for (std::size_t i = 1; i < calls.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -460,8 +471,14 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
         EXPECT_EQ(calls[i].progress, calls[0].progress);
         EXPECT_EQ(calls[i].overview, calls[0].overview);
         EXPECT_EQ(calls[i].status, calls[0].status);
-        EXPECT_EQ(calls[i].long_lived_bytes, calls[0].long_lived_bytes);
+        // The pool grows by whole blocks: by none, or by the one block
+        // that this call's records begin.
+        EXPECT_LE(calls[i].long_lived_bytes - calls[i - 1].long_lived_bytes,
+                  utils::storage_management::config::fixed_block_size);
     }
+    // Building the tables again would leave several blocks each time.
+    EXPECT_GT(calls[0].long_lived_bytes - bytes_before,
+              2 * utils::storage_management::config::fixed_block_size);
     EXPECT_NE(read(html_dir() / "Part3_sourcelist.html").find("p/w.adb-sum.html"),
               std::string::npos);
 

@@ -91,10 +91,11 @@ protected:
         config().database_path = intern("/nowhere/db");
         settings.has_history_database = true;
     }
-    void partitioned(int count, int last_good) {
-        config().partition_count = count;
-        config().partition_number = last_good;
+    // A partitioned inspection whose listing step is at its last good
+    // partition.
+    void partitioned(int last_good) {
         settings.partitioned = true;
+        listed_partition_ = last_good;
     }
 
     // The tables of the files, the dropped ones entered in the dropped-file
@@ -137,13 +138,14 @@ protected:
     void write(const std::vector<file_spec>& files,
                const std::vector<bool>& partition_success = {}) {
         const mt::overview_lists lists = build(files);
+        run().listing_step().partition = listed_partition_;
         st::html_listings::gen_html_overview_listings(run(), partition_success, lists.all_dirs,
                                                       lists.all_files, dropped_);
     }
 
     // The run of inspection 2 compared with inspection 1, made with the
     // settings when the tables are first built.
-    const st::run_context& run() {
+    st::run_context& run() {
         if (!run_) run_.emplace(handle_, 2, 1, &st::output_paths::current(), settings);
         return *run_;
     }
@@ -176,6 +178,7 @@ protected:
                               .annotation_report = false,
                               .window_id = "000"};
     std::optional<st::run_context> run_;
+    int listed_partition_ = 0;
     mt::dropped_file_mapping* dropped_ = nullptr;
 };
 

@@ -98,7 +98,7 @@ const std::vector<file_spec> small_inspection = {
 // neither the hot spots, the source list nor the tabs.
 TEST_F(OverviewPages, PartitionedWithHistory) {
     with_database();
-    partitioned(2, 2);
+    partitioned(2);
     settings.race_conditions = true;
     settings.gen_error_history = true;
     settings.generate_class_list = true;
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Four partitions of which 2 and 4 failed, 3 the last good one: the row of
 // all partitions, links for 1 and 3, partition 2 skipped, nothing for 4.
 TEST_F(OverviewPages, PartitionListSkipsFailedPartitions) {
-    partitioned(4, 3);
+    partitioned(3);
     write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}},
           {true, false, true, false});
     const std::string list = page("partitions_for_files.html");
@@ -254,7 +254,7 @@ TEST_F(OverviewPages, PartitionListSkipsFailedPartitions) {
 
 // The last good partition is linked even when its flag says otherwise.
 TEST_F(OverviewPages, LastGoodPartitionIsAlwaysLinked) {
-    partitioned(2, 2);
+    partitioned(2);
     write({{"q.adb", "", current, {2}, K::DEAD_STORE_WARNING, {}, {}, {}, 0, false}}, {false});
     const test_support::html_document doc(page("partitions_for_files.html"));
     EXPECT_EQ(doc.texts("td"),
