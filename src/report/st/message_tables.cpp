@@ -83,12 +83,6 @@ bool is_dropped(dropped_enum d) { return d == dropped_enum::IS_DROPPED; }
 bool has_been_renamed(dropped_enum d) { return d == dropped_enum::HAS_BEEN_RENAMED; }
 bool is_only_in_base_inspection(dropped_enum d) { return is_dropped(d) || has_been_renamed(d); }
 
-utils::storage_management::subpools::subpool& long_lived_html_listing_pool() {
-    static auto* pool =
-        new utils::storage_management::subpools::subpool("Long_Lived_Html_Listing_Pool");
-    return *pool;
-}
-
 void initialize() {
     (void)long_lived_html_listing_pool();
     proc_mappings::initialize();

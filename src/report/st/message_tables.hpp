@@ -211,9 +211,6 @@ using dropped_file_mapping = dropped_file_mappings::mapping;
 
 inline constexpr std::string_view file_was_skipped_msg = "File was skipped during inspection.";
 
-// "Long_Lived_Html_Listing_Pool".
-utils::storage_management::subpools::subpool& long_lived_html_listing_pool();
-
 // ------------------------------------------------------------ orders
 //
 // Each order is strict.  Elements that the order's key makes equal keep a

@@ -5,13 +5,18 @@
 #include <utility>
 
 #include "st/inspection_configuration.hpp"
-#include "st/message_tables.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/storage_management/varying_pools.hpp"
 
 namespace st {
 
 namespace config = inspection_configuration;
+
+utils::storage_management::subpools::subpool& long_lived_html_listing_pool() {
+    static auto* pool =
+        new utils::storage_management::subpools::subpool("Long_Lived_Html_Listing_Pool");
+    return *pool;
+}
 
 run_context::run_context(db::db_handle& database, db::inspection_id_type current_id,
                          db::inspection_id_type comparison_id, const output_paths::run_paths* paths,
@@ -63,7 +68,7 @@ const output_paths::run_paths& run_context::paths() const {
 const db::files_to_messages::mapping& run_context::comparison_messages() {
     if (!comparison_cache_.got) {
         utils::storage_management::varying_pools::within_pool in_long_lived(
-            message_tables::long_lived_html_listing_pool());
+            long_lived_html_listing_pool());
         database_->error_messages_for_files(comparison_id_, comparison_cache_.messages);
         comparison_cache_.got = true;
     }

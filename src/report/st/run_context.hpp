@@ -21,14 +21,19 @@
 #include "st/output_paths.hpp"
 #include "st/page_paths.hpp"
 #include "utils/spellings.hpp"
+#include "utils/storage_management/subpools.hpp"
 
 namespace st {
+
+// "Long_Lived_Html_Listing_Pool": the records the listing step keeps from
+// file to file and from call to call (the message tables' file and
+// directory records, the comparison inspection's messages).
+utils::storage_management::subpools::subpool& long_lived_html_listing_pool();
 
 // The comparison inspection's messages and file versions, gathered once
 // for the run by whichever writer asks first.
 struct comparison_inspection_cache {
-    // Error messages by source file, in the long-lived pool of the message
-    // tables.
+    // Error messages by source file, in long_lived_html_listing_pool.
     db::files_to_messages::mapping messages;
     bool got = false;
     // The comparison inspection's version of each of its source files, by

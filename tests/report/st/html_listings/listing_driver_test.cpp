@@ -437,7 +437,7 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
         std::size_t long_lived_bytes;
     };
     std::vector<call_result> calls;
-    const std::size_t bytes_before = mt::long_lived_html_listing_pool().bytes_held();
+    const std::size_t bytes_before = st::long_lived_html_listing_pool().bytes_held();
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
         std::string progress;
@@ -448,7 +448,7 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
             progress = out.text();
         }
         calls.push_back({errors, progress, overview_txt(), status_overview(),
-                         mt::long_lived_html_listing_pool().bytes_held()});
+                         st::long_lived_html_listing_pool().bytes_held()});
         EXPECT_TRUE(fs::exists(html_dir() / ("Part" + std::to_string(p) + "_sourcelist.html")));
         EXPECT_FALSE(fs::exists(html_dir() / "a/keep.adb.html"));
     }
