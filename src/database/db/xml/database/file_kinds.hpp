@@ -91,38 +91,124 @@ inline constexpr auto typed_kinds = [] {
     using enum when_written;
     namespace rf = record_formats;
     return std::tuple{
-        kind_of<inspection_id>{
-            {current_inspection_id_file_name, INSPECTION_ID, NOTHING_STORED, true, ALWAYS, 14}},
-        kind_of<inspection_records>{
-            {inspections_file_name, INSPECTIONS, PASSED_OVER, true, ALWAYS, 13}},
-        kind_of<records<rf::source_file_format, source_files_tables, &tables::source_files>>{
-            {source_files_file_name, FILES, NOTHING_STORED, true, ALWAYS, 1}},
+        kind_of<inspection_id>{{
+            .name = current_inspection_id_file_name,
+            .group = INSPECTION_ID,
+            .missing = NOTHING_STORED,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 14,
+        }},
+        kind_of<inspection_records>{{
+            .name = inspections_file_name,
+            .group = INSPECTIONS,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 13,
+        }},
+        kind_of<records<rf::source_file_format, source_files_tables, &tables::source_files>>{{
+            .name = source_files_file_name,
+            .group = FILES,
+            .missing = NOTHING_STORED,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 1,
+        }},
         kind_of<records<rf::source_history_format, source_history_tables, &tables::source_history>>{
-            {source_history_file_name, FILES, FAILS, true, ALWAYS, 2}},
-        kind_of<records<rf::gen_file_format, gen_file_tables, &tables::generated_files>>{
-            {generated_files_file_name, FILES, PASSED_OVER, true, ALWAYS, 3}},
-        kind_of<records<rf::locator_format, message_locator_tables, &tables::message_locators>>{
-            {message_locators_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 4}},
-        kind_of<records<rf::message_format, messages_tables, &tables::error_messages>>{
-            {error_messages_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 5}},
-        kind_of<records<rf::message_format, messages_tables, &tables::annotation_messages>>{
-            {annotation_messages_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 6}},
+            {
+                .name = source_history_file_name,
+                .group = FILES,
+                .missing = FAILS,
+                .legacy_name = true,
+                .written = ALWAYS,
+                .write_position = 2,
+            }},
+        kind_of<records<rf::gen_file_format, gen_file_tables, &tables::generated_files>>{{
+            .name = generated_files_file_name,
+            .group = FILES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 3,
+        }},
+        kind_of<records<rf::locator_format, message_locator_tables, &tables::message_locators>>{{
+            .name = message_locators_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 4,
+        }},
+        kind_of<records<rf::message_format, messages_tables, &tables::error_messages>>{{
+            .name = error_messages_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 5,
+        }},
+        kind_of<records<rf::message_format, messages_tables, &tables::annotation_messages>>{{
+            .name = annotation_messages_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 6,
+        }},
         kind_of<
-            records<rf::message_format, messages_tables, &tables::subprogram_annotation_messages>>{
-            {subprogram_annotation_messages_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 7}},
-        kind_of<records<rf::history_format, message_history_tables, &tables::message_history>>{
-            {message_history_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 8}},
+            records<rf::message_format, messages_tables, &tables::subprogram_annotation_messages>>{{
+            .name = subprogram_annotation_messages_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 7,
+        }},
+        kind_of<records<rf::history_format, message_history_tables, &tables::message_history>>{{
+            .name = message_history_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 8,
+        }},
         // The users' statuses, carried from set to set.
         kind_of<records<rf::message_status_format, message_status_tables, &tables::message_status>>{
-            {message_status_file_name, MESSAGES, PASSED_OVER, true, CARRIED_OVER, 12}},
-        kind_of<records<rf::precondition_format, precondition_tables, &tables::preconditions>>{
-            {preconditions_file_name, MESSAGES, PASSED_OVER, true, WHEN_KEPT, 11}},
+            {
+                .name = message_status_file_name,
+                .group = MESSAGES,
+                .missing = PASSED_OVER,
+                .legacy_name = true,
+                .written = CARRIED_OVER,
+                .write_position = 12,
+            }},
+        kind_of<records<rf::precondition_format, precondition_tables, &tables::preconditions>>{{
+            .name = preconditions_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = WHEN_KEPT,
+            .write_position = 11,
+        }},
         kind_of<records<rf::precondition_format, precondition_tables,
-                        &tables::suspicious_preconditions>>{
-            {suspicious_preconditions_file_name, MESSAGES, PASSED_OVER, true, ALWAYS, 9}},
+                        &tables::suspicious_preconditions>>{{
+            .name = suspicious_preconditions_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = true,
+            .written = ALWAYS,
+            .write_position = 9,
+        }},
         kind_of<records<rf::precondition_check_format, precondition_check_tables,
-                        &tables::precondition_checks>>{
-            {precondition_checks_file_name, MESSAGES, PASSED_OVER, false, ALWAYS, 10}},
+                        &tables::precondition_checks>>{{
+            .name = precondition_checks_file_name,
+            .group = MESSAGES,
+            .missing = PASSED_OVER,
+            .legacy_name = false,
+            .written = ALWAYS,
+            .write_position = 10,
+        }},
     };
 }();
 
