@@ -16,12 +16,7 @@ using be::be_messages::be_message_subkind;
 using utils::natural;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_string;
-using ps::section;
+using namespace ps::writing;
 
 constexpr bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;

@@ -31,12 +31,7 @@ namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
 namespace boxes = html_output::filter_boxes;
 using boxes::box_state;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::section;
+using namespace ps::writing;
 
 bool level_is_shown(const db::message_record& m) {
     namespace mls = message_leveling_and_suppression;

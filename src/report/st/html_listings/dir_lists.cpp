@@ -22,11 +22,7 @@ namespace {
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::section;
+using namespace ps::writing;
 namespace mt = st::message_tables;
 
 template <class T>

@@ -17,10 +17,7 @@ namespace {
 
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::section;
+using namespace ps::writing;
 using severity = error_history::severity;
 
 constexpr severity column_levels[] = {severity::HIGH, severity::MEDIUM, severity::LOW};

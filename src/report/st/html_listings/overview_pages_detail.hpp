@@ -25,13 +25,7 @@ namespace st::html_listings::overview_pages_detail {
 using namespace html_output::fragments;
 using utils::image;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::script_string;
-using ps::section;
+using namespace ps::writing;
 namespace mt = message_tables;
 using mt::lineage_enum;
 

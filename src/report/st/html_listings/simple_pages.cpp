@@ -10,10 +10,7 @@ namespace {
 
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::page_template;
-using ps::section;
+using namespace ps::writing;
 
 // The fixed text of the pages; "%1" .. "%4" are the values its writer
 // supplies.

@@ -5,12 +5,7 @@ namespace st::html_output::filter_boxes {
 namespace {
 
 namespace ps = page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::section;
+using namespace ps::writing;
 
 // A box is its input element (name, value, an optional title), the click
 // of its page, its state and its label, which closes the cell it stands in.

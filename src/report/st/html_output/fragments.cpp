@@ -24,13 +24,7 @@ namespace {
 using utils::image;
 namespace html = utils::strings::html;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::script_string;
-using ps::section;
+using namespace ps::writing;
 
 // A level's name ("High", "Medium", "Low") as a cell's text and as its
 // class name, escaped once: the count cells ask for it on every row.

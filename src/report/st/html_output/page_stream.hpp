@@ -255,4 +255,16 @@ private:
     utils::output::streams::stream& out_;
 };
 
+// The names a page writer writes its templates with, for the writer to
+// take at once: `using namespace html_output::page_stream::writing;`.
+namespace writing {
+using page_stream::attribute;
+using page_stream::html_text;
+using page_stream::number;
+using page_stream::page_template;
+using page_stream::script_in_attribute;
+using page_stream::script_string;
+using page_stream::section;
+}  // namespace writing
+
 }  // namespace st::html_output::page_stream

@@ -22,13 +22,7 @@ namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
 namespace filter_boxes = html_output::filter_boxes;
 using filter_boxes::box_state;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::script_string;
-using ps::section;
+using namespace ps::writing;
 
 // ------------------------------------------------------------ status page
 // Some lines end in a blank, as the page has always been written.

@@ -26,12 +26,7 @@ namespace {
 using utils::image;
 namespace files = utils::output::streams::files;
 namespace ps = html_output::page_stream;
-using ps::attribute;
-using ps::html_text;
-using ps::number;
-using ps::page_template;
-using ps::script_in_attribute;
-using ps::section;
+using namespace ps::writing;
 namespace html = utils::strings::html;
 namespace mt = message_tables;
 using be::be_messages::be_message_subkind;
