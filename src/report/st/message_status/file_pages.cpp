@@ -380,34 +380,22 @@ public:
           ages_(ages),
           source_exists_(source_exists) {}
 
-    // The rows of one line's messages.  The line's unique id is the index of
-    // its first message in the file's version (none for a dropped file).
-    // With file_is_a_rename, a message still present in the current
-    // inspection is left out: it is listed among the current messages.
-    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped,
-                      bool file_is_a_rename) {
-        std::string unique_id;
-        bool first = true;
-        for (const db::message_record* m : db::message_seqs::view(messages)) {
-            const severity level =
-                db_message_leveling_and_suppression::calculate_message_probability_level(*m);
-            if (first && !is_dropped && source_exists_)
-                unique_id = image(run_.database().get_message_index(file_rec_, *m));
-            first = false;
-            if (file_is_a_rename && db::is_in_range(run_.current_id(), m->inspection_range))
-                continue;
-            if (!is_shown_message(*m, level)) continue;
-            const status_row row = row_of(*m, level, line, unique_id);
-            if (is_dropped)
-                pages_.dropped_row(row, image(line));
-            else
-                pages_.message_row(row);
-        }
-    }
+    // What a line's rows are made for.
+    enum class rows_for {
+        // The file's own lines: every shown message, each with its map
+        // entry.
+        FILE_LINES,
+        // The lines of the version a renamed file had under its old name,
+        // without map entries: a message still present in the current
+        // inspection is left out, as it is listed among the current ones.
+        RENAMED_FILE_LINES,
+    };
 
-    // The rows of one line's messages (as rows_of_line makes them without
-    // a rename) and their map entries, each message's level found once.
-    void rows_and_map_entries_of_line(int line, db::message_seqs::seq messages, bool is_dropped) {
+    // The rows of one line's messages, each message's level found once.
+    // The line's unique id is the index of its first message in the file's
+    // version (none for a dropped file).
+    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, rows_for what) {
+        const bool of_rename = what == rows_for::RENAMED_FILE_LINES;
         std::string unique_id;
         bool first = true;
         for (const db::message_record* m : db::message_seqs::view(messages)) {
@@ -416,13 +404,14 @@ public:
             if (first && !is_dropped && source_exists_)
                 unique_id = image(run_.database().get_message_index(file_rec_, *m));
             first = false;
+            if (of_rename && db::is_in_range(run_.current_id(), m->inspection_range)) continue;
             if (!is_shown_message(*m, level)) continue;
             const status_row row = row_of(*m, level, line, unique_id);
             if (is_dropped)
                 pages_.dropped_row(row, image(line));
             else
                 pages_.message_row(row);
-            pages_.map_entry(row);
+            if (!of_rename) pages_.map_entry(row);
         }
     }
 
@@ -506,8 +495,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :
          mt::line_with_messages_seqs::view(file.line_seq)) {
-        driver.rows_and_map_entries_of_line(static_cast<int>(line->line), line->messages,
-                                            is_dropped_file);
+        driver.rows_of_line(static_cast<int>(line->line), line->messages, is_dropped_file,
+                            file_status_driver::rows_for::FILE_LINES);
     }
     if (!is_dropped_file && run.settings().has_history_database &&
         db::is_valid_inspection_id(run.comparison_id())) {
@@ -516,7 +505,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
                 mt::find_dropped_file(run, dropped_files, file_rec);
             for (const mt::line_with_messages_rec* line :
                  mt::line_with_messages_seqs::view(dropped->line_seq))
-                driver.rows_of_line(static_cast<int>(line->line), line->messages, true, true);
+                driver.rows_of_line(static_cast<int>(line->line), line->messages, true,
+                                    file_status_driver::rows_for::RENAMED_FILE_LINES);
         } else if (!file.dropped_messages.empty()) {
             // The messages the file's tables counted as dropped.
             const db::source_history_record* old_version = old_version_of(run, file_rec);
