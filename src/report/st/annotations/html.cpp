@@ -103,17 +103,8 @@ constexpr section unchanged_file_mark = R"html(  <TD align="center">
  </TD>
 )html";
 
-// The file's page path (the link's title), its nick name, its annotation
-// page, the annotation window's name and the script that opens it.
-constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell =
-    R"html(    <TD>
-     <A HREF="%3" 
-        title="%1"
-        TARGET="%4"  
-       onClick="%5">
-       %2
-     </A>
-   </TD>
+// The opening of a file's cell; fragments::file_link_cell_rest ends it.
+constexpr section file_cell_opening = R"html(    <TD>
 )html";
 
 // A kind's counts: the base count (with deltas), the deltas, the now count.
@@ -175,8 +166,10 @@ public:
             page_names::dir_from_html_root(run_, file_rec),
             html_output::html_annotation_file_name(page_names::page_name(run_, file_rec)), true,
             "#", "opener", run_.settings().window_id);
-        s_.put(file_cell, root, nick, ps::file_link(html_output::html_annotation_file_name(root)),
-               "annotations_" + run_.settings().window_id, popup);
+        s_.put(file_cell_opening);
+        s_.put(html_output::fragments::file_link_cell_rest,
+               ps::file_link(html_output::html_annotation_file_name(root)), root,
+               "annotations_" + run_.settings().window_id, popup, nick);
         for (subkind k : counted_kinds) {
             if (deltas_) {
                 const utils::natural base = counts.base(k);

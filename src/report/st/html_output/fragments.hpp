@@ -35,6 +35,25 @@ using severity = be::be_messages::message_severity_level;
 // The count columns, left to right.
 inline constexpr severity column_severities[] = {severity::HIGH, severity::MEDIUM, severity::LOW};
 
+// ------------------------------------------------------------ file link cell
+
+// The rest of a table cell that links a file's page into a window of its
+// own (the rows of the annotation and message status overviews), after the
+// cell's opening: the page, the link's title (the file's page path), the
+// window's name, the script that opens the window, and the link's text
+// (the file's nick name).
+inline constexpr page_stream::page_template<page_stream::attribute, page_stream::attribute,
+                                            page_stream::attribute, page_stream::attribute,
+                                            page_stream::html_text>
+    file_link_cell_rest = R"html(     <A HREF="%1" 
+        title="%2"
+        TARGET="%3"  
+       onClick="%4">
+       %5
+     </A>
+   </TD>
+)html";
+
 // ------------------------------------------------------------ count cells
 
 // The link to path & "style.css".

@@ -266,11 +266,9 @@ constexpr section file_table_start = R"html(</TABLE>
 </TR>
 )html";
 
-// A file row's first cell: the file's page path (kept for the sort, and the
-// link's title), its nick name, its status page, the status window's name
-// and the script that opens it.
-constexpr page_template<attribute, html_text, attribute, attribute, attribute> file_cell =
-    R"html(  <TR>
+// A file row's first cell, up to its link: the file's page path, kept for
+// the sort (fragments::file_link_cell_rest ends the cell).
+constexpr page_template<attribute> file_cell_opening = R"html(  <TR>
     <TD>
       <FORM>
         <INPUT TYPE="hidden"
@@ -278,13 +276,6 @@ constexpr page_template<attribute, html_text, attribute, attribute, attribute> f
          VALUE="%1"
        </INPUT>
      </FORM>
-     <A HREF="%3" 
-        title="%1"
-        TARGET="%4"  
-       onClick="%5">
-       %2
-     </A>
-   </TD>
 )html";
 
 // The rest of a file row: the category's text and the counts, whose cells
@@ -441,8 +432,9 @@ private:
             if (!category)
                 category.emplace(category_cells{ps::text(categories_.text_of(row.chk)),
                                                 ps::attr(categories_.id_of(row.chk))});
-            s_.put(file_cell, cells->page_path, cells->nick, cells->status_link, window,
-                   cells->popup);
+            s_.put(file_cell_opening, cells->page_path);
+            s_.put(html_output::fragments::file_link_cell_rest, cells->status_link,
+                   cells->page_path, window, cells->popup, cells->nick);
             s_.put(file_counts, category->text, category->id, cells->frameset,
                    row.prob_count[severity::HIGH], row.prob_count[severity::MEDIUM],
                    row.prob_count[severity::LOW], mt::sum_severity_array(row.prob_count));
