@@ -335,7 +335,8 @@ message_severity_level pattern_matching_probability(std::string_view text, error
         for (std::size_t slot = 0; slot < rule_index::attribute_slots; ++slot)
             if (index.looks_at(slot))
                 values[slot] = m.folded_value(static_cast<string_attribute_enum>(slot));
-        index.for_each_candidate(values, test);
+        rule_index::lookup filed;
+        index.for_each_candidate(values, filed, test);
     });
 }
 

@@ -762,6 +762,31 @@ TEST_F(MessagePatterns, RulesFiledByTheirLiteralText) {
     }
 }
 
+// A look-up fills the storage its caller gives it, so a look-up made while
+// another's candidates are visited leaves the other's candidates alone.
+TEST_F(MessagePatterns, ALookUpWithinALookUpKeepsItsOwnCandidates) {
+    read(rule("HIGH", text_is("abc*")) + rule("LOW", text_is("xy*")) +
+         rule("MEDIUM", text_is("*")) + rule("LOW", text_is("abcd")));
+    const rule_index::index index(*input_rules());
+    const auto text = [](std::string_view value) {
+        rule_index::slot_values values;
+        values[rule_index::slot_of(string_attribute_enum::TEXT)] = value;
+        return values;
+    };
+    std::vector<std::uint32_t> outer;
+    std::vector<std::vector<std::uint32_t>> inner;
+    rule_index::lookup outer_storage;
+    index.for_each_candidate(text("abcd"), outer_storage, [&](std::uint32_t r) {
+        outer.push_back(r);
+        rule_index::lookup inner_storage;
+        inner.emplace_back();
+        index.for_each_candidate(text("xyz"), inner_storage,
+                                 [&](std::uint32_t i) { inner.back().push_back(i); });
+    });
+    EXPECT_EQ(outer, (std::vector<std::uint32_t>{0, 2, 3}));
+    EXPECT_EQ(inner, (std::vector<std::vector<std::uint32_t>>(3, {1, 2})));
+}
+
 // Skipping a rule whose filed condition cannot hold writes nothing that
 // testing it would have written: the error lines of unknown attribute names
 // are the same, in the same order, as when every rule is tested.

@@ -75,11 +75,6 @@ struct entry {
     std::uint32_t rule;
 };
 
-std::vector<std::uint32_t>& scratch() {
-    static auto* v = new std::vector<std::uint32_t>();
-    return *v;
-}
-
 }  // namespace
 
 static_assert(static_cast<std::size_t>(string_attribute_enum::TEXT) == 0 &&
@@ -196,7 +191,7 @@ index::index(const rule_array& rules, allocator_type allocator)
 }
 
 void index::add_rules(const slot_table& slot, std::uint32_t text_hash, std::string_view text,
-                      bool whole, std::vector<std::uint32_t>& out) const {
+                      bool whole, std::pmr::vector<std::uint32_t>& out) const {
     const std::uint32_t hash = key_hash(text_hash, whole);
     const std::size_t mask = slot.buckets.size() - 1;
     for (std::size_t b = hash & mask; slot.buckets[b] != 0; b = (b + 1) & mask) {
@@ -211,8 +206,7 @@ void index::add_rules(const slot_table& slot, std::uint32_t text_hash, std::stri
     }
 }
 
-const std::vector<std::uint32_t>& index::filed_rules(const slot_values& values) const {
-    std::vector<std::uint32_t>& out = scratch();
+void index::filed_rules(const slot_values& values, std::pmr::vector<std::uint32_t>& out) const {
     out.clear();
     for (std::size_t s = 0; s < attribute_slots; ++s) {
         const slot_table& slot = slots_[s];
@@ -234,7 +228,6 @@ const std::vector<std::uint32_t>& index::filed_rules(const slot_values& values) 
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     }
-    return out;
 }
 
 }  // namespace st::message_patterns::rule_index

@@ -49,6 +49,25 @@ using slot_values = std::array<std::string_view, attribute_slots>;
 // used to file its rule: the rule would stand under too many texts.
 inline constexpr std::size_t max_texts_per_condition = 64;
 
+// The storage of one look-up, owned by its caller: the rules found filed
+// under a message's values.  Room for the rules of most look-ups is inside
+// it; only more of them than that reach the heap.
+class lookup {
+public:
+    lookup() : resource_(room_.data(), room_.size()), rules_(&resource_) {
+        rules_.reserve(rules_in_room);
+    }
+    lookup(const lookup&) = delete;
+    lookup& operator=(const lookup&) = delete;
+
+private:
+    friend class index;
+    static constexpr std::size_t rules_in_room = 64;
+    alignas(std::uint32_t) std::array<std::byte, rules_in_room * sizeof(std::uint32_t)> room_;
+    std::pmr::monotonic_buffer_resource resource_;
+    std::pmr::vector<std::uint32_t> rules_;
+};
+
 // Everything lives in the allocator's memory resource, so an index made in
 // a region pool owns only region memory.  Rule numbers are positions in
 // the table, from 0.
@@ -65,9 +84,12 @@ public:
     // Calls visit(rule number) in ascending order for every rule that a
     // message with these values may match; only the slots that looks_at
     // names are read.  Every rule not visited cannot match the message.
+    // The look-up fills `storage`, which a look-up made while this one
+    // visits must not share.
     template <class Visit>
-    void for_each_candidate(const slot_values& values, Visit visit) const {
-        const std::vector<std::uint32_t>& filed = filed_rules(values);
+    void for_each_candidate(const slot_values& values, lookup& storage, Visit visit) const {
+        filed_rules(values, storage.rules_);
+        const std::pmr::vector<std::uint32_t>& filed = storage.rules_;
         auto a = always_.begin();
         auto f = filed.begin();
         while (a != always_.end() || f != filed.end()) {
@@ -99,12 +121,12 @@ private:
         bool has_whole = false;
     };
 
-    // The filed rules of the keys that fit the values, ascending, each
-    // once.  The vector is reused by the next look-up.
-    const std::vector<std::uint32_t>& filed_rules(const slot_values& values) const;
+    // Into out: the filed rules of the keys that fit the values, ascending,
+    // each once.
+    void filed_rules(const slot_values& values, std::pmr::vector<std::uint32_t>& out) const;
     // Appends the rules of the key (text, whole) of the slot, when it is there.
     void add_rules(const slot_table& slot, std::uint32_t text_hash, std::string_view text,
-                   bool whole, std::vector<std::uint32_t>& out) const;
+                   bool whole, std::pmr::vector<std::uint32_t>& out) const;
 
     std::pmr::vector<std::uint32_t> always_;  // the rules filed nowhere, ascending
     std::pmr::vector<std::uint32_t> filed_;   // the rules of each key, ascending
