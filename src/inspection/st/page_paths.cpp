@@ -11,10 +11,16 @@ namespace {
 // What follows a page path in the names of all pages but the listing, less
 // the ".html" they all end in: a path that is another path and one of
 // these names the same pages as that path.
-constexpr std::array<std::string_view, 6> page_name_endings = {"-msgs",   "-sum",    "-frameset",
-                                                               "-status", "-msgmap", "-annots"};
-
-constexpr std::string_view listing_suffix = ".txt";
+constexpr auto page_name_endings = [] {
+    std::array<std::string_view, page_suffixes.size() - 1> endings;
+    for (std::size_t i = 1; i < page_suffixes.size(); ++i) {
+        const std::string_view suffix = page_suffixes[i];
+        if (!suffix.ends_with(listing_page_suffix)) throw "a page's name ends as the listing's";
+        endings[i - 1] = suffix.substr(0, suffix.size() - listing_page_suffix.size());
+    }
+    return endings;
+}();
+static_assert(page_suffixes[0] == listing_page_suffix);
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,8 +34,10 @@ bool is_numbered(std::string_view name, std::string_view prefix, std::string_vie
 }
 
 // Whether name is "Part", a number, "_" and rest.
+constexpr std::string_view partition_page_prefix = "Part";
+
 bool is_partition_page(std::string_view name, std::string_view rest) {
-    constexpr std::string_view part = "Part";
+    constexpr std::string_view part = partition_page_prefix;
     if (!name.starts_with(part)) return false;
     std::size_t i = part.size();
     while (i < name.size() && is_digit(name[i])) ++i;
@@ -37,7 +45,8 @@ bool is_partition_page(std::string_view name, std::string_view rest) {
     const std::string_view after = name.substr(i + 1);
     if (after == rest) return true;
     // Part<p>_sourcelist_<n>.html
-    return rest == "sourcelist.html" && is_numbered(after, "sourcelist_", ".html");
+    return rest == report_page_name(report_page::SOURCE_LIST) &&
+           is_numbered(after, numbered_source_list_prefix, listing_page_suffix);
 }
 
 // FNV-1a, 64 bits: the same value for the same text on every machine.
@@ -228,28 +237,24 @@ std::vector<std::pair<int, int>> merged(std::vector<std::pair<int, int>> ranges)
 
 }  // namespace
 
+std::string partition_page_name(int partition, std::string_view page) {
+    std::string name(partition_page_prefix);
+    name += std::to_string(partition);
+    name += '_';
+    name += page;
+    return name;
+}
+
 bool is_report_page(std::string_view name) {
-    static const std::unordered_set<std::string_view> fixed = {"index.html",
-                                                               "titlebar.html",
-                                                               "overview.html",
-                                                               "overview_tabs.html",
-                                                               "partitions_for_files.html",
-                                                               "dirlist.html",
-                                                               "sourcelist.html",
-                                                               "status_overview.html",
-                                                               "annotations-overview.html",
-                                                               "error_history.html",
-                                                               "partitions.html",
-                                                               "race_part_summary.html",
-                                                               "race_cond_index.html",
-                                                               "classlist-frameset.html",
-                                                               "UserGuide.html",
-                                                               "AuditraConsoleHelp.html"};
-    if (fixed.contains(name)) return true;
-    return is_numbered(name, "sourcelist_", ".html") || is_partition_page(name, "dirlist.html") ||
-           is_partition_page(name, "sourcelist.html") ||
-           is_numbered(name, "race_cond_frameset_", ".html") ||
-           is_numbered(name, "race_objs_", ".html");
+    for (const auto& [page, page_name] : report_pages)
+        if (name == page_name) return true;
+    // The numbered pages: the source lists of directories, a partition's
+    // pages, and the race conditions' pages that the race pages link.
+    return is_numbered(name, numbered_source_list_prefix, listing_page_suffix) ||
+           is_partition_page(name, report_page_name(report_page::DIR_LIST)) ||
+           is_partition_page(name, report_page_name(report_page::SOURCE_LIST)) ||
+           is_numbered(name, "race_cond_frameset_", listing_page_suffix) ||
+           is_numbered(name, "race_objs_", listing_page_suffix);
 }
 
 bool is_overview_file(std::string_view name) {

@@ -45,6 +45,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -57,20 +58,100 @@
 
 namespace st::page_paths {
 
-// What follows a source file's page path in the names of its pages:
-// listing, messages, summary, frameset, message status, message map and
-// annotations.
+// ------------------------------------------------------------ page names
+
+// What follows a source file's page path in the names of its pages.
+inline constexpr std::string_view listing_page_suffix = ".html";
+inline constexpr std::string_view messages_page_suffix = "-msgs.html";
+inline constexpr std::string_view summary_page_suffix = "-sum.html";
+inline constexpr std::string_view frameset_page_suffix = "-frameset.html";
+inline constexpr std::string_view status_page_suffix = "-status.html";
+inline constexpr std::string_view message_map_page_suffix = "-msgmap.html";
+inline constexpr std::string_view annotations_page_suffix = "-annots.html";
+// Every one of them: the pages of one source file.
 inline constexpr std::array<std::string_view, 7> page_suffixes = {
-    ".html",        "-msgs.html",   "-sum.html",   "-frameset.html",
-    "-status.html", "-msgmap.html", "-annots.html"};
+    listing_page_suffix, messages_page_suffix,    summary_page_suffix,    frameset_page_suffix,
+    status_page_suffix,  message_map_page_suffix, annotations_page_suffix};
+// What follows a source file's listing path in the name of its listing.
+inline constexpr std::string_view listing_suffix = ".txt";
+
+// The page of a source file whose page path (or path from a page's folder)
+// is `path`: path & suffix.
+inline std::string page_of(std::string_view path, std::string_view suffix) {
+    std::string page;
+    page.reserve(path.size() + suffix.size());
+    page += path;
+    page += suffix;
+    return page;
+}
+
+// The report's own pages at the top of the html folder, each written under
+// the name report_page_name gives it.
+enum class report_page : std::uint8_t {
+    INDEX,
+    TITLE_BAR,
+    OVERVIEW,
+    OVERVIEW_TABS,
+    PARTITIONS_FOR_FILES,
+    DIR_LIST,
+    SOURCE_LIST,
+    STATUS_OVERVIEW,
+    ANNOTATIONS_OVERVIEW,
+    ERROR_HISTORY,
+    RACE_PARTITIONS,
+    RACE_PART_SUMMARY,
+    RACE_INDEX,
+    CLASS_LIST,
+    USER_GUIDE,
+    CONSOLE_HELP,
+};
+
+// The name of each report page, in the order of report_page.
+inline constexpr std::array<std::pair<report_page, std::string_view>, 16> report_pages = {{
+    {report_page::INDEX, "index.html"},
+    {report_page::TITLE_BAR, "titlebar.html"},
+    {report_page::OVERVIEW, "overview.html"},
+    {report_page::OVERVIEW_TABS, "overview_tabs.html"},
+    {report_page::PARTITIONS_FOR_FILES, "partitions_for_files.html"},
+    {report_page::DIR_LIST, "dirlist.html"},
+    {report_page::SOURCE_LIST, "sourcelist.html"},
+    {report_page::STATUS_OVERVIEW, "status_overview.html"},
+    {report_page::ANNOTATIONS_OVERVIEW, "annotations-overview.html"},
+    {report_page::ERROR_HISTORY, "error_history.html"},
+    {report_page::RACE_PARTITIONS, "partitions.html"},
+    {report_page::RACE_PART_SUMMARY, "race_part_summary.html"},
+    {report_page::RACE_INDEX, "race_cond_index.html"},
+    {report_page::CLASS_LIST, "classlist-frameset.html"},
+    {report_page::USER_GUIDE, "UserGuide.html"},
+    {report_page::CONSOLE_HELP, "AuditraConsoleHelp.html"},
+}};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < report_pages.size(); ++i)
+            if (static_cast<std::size_t>(report_pages[i].first) != i) return false;
+        return report_pages.back().first == report_page::CONSOLE_HELP;
+    }(),
+    "every report page has its name, in the order of report_page");
+
+constexpr std::string_view report_page_name(report_page page) {
+    return report_pages[static_cast<std::size_t>(page)].second;
+}
+
+// The numbered pages of the whole inspection's source list: "sourcelist_",
+// the number of the directory from 1, ".html".
+inline constexpr std::string_view numbered_source_list_prefix = "sourcelist_";
+// The partition's own page of a report page (DIR_LIST or SOURCE_LIST, or a
+// numbered source list page): "Part", the partition, "_" and the page.
+std::string partition_page_name(int partition, std::string_view page);
 
 // The pages below the html folder, or the text listings below the list
 // folder.
 enum class path_kind { PAGES, LISTINGS };
 
 // Whether a file of the html folder by that name is one of the report's own
-// pages (index.html, sourcelist_3.html, Part2_dirlist.html, the pages of
-// the race conditions, ...).
+// pages: one of report_pages, a numbered source list page
+// (sourcelist_3.html), a partition's page (Part2_dirlist.html,
+// Part2_sourcelist_3.html) or a numbered page of the race conditions.
 bool is_report_page(std::string_view name);
 // Whether a file of the list folder by that name is one of the text
 // overview's files (overview.txt, delta_flag.txt, old_overview.txt).

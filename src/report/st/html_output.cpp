@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "st/page_paths.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
 
@@ -41,13 +42,13 @@ const power_of_two* power_of_run(std::string_view run) {
 }  // namespace
 
 std::string html_frameset_file_name(std::string_view relative_name) {
-    return std::string(relative_name) + "-frameset.html";
+    return page_paths::page_of(relative_name, page_paths::frameset_page_suffix);
 }
 std::string html_status_file_name(std::string_view relative_name) {
-    return std::string(relative_name) + "-status.html";
+    return page_paths::page_of(relative_name, page_paths::status_page_suffix);
 }
 std::string html_annotation_file_name(std::string_view relative_name) {
-    return std::string(relative_name) + "-annots.html";
+    return page_paths::page_of(relative_name, page_paths::annotations_page_suffix);
 }
 
 std::string msg_file_anchor_for_line(src_id_prefix_enum src_id_prefix, int line) {

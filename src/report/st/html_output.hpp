@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "st/page_paths.hpp"
 #include "utils/spellings.hpp"
 
 namespace st::html_output {
 
 // The race-condition index page the title bar opens.
-inline constexpr std::string_view race_index_file_name = "race_cond_index.html";
+inline constexpr std::string_view race_index_file_name =
+    page_paths::report_page_name(page_paths::report_page::RACE_INDEX);
 
 // relative_name is a source file's page path without suffix.
 std::string html_frameset_file_name(std::string_view relative_name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "be/be_messages.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/utils.hpp"
 
@@ -50,11 +51,13 @@ struct error_tally_record {
     std::size_t slot(utils::natural part_num) const;
 };
 
-inline constexpr std::string_view race_part_summary_file_name = "race_part_summary.html";
+inline constexpr std::string_view race_part_summary_file_name =
+    page_paths::report_page_name(page_paths::report_page::RACE_PART_SUMMARY);
 // The element id of the summary link in the partition list.
 inline constexpr std::string_view id_for_race_part_summary = "E9999";
 inline constexpr std::string_view blank_file_name = "about:blank";
-inline constexpr std::string_view race_partitions_file_name = "partitions.html";
+inline constexpr std::string_view race_partitions_file_name =
+    page_paths::report_page_name(page_paths::report_page::RACE_PARTITIONS);
 
 // The run's tally; null until initialize_error_tally.
 const error_tally_record* rc_summary();

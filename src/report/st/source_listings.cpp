@@ -242,7 +242,7 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         listing_name = list_dir;
         listing_name += '/';
         listing_name.append(path, slash == std::string::npos ? 0 : slash + 1);
-        listing_name += ".txt";
+        listing_name += st::page_paths::listing_suffix;
     } catch (const utils::constraint_error& e) {
         utils::exceptions::raise_exception<utils::constraint_error>(
             "the listing of " + std::string(source_file_name) + ":" + e.message());

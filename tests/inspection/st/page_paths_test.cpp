@@ -63,6 +63,21 @@ TEST(PagePaths, ReportPages) {
         EXPECT_FALSE(pp::is_overview_file(name)) << name;
 }
 
+// The names the writers give a partition's pages are the ones taken as the
+// report's own.
+TEST(PagePaths, PartitionPagesAsTheWritersNameThem) {
+    using enum pp::report_page;
+    const std::string dirs = pp::partition_page_name(3, pp::report_page_name(DIR_LIST));
+    const std::string sources = pp::partition_page_name(12, pp::report_page_name(SOURCE_LIST));
+    const std::string numbered = pp::page_of(
+        pp::partition_page_name(3, pp::numbered_source_list_prefix) + "7", pp::listing_page_suffix);
+    EXPECT_EQ(dirs, "Part3_dirlist.html");
+    EXPECT_EQ(sources, "Part12_sourcelist.html");
+    EXPECT_EQ(numbered, "Part3_sourcelist_7.html");
+    for (const std::string& name : {dirs, sources, numbered})
+        EXPECT_TRUE(pp::is_report_page(name)) << name;
+}
+
 // A distinct path is the plain path, "~" and hexadecimal digits that depend
 // on the file name alone.
 TEST(PagePaths, DistinctPathsComeFromTheFileName) {

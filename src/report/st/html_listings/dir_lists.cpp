@@ -7,6 +7,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/output_paths.hpp"
 #include "st/page_names.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/output/streams/files.hpp"
@@ -165,7 +166,8 @@ public:
     void row_start() { s_.put(file_row_start); }
     // The link of a row, which closes the row.
     void link(const mt::file_info* f) {
-        const std::string summary = page_names::page_path(run_, checked(f)->file_rec) + "-sum.html";
+        const std::string summary = page_paths::page_of(
+            page_names::page_path(run_, checked(f)->file_rec), page_paths::summary_page_suffix);
         s_.put(file_link_and_row_end, ps::file_link(summary),
                page_names::reader_name(run_, db::text(f->file_name)), main_frame_,
                ps::script_attr_link(summary));
@@ -182,7 +184,7 @@ private:
 
 // The page of the directory at position n: prefix, n and ".html".
 std::string directory_page_name(std::string_view prefix, int n) {
-    return std::string(prefix) + image(n) + ".html";
+    return page_paths::page_of(std::string(prefix) + image(n), page_paths::listing_page_suffix);
 }
 
 // html_dir/<prefix><n>.html for the directory at each position n of
@@ -217,12 +219,12 @@ void output_source_list_lineage_marker(ps::stream& s, const mt::file_info* f,
 
 void build_dir_list_file(ps::stream& dir_list, mt::dir_seq all_dirs, const run_context& run) {
     dir_list_page page(dir_list, run);
-    page.heading("sourcelist.html");
+    page.heading(page_paths::report_page_name(page_paths::report_page::SOURCE_LIST));
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
         ++n;
         if (!mt::dir_contains_only_renamed_files(d))
-            page.row(directory_page_name("sourcelist_", n), d);
+            page.row(directory_page_name(page_paths::numbered_source_list_prefix, n), d);
     }
     page.finish();
 }
@@ -242,7 +244,7 @@ void build_source_list_files(ps::stream& source_list, mt::dir_seq all_dirs,
         }
         page.finish();
     }
-    write_directory_pages(all_dirs, html_dir, "sourcelist_", run,
+    write_directory_pages(all_dirs, html_dir, page_paths::numbered_source_list_prefix, run,
                           [&](source_list_page& page, const mt::file_info* f) {
                               if (mt::has_been_renamed(checked(f)->presence)) return;
                               page.row_start();
@@ -322,15 +324,18 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
     if (!run.settings().partitioned) return;
     const std::string p = image(partition_num);
     const std::string& html_dir = output_paths::current().html_directory();
-    const std::string source_list_name = "Part" + p + "_sourcelist.html";
+    const std::string source_list_name = page_paths::partition_page_name(
+        partition_num, page_paths::report_page_name(page_paths::report_page::SOURCE_LIST));
     files::stream source_file(html_dir + "/" + source_list_name);
-    const std::string dir_list_name = "Part" + p + "_dirlist.html";
+    const std::string dir_list_name = page_paths::partition_page_name(
+        partition_num, page_paths::report_page_name(page_paths::report_page::DIR_LIST));
     files::stream dir_file(html_dir + "/" + dir_list_name);
     ps::stream source_stream(source_file);
     ps::stream dir_stream(dir_file);
-    build_dir_and_source_list_file("Partition " + p + " ", dir_stream, source_stream, part_dirs,
-                                   part_files, source_list_name, "Part" + p + "_sourcelist_",
-                                   html_dir, run, dropped);
+    build_dir_and_source_list_file(
+        "Partition " + p + " ", dir_stream, source_stream, part_dirs, part_files, source_list_name,
+        page_paths::partition_page_name(partition_num, page_paths::numbered_source_list_prefix),
+        html_dir, run, dropped);
     files::close(source_file);
     files::close(dir_file);
 }

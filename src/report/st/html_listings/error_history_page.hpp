@@ -11,11 +11,13 @@
 
 #include "db/db.hpp"
 #include "st/error_history.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 
 namespace st::html_listings {
 
-inline constexpr std::string_view error_history_file_name = "error_history.html";
+inline constexpr std::string_view error_history_file_name =
+    page_paths::report_page_name(page_paths::report_page::ERROR_HISTORY);
 inline constexpr std::string_view total_errors_graph_file_name = "Total_Errors.gif";
 
 // What the page asks of the stored inspections: the start time (the stored

@@ -4,6 +4,7 @@
 
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
+#include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
@@ -17,7 +18,8 @@ namespace ps = html_output::page_stream;
 namespace files = utils::output::streams::files;
 namespace config = inspection_configuration;
 
-constexpr std::string_view console_help_file_name = "AuditraConsoleHelp.html";
+constexpr std::string_view console_help_file_name =
+    page_paths::report_page_name(page_paths::report_page::CONSOLE_HELP);
 constexpr std::string_view console_help_folder_name = "AuditraConsoleHelp_files";
 
 // The user guide's place holder when the installation has none.

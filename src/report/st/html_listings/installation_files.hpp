@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 
 namespace st::html_listings {
 
-inline constexpr std::string_view help_file_name = "UserGuide.html";
+inline constexpr std::string_view help_file_name =
+    page_paths::report_page_name(page_paths::report_page::USER_GUIDE);
 
 // Copies the installation's files into html_dir, the edit icon when the
 // run writes message status pages: a missing user guide

@@ -11,6 +11,7 @@
 #include "st/html_listings/installation_files.hpp"
 #include "st/html_listings/overview_pages_detail.hpp"
 #include "st/html_output.hpp"
+#include "st/page_paths.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings {
@@ -52,9 +53,13 @@ void write_dir_and_source_lists(const overview_run& r) {
 
 }  // namespace
 
-std::string dirlist_html_part(int partition) { return "Part" + image(partition) + "_dirlist.html"; }
+std::string dirlist_html_part(int partition) {
+    return page_paths::partition_page_name(
+        partition, page_paths::report_page_name(page_paths::report_page::DIR_LIST));
+}
 std::string sourcelist_html_part(int partition) {
-    return "Part" + image(partition) + "_sourcelist.html";
+    return page_paths::partition_page_name(
+        partition, page_paths::report_page_name(page_paths::report_page::SOURCE_LIST));
 }
 
 void gen_html_overview_listings(const run_context& run, const std::vector<bool>& partition_success,

@@ -14,11 +14,14 @@
 
 #include "db/db.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_paths.hpp"
 
 namespace st::html_listings {
 
-inline constexpr std::string_view class_list_file_name = "classlist-frameset.html";
-inline constexpr std::string_view index_tabs_file_name = "overview_tabs.html";
+inline constexpr std::string_view class_list_file_name =
+    page_paths::report_page_name(page_paths::report_page::CLASS_LIST);
+inline constexpr std::string_view index_tabs_file_name =
+    page_paths::report_page_name(page_paths::report_page::OVERVIEW_TABS);
 
 // "Part<p>_dirlist.html" and "Part<p>_sourcelist.html".
 std::string dirlist_html_part(int partition);

@@ -17,6 +17,7 @@
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/utils.hpp"
 
@@ -31,12 +32,18 @@ using mt::lineage_enum;
 
 // The pages the frames show first.  The templates name them in their text,
 // each checked against its constant when compiling.
-inline constexpr std::string_view title_bar_file_name = "titlebar.html";
-inline constexpr std::string_view dir_list_file_name = "dirlist.html";
-inline constexpr std::string_view source_list_file_name = "sourcelist.html";
-inline constexpr std::string_view overview_file_name = "overview.html";
-inline constexpr std::string_view toplevel_frameset_file_name = "index.html";
-inline constexpr std::string_view part_list_file_name = "partitions_for_files.html";
+inline constexpr std::string_view title_bar_file_name =
+    page_paths::report_page_name(page_paths::report_page::TITLE_BAR);
+inline constexpr std::string_view dir_list_file_name =
+    page_paths::report_page_name(page_paths::report_page::DIR_LIST);
+inline constexpr std::string_view source_list_file_name =
+    page_paths::report_page_name(page_paths::report_page::SOURCE_LIST);
+inline constexpr std::string_view overview_file_name =
+    page_paths::report_page_name(page_paths::report_page::OVERVIEW);
+inline constexpr std::string_view toplevel_frameset_file_name =
+    page_paths::report_page_name(page_paths::report_page::INDEX);
+inline constexpr std::string_view part_list_file_name =
+    page_paths::report_page_name(page_paths::report_page::PARTITIONS_FOR_FILES);
 
 // One call of the frame pages: the run and the tables of its files and
 // directories, and what the call finds before the first page (the window

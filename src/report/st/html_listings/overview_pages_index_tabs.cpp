@@ -8,6 +8,7 @@
 #include "st/html_output.hpp"
 #include "st/message_status/html.hpp"
 #include "st/page_names.hpp"
+#include "st/page_paths.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings::overview_pages_detail {
@@ -184,7 +185,7 @@ public:
                 html_output::html_status_file_name(page_names::page_name(r_.run, f->file_rec)),
                 html_output::html_frameset_file_name(rel),
                 rel + "-overview",
-                rel + "-sum.html",
+                page_paths::page_of(rel, page_paths::summary_page_suffix),
                 mt::file_has_any_messages(f),
                 f->file_available == mt::availability_enum::NOT_AVAILABLE,
                 mt::is_dropped(f->presence),

@@ -10,6 +10,7 @@
 #include "db/db_handle.hpp"
 #include "st/html_listings/overview_pages_detail.hpp"
 #include "st/page_names.hpp"
+#include "st/page_paths.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings::overview_pages_detail {
@@ -229,7 +230,7 @@ private:
     void display_file_error_counts(ps::stream& s, const mt::file_info* f,
                                    bool display_column_for_added_dropped) {
         const std::string rel = page_names::page_path(r_.run, f->file_rec);
-        const std::string href = rel + "-sum.html";
+        const std::string href = page_paths::page_of(rel, page_paths::summary_page_suffix);
         std::string mark = " ";
         if (f->file_available == mt::availability_enum::NOT_AVAILABLE) {
             mark = "*";

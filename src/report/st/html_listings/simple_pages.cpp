@@ -2,6 +2,7 @@
 
 #include "st/html_output/page_stream.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings {
@@ -45,13 +46,15 @@ constexpr section annotation_report_page = R"html(<TITLE>Annotations Report</TIT
 
 std::string gen_frameset_page(std::string_view page_dir, std::string_view page_name,
                               std::string_view nick, std::string_view window_id) {
-    const std::string name =
-        std::string(page_dir) + "/" + std::string(page_name) + "-frameset.html";
+    const std::string name = page_paths::page_of(
+        std::string(page_dir) + "/" + std::string(page_name), page_paths::frameset_page_suffix);
     files::stream file(name);
     ps::stream s(file);
     s.put(ps::page_opening);
-    s.put(frameset_page, nick, ps::file_link(std::string(page_name) + ".html"),
-          ps::file_link(std::string(page_name) + "-msgs.html"), window_id);
+    s.put(frameset_page, nick,
+          ps::file_link(page_paths::page_of(page_name, page_paths::listing_page_suffix)),
+          ps::file_link(page_paths::page_of(page_name, page_paths::messages_page_suffix)),
+          window_id);
     files::close(file);
     return name;
 }

@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "st/page_paths.hpp"
+
 namespace st::html_listings {
 
 // The annotation report's page in the html folder.
-inline constexpr std::string_view annotation_report_file_name = "annotations-overview.html";
+inline constexpr std::string_view annotation_report_file_name =
+    page_paths::report_page_name(page_paths::report_page::ANNOTATIONS_OVERVIEW);
 
 // Writes page_dir/<page name>-frameset.html (replacing it), titled with the
 // file's nick name: the listing page <page name>.html in the upper frame

@@ -21,6 +21,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/lister_utils.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 
 namespace st::html_listings {
@@ -49,9 +50,15 @@ public:
     // meets another) and the names of its pages (without directory).
     const std::string& nick() const { return nick_; }
     const std::string& page_name() const { return page_name_; }
-    std::string listing_name() const { return page_name_ + ".html"; }
-    std::string summary_name() const { return page_name_ + "-sum.html"; }
-    std::string messages_name() const { return page_name_ + "-msgs.html"; }
+    std::string listing_name() const {
+        return page_paths::page_of(page_name_, page_paths::listing_page_suffix);
+    }
+    std::string summary_name() const {
+        return page_paths::page_of(page_name_, page_paths::summary_page_suffix);
+    }
+    std::string messages_name() const {
+        return page_paths::page_of(page_name_, page_paths::messages_page_suffix);
+    }
     std::string frameset_name() const;
     std::string status_name() const;
 

@@ -10,6 +10,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
 #include "st/page_names.hpp"
+#include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/strings.hpp"
@@ -556,8 +557,10 @@ void gen_listing_onload_function(ps::stream& s, const run_context& run,
 void gen_summary_onload_function(ps::stream& s, const run_context& run,
                                  const db::source_history_record& file_rec,
                                  std::string_view source_file_name) {
-    gen_summary_onload_function(s, page_names::page_path(run, file_rec) + "-sum.html",
-                                run.settings().window_id, source_file_name);
+    gen_summary_onload_function(
+        s,
+        page_paths::page_of(page_names::page_path(run, file_rec), page_paths::summary_page_suffix),
+        run.settings().window_id, source_file_name);
 }
 
 std::string file_prefix_back_to_html_dir(const run_context& run,
@@ -584,7 +587,7 @@ std::string html_frameset_file_name_for_precond_from_root(const run_context& run
         prefix = package;
         prefix += '/';
     }
-    return prefix + name + "-frameset.html";
+    return page_paths::page_of(prefix + name, page_paths::frameset_page_suffix);
 }
 
 // ---------------------------------------------------------------- pop-ups

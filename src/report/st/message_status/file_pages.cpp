@@ -9,6 +9,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/message_status/html.hpp"
 #include "st/page_names.hpp"
+#include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/utils.hpp"
@@ -265,7 +266,8 @@ file_status_pages::file_status_pages(std::string_view page_dir, std::string_view
       frameset_attribute_(ps::attr(frameset_)),
       frameset_link_(ps::file_link(utils::files::get_file_name(frameset_))),
       status_file_(std::string(page_dir) + "/" + html_output::html_status_file_name(page_name)),
-      map_file_(std::string(page_dir) + "/" + std::string(page_name) + "-msgmap.html") {}
+      map_file_(page_paths::page_of(std::string(page_dir) + "/" + std::string(page_name),
+                                    page_paths::message_map_page_suffix)) {}
 
 const file_status_pages::level_texts& file_status_pages::texts_of(severity level) {
     std::optional<level_texts>& texts = levels_.at(static_cast<std::size_t>(level));

@@ -14,11 +14,13 @@
 #include "db/db.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 
 namespace st::message_status::html {
 
-inline constexpr std::string_view status_overview_file_name = "status_overview.html";
+inline constexpr std::string_view status_overview_file_name =
+    page_paths::report_page_name(page_paths::report_page::STATUS_OVERVIEW);
 
 // The script expression that opens a file's status page:
 // top_window.msg_status_popup_or_give_focus('dir', 'file', use_dir,
