@@ -243,7 +243,6 @@ protected:
         if (lost != 0) parts[static_cast<std::size_t>(lost - 1)].clear();
         run(2, parts);
         handle.comparison_inspection() = 1;
-        config().partition_count = 2;
         settings.partitioned = true;
     }
 
@@ -395,7 +394,6 @@ TEST_F(DriverHistory, ThreePartitionsWhoseLastFailedInPassOneOrTwo) {
         run(1, {{keep1, gone, w_old}});
         run(2, {{keep2, w_new}, {fresh}, {}});
         handle.comparison_inspection() = 1;
-        config().partition_count = 3;
         settings.partitioned = true;
         const std::vector<bool> success = {true, true, false};
         const int first = html(1, success, c.last_good);
@@ -425,7 +423,6 @@ TEST_F(DriverHistory, CallsBeforeTheLastRepeatTheFirstWithoutBuildingItsTablesAg
     run(1, {{keep1, gone, w_old}});
     run(2, {{keep2}, {}, {w_new}, {fresh}});
     handle.comparison_inspection() = 1;
-    config().partition_count = 4;
     settings.partitioned = true;
     settings.minimize_screen_output = false;
     const std::vector<bool> success(4, true);
