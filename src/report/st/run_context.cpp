@@ -46,17 +46,21 @@ std::string window_id_of(const config::config_record& c) {
 
 run_settings run_settings::of_configuration() {
     const config::config_record& c = config::inspection();
-    return {.diffable_output = c.diffable_output,
-            .has_history_database = utils::spellings::is_proper_spelling(c.database_path),
-            .partitioned = config::is_partitioned_inspection(),
-            .gen_message_status = c.gen_message_status,
-            .logging_output = c.logging_output,
-            .race_conditions = c.race_conditions,
-            .gen_error_history = c.gen_error_history,
-            .generate_class_list = c.generate_class_list,
-            .annotation_report = c.annotation_report,
-            .minimize_screen_output = c.minimize_screen_output,
-            .window_id = window_id_of(c)};
+    return {
+        .diffable_output = c.diffable_output,
+        .has_history_database = utils::spellings::is_proper_spelling(c.database_path),
+        .partitioned = config::is_partitioned_inspection(),
+        .gen_message_status = c.gen_message_status,
+        .logging_output = c.logging_output,
+        .race_conditions = c.race_conditions,
+        .gen_error_history = c.gen_error_history,
+        .generate_class_list = c.generate_class_list,
+        .annotation_report = c.annotation_report,
+        .minimize_screen_output = c.minimize_screen_output,
+        .window_id = window_id_of(c),
+        .installation_directory = utils::spellings::is_proper_spelling(c.auditra_env_var_spelling)
+                                      ? config::get_already_set_auditra_env_var()
+                                      : std::string()};
 }
 
 const output_paths::run_paths& run_context::paths() const {

@@ -70,6 +70,9 @@ struct run_settings {
     bool minimize_screen_output = false;
     // The three characters that end every frame and pop-up window name.
     std::string window_id = "   ";
+    // The installation whose script, style sheet, images and help pages
+    // the report copies beside its pages.
+    std::string installation_directory = {};
 
     // "main_frame_" and "part_list_" followed by the window id.
     std::string main_frame_name() const { return "main_frame_" + window_id; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "st/html_output/page_stream.hpp"
-#include "st/inspection_configuration.hpp"
 #include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
@@ -16,7 +15,6 @@ namespace {
 
 namespace ps = html_output::page_stream;
 namespace files = utils::output::streams::files;
-namespace config = inspection_configuration;
 
 constexpr std::string_view console_help_file_name =
     page_paths::report_page_name(page_paths::report_page::CONSOLE_HELP);
@@ -32,7 +30,7 @@ static_assert(missing_help_page.text().find(help_file_name) != std::string_view:
 
 void copy_in_files_from_release_area(const run_context& run, const std::string& html_dir) {
     const auto page = [&](std::string_view name) { return html_dir + "/" + std::string(name); };
-    const std::string installation = config::get_already_set_auditra_env_var();
+    const std::string& installation = run.settings().installation_directory;
     // The installation's file folder/name; built by appending, as g++ 12
     // warns of a false overlap on concatenation here.
     const auto installed = [&](std::string_view folder, std::string_view name) {

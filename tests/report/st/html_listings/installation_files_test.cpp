@@ -21,7 +21,7 @@ protected:
         fs::copy(std::string(TRINDLE_BIN_DIR) + "/data", install_.path(),
                  fs::copy_options::recursive);
         for (const std::string& m : missing) fs::remove_all(install_.path() / m);
-        config().auditra_env_var_spelling = intern(install_.path().string());
+        settings.installation_directory = install_.path().string();
     }
     std::string installed(const std::string& name) const {
         return scratch_directory::read_file(install_.file(name));

@@ -66,6 +66,7 @@ protected:
         report_history_test::SetUp();
         mt::initialize();
         run_.reset();
+        settings.installation_directory = installation;
     }
     void TearDown() override {
         run_.reset();
@@ -492,6 +493,7 @@ TEST_F(DriverHistory, AMissingScriptFileLeavesNoIndexAndEndsTheCall) {
     fs::copy(installation, copy.path(), fs::copy_options::recursive);
     fs::remove(copy.path() / "javascript" / "index.js");
     installation = copy.path().string();
+    settings.installation_directory = installation;
     two_runs();
     html(1, {true, true}, 2);
     EXPECT_ANY_THROW(html(2, {true, true}, 2));

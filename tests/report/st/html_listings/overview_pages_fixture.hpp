@@ -75,7 +75,7 @@ protected:
         db::inspection_database_handle = &handle_;
         config().library_file_name = intern("/nowhere/lib.lib");
         st::output_paths::set_message_directory(out_.path().string());
-        config().auditra_env_var_spelling = intern(std::string(TRINDLE_BIN_DIR) + "/data");
+        settings.installation_directory = std::string(TRINDLE_BIN_DIR) + "/data";
         fs::create_directory(out_.path() / "html");
         st::languages::set_current_language(st::languages::source_language::ADA_LANGUAGE);
     }
