@@ -166,11 +166,11 @@ protected:
         set(d, "Start_Time",
             "2026-12-" + std::string(r < 10 ? "0" : "") + std::to_string(r) + " 07:00:00");
         attribute_list record = test_support::inspection_record_attributes(0, 0);
-        for (const auto& [name, value] : d.record_overrides) {
-            std::erase_if(record, [&name](const auto& a) {
-                return utils::strings::equal_ignoring_case(a.first, name);
+        for (const auto& attribute : d.record_overrides) {
+            std::erase_if(record, [&attribute](const auto& a) {
+                return utils::strings::equal_ignoring_case(a.first, attribute.first);
             });
-            if (!value.empty()) record.emplace_back(name, value);
+            if (!attribute.second.empty()) record.push_back(attribute);
         }
         test_support::message_file_text text;
         text.inspection_record(record);

@@ -78,9 +78,9 @@ protected:
                 {"Cutoff_Id", ""},
             };
             overrides.insert(overrides.end(), more.begin(), more.end());
-            for (const auto& [name, value] : overrides) {
-                std::erase_if(record, [&](const auto& a) { return a.first == name; });
-                if (!value.empty()) record.emplace_back(name, value);
+            for (const auto& attribute : overrides) {
+                std::erase_if(record, [&](const auto& a) { return a.first == attribute.first; });
+                if (!attribute.second.empty()) record.push_back(attribute);
             }
             file.inspection_record(record);
             for (const source_group& g : groups) {
