@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "be/be_messages.hpp"
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -365,13 +366,8 @@ TEST_F(HistoryFigures, AMessageOfTwoBodiesIsNewAndShownForEachBodyOnItsOwn) {
         const test_support::process_result p =
             test_support::run_program(trindle_program, {(root / "msgs").string()});
         EXPECT_EQ(p.status, 0) << p.out << p.err;
-        std::map<std::string, std::string> report;
-        for (const fs::path& folder : {root / "msgs" / "html", root / "msgs" / "list"})
-            for (const auto& e : fs::recursive_directory_iterator(folder))
-                if (e.is_regular_file())
-                    report[fs::relative(e.path(), root / "msgs").string()] =
-                        test_support::scratch_directory::read_file(e.path().string());
-        return report;
+        return test_support::files_under({root / "msgs" / "html", root / "msgs" / "list"},
+                                         root / "msgs");
     };
     // The LOW figures of the file's row in the text overview.
     auto low_figures = [](const std::string& overview, const std::string& file) {

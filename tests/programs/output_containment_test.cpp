@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -32,23 +33,6 @@ const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
-
-// Every entry under `root` (its path relative to root, "/" after a
-// folder's) with the contents of each file, leaving out the folders named.
-std::map<std::string, std::string> tree(const fs::path& root,
-                                        const std::vector<std::string>& left_out) {
-    std::map<std::string, std::string> entries;
-    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator();
-         ++i) {
-        const std::string name = fs::relative(i->path(), root).string();
-        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
-            i.disable_recursion_pending();
-            continue;
-        }
-        entries[i->is_directory() ? name + "/" : name] = i->is_directory() ? "" : read(i->path());
-    }
-    return entries;
-}
 
 // The entries that differ between two trees, one per line.
 std::string changes(const std::map<std::string, std::string>& before,
@@ -113,7 +97,9 @@ protected:
     fs::path database() const { return dir.path() / "db"; }
     // The tree of the scratch root outside the message directory and the
     // database.
-    std::map<std::string, std::string> outside() const { return tree(dir.path(), {"msgs", "db"}); }
+    std::map<std::string, std::string> outside() const {
+        return test_support::tree_of(dir.path(), {"msgs", "db"});
+    }
 
     // Adds a source group with these attributes (and a Java language) to
     // the end of a message file.
@@ -313,30 +299,6 @@ TEST_F(OutputContainment, PartitionsNoInspectionHasAreRefused) {
     }
 }
 
-// Every entry under `root` but the folders named, with its kind, mode, size
-// and contents (a link with its target), so that a change of any shows.
-std::map<std::string, std::string> described_tree(const fs::path& root,
-                                                  const std::vector<std::string>& left_out) {
-    std::map<std::string, std::string> entries;
-    for (auto i = fs::recursive_directory_iterator(root); i != fs::recursive_directory_iterator();
-         ++i) {
-        const std::string name = fs::relative(i->path(), root).string();
-        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
-            i.disable_recursion_pending();
-            continue;
-        }
-        const fs::file_status st = fs::symlink_status(i->path());
-        std::string image = std::to_string(static_cast<int>(st.type())) + " mode " +
-                            std::to_string(static_cast<int>(st.permissions()));
-        if (st.type() == fs::file_type::symlink)
-            image += " to " + fs::read_symlink(i->path()).string();
-        if (st.type() == fs::file_type::regular)
-            image += " size " + std::to_string(fs::file_size(i->path())) + ": " + read(i->path());
-        entries[name] = image;
-    }
-    return entries;
-}
-
 // The first folder directly under `top` and the first regular file in it
 // whose name ends in `suffix`.
 std::pair<fs::path, fs::path> folder_and_file(const fs::path& top, const std::string& suffix) {
@@ -436,7 +398,7 @@ TEST_F(OutputContainment, NoRunWritesThroughALinkItFinds) {
             else
                 fs::create_symlink(r.target, r.place);
         };
-        const auto before = described_tree(dir.path(), {"msgs", "db"});
+        const auto before = test_support::described_tree_of(dir.path(), {"msgs", "db"});
         plant();
         const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
         EXPECT_EQ(t.status, r.trindle_status) << t.err;
@@ -456,7 +418,7 @@ TEST_F(OutputContainment, NoRunWritesThroughALinkItFinds) {
         if (!r.says.empty() && r.annotations_status != 0) {
             EXPECT_NE((a.err + read(log)).find(r.says), std::string::npos) << a.err;
         }
-        EXPECT_EQ(changes(before, described_tree(dir.path(), {"msgs", "db"})), "");
+        EXPECT_EQ(changes(before, test_support::described_tree_of(dir.path(), {"msgs", "db"})), "");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "st/page_paths.hpp"
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -139,12 +140,7 @@ protected:
 
     // Every file under the html and list folders with its contents.
     std::map<std::string, std::string> report() const {
-        std::map<std::string, std::string> files;
-        for (const fs::path& root : {html(), list()})
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.is_regular_file())
-                    files[fs::relative(e.path(), messages()).string()] = read(e.path());
-        return files;
+        return test_support::files_under({html(), list()}, messages());
     }
 
     // The names of the files under the html and list folders.

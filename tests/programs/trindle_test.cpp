@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -927,19 +928,6 @@ TEST_F(TrindleRun, TheAnnotationProgramParsesTheArgumentsItIsGiven) {
 
 namespace {
 
-// Every file under the directory with its contents; the lock file, which
-// is no file of the database, left out.
-std::map<std::string, std::string> tree_of(const fs::path& top) {
-    std::map<std::string, std::string> tree;
-    if (!fs::exists(top)) return tree;
-    for (const auto& e : fs::recursive_directory_iterator(top)) {
-        const std::string name = fs::relative(e.path(), top).string();
-        if (name == "DB_Lock") continue;
-        tree[name] = e.is_directory() ? "(directory)" : read(e.path());
-    }
-    return tree;
-}
-
 // The wait of the database lock for the programs started in the scope.
 class lock_wait {
 public:
@@ -1045,7 +1033,7 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         fs::remove_all(database());
         fs::copy(backup, database(), fs::copy_options::recursive);
         r.damage();
-        const auto before = tree_of(database());
+        const auto before = test_support::database_tree_of(database());
         fs::remove_all(messages());
         test_support::inspection_description d = description();
         set(d, "Start_Time", "2026-12-05 07:00:00");
@@ -1065,7 +1053,7 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
             << r.what << "\n"
             << p.err;
         EXPECT_EQ(count_of(p.err, "\n"), 2) << r.what << "\n" << p.err;
-        EXPECT_EQ(tree_of(database()), before) << r.what;
+        EXPECT_EQ(test_support::database_tree_of(database()), before) << r.what;
         EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
         EXPECT_FALSE(fs::exists(messages() / "html")) << r.what;
     }
@@ -1147,7 +1135,7 @@ TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
     const std::string waiting_line =
         "Historical database " + database().string() + " is in use by ";
     const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
-    const auto before = tree_of(database());
+    const auto before = test_support::database_tree_of(database());
     struct row {
         const char* what;
         std::string program;
@@ -1185,7 +1173,7 @@ TEST_F(TrindleRun, ARunWaitsForTheDatabaseLockAndGivesUpAfterTheWait) {
         } else {
             EXPECT_EQ(p.err, "") << r.what;
         }
-        EXPECT_EQ(tree_of(database()), before) << r.what;
+        EXPECT_EQ(test_support::database_tree_of(database()), before) << r.what;
     }
     // Freed while trindle waits: it goes on and stores its inspection.
     fs::remove_all(messages());

@@ -22,6 +22,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/directory_tree.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/processes.hpp"
@@ -275,21 +276,6 @@ TEST_F(OutputFiles, AFileThatCannotBeFinishedRemovesItself) {
     }
 }
 
-// What the test planted outside the folder it writes in: each entry's kind,
-// mode, size and contents, so that any change through a link shows.
-std::map<std::string, std::string> outside_state(const fs::path& outside) {
-    std::map<std::string, std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(outside)) {
-        const auto st = fs::symlink_status(e.path());
-        std::string image = std::to_string(static_cast<int>(st.type())) + " " +
-                            std::to_string(static_cast<int>(st.permissions()));
-        if (st.type() == fs::file_type::regular)
-            image += " " + test_support::scratch_directory::read_file(e.path().string());
-        entries[fs::relative(e.path(), outside).string()] = image;
-    }
-    return entries;
-}
-
 // Every writer of the output-file layer, each writing "new" to a name.
 struct writer {
     const char* what;
@@ -393,7 +379,7 @@ TEST_F(OutputFiles, NothingIsWrittenThroughWhatIsAtAFilesPlace) {
             fs::create_directories(inside);
             std::ofstream(outside / "victim.txt") << "keep me";
             fs::permissions(outside / "victim.txt", fs::perms::owner_read | fs::perms::owner_write);
-            const auto before = outside_state(outside);
+            const auto before = test_support::described_tree_of(outside);
             const fs::path name = inside / "page.html";
             pl.plant(name);
             std::string message;
@@ -402,7 +388,7 @@ TEST_F(OutputFiles, NothingIsWrittenThroughWhatIsAtAFilesPlace) {
             } catch (const utils::exceptions::exception& e) {
                 message = e.message();
             }
-            EXPECT_EQ(outside_state(outside), before);
+            EXPECT_EQ(test_support::described_tree_of(outside), before);
             if (pl.failure != nullptr) {
                 EXPECT_NE(message.find(pl.failure), std::string::npos) << message;
                 continue;
@@ -477,7 +463,7 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
             EXPECT_EQ(e.message(), " " + (msgs / r.refused).string() +
                                        " is a symbolic link; nothing is written through it");
         }
-        EXPECT_EQ(outside_state(outside).size(), 1u);  // com/ alone
+        EXPECT_EQ(test_support::described_tree_of(outside).size(), 1u);  // com/ alone
     }
     // Through the guarded folder's own link, and in real folders, it writes.
     fs::remove_all(real);

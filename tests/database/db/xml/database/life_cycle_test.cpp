@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/directory_tree.hpp"
 #include "support/fd_capture.hpp"
 #include "db/comparison.hpp"
 #include "support/history_database.hpp"
@@ -710,25 +711,6 @@ TEST_F(HistoryOnDisk, AWriterOfXmlFilesKilledAtRandomMomentsLeavesADatabaseThatO
 
 }  // namespace
 
-namespace {
-
-// Every file under the directory with its contents, the lock file left out
-// (it is no file of the database).
-std::map<std::string, std::string> tree_of(const fs::path& top) {
-    std::map<std::string, std::string> tree;
-    if (!fs::exists(top)) return tree;
-    for (const auto& e : fs::recursive_directory_iterator(top)) {
-        const std::string name = fs::relative(e.path(), top).string();
-        if (name == "DB_Lock") continue;
-        tree[name] = e.is_directory()
-                         ? "(directory)"
-                         : test_support::scratch_directory::read_file(e.path().string());
-    }
-    return tree;
-}
-
-}  // namespace
-
 // Four runs stored, then the set in P/DB damaged in one way at a time: the
 // opening refuses it before anything is read into the tables or written,
 // naming the file and the fault and how to go back to P/save, with status
@@ -829,7 +811,7 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         fs::remove_all(P());
         fs::copy(backup, P(), fs::copy_options::recursive);
         r.damage();
-        const std::map<std::string, std::string> before = tree_of(P());
+        const std::map<std::string, std::string> before = test_support::database_tree_of(P());
         test_capture::fd_capture err(2);
         int status = -1;
         try {
@@ -853,7 +835,7 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                             D.string() + " by " + P() + "/save.\n"),
                   std::string::npos)
             << text;
-        EXPECT_EQ(tree_of(P()), before);
+        EXPECT_EQ(test_support::database_tree_of(P()), before);
     }
     // The set as it was stored opens, and goes on.
     fs::remove_all(P());
@@ -931,7 +913,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
             fs::create_symlink(secret, D / r.name);
         else
             std::ofstream(D / r.name, std::ios::binary) << r.contents;
-        const std::map<std::string, std::string> before = tree_of(P());
+        const std::map<std::string, std::string> before = test_support::database_tree_of(P());
         test_capture::fd_capture err(2);
         int status = -1;
         try {
@@ -944,7 +926,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
         EXPECT_EQ(text.rfind(r.says, 0), 0u) << text;
         EXPECT_EQ(test_support::scratch_directory::read_file(secret.string()), statuses);
         if (r.status != -1) {
-            EXPECT_EQ(tree_of(P()), before);
+            EXPECT_EQ(test_support::database_tree_of(P()), before);
             continue;
         }
         // One file of statuses, under the name with ".xml", written by the
