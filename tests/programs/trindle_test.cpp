@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/descriptor_contents.hpp"
 #include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
@@ -403,11 +403,7 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
         const int keep_open = ::open(log.c_str(), O_WRONLY | O_NONBLOCK);
         const test_support::process_result p = run.wait();
         ::close(keep_open);
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
+        const std::string text = test_support::read_to_end(reader);
         ::close(reader);
         EXPECT_EQ(p.status, r.status) << r.what;
         EXPECT_EQ(p.err, r.err) << r.what;
@@ -498,12 +494,16 @@ private:
     void (*old_handler_)(int);
 };
 
-// Runs trindle with every file it writes limited to `bytes`.
-test_support::process_result trindle_with_file_size_limit(const std::vector<std::string>& arguments,
-                                                          rlim_t bytes) {
+// Runs trindle with every file it writes limited to `bytes`.  Its output
+// is captured as `capture` says: one pipe is what no file size limit cuts
+// short.
+test_support::process_result trindle_with_file_size_limit(
+    const std::vector<std::string>& arguments, rlim_t bytes,
+    test_support::output_capture capture = test_support::output_capture::separate_files) {
     const auto run = [&] {
         const file_size_limit limit(bytes);
-        return std::make_unique<test_support::running_program>(trindle_program, arguments);
+        return std::make_unique<test_support::running_program>(trindle_program, arguments, "",
+                                                               capture);
     }();
     return run->wait();
 }
@@ -568,42 +568,6 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
     }
 }
 
-// As trindle_with_file_size_limit, but standard output and error go into
-// one pipe, which no file size limit cuts short; `out` holds both.
-test_support::process_result trindle_into_a_pipe_with_file_size_limit(
-    const std::vector<std::string>& arguments, rlim_t bytes) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> words = {trindle_program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    pid_t pid = -1;
-    const bool started = [&] {
-        const file_size_limit limit(bytes);
-        return ::posix_spawn(&pid, trindle_program.c_str(), &actions, nullptr, argv.data(),
-                             environ) == 0;
-    }();
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    test_support::process_result result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
-        result.out.append(buffer, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    int status = 0;
-    if (started && ::waitpid(pid, &status, 0) == pid)
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 // The disk fills while the log is written: the run fails as on any other
 // file it cannot write, with status 29, and says which file and why, with
 // the lines the log could not take after it; the program itself does not
@@ -613,8 +577,8 @@ TEST_F(TrindleRun, ALogTheDiskCannotTakeFailsTheRunNotTheProgram) {
     set(d, "Logging_Output", "TRUE");
     write(d);
     const std::string log = (messages() / "Inspection.log").string();
-    const test_support::process_result p =
-        trindle_into_a_pipe_with_file_size_limit({messages().string()}, 0);
+    const test_support::process_result p = trindle_with_file_size_limit(
+        {messages().string()}, 0, test_support::output_capture::one_pipe);
     EXPECT_EQ(p.status, 29) << p.out;
     EXPECT_NE(p.out.find("Cannot write the log " + log +
                          "; its lines follow here.\nPROGRAM_ERROR: " + log +

@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/descriptor_contents.hpp"
+
 namespace test_capture {
 
 // Points descriptor `fd` at what `target` refers to, or closes it when
@@ -62,15 +64,7 @@ public:
     // Everything written so far; capturing goes on.
     std::string so_far() const {
         std::fflush(nullptr);
-        std::string result;
-        char buffer[4096];
-        off_t at = 0;
-        ssize_t n;
-        while ((n = ::pread(file_, buffer, sizeof buffer, at)) > 0) {
-            result.append(buffer, static_cast<size_t>(n));
-            at += n;
-        }
-        return result;
+        return test_support::file_contents(file_);
     }
 
 private:

@@ -1,6 +1,6 @@
 // Runs a built program as a process for end-to-end tests: its standard
-// output and error captured whole, its exit status (or 128 + the signal that
-// ended it) returned.
+// output and error captured whole (apart, or together in one pipe), its
+// exit status (or 128 + the signal that ended it) returned.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/descriptor_contents.hpp"
+
 extern char** environ;
 
 namespace test_support {
@@ -25,14 +27,35 @@ struct process_result {
     std::string err;
 };
 
+// Where a started program's standard output and error are kept.
+enum class output_capture {
+    // Each in a file of its own, which can be read while the program runs.
+    separate_files,
+    // Both in one pipe, in the order written, which no limit on the size of
+    // the files the program writes cuts short; `out` holds both.
+    one_pipe,
+};
+
 // What a started program gives back while the caller acts on it meanwhile.
 class running_program {
 public:
     // Starts `program` with `arguments`; standard input is /dev/null, the
     // current directory `directory` (unchanged when empty).
     running_program(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::string& directory = {})
-        : out_(anonymous_file()), err_(anonymous_file()) {
+                    const std::string& directory = {},
+                    output_capture capture = output_capture::separate_files)
+        : pipe_(capture == output_capture::one_pipe) {
+        int output_end = -1;
+        if (pipe_) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) == 0) {
+                out_ = ends[0];
+                output_end = ends[1];
+            }
+        } else {
+            out_ = anonymous_file();
+            err_ = anonymous_file();
+        }
         std::vector<std::string> words = {program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -41,43 +64,48 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out_, 1);
-        posix_spawn_file_actions_adddup2(&actions, err_, 2);
+        if (pipe_) {
+            posix_spawn_file_actions_adddup2(&actions, output_end, 1);
+            posix_spawn_file_actions_adddup2(&actions, output_end, 2);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, out_, 1);
+            posix_spawn_file_actions_adddup2(&actions, err_, 2);
+        }
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
         std::fflush(nullptr);
         if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        // The program holds the pipe's writing end now; it ends with theirs.
+        if (output_end >= 0) ::close(output_end);
     }
     running_program(const running_program&) = delete;
     running_program& operator=(const running_program&) = delete;
     ~running_program() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
-            wait();
+            reap();
         }
-        ::close(out_);
-        ::close(err_);
+        if (out_ >= 0) ::close(out_);
+        if (err_ >= 0) ::close(err_);
     }
 
     pid_t pid() const { return pid_; }
 
-    // What the program has written to standard error so far.
-    std::string error_so_far() const { return contents(err_); }
+    // What the program has written to standard error so far (nothing when
+    // it goes into one pipe with standard output).
+    std::string error_so_far() const { return pipe_ ? std::string() : file_contents(err_); }
 
     // Waits for the end and collects the result.
     process_result wait() {
         process_result r;
-        if (pid_ > 0) {
-            int wait_status = 0;
-            while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
-            }
-            pid_ = -1;
-            r.status =
-                WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        // The pipe is drained first, or a program that fills it never ends.
+        if (pipe_ && out_ >= 0) r.out = read_to_end(out_);
+        r.status = reap();
+        if (!pipe_) {
+            r.out = file_contents(out_);
+            r.err = file_contents(err_);
         }
-        r.out = contents(out_);
-        r.err = contents(err_);
         return r;
     }
 
@@ -88,20 +116,20 @@ private:
         ::unlink(name);
         return fd;
     }
-    static std::string contents(int fd) {
-        std::string result;
-        char buffer[4096];
-        off_t at = 0;
-        ssize_t n;
-        while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
-            result.append(buffer, static_cast<size_t>(n));
-            at += n;
+    // Waits for the program's end: its exit status, 128 + the signal that
+    // ended it, or -1 when it was not started or has been waited for.
+    int reap() {
+        if (pid_ <= 0) return -1;
+        int wait_status = 0;
+        while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
         }
-        return result;
+        pid_ = -1;
+        return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     }
 
-    int out_;
-    int err_;
+    int out_ = -1;
+    int err_ = -1;
+    bool pipe_;
     pid_t pid_ = -1;
 };
 
