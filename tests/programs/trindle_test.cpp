@@ -361,9 +361,18 @@ TEST_F(TrindleRun, OptionsOverTheRecords) {
     EXPECT_NE(text.find("\nInspected approximately 240 lines\n"), std::string::npos) << text;
 }
 
-// The log is a named pipe: trindle's first log line comes after the first
-// pass, and opening the log waits for the test to open the reading end, so
-// the message file can be removed before the second pass looks for it.
+// The wait of the database lock for the programs started in the scope.
+class lock_wait {
+public:
+    explicit lock_wait(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
+    lock_wait(const lock_wait&) = delete;
+    lock_wait& operator=(const lock_wait&) = delete;
+    ~lock_wait() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
+};
+
+// The database is locked by the test: trindle takes the lock after the
+// first pass and waits for it, so the message file can be removed before
+// the second pass looks for it.
 TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
     struct row {
         const char* what;
@@ -383,30 +392,34 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
          "Last partition failed. Database not updated\n",
          false},
     };
+    utils::file_locking::reset();
+    utils::file_locking::initialize();
+    const std::string waiting_line = "Historical database " + database().string() +
+                                     " is in use by " + utils::file_locking::this_process_key() +
+                                     "; waiting for it\n";
+    const lock_wait wait("60");
     for (const row& r : rows) {
         fs::remove_all(messages());
         fs::remove_all(database());
         test_support::inspection_description d = description(r.partitions);
         set(d, "Logging_Output", "TRUE");
         const test_support::written_inspection w = write(d);
-        const fs::path log = messages() / "Inspection.log";
-        ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+        fs::create_directories(database());
+        auto held = std::make_unique<utils::file_locking::file_lock>();
+        held->lock_file((database() / "DB_Lock").string(), "", false);
         test_support::running_program run(trindle_program, {messages().string()});
-        // trindle waits for a reader of its log; the file goes meanwhile.
-        const fs::path waiting_in = fs::path("/proc") / std::to_string(run.pid()) / "wchan";
-        for (int tries = 0; tries < 3000 && read(waiting_in) != "wait_for_partner"; ++tries)
-            ::usleep(10'000);
-        ASSERT_EQ(read(waiting_in), "wait_for_partner") << r.what;
+        // trindle waits for the lock; the file goes meanwhile.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.error_so_far().find("; waiting for it\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(run.error_so_far(), waiting_line) << r.what;
         fs::remove(w.message_files[r.vanishing]);
-        const int reader = ::open(log.c_str(), O_RDONLY);
-        ASSERT_GE(reader, 0);
-        const int keep_open = ::open(log.c_str(), O_WRONLY | O_NONBLOCK);
+        held.reset();
         const test_support::process_result p = run.wait();
-        ::close(keep_open);
-        const std::string text = test_support::read_to_end(reader);
-        ::close(reader);
+        const std::string text = read(messages() / "Inspection.log");
         EXPECT_EQ(p.status, r.status) << r.what;
-        EXPECT_EQ(p.err, r.err) << r.what;
+        EXPECT_EQ(p.err, waiting_line + r.err) << r.what;
         EXPECT_EQ(count_of(text, "Fatal internal error"), 0) << r.what << "\n" << text;
         EXPECT_EQ(fs::exists(inspections_file()), r.database_written) << r.what;
         if (r.partitions > 0) {
@@ -414,6 +427,7 @@ TEST_F(TrindleRun, AMessageFileThatVanishesBetweenThePasses) {
             EXPECT_FALSE(fs::exists(listing(1))) << r.what;
         }
     }
+    utils::file_locking::reset();
 }
 
 // A message file that is not well-formed among good ones: the log names it
@@ -891,15 +905,6 @@ TEST_F(TrindleRun, TheAnnotationProgramParsesTheArgumentsItIsGiven) {
 }
 
 namespace {
-
-// The wait of the database lock for the programs started in the scope.
-class lock_wait {
-public:
-    explicit lock_wait(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
-    lock_wait(const lock_wait&) = delete;
-    lock_wait& operator=(const lock_wait&) = delete;
-    ~lock_wait() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
-};
 
 std::string start_time(int trial, int run) {
     char text[32];

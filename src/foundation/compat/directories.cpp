@@ -27,13 +27,15 @@ std::string entry_name(std::string_view name) {
     return text;
 }
 
+// The removals tests put in place of the system's; null: the system's own,
+// made relative to the handle of the entry's folder.
 removal_call& file_removal() {
-    static removal_call call = &::unlink;
+    static removal_call call = nullptr;
     return call;
 }
 
 removal_call& directory_removal() {
-    static removal_call call = &::rmdir;
+    static removal_call call = nullptr;
     return call;
 }
 
@@ -41,20 +43,34 @@ bool entry_status(std::string_view name, struct stat& status) {
     return ::lstat(entry_name(name).c_str(), &status) == 0;
 }
 
-// An open directory listing, closed at scope end.
+// Removes entry `leaf` of the open folder `folder` (`shown` is its whole
+// name): through the test's call when one is in place.
+int remove_at(int folder, const std::string& leaf, const std::string& shown, bool directory) {
+    const removal_call call = directory ? directory_removal() : file_removal();
+    if (call != nullptr) return call(shown.c_str());
+    return ::unlinkat(folder, leaf.c_str(), directory ? AT_REMOVEDIR : 0);
+}
+
+// An open directory listing, closed at scope end.  The folder is opened
+// from its parent's handle and never through a link, and the entries are
+// removed through the listing's own handle: a folder swapped for a link
+// while the tree is removed leads nowhere outside it.
 class listing {
 public:
-    explicit listing(const std::string& name) {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    listing(int folder, const std::string& leaf, const std::string& shown) {
+        const int fd =
+            ::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             dir_ = ::fdopendir(fd);
             if (dir_ == nullptr) ::close(fd);
         }
-        if (dir_ == nullptr) throw directory_error(name + ": cannot open directory");
+        if (dir_ == nullptr) throw directory_error(shown + ": cannot open directory");
     }
     ~listing() { close(); }
     listing(const listing&) = delete;
     listing& operator=(const listing&) = delete;
+
+    int handle() const { return ::dirfd(dir_); }
 
     // The next entry's name, or the empty name after the last one.
     std::string next() {
@@ -78,19 +94,27 @@ private:
     DIR* dir_ = nullptr;
 };
 
-void delete_recursively(const std::string& name) {
-    if (kind(name) != file_kind::DIRECTORY) {
-        delete_file(name);
+void delete_recursively(int folder, const std::string& leaf, const std::string& shown) {
+    struct stat status {};
+    if (::fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        throw name_error(shown + ": file not found");
+    if (!S_ISDIR(status.st_mode)) {
+        if (remove_at(folder, leaf, shown, false) != 0) throw use_error(shown + ": cannot delete");
         return;
     }
-    listing entries(name);
-    const std::string prefix = normalized_dir_name(name);
-    for (std::string entry = entries.next(); !entry.empty(); entry = entries.next()) {
-        if (entry == "." || entry == "..") continue;
-        delete_recursively(prefix + entry);
+    {
+        listing entries(folder, leaf, shown);
+        const std::string prefix = normalized_dir_name(shown);
+        for (std::string entry = entries.next(); !entry.empty(); entry = entries.next()) {
+            if (entry == "." || entry == "..") continue;
+            delete_recursively(entries.handle(), entry, prefix + entry);
+        }
     }
-    entries.close();
-    delete_directory(name);
+    if (remove_at(folder, leaf, shown, true) != 0)
+        throw directory_error(shown + ": cannot remove directory");
+    if (::fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(status.st_mode))
+        throw use_error(shown + ": directory still exists");
 }
 
 }  // namespace
@@ -114,7 +138,7 @@ void delete_file(std::string_view name) {
     const std::string text = entry_name(name);
     if (!exists(text)) throw name_error(text + ": file not found");
     if (kind(text) == file_kind::DIRECTORY) throw use_error(text + ": is a directory");
-    if (file_removal()(text.c_str()) != 0) throw use_error(text + ": cannot delete");
+    if (remove_at(AT_FDCWD, text, text, false) != 0) throw use_error(text + ": cannot delete");
 }
 
 void delete_directory(std::string_view name) {
@@ -122,14 +146,16 @@ void delete_directory(std::string_view name) {
     if (!exists(text) || kind(text) != file_kind::DIRECTORY) {
         throw name_error(text + ": no such directory");
     }
-    if (directory_removal()(text.c_str()) != 0)
+    if (remove_at(AT_FDCWD, text, text, true) != 0)
         throw directory_error(text + ": cannot remove directory");
     if (exists(text)) throw use_error(text + ": directory still exists");
 }
 
-void delete_tree(std::string_view directory) {
+void delete_tree(std::string_view directory) { delete_tree_at(AT_FDCWD, directory, directory); }
+
+void delete_tree_at(int folder, std::string_view leaf, std::string_view shown) {
     try {
-        delete_recursively(std::string(directory));
+        delete_recursively(folder, entry_name(leaf), entry_name(shown));
     } catch (...) {
         throw use_error("Failed to delete all items");
     }

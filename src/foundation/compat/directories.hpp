@@ -29,7 +29,7 @@ file_kind kind(std::string_view name);
 // Whether anything of that name exists (a dangling link counts).
 bool exists(std::string_view name);
 
-// Removes one entry that is not a directory.
+// Removes one entry that is not a directory (by its name).
 void delete_file(std::string_view name);
 
 // Removes one empty directory.
@@ -37,8 +37,13 @@ void delete_directory(std::string_view name);
 
 // Removes the directory and everything below it, depth first.  Any failure
 // ends the whole operation with use_error "Failed to delete all items"
-// (exactly that text); what was deleted before stays deleted.
+// (exactly that text); what was deleted before stays deleted.  The tree is
+// walked by handles: each folder is opened from the handle of the one
+// above, never through a link, and its entries removed relative to it.
 void delete_tree(std::string_view directory);
+// The same for entry `leaf` of the open folder `folder` (AT_FDCWD: the
+// current directory); `shown` is its whole name, as messages give it.
+void delete_tree_at(int folder, std::string_view leaf, std::string_view shown);
 
 // The name followed by '/' unless it already ends in '/'.
 std::string normalized_dir_name(std::string_view name);

@@ -74,10 +74,9 @@ void write_graph(int width, int height, std::string_view output, chart_type type
     const bool close_failed = std::fclose(file) != 0;
     if (close_failed) error = errno;
     if (write_failed || close_failed) {
-        struct stat now {};
-        if (regular && ::lstat(file_name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
-            now.st_ino == made.st_ino)
-            ::unlink(file_name.c_str());
+        if (regular)
+            output::files::remove_if_same(file_name, static_cast<unsigned long long>(made.st_dev),
+                                          static_cast<unsigned long long>(made.st_ino));
         exceptions::raise_exception<cannot_create_file>(
             file_name + ": cannot write" + (error != 0 ? exceptions::system_reason(error) : ""));
     }

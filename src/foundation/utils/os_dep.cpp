@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "std_output/impure.hpp"
+#include "utils/output/files.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TRINDLE_LEAK_CHECKED 1
@@ -205,7 +206,8 @@ std::string absolute_pathname(std::string_view s) {
 
 void os_mkdir(std::string_view dirname) {
     const std::string name(dirname);
-    const int result = ::mkdir(name.c_str(), 0777);
+    // Made from the handle of the folder above it, never through a link.
+    const int result = output::files::make_folder(name);
     if (result != 0) {
         const int error = errno;
         exceptions::raise_exception<failed>("mkdir " + name + " -- result code = " + image(result) +

@@ -53,11 +53,9 @@ bool is_open(log_file_status_enum s) {
 void lose(log_state& s, const utils::exceptions::exception& e) {
     const std::string name = s.log_file.name();
     struct stat open {};
-    struct stat there {};
-    if (s.log_file.f.fd != -1 && ::fstat(s.log_file.f.fd, &open) == 0 && open.st_size == 0 &&
-        ::lstat(name.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
-        there.st_dev == open.st_dev && there.st_ino == open.st_ino)
-        ::unlink(name.c_str());
+    if (s.log_file.f.fd != -1 && ::fstat(s.log_file.f.fd, &open) == 0 && open.st_size == 0)
+        utils::output::files::remove_if_same(name, static_cast<unsigned long long>(open.st_dev),
+                                             static_cast<unsigned long long>(open.st_ino));
     s.lost = true;
     s.status = log_file_status_enum::UNOPENED;
     s.log_file.empty_buffer();

@@ -133,7 +133,7 @@ void make_directory_if_nonexistent(std::string_view name) {
         if (attempt == 1 && log_stream() == nullptr && !n.empty() && n != "/" &&
             n.find('\0') == std::string::npos) {
             const std::string unix_name = without_last_slash(strings::to_unix(n));
-            if (!unix_name.empty() && ::mkdir(unix_name.c_str(), 0777) == 0) return;
+            if (!unix_name.empty() && output::files::make_folder(unix_name) == 0) return;
         }
         try {
             make_directory(n);
@@ -151,7 +151,7 @@ void make_directory_if_nonexistent(std::string_view name) {
 void delete_file(std::string_view name) {
     put_line_command("Delete_File " + std::string(name));
     check_file_exists(name);
-    const int result = ::unlink(std::string(name).c_str());
+    const int result = output::files::remove_entry(name);
     if (result != 0) {
         const int error = errno;
         raise_exception<failed>("unlink " + std::string(name) + " -- result code = " +
@@ -167,7 +167,9 @@ void delete_tree(std::string_view name) {
     put_line_command("Delete_Tree " + std::string(name));
     check_file_exists(name);
     if (is_directory(name)) {
-        compat::directories::delete_tree(name);
+        // The tree is walked from the handle of the folder that holds it.
+        const output::files::place p(name);
+        compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
     } else {
         delete_file(name);
     }
@@ -183,7 +185,7 @@ namespace {
 
 void checked_rename(std::string_view old_name, std::string_view new_name,
                     std::string_view shown_old, std::string_view shown_new) {
-    const int result = ::rename(std::string(old_name).c_str(), std::string(new_name).c_str());
+    const int result = output::files::rename_entry(old_name, new_name);
     if (result != 0) {
         const int error = errno;
         raise_exception<failed>("rename " + std::string(shown_old) + " " + std::string(shown_new) +

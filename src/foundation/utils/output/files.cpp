@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,8 +47,13 @@ void drop(int& fd) {
 
 // ------------------------------------------------------- written places
 
-std::vector<std::string>& guarded_folders() {
-    static auto& folders = *new std::vector<std::string>();
+struct guarded {
+    std::string folder;
+    bool itself_too = false;
+};
+
+std::vector<guarded>& guarded_folders() {
+    static auto& folders = *new std::vector<guarded>();
     return folders;
 }
 
@@ -55,16 +61,37 @@ std::vector<std::string>& guarded_folders() {
     utils::exceptions::raise_exception<utils::cannot_create_file>(with(name, why));
 }
 
+constexpr std::string_view through_link = " is a symbolic link; nothing is written through it";
+
+// The guarded folder that `name` lies below, the innermost when several
+// do; null for a name outside every guarded folder.  `length` is the
+// length of the folder's part of the name.
+const guarded* guarding(std::string_view name, std::size_t& length) {
+    const guarded* found = nullptr;
+    for (const guarded& g : guarded_folders()) {
+        const std::size_t n = g.folder == "/" ? 0 : g.folder.size();
+        if (name.size() > n && name.starts_with(std::string_view(g.folder).substr(0, n)) &&
+            name[n] == '/' && (found == nullptr || n >= length)) {
+            found = &g;
+            length = n;
+        }
+    }
+    return found;
+}
+
 // What is at a name is looked at and dealt with a few times over at most:
 // another process may put a file there or take it away in between.
 constexpr int place_attempts = 8;
 constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int way_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Opens what is at the name as it is, never through a link.  -1 with errno
-// set on failure, EAGAIN when what was opened is a regular file and
-// `regular` is false or the reverse (another file was put there meanwhile).
-int open_as_it_is(const std::string& path, int flags, bool regular) {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+// Opens what is at the name as it is, never through a link and never
+// waiting for a reader or a device.  -1 with errno set on failure, EAGAIN
+// when what was opened is a regular file and `regular` is false or the
+// reverse (another file was put there meanwhile).
+int open_as_it_is(const place& p, int flags, bool regular) {
+    const int fd =
+        ::openat(p.folder(), p.leaf(), flags | O_NOFOLLOW | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
     if (fd == -1) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) != regular) {
@@ -79,8 +106,8 @@ int open_as_it_is(const std::string& path, int flags, bool regular) {
 // writable for them) is rewritten in place, as an earlier run's file
 // always was, as long as it has no other name that the write would reach.
 // -1 with errno EACCES otherwise.
-int rewrite_in_place(const std::string& path) {
-    const int fd = open_as_it_is(path, O_WRONLY, true);
+int rewrite_in_place(const place& p) {
+    const int fd = open_as_it_is(p, O_WRONLY, true);
     if (fd == -1) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_nlink != 1 || ::ftruncate(fd, 0) != 0) {
@@ -91,46 +118,142 @@ int rewrite_in_place(const std::string& path) {
     return fd;
 }
 
+// Waits, for a bounded time, until a descriptor opened without waiting
+// (a pipe or a device) takes more; false when it never does.
+bool writable_again(int fd) {
+    constexpr int patience_ms = 30'000;
+    pollfd p{fd, POLLOUT, 0};
+    int n;
+    while ((n = ::poll(&p, 1, patience_ms)) < 0 && errno == EINTR) {
+    }
+    return n > 0 && (p.revents & POLLOUT) != 0;
+}
+
 }  // namespace
 
-void guard_folder(std::string_view folder) {
+place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
+    std::size_t length = 0;
+    const guarded* g = guarding(name, length);
+    if (g == nullptr) return;
+    std::size_t end = name.size();
+    while (end > length + 1 && name[end - 1] == '/') --end;
+    std::size_t last = name.rfind('/', end - 1);
+    // The guarded folder is opened by the name the user gave; below it,
+    // each part is reached from the handle of the one above.
+    const std::string top = g->folder;
+    int fd = ::open(top.c_str(), way_flags & ~(g->itself_too ? 0 : O_NOFOLLOW));
+    if (fd == -1) {
+        error_ = errno;
+        struct stat st {};
+        if (g->itself_too && ::lstat(top.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            refuse_place(top, through_link);
+        return;
+    }
+    // Closes the folder held and refuses the way up to `next`.
+    const auto refuse = [&](std::size_t next, std::string_view why) {
+        ::close(fd);
+        refuse_place(name.substr(0, next), why);
+    };
+    std::size_t at = length;
+    while (true) {
+        while (at < end && name[at] == '/') ++at;
+        std::size_t next = name.find('/', at);
+        if (next == std::string_view::npos || next > end) next = end;
+        const std::string part(name.substr(at, next - at));
+        if (part == "..") refuse(next, " leads out of its folder; nothing is written there");
+        if (at >= last) {
+            leaf_ = part.empty() ? std::string(".") : part;
+            break;
+        }
+        if (part != ".") {
+            const int below = ::openat(fd, part.c_str(), way_flags);
+            if (below == -1) {
+                const int error = errno;
+                struct stat st {};
+                if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode))
+                    refuse(next, through_link);
+                ::close(fd);
+                error_ = error;
+                return;
+            }
+            ::close(fd);
+            fd = below;
+        }
+        at = next;
+    }
+    folder_ = fd;
+}
+
+place::~place() {
+    if (folder_ >= 0) ::close(folder_);
+}
+
+void guard_folder(std::string_view folder, bool itself_too) {
     std::string f(folder);
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (f.empty()) return;
     auto& folders = guarded_folders();
-    for (const std::string& g : folders)
-        if (g == f) return;
-    folders.push_back(std::move(f));
+    for (guarded& g : folders)
+        if (g.folder == f) {
+            g.itself_too = g.itself_too || itself_too;
+            return;
+        }
+    folders.push_back({std::move(f), itself_too});
 }
 
 void reset_guarded_folders() { guarded_folders().clear(); }
 
 void check_way(std::string_view name, bool with_last) {
-    for (const std::string& folder : guarded_folders()) {
-        const std::size_t length = folder == "/" ? 0 : folder.size();
-        if (!(name.size() > length && name.starts_with(folder.substr(0, length)) &&
-              name[length] == '/'))
-            continue;
-        std::size_t at = length;
-        // Each part after the guarded folder, up to the last one (or to
-        // the one before it).
-        std::size_t end = name.size();
-        if (!with_last) {
-            end = name.rfind('/');
-            if (end == std::string_view::npos || end < at) continue;
-        }
-        while (at < end) {
-            while (at < end && name[at] == '/') ++at;
-            if (at >= end) break;
-            std::size_t next = name.find('/', at);
-            if (next == std::string_view::npos || next > end) next = end;
-            const std::string way(name.substr(0, next));
-            struct stat st {};
-            if (::lstat(way.c_str(), &st) != 0) break;  // missing: nothing below it exists
-            if (S_ISLNK(st.st_mode))
-                refuse_place(way, " is a symbolic link; nothing is written through it");
-            at = next;
-        }
+    const place p(name);
+    if (!with_last || p.folder() == AT_FDCWD || p.error() != 0) return;
+    struct stat st {};
+    if (::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        std::string_view way = name;
+        while (way.size() > 1 && way.back() == '/') way.remove_suffix(1);
+        refuse_place(way, through_link);
+    }
+}
+
+int make_folder(std::string_view name) {
+    const place p(name);
+    if (p.error() != 0) {
+        errno = p.error();
+        return -1;
+    }
+    return ::mkdirat(p.folder(), p.leaf(), 0777);
+}
+
+int remove_entry(std::string_view name) {
+    const place p(name);
+    if (p.error() != 0) {
+        errno = p.error();
+        return -1;
+    }
+    return ::unlinkat(p.folder(), p.leaf(), 0);
+}
+
+int rename_entry(std::string_view old_name, std::string_view new_name) {
+    const place from(old_name);
+    const place to(new_name);
+    if (from.error() != 0 || to.error() != 0) {
+        errno = from.error() != 0 ? from.error() : to.error();
+        return -1;
+    }
+    return ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf());
+}
+
+void remove_if_same(std::string_view name, unsigned long long device,
+                    unsigned long long inode) noexcept {
+    try {
+        const place p(name);
+        struct stat st {};
+        if (p.error() == 0 && ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == device &&
+            static_cast<unsigned long long>(st.st_ino) == inode)
+            ::unlinkat(p.folder(), p.leaf(), 0);
+    } catch (...) {
+        // A way that became a link meanwhile: nothing is removed through it.
     }
 }
 
@@ -140,16 +263,20 @@ opened_file open_for_writing(std::string_view name, opening how) {
         errno = ENOENT;
         return {};
     }
-    check_way(path, false);
+    const place p(path);
+    if (p.error() != 0) {
+        errno = p.error();
+        return {};
+    }
     if (how == opening::NEW_ONLY) {
-        const int fd = ::open(path.c_str(), new_file_flags, 0666);
+        const int fd = ::openat(p.folder(), p.leaf(), new_file_flags, 0666);
         return {fd, fd != -1};
     }
     for (int attempt = 1; attempt <= place_attempts; ++attempt) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        if (::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return {};
-            const int fd = ::open(path.c_str(), new_file_flags, 0666);
+            const int fd = ::openat(p.folder(), p.leaf(), new_file_flags, 0666);
             if (fd != -1) return {fd, true};
             if (errno == EEXIST) continue;  // made meanwhile
             return {};
@@ -163,16 +290,18 @@ opened_file open_for_writing(std::string_view name, opening how) {
         const bool regular = S_ISREG(st.st_mode);
         if (!S_ISLNK(st.st_mode) && (!regular || (how == opening::APPEND && st.st_nlink == 1))) {
             const int fd =
-                open_as_it_is(path, O_WRONLY | (how == opening::APPEND ? O_APPEND : 0), regular);
+                open_as_it_is(p, O_WRONLY | (how == opening::APPEND ? O_APPEND : 0), regular);
             if (fd != -1) return {fd, false};
+            if (errno == ENXIO && S_ISFIFO(st.st_mode))
+                refuse_place(path, " is a named pipe that nothing reads; nothing is written to it");
             if (errno == ELOOP || errno == ENOENT || errno == EAGAIN) continue;  // replaced
             return {};
         }
         // A link, or the regular file of an earlier run: removed, so that a
         // new file is made rather than one rewritten in place.
-        if (::unlink(path.c_str()) == 0 || errno == ENOENT) continue;
+        if (::unlinkat(p.folder(), p.leaf(), 0) == 0 || errno == ENOENT) continue;
         if (S_ISREG(st.st_mode) && (errno == EACCES || errno == EPERM)) {
-            const int fd = rewrite_in_place(path);
+            const int fd = rewrite_in_place(p);
             return {fd, fd != -1};
         }
         return {};
@@ -193,11 +322,7 @@ void file::discard() noexcept {
     created_ = false;
     if (!remove_when_unfinished) return;
     // Only the file made by `create`: not one that has replaced it since.
-    struct stat st {};
-    if (::lstat(file_name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<unsigned long long>(st.st_dev) == created_device_ &&
-        static_cast<unsigned long long>(st.st_ino) == created_inode_)
-        ::unlink(file_name.c_str());
+    remove_if_same(file_name, created_device_, created_inode_);
 }
 
 std::string file::name() const {
@@ -256,6 +381,8 @@ void write(basic_file& f, std::string_view data) {
         ssize_t n = ::write(f.fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // A pipe or device opened without waiting that is full for now.
+            if (errno == EAGAIN && writable_again(f.fd)) continue;
             raise_unfinished(f, ": cannot write", errno);
         }
         // No progress and no error: the device takes nothing more.

@@ -27,12 +27,16 @@
 //   truncated file on close); a file this user may not remove is rewritten
 //   in place when it has one name;
 // - a folder is refused as the system refuses it ("Is a directory");
-// - a device (/dev/null, /dev/full) or a named pipe is written as it is:
-//   no name leads from it to a file elsewhere.
+// - a device (/dev/null, /dev/full) is written as it is: no name leads
+//   from it to a file elsewhere; it is opened without waiting, and so is a
+//   named pipe, which is refused when nothing reads it, so that a run never
+//   waits on something it did not make.
 // Below a guarded folder (the message directory, the history database),
-// every folder on the way to a written file must be a real folder: a
-// symbolic link there is refused with a message naming it, and so is one
-// at the place of a folder that is made.
+// every folder on the way to a written file must be a real folder: the
+// guarded folder is opened and each folder below it reached from the one
+// above by its handle, never through a symbolic link, so that a folder
+// swapped for a link while the run goes on is refused with a message naming
+// it rather than written, made or removed through.
 #pragma once
 
 #include "utils/exceptions.hpp"
@@ -141,8 +145,9 @@ struct opened_file {
 opened_file open_for_writing(std::string_view name, opening how);
 
 // Files and folders below `folder` are written only through real folders.
-// The folder itself may be a link (it is given by the user).
-void guard_folder(std::string_view folder);
+// The folder itself may be a link (it is given by the user) unless
+// `itself_too`: then a link at its place is refused as well.
+void guard_folder(std::string_view folder, bool itself_too = false);
 // No folder guarded any more (tests).
 void reset_guarded_folders();
 // Raises UTILS.CANNOT_CREATE_FILE "<folder> is a symbolic link; nothing is
@@ -151,5 +156,39 @@ void reset_guarded_folders();
 // about to be made or written into).  Nothing for a name outside every
 // guarded folder.
 void check_way(std::string_view name, bool with_last);
+
+// The place of a name that is written, made or removed: the opened folder
+// that holds it and the name of its last part there.  Below a guarded
+// folder the holding folder is reached from the guarded folder's handle one
+// part at a time, and a link on the way is refused (check_way's failure);
+// elsewhere the name is taken as given (the current directory's handle and
+// the whole name).  A folder missing on the way leaves `error()` set to the
+// system's error number; every call made at the place then fails with it.
+class place {
+public:
+    explicit place(std::string_view name);
+    ~place();
+    place(const place&) = delete;
+    place& operator=(const place&) = delete;
+
+    int folder() const { return folder_; }
+    const char* leaf() const { return leaf_.c_str(); }
+    int error() const { return error_; }
+
+private:
+    int folder_;
+    std::string leaf_;
+    int error_ = 0;
+};
+
+// Each of these acts on one name through its place (above): 0 on success,
+// else -1 with errno set.
+int make_folder(std::string_view name);
+int remove_entry(std::string_view name);
+int rename_entry(std::string_view old_name, std::string_view new_name);
+// Removes the regular file at `name` while it is still the file with that
+// device and inode number (one this run made); anything else stays.
+void remove_if_same(std::string_view name, unsigned long long device,
+                    unsigned long long inode) noexcept;
 
 }  // namespace utils::output::files

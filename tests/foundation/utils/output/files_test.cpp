@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -369,6 +370,10 @@ TEST_F(OutputFiles, NothingIsWrittenThroughWhatIsAtAFilesPlace) {
         {"an earlier run's file", [&](const fs::path& p) { std::ofstream(p) << "old "; }, "old ",
          nullptr},
         {"a folder", [&](const fs::path& p) { fs::create_directory(p); }, "", "Is a directory"},
+        // Opened without waiting: a pipe nothing reads would hold the run.
+        {"a named pipe nothing reads",
+         [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "",
+         "page.html is a named pipe that nothing reads; nothing is written to it"},
     };
     for (const writer& w : every_writer()) {
         for (const place& pl : places) {
@@ -465,6 +470,17 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
         }
         EXPECT_EQ(test_support::described_tree_of(outside).size(), 1u);  // com/ alone
     }
+    // A way back up out of the guarded folder is no way below it.
+    fs::remove_all(real);
+    fs::create_directories(real / "html");
+    try {
+        utils::output::whole::write_file(m + "/html/../../outside/up.html", "x");
+        ADD_FAILURE() << "written above the guarded folder";
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(),
+                  " " + m + "/html/.. leads out of its folder; nothing is written there");
+    }
+    EXPECT_FALSE(fs::exists(outside / "up.html"));
     // Through the guarded folder's own link, and in real folders, it writes.
     fs::remove_all(real);
     fs::create_directories(real);
