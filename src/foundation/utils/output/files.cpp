@@ -310,7 +310,7 @@ opened_file open_for_writing(std::string_view name, opening how) {
     return {};
 }
 
-file::file(std::string_view name) : given_name(name) { create(*this, name, false); }
+file::file(std::string_view name) : given_name(name) { create(*this, name); }
 
 file::~file() {
     if (fd != -1 && std::uncaught_exceptions() > exceptions_at_creation_) discard();
@@ -341,10 +341,11 @@ utils::files::timestamp file::get_timestamp() const {
     return static_cast<utils::files::timestamp>(st.st_mtime);
 }
 
-void create(file& f, std::string_view name, bool must_not_exist) {
+void create(file& f, std::string_view name, opening how) {
     std::string path(name);
+    // A created file starts empty: appending is append's.
     const opened_file opened =
-        open_for_writing(path, must_not_exist ? opening::NEW_ONLY : opening::REPLACE);
+        open_for_writing(path, how == opening::NEW_ONLY ? opening::NEW_ONLY : opening::REPLACE);
     if (opened.fd == -1) {
         const int error = errno;
         utils::exceptions::raise_exception<utils::cannot_create_file>(errno_message(name, error));

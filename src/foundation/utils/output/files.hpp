@@ -47,6 +47,13 @@
 
 namespace utils::output::files {
 
+// How a written file is opened at its name.
+enum class opening {
+    REPLACE,   // a new file in place of what is there
+    NEW_ONLY,  // a new file; anything at the name fails (EEXIST)
+    APPEND,    // the file there, or a new one
+};
+
 class basic_file {
 public:
     basic_file() = default;
@@ -89,7 +96,7 @@ public:
     bool remove_when_unfinished = true;
 
 private:
-    friend void create(file& f, std::string_view name, bool must_not_exist);
+    friend void create(file& f, std::string_view name, opening how);
     friend void append(file& f, std::string_view name);
     // The regular file `create` made, by device and inode, while it may
     // still be discarded.
@@ -104,11 +111,11 @@ private:
 // A file created without a name.
 using unopened_file = file;
 
-// Opens `name` for writing.  must_not_exist: fail when anything is at the
-// name; otherwise create it, in place of what was there (see above).  Raises UTILS.CANNOT_CREATE_FILE with
-// the name, ":Errno", the error number and the reason
-// (" a.txt:Errno 13: Permission denied").
-void create(file& f, std::string_view name, bool must_not_exist = false);
+// Opens `name` for writing, REPLACE (a new file in place of what was there,
+// see above) or NEW_ONLY (fail when anything is at the name).  Raises
+// UTILS.CANNOT_CREATE_FILE with the name, ":Errno", the error number and
+// the reason (" a.txt:Errno 13: Permission denied").
+void create(file& f, std::string_view name, opening how = opening::REPLACE);
 // Opens `name` for appending, creating it when missing (see above for a
 // link at its place).  Raises
 // UTILS.CANNOT_CREATE_FILE with name & ": cannot append" and the reason.
@@ -124,12 +131,6 @@ void close(file& f);
 utils::files::timestamp get_timestamp(const file& f);
 
 // ------------------------------------------------------- written places
-
-enum class opening {
-    REPLACE,   // a new file in place of what is there
-    NEW_ONLY,  // a new file; anything at the name fails (EEXIST)
-    APPEND,    // the file there, or a new one
-};
 
 // A file opened for writing: the descriptor and whether it is a regular
 // file that this opening made (only such a file may be removed again).

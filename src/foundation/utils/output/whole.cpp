@@ -18,7 +18,7 @@ timestamp write_contents(output::files::file& f, std::string_view contents,
 
 timestamp write_file(std::string_view name, std::string_view contents, bool remove_trailing_nul) {
     output::files::file f;
-    output::files::create(f, name, false);
+    output::files::create(f, name);
     const timestamp stamp = write_contents(f, contents, remove_trailing_nul);
     output::files::close(f);
     return stamp;

@@ -83,7 +83,7 @@ TEST_F(OutputFiles, CreateFailuresNameTheFileAndErrno) {
     std::ofstream(p) << "x";
     ofiles::file f;
     try {
-        ofiles::create(f, p, true);
+        ofiles::create(f, p, ofiles::opening::NEW_ONLY);
         FAIL() << "created over an existing file";
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + p + ":Errno 17: File exists");

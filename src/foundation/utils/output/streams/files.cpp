@@ -32,10 +32,10 @@ void stream::put_chars_beyond_room(std::string_view text) {
     }
 }
 
-void create(stream& s, std::string_view name, bool must_not_exist) {
+void create(stream& s, std::string_view name, utils::output::files::opening how) {
     // Characters still buffered belong to the file opened before.
     if (s.f.fd != -1) s.flush();
-    utils::output::files::create(s.f, name, must_not_exist);
+    utils::output::files::create(s.f, name, how);
     s.empty_buffer();
 }
 

@@ -54,7 +54,9 @@ protected:
 // A stream created without a name.
 using unopened_stream = stream;
 
-void create(stream& s, std::string_view name, bool must_not_exist = false);
+// Opens `name` as utils::output::files::create does.
+void create(stream& s, std::string_view name,
+            utils::output::files::opening how = utils::output::files::opening::REPLACE);
 void append(stream& s, std::string_view name);
 // Flushes, then closes the file.  Raises when either fails; the file is
 // closed in any case.
