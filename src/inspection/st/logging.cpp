@@ -45,13 +45,12 @@ bool is_open(log_file_status_enum s) {
     return s == log_file_status_enum::STARTED || s == log_file_status_enum::OPENED;
 }
 
-// The log cannot be written (the disk is full, say): a failure of the
-// run's surroundings, not of the run.  Standard error says so, with the
-// system's reason, and takes the lines the log could not; the run goes on
-// and ends with status 29.  A log that holds nothing is removed rather
-// than left empty.
-void lose(log_state& s, const utils::exceptions::exception& e) {
-    const std::string name = s.log_file.name();
+// The log cannot be opened or written (a folder at its place, the disk is
+// full, say): a failure of the run's surroundings, not of the run.
+// Standard error says so, with the system's reason, and takes the lines
+// the log could not; the run goes on and ends with status 29.  A log that
+// holds nothing is removed rather than left empty.
+void lose(log_state& s, const utils::exceptions::exception& e, const std::string& name) {
     struct stat open {};
     if (s.log_file.f.fd != -1 && ::fstat(s.log_file.f.fd, &open) == 0 && open.st_size == 0)
         utils::output::files::remove_if_same(name, static_cast<unsigned long long>(open.st_dev),
@@ -78,7 +77,7 @@ void write_pending(log_state& s) {
         utils::output::files::write(s.log_file.f, s.pending);
         s.pending.clear();
     } catch (const utils::exceptions::exception& e) {
-        lose(s, e);
+        lose(s, e, s.log_file.name());
     }
 }
 
@@ -121,7 +120,16 @@ void set_log_file(bool new_file) {
         s.status = log_file_status_enum::UNOPENED;
         s.lost = false;
         utils::files::make_directory_if_nonexistent(directory);
-        files::create(s.log_file, name);
+        // A log that cannot be opened (a folder or a pipe nothing reads at
+        // its place) is lost as one that cannot be written is.
+        try {
+            files::create(s.log_file, name);
+        } catch (const utils::exceptions::exception& e) {
+            lose(s, e, name);
+            write_line(s, header_line());
+            write_kept_lines(s);
+            return;
+        }
         // The lines a failing run did write are what tells why it failed.
         s.log_file.f.remove_when_unfinished = false;
         s.status = log_file_status_enum::STARTED;
@@ -130,7 +138,13 @@ void set_log_file(bool new_file) {
     } else if (s.lost) {
         write_kept_lines(s);
     } else if (!is_open(s.status)) {
-        files::append(s.log_file, name);
+        try {
+            files::append(s.log_file, name);
+        } catch (const utils::exceptions::exception& e) {
+            lose(s, e, name);
+            write_kept_lines(s);
+            return;
+        }
         s.status = log_file_status_enum::OPENED;
         write_kept_lines(s);
     }
@@ -154,7 +168,7 @@ void close_log_file() {
     try {
         files::close(s.log_file);
     } catch (const utils::exceptions::exception& e) {
-        lose(s, e);
+        lose(s, e, s.log_file.name());
     }
     s.status = log_file_status_enum::UNOPENED;
 }

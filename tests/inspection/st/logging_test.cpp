@@ -133,11 +133,18 @@ TEST_F(Logging, LinesBeforeTheOutputDirectoryIsKnownAreKeptNotFatal) {
 }
 
 TEST_F(Logging, AnOutputDirectoryThatCannotHoldTheLogIsAFailure) {
+    utils::program_exit::reset_for_tests();
+    utils::program_exit::errors::initialize();
     std::ofstream(dir_ / "plain") << "a file, not a directory";
     set_output_directory(dir_ / "plain");
     EXPECT_ANY_THROW(lg::set_log_file(true));
-    EXPECT_ANY_THROW(lg::add_to_log_file("line"));
+    // A log that cannot be opened is lost, not the run: the line goes to
+    // standard error and the run's status says the failure.
+    EXPECT_NO_THROW(lg::add_to_log_file("line"));
+    EXPECT_EQ(utils::program_exit::current_status(),
+              utils::program_exit::errors::recoverable_internal_error_status);
     EXPECT_NO_THROW(lg::close_log_file());
+    utils::program_exit::reset_for_tests();
 }
 
 // Standard error read through a pipe while in scope: no file size limit

@@ -145,11 +145,13 @@ TEST_F(ProgramStartup, AFailureTheLogCannotTakeGoesToStandardError) {
         c.logging_output = true;
         st::logging::add_to_log_file("Lister arguments : ");
     });
-    EXPECT_EQ(status, 123);
-    const std::string text = err.text();
-    EXPECT_EQ(text.rfind("Fatal internal error in Trindle: UTILS.", 0), 0u) << text;
-    EXPECT_NE(text.find(dir.file("Inspection.log")), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("\nTrindle stopped\n")) << text;
+    // A log that cannot be opened is lost, not the run: its lines go to
+    // standard error after the reason, and the run ends with status 29.
+    EXPECT_EQ(status, 29);
+    EXPECT_EQ(err.text(), "Cannot write the log " + dir.file("Inspection.log") +
+                              "; its lines follow here.\nUTILS.CANNOT_CREATE_FILE: " +
+                              dir.file("Inspection.log") +
+                              ": cannot append: Is a directory\nLister arguments : \n");
 }
 
 TEST_F(ProgramStartup, TheLogIsWrittenOutHoweverTheProgramEnds) {

@@ -1,0 +1,466 @@
+// trindle runs while another process changes what it writes into: a
+// folder of the message directory or of the history database swapped, as
+// fast as it goes, with a link to a folder outside; a named pipe at the
+// place of a written file; links at the folders of the expected statistics.
+// No run writes, changes or removes anything outside the places it was
+// given, and no run waits for ever on what it finds.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/message_directory.hpp"
+#include "support/program_process.hpp"
+#include "support/program_run.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::scratch_directory;
+
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// How many raced runs a case makes: each is a chance for the racer to win,
+// and a sanitized run is many times slower.  On a busy machine a case
+// stops early, after the least number of runs, once its time is spent.
+constexpr int raced_runs = sanitized ? 3 : 24;
+constexpr int least_raced_runs = sanitized ? 3 : 6;
+constexpr std::chrono::seconds race_time(10);
+
+// Whether another raced run is made after `done` runs from `start`.
+bool race_on(int done, std::chrono::steady_clock::time_point start) {
+    return done < least_raced_runs ||
+           (done < raced_runs && std::chrono::steady_clock::now() - start < race_time);
+}
+
+std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
+
+// Every entry under `root` but the folders named, with its kind, mode, size
+// and contents (a link with its target), so that a change of any shows.
+std::map<std::string, std::string> described_tree(const fs::path& root,
+                                                  const std::vector<std::string>& left_out = {}) {
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (auto i = fs::recursive_directory_iterator(root, ec);
+         i != fs::recursive_directory_iterator(); i.increment(ec)) {
+        const std::string name = fs::relative(i->path(), root).string();
+        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
+            i.disable_recursion_pending();
+            continue;
+        }
+        const fs::file_status st = fs::symlink_status(i->path());
+        std::string image = std::to_string(static_cast<int>(st.type())) + " mode " +
+                            std::to_string(static_cast<int>(st.permissions()));
+        if (st.type() == fs::file_type::symlink)
+            image += " to " + fs::read_symlink(i->path()).string();
+        if (st.type() == fs::file_type::regular)
+            image += " size " + std::to_string(fs::file_size(i->path())) + ": " + read(i->path());
+        entries[name] = image;
+    }
+    return entries;
+}
+
+// The entries that differ between two trees, one per line.
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+    std::string text;
+    for (const auto& [name, image] : after) {
+        const auto b = before.find(name);
+        if (b == before.end())
+            text += "new: " + name + "\n";
+        else if (b->second != image)
+            text += "changed: " + name + "\n";
+    }
+    for (const auto& [name, image] : before)
+        if (!after.contains(name)) text += "gone: " + name + "\n";
+    return text;
+}
+
+// Runs trindle to its end, or kills it after `limit`, in `directory` when
+// one is given; `hung` tells whether it had to be killed.
+test_support::process_result run_at_most(const std::vector<std::string>& arguments,
+                                         std::chrono::seconds limit, bool& hung,
+                                         const std::string& directory = {}) {
+    test_support::running_program run(trindle_program, arguments, directory);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    hung = false;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid != 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            hung = true;
+            ::kill(run.pid(), SIGKILL);
+            break;
+        }
+        ::usleep(10'000);
+    }
+    return run.wait();
+}
+
+// Exchanges a folder with a link made elsewhere, over and over from a
+// thread of its own, until stopped: half the time the folder's name leads
+// to the link's target.  A side that is missing (a folder the run has not
+// made yet, or has moved away) is waited for.
+class folder_swapper {
+public:
+    folder_swapper(fs::path folder, fs::path link, const fs::path& target)
+        : folder_(std::move(folder)), link_(std::move(link)) {
+        fs::create_symlink(target, link_);
+        // Each exchange names the two entries from their folders, opened
+        // once: the racer's calls stay short however deep the folders lie.
+        folder_parent_ = ::open(folder_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        link_parent_ = ::open(link_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        thread_ = std::thread([this] {
+            const std::string folder_name = folder_.filename().string();
+            const std::string link_name = link_.filename().string();
+            while (!stop_.load(std::memory_order_relaxed))
+                if (::renameat2(folder_parent_, folder_name.c_str(), link_parent_,
+                                link_name.c_str(), RENAME_EXCHANGE) == 0)
+                    ++swaps_;
+        });
+    }
+    folder_swapper(const folder_swapper&) = delete;
+    folder_swapper& operator=(const folder_swapper&) = delete;
+    ~folder_swapper() { stop(); }
+
+    // Stops the swapping; returns how many exchanges were made.
+    std::uint64_t stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (folder_parent_ != -1) ::close(folder_parent_);
+        if (link_parent_ != -1) ::close(link_parent_);
+        folder_parent_ = link_parent_ = -1;
+        return swaps_;
+    }
+
+private:
+    fs::path folder_;
+    fs::path link_;
+    int folder_parent_ = -1;
+    int link_parent_ = -1;
+    std::atomic<bool> stop_{false};
+    std::uint64_t swaps_ = 0;
+    std::thread thread_;
+};
+
+class OutputRace : public test_support::program_run_test {
+protected:
+    OutputRace() : program_run_test("output_race") {}
+
+    fs::path messages() const { return dir.path() / "msgs"; }
+    fs::path database() const { return dir.path() / "db"; }
+    fs::path victims() const { return dir.path() / "victims"; }
+    fs::path racer() const { return dir.path() / "racer"; }
+    fs::path kept_messages() const { return kept.path() / "msgs"; }
+    fs::path kept_database() const { return kept.path() / "db"; }
+
+    // A report of a few hundred files over a history database that holds
+    // it already: the message directory and the database after a first
+    // run are kept, to start every raced run from.
+    void make_report(bool logging = false) {
+        test_support::inspection_description d =
+            small_inspection(messages(), {120, 12, 3}, 0, database().string(),
+                             std::string(TRINDLE_BIN_DIR) + "/data");
+        if (logging) set(d, "Logging_Output", "TRUE");
+        write_message_directory(d);
+        bool hung = false;
+        const test_support::process_result first =
+            run_at_most({messages().string()}, std::chrono::seconds(120), hung);
+        ASSERT_EQ(first.status, 0) << first.err;
+        fs::copy(messages(), kept_messages(), fs::copy_options::recursive);
+        fs::copy(database(), kept_database(), fs::copy_options::recursive);
+    }
+
+    // The message directory and the database as the first run left them,
+    // and no racer's link.
+    void restore() {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        fs::remove_all(racer());
+        fs::copy(kept_messages(), messages(), fs::copy_options::recursive);
+        fs::copy(kept_database(), database(), fs::copy_options::recursive);
+        fs::create_directories(racer());
+    }
+
+    // The scratch root but what the runs may write and the racer's place.
+    std::map<std::string, std::string> outside() const {
+        return described_tree(dir.path(), {"msgs", "db", "racer"});
+    }
+
+    scratch_directory kept{"output_race_kept"};
+};
+
+// A folder below the message directory or the database folder is swapped
+// with a link to an outside folder (holding files of the names the run
+// writes there) for the whole of each run: whether the run is refused or
+// ends well, nothing outside is created, changed or removed.
+TEST_F(OutputRace, NoRunWritesThroughAFolderSwappedForALink) {
+    make_report();
+    if (HasFatalFailure()) return;
+    // The package folder that holds the most pages.
+    fs::path package_folder;
+    std::ptrdiff_t most = 0;
+    for (const auto& entry : fs::directory_iterator(kept_messages() / "html")) {
+        if (!entry.is_directory()) continue;
+        const std::ptrdiff_t pages = std::distance(fs::recursive_directory_iterator(entry.path()),
+                                                   fs::recursive_directory_iterator());
+        if (pages > most) {
+            most = pages;
+            package_folder = entry.path();
+        }
+    }
+    ASSERT_GT(most, 100);
+    struct row {
+        const char* what;
+        fs::path folder;  // swapped
+        fs::path like;    // what the outside folder holds at first
+    };
+    const std::vector<row> rows = {
+        {"html/", messages() / "html", kept_messages() / "html"},
+        {"a package folder of html/", messages() / "html" / package_folder.filename(),
+         package_folder},
+        {"list/", messages() / "list", kept_messages() / "list"},
+        // Made by the run; its files are the database's own.
+        {"the database's temp/", database() / "temp", kept_database() / "DB"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto start = std::chrono::steady_clock::now();
+        int runs_reaching_out = 0;
+        std::uint64_t swaps = 0;
+        std::map<int, int> statuses;
+        std::string first_changes;
+        int runs = 0;
+        for (; race_on(runs, start); ++runs) {
+            restore();
+            fs::remove_all(victims());
+            fs::create_directories(victims());
+            fs::copy(r.like, victims() / "folder", fs::copy_options::recursive);
+            std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
+            const auto before = outside();
+            test_support::process_result p;
+            bool hung = false;
+            {
+                folder_swapper swapper(r.folder, racer() / "link", victims() / "folder");
+                p = run_at_most({messages().string()}, std::chrono::seconds(60), hung);
+                swaps += swapper.stop();
+            }
+            EXPECT_FALSE(hung) << p.err;
+            ++statuses[p.status];
+            const std::string changed = changes(before, outside());
+            if (!changed.empty()) {
+                ++runs_reaching_out;
+                if (first_changes.empty()) first_changes = changed.substr(0, 2000);
+            }
+        }
+        std::string seen;
+        for (const auto& [status, count] : statuses)
+            seen += " status " + std::to_string(status) + " x" + std::to_string(count);
+        EXPECT_EQ(runs_reaching_out, 0)
+            << runs_reaching_out << " of " << runs << " runs changed the outside folder (" << swaps
+            << " swaps;" << seen << "); the first:\n"
+            << first_changes;
+        EXPECT_GT(swaps, 0u);
+        std::cout << "[ race     ] " << r.what << ": " << runs << " runs, " << swaps << " swaps,"
+                  << seen << ", " << runs_reaching_out << " reached out, "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count()
+                  << " ms\n";
+    }
+}
+
+// The temp folder an earlier, killed run left in the database folder is
+// removed before the new set is written; a folder in it is swapped, all the
+// while, with a link to an outside folder holding files of the same names:
+// every outside file remains.
+TEST_F(OutputRace, AStaleTempFolderIsRemovedWithoutReachingThroughALink) {
+    make_report();
+    if (HasFatalFailure()) return;
+    constexpr int file_count = 1000;
+    const auto name_of = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.xml", i);
+        return std::string(name);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int runs_reaching_out = 0;
+    int files_removed = 0;
+    std::uint64_t swaps = 0;
+    std::map<int, int> statuses;
+    std::string first_changes;
+    int runs = 0;
+    for (; race_on(runs, start); ++runs) {
+        restore();
+        fs::remove_all(victims());
+        const fs::path stale = database() / "temp" / "sub";
+        fs::create_directories(stale);
+        fs::create_directories(victims() / "sub");
+        for (int i = 0; i < file_count; ++i) {
+            std::ofstream(stale / name_of(i)) << "stale\n";
+            std::ofstream(victims() / "sub" / name_of(i)) << "keep me\n";
+        }
+        const auto before = outside();
+        test_support::process_result p;
+        bool hung = false;
+        {
+            folder_swapper swapper(stale, racer() / "link", victims() / "sub");
+            p = run_at_most({messages().string()}, std::chrono::seconds(60), hung);
+            swaps += swapper.stop();
+        }
+        EXPECT_FALSE(hung) << p.err;
+        ++statuses[p.status];
+        const auto after = outside();
+        const std::string changed = changes(before, after);
+        if (!changed.empty()) {
+            ++runs_reaching_out;
+            if (first_changes.empty()) first_changes = changed.substr(0, 2000);
+        }
+        for (int i = 0; i < file_count; ++i)
+            if (!after.contains("victims/sub/" + name_of(i))) ++files_removed;
+    }
+    std::string seen;
+    for (const auto& [status, count] : statuses)
+        seen += " status " + std::to_string(status) + " x" + std::to_string(count);
+    EXPECT_EQ(runs_reaching_out, 0)
+        << runs_reaching_out << " of " << runs << " runs changed the outside folder, "
+        << files_removed << " outside files removed (" << swaps << " swaps;" << seen
+        << "); the first:\n"
+        << first_changes;
+    EXPECT_GT(swaps, 0u);
+    std::cout << "[ race     ] stale temp: " << runs << " runs, " << swaps << " swaps," << seen
+              << ", " << runs_reaching_out << " reached out, " << files_removed
+              << " files removed, "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count()
+              << " ms\n";
+}
+
+// A named pipe with no reader at the place of a page or of the log: the
+// run neither waits for a reader (while it holds the database's lock) nor
+// writes into the pipe; it is refused as a folder at that place is, with
+// the same status, naming the pipe.
+TEST_F(OutputRace, APipeAtAWrittenFilesPlaceIsRefusedWithoutWaiting) {
+    make_report(true);
+    if (HasFatalFailure()) return;
+    struct row {
+        const char* what;
+        fs::path place;
+    };
+    const std::vector<row> rows = {
+        {"html/index.html", messages() / "html" / "index.html"},
+        {"the log", messages() / "Inspection.log"},
+    };
+    const auto said = [this](const test_support::process_result& p) {
+        std::string log;
+        if (fs::is_regular_file(messages() / "Inspection.log"))
+            log = read(messages() / "Inspection.log");
+        return p.out + p.err + log;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        restore();
+        fs::remove(r.place);
+        fs::create_directory(r.place);
+        bool hung = false;
+        const test_support::process_result refused =
+            run_at_most({messages().string()}, std::chrono::seconds(60), hung);
+        ASSERT_FALSE(hung);
+        ASSERT_NE(refused.status, 0) << refused.err;
+        EXPECT_NE(said(refused).find(r.place.string()), std::string::npos) << said(refused);
+
+        restore();
+        fs::remove(r.place);
+        ASSERT_EQ(::mkfifo(r.place.c_str(), 0666), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const test_support::process_result p =
+            run_at_most({messages().string()}, std::chrono::seconds(20), hung);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(hung) << "killed after "
+                           << std::chrono::duration_cast<std::chrono::seconds>(took).count()
+                           << " s";
+        if (hung) continue;
+        EXPECT_EQ(p.status, refused.status) << p.err;
+        EXPECT_NE(said(p).find(r.place.string()), std::string::npos) << said(p);
+    }
+}
+
+// The expected statistics of a run go to new-expect/ (and improved-expect/)
+// of the current directory; a link at either folder's place, to an outside
+// folder holding a file of the name the run writes there, is not followed:
+// the outside folder stays as it was and the output names the link.
+TEST_F(OutputRace, TheExpectedStatisticsFoldersAreNotFollowedAsLinks) {
+    const fs::path work = dir.path() / "work";
+    for (const char* place : {"new-expect", "improved-expect"}) {
+        SCOPED_TRACE(place);
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        fs::remove_all(work);
+        fs::remove_all(victims());
+        test_support::inspection_description d = small_inspection(
+            messages(), {4, 20, 8}, 0, database().string(), std::string(TRINDLE_BIN_DIR) + "/data");
+        // The expected file is missing: the run writes new-expect/run.expect
+        // and removes improved-expect/run.expect all the same.
+        set(d, "Expected_Stats_File_Name", (work / "run.expect").string());
+        write_message_directory(d);
+        fs::create_directories(work);
+        fs::create_directories(victims());
+        std::ofstream(victims() / "run.expect") << "keep me\n";
+        std::ofstream(victims() / "keep.txt") << "keep me\n";
+        fs::create_symlink(victims(), work / place);
+        const auto before = described_tree(victims());
+        bool hung = false;
+        const test_support::process_result p =
+            run_at_most({messages().string()}, std::chrono::seconds(60), hung, work.string());
+        EXPECT_FALSE(hung);
+        EXPECT_EQ(changes(before, described_tree(victims())), "") << p.out << p.err;
+        EXPECT_EQ(fs::symlink_status(work / place).type(), fs::file_type::symlink);
+        bool named = false;
+        const std::string said = p.out + p.err;
+        for (std::size_t at = 0; at < said.size();) {
+            std::size_t end = said.find('\n', at);
+            if (end == std::string::npos) end = said.size();
+            const std::string line = said.substr(at, end - at);
+            named = named || (line.find(place) != std::string::npos &&
+                              line.find("link") != std::string::npos);
+            at = end + 1;
+        }
+        EXPECT_TRUE(named) << "status " << p.status << "\n" << said;
+    }
+}
+
+}  // namespace
