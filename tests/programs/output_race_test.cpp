@@ -373,7 +373,7 @@ TEST_F(OutputRace, AStaleTempFolderIsRemovedWithoutReachingThroughALink) {
 // A named pipe with no reader at the place of a page or of the log: the
 // run neither waits for a reader (while it holds the database's lock) nor
 // writes into the pipe; it is refused as a folder at that place is, with
-// the same status, naming the pipe.
+// status 29, naming the pipe.
 TEST_F(OutputRace, APipeAtAWrittenFilesPlaceIsRefusedWithoutWaiting) {
     make_report(true);
     if (HasFatalFailure()) return;
@@ -400,7 +400,7 @@ TEST_F(OutputRace, APipeAtAWrittenFilesPlaceIsRefusedWithoutWaiting) {
         const test_support::process_result refused =
             run_at_most({messages().string()}, std::chrono::seconds(60), hung);
         ASSERT_FALSE(hung);
-        ASSERT_NE(refused.status, 0) << refused.err;
+        ASSERT_EQ(refused.status, 29) << refused.err;
         EXPECT_NE(said(refused).find(r.place.string()), std::string::npos) << said(refused);
 
         restore();
@@ -414,8 +414,10 @@ TEST_F(OutputRace, APipeAtAWrittenFilesPlaceIsRefusedWithoutWaiting) {
                            << std::chrono::duration_cast<std::chrono::seconds>(took).count()
                            << " s";
         if (hung) continue;
-        EXPECT_EQ(p.status, refused.status) << p.err;
-        EXPECT_NE(said(p).find(r.place.string()), std::string::npos) << said(p);
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_NE(said(p).find(r.place.string() + " is a named pipe that nothing reads"),
+                  std::string::npos)
+            << said(p);
     }
 }
 
