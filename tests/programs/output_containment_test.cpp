@@ -34,21 +34,7 @@ const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotat
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
-// The entries that differ between two trees, one per line.
-std::string changes(const std::map<std::string, std::string>& before,
-                    const std::map<std::string, std::string>& after) {
-    std::string text;
-    for (const auto& [name, contents] : after) {
-        const auto b = before.find(name);
-        if (b == before.end())
-            text += "new: " + name + "\n";
-        else if (b->second != contents)
-            text += "changed: " + name + "\n";
-    }
-    for (const auto& [name, contents] : before)
-        if (!after.contains(name)) text += "gone: " + name + "\n";
-    return text;
-}
+using test_support::changes;
 
 // Runs a program to its end, or kills it after a generous time, so a run
 // that would count on without end fails the test instead of holding it.

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -65,46 +66,9 @@ bool race_on(int done, std::chrono::steady_clock::time_point start) {
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
-// Every entry under `root` but the folders named, with its kind, mode, size
-// and contents (a link with its target), so that a change of any shows.
-std::map<std::string, std::string> described_tree(const fs::path& root,
-                                                  const std::vector<std::string>& left_out = {}) {
-    std::map<std::string, std::string> entries;
-    std::error_code ec;
-    for (auto i = fs::recursive_directory_iterator(root, ec);
-         i != fs::recursive_directory_iterator(); i.increment(ec)) {
-        const std::string name = fs::relative(i->path(), root).string();
-        if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) {
-            i.disable_recursion_pending();
-            continue;
-        }
-        const fs::file_status st = fs::symlink_status(i->path());
-        std::string image = std::to_string(static_cast<int>(st.type())) + " mode " +
-                            std::to_string(static_cast<int>(st.permissions()));
-        if (st.type() == fs::file_type::symlink)
-            image += " to " + fs::read_symlink(i->path()).string();
-        if (st.type() == fs::file_type::regular)
-            image += " size " + std::to_string(fs::file_size(i->path())) + ": " + read(i->path());
-        entries[name] = image;
-    }
-    return entries;
-}
+using test_support::described_tree_of;
 
-// The entries that differ between two trees, one per line.
-std::string changes(const std::map<std::string, std::string>& before,
-                    const std::map<std::string, std::string>& after) {
-    std::string text;
-    for (const auto& [name, image] : after) {
-        const auto b = before.find(name);
-        if (b == before.end())
-            text += "new: " + name + "\n";
-        else if (b->second != image)
-            text += "changed: " + name + "\n";
-    }
-    for (const auto& [name, image] : before)
-        if (!after.contains(name)) text += "gone: " + name + "\n";
-    return text;
-}
+using test_support::changes;
 
 // Runs trindle to its end, or kills it after `limit`, in `directory` when
 // one is given; `hung` tells whether it had to be killed.
@@ -217,7 +181,7 @@ protected:
 
     // The scratch root but what the runs may write and the racer's place.
     std::map<std::string, std::string> outside() const {
-        return described_tree(dir.path(), {"msgs", "db", "racer"});
+        return described_tree_of(dir.path(), {"msgs", "db", "racer"});
     }
 
     scratch_directory kept{"output_race_kept"};
@@ -444,12 +408,12 @@ TEST_F(OutputRace, TheExpectedStatisticsFoldersAreNotFollowedAsLinks) {
         std::ofstream(victims() / "run.expect") << "keep me\n";
         std::ofstream(victims() / "keep.txt") << "keep me\n";
         fs::create_symlink(victims(), work / place);
-        const auto before = described_tree(victims());
+        const auto before = described_tree_of(victims());
         bool hung = false;
         const test_support::process_result p =
             run_at_most({messages().string()}, std::chrono::seconds(60), hung, work.string());
         EXPECT_FALSE(hung);
-        EXPECT_EQ(changes(before, described_tree(victims())), "") << p.out << p.err;
+        EXPECT_EQ(changes(before, described_tree_of(victims())), "") << p.out << p.err;
         EXPECT_EQ(fs::symlink_status(work / place).type(), fs::file_type::symlink);
         bool named = false;
         const std::string said = p.out + p.err;

@@ -100,4 +100,21 @@ inline std::map<std::string, std::string> files_under(
     return files;
 }
 
+// The entries that differ between two looks at a tree, one per line
+// ("new: a", "changed: b", "gone: c").
+inline std::string changes(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+    std::string text;
+    for (const auto& entry : after) {
+        const auto b = before.find(entry.first);
+        if (b == before.end())
+            text += "new: " + entry.first + "\n";
+        else if (b->second != entry.second)
+            text += "changed: " + entry.first + "\n";
+    }
+    for (const auto& entry : before)
+        if (!after.contains(entry.first)) text += "gone: " + entry.first + "\n";
+    return text;
+}
+
 }  // namespace test_support
