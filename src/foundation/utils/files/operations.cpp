@@ -167,9 +167,16 @@ void delete_tree(std::string_view name) {
     put_line_command("Delete_Tree " + std::string(name));
     check_file_exists(name);
     if (is_directory(name)) {
-        // The tree is walked from the handle of the folder that holds it.
-        const output::files::place p(name);
-        compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
+        // The tree is walked from the handle of the folder that holds it;
+        // no handle kept for a folder of it may serve a later name.
+        try {
+            const output::files::place p(name);
+            compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
+        } catch (...) {
+            output::files::forget_held_folders();
+            throw;
+        }
+        output::files::forget_held_folders();
     } else {
         delete_file(name);
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <vector>
 
 namespace utils::output::files {
@@ -129,7 +130,68 @@ bool writable_again(int fd) {
     return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
+// The folders last reached below a guarded folder, by the name that led
+// to them: most names written lie in a folder written into a moment
+// before, which is then not walked down to again.  A handle stays on the
+// folder it reached, wherever that folder is moved; the run's own renames
+// and tree removals drop every handle, and a folder found gone since is
+// walked down to anew (see at_place).
+struct held_folder {
+    std::string name;
+    int fd = -1;
+};
+constexpr std::size_t held_count = 8;
+
+std::array<held_folder, held_count>& held_folders() {
+    static auto& held = *new std::array<held_folder, held_count>();
+    return held;
+}
+
+std::size_t& next_held() {
+    static std::size_t next = 0;
+    return next;
+}
+
+int held_handle(std::string_view name) {
+    for (const held_folder& h : held_folders())
+        if (h.fd != -1 && h.name == name) return h.fd;
+    return -1;
+}
+
+void hold(std::string_view name, int fd) {
+    held_folder& h = held_folders()[next_held()];
+    next_held() = (next_held() + 1) % held_count;
+    if (h.fd != -1) ::close(h.fd);
+    h.name = name;
+    h.fd = fd;
+}
+
+// Acts on the place of `name`; when the act finds nothing there (ENOENT)
+// through a held folder, that folder may be gone since: the handles are
+// dropped and the act is done once more from a fresh walk.
+template <typename Act>
+int at_place(std::string_view name, Act act) {
+    for (int round = 1;; ++round) {
+        const place p(name);
+        if (p.error() != 0) {
+            errno = p.error();
+            return -1;
+        }
+        const int result = act(p);
+        if (result != -1 || errno != ENOENT || !p.held() || round == 2) return result;
+        forget_held_folders();
+    }
+}
+
 }  // namespace
+
+void forget_held_folders() {
+    for (held_folder& h : held_folders()) {
+        if (h.fd != -1) ::close(h.fd);
+        h.fd = -1;
+        h.name.clear();
+    }
+}
 
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     std::size_t length = 0;
@@ -137,7 +199,17 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     if (g == nullptr) return;
     std::size_t end = name.size();
     while (end > length + 1 && name[end - 1] == '/') --end;
-    std::size_t last = name.rfind('/', end - 1);
+    const std::size_t last = name.rfind('/', end - 1);
+    const std::string_view way = name.substr(0, last);
+    if (const int fd = held_handle(way); fd != -1) {
+        const std::string_view part = name.substr(last + 1, end - last - 1);
+        if (part == "..")
+            refuse_place(name.substr(0, end), " leads out of its folder; nothing is written there");
+        leaf_ = part.empty() ? std::string(".") : std::string(part);
+        folder_ = fd;
+        held_ = true;
+        return;
+    }
     // The guarded folder is opened by the name the user gave; below it,
     // each part is reached from the handle of the one above.
     const std::string top = g->folder;
@@ -183,13 +255,16 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
         at = next;
     }
     folder_ = fd;
+    hold(way, fd);
+    held_ = true;
 }
 
 place::~place() {
-    if (folder_ >= 0) ::close(folder_);
+    if (folder_ >= 0 && !held_) ::close(folder_);
 }
 
 void guard_folder(std::string_view folder, bool itself_too) {
+    forget_held_folders();
     std::string f(folder);
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (f.empty()) return;
@@ -202,13 +277,22 @@ void guard_folder(std::string_view folder, bool itself_too) {
     folders.push_back({std::move(f), itself_too});
 }
 
-void reset_guarded_folders() { guarded_folders().clear(); }
+void reset_guarded_folders() {
+    forget_held_folders();
+    guarded_folders().clear();
+}
 
 void check_way(std::string_view name, bool with_last) {
-    const place p(name);
-    if (!with_last || p.folder() == AT_FDCWD || p.error() != 0) return;
+    if (!with_last) {
+        const place p(name);
+        return;
+    }
     struct stat st {};
-    if (::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    const int found = at_place(name, [&](const place& p) {
+        if (p.folder() == AT_FDCWD) return 1;
+        return ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW);
+    });
+    if (found == 0 && S_ISLNK(st.st_mode)) {
         std::string_view way = name;
         while (way.size() > 1 && way.back() == '/') way.remove_suffix(1);
         refuse_place(way, through_link);
@@ -216,58 +300,48 @@ void check_way(std::string_view name, bool with_last) {
 }
 
 int make_folder(std::string_view name) {
-    const place p(name);
-    if (p.error() != 0) {
-        errno = p.error();
-        return -1;
-    }
-    return ::mkdirat(p.folder(), p.leaf(), 0777);
+    return at_place(name, [](const place& p) { return ::mkdirat(p.folder(), p.leaf(), 0777); });
 }
 
 int remove_entry(std::string_view name) {
-    const place p(name);
-    if (p.error() != 0) {
-        errno = p.error();
-        return -1;
-    }
-    return ::unlinkat(p.folder(), p.leaf(), 0);
+    return at_place(name, [](const place& p) { return ::unlinkat(p.folder(), p.leaf(), 0); });
 }
 
 int rename_entry(std::string_view old_name, std::string_view new_name) {
+    // A folder moved leaves a handle held under its old name: all go.
+    forget_held_folders();
     const place from(old_name);
     const place to(new_name);
     if (from.error() != 0 || to.error() != 0) {
         errno = from.error() != 0 ? from.error() : to.error();
         return -1;
     }
-    return ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf());
+    const int result = ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf());
+    const int error = errno;
+    forget_held_folders();
+    errno = error;
+    return result;
 }
 
 void remove_if_same(std::string_view name, unsigned long long device,
                     unsigned long long inode) noexcept {
     try {
-        const place p(name);
-        struct stat st {};
-        if (p.error() == 0 && ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == device &&
-            static_cast<unsigned long long>(st.st_ino) == inode)
-            ::unlinkat(p.folder(), p.leaf(), 0);
+        at_place(name, [&](const place& p) {
+            struct stat st {};
+            if (::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+            if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == device &&
+                static_cast<unsigned long long>(st.st_ino) == inode)
+                ::unlinkat(p.folder(), p.leaf(), 0);
+            return 0;
+        });
     } catch (...) {
         // A way that became a link meanwhile: nothing is removed through it.
     }
 }
 
-opened_file open_for_writing(std::string_view name, opening how) {
-    const std::string path(name);
-    if (path.find('\0') != std::string::npos) {
-        errno = ENOENT;
-        return {};
-    }
-    const place p(path);
-    if (p.error() != 0) {
-        errno = p.error();
-        return {};
-    }
+namespace {
+
+opened_file open_at(const place& p, const std::string& path, opening how) {
     if (how == opening::NEW_ONLY) {
         const int fd = ::openat(p.folder(), p.leaf(), new_file_flags, 0666);
         return {fd, fd != -1};
@@ -308,6 +382,22 @@ opened_file open_for_writing(std::string_view name, opening how) {
     }
     errno = EEXIST;
     return {};
+}
+
+}  // namespace
+
+opened_file open_for_writing(std::string_view name, opening how) {
+    const std::string path(name);
+    if (path.find('\0') != std::string::npos) {
+        errno = ENOENT;
+        return {};
+    }
+    opened_file opened;
+    at_place(path, [&](const place& p) {
+        opened = open_at(p, path, how);
+        return opened.fd;
+    });
+    return opened;
 }
 
 file::file(std::string_view name) : given_name(name) { create(*this, name); }

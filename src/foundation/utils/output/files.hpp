@@ -175,12 +175,23 @@ public:
     int folder() const { return folder_; }
     const char* leaf() const { return leaf_.c_str(); }
     int error() const { return error_; }
+    // Whether the folder is one of the handles kept between names (see
+    // forget_held_folders), rather than this place's own.
+    bool held() const { return held_; }
 
 private:
     int folder_;
     std::string leaf_;
     int error_ = 0;
+    bool held_ = false;
 };
+
+// The handles of the folders last written into are kept, so that the next
+// name in one of them is not walked down to again; a handle stays on its
+// folder wherever that is moved.  Dropped by the renames and tree removals
+// made here, and needed after any other move of a folder below a guarded
+// one.
+void forget_held_folders();
 
 // Each of these acts on one name through its place (above): 0 on success,
 // else -1 with errno set.
