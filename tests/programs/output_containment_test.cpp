@@ -36,26 +36,10 @@ std::string read(const fs::path& p) { return scratch_directory::read_file(p.stri
 
 using test_support::changes;
 
-// Runs a program to its end, or kills it after a generous time, so a run
-// that would count on without end fails the test instead of holding it.
+// Runs a program to its end, or kills it after a generous time.
 test_support::process_result run_at_most(const std::string& program,
-                                         const std::vector<std::string>& arguments,
-                                         std::chrono::seconds limit = std::chrono::seconds(60)) {
-    test_support::running_program run(program, arguments);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                0 &&
-            info.si_pid != 0)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(run.pid(), SIGKILL);
-            break;
-        }
-        ::usleep(20'000);
-    }
-    return run.wait();
+                                         const std::vector<std::string>& arguments) {
+    return test_support::run_program_at_most(program, arguments, std::chrono::seconds(60));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -75,23 +75,7 @@ using test_support::changes;
 test_support::process_result run_at_most(const std::vector<std::string>& arguments,
                                          std::chrono::seconds limit, bool& hung,
                                          const std::string& directory = {}) {
-    test_support::running_program run(trindle_program, arguments, directory);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    hung = false;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                0 &&
-            info.si_pid != 0)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            hung = true;
-            ::kill(run.pid(), SIGKILL);
-            break;
-        }
-        ::usleep(10'000);
-    }
-    return run.wait();
+    return test_support::run_program_at_most(trindle_program, arguments, limit, &hung, directory);
 }
 
 // Exchanges a folder with a link made elsewhere, over and over from a
@@ -275,10 +259,11 @@ TEST_F(OutputRace, AStaleTempFolderIsRemovedWithoutReachingThroughALink) {
     make_report();
     if (HasFatalFailure()) return;
     constexpr int file_count = 1000;
-    const auto name_of = [](int i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%04d.xml", i);
-        return std::string(name);
+    const auto name_of = [](int i) {  // f0000.xml to f0999.xml
+        std::string name = "f0000.xml";
+        const std::string digits = std::to_string(i);
+        name.replace(5 - digits.size(), digits.size(), digits);
+        return name;
     };
     const auto start = std::chrono::steady_clock::now();
     int runs_reaching_out = 0;

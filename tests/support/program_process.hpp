@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,33 @@ inline process_result run_program(const std::string& program,
                                   const std::string& directory = {}) {
     running_program p(program, arguments, directory);
     return p.wait();
+}
+
+// Runs the program to its end, or kills it after `limit`, so that a run
+// that would go on without end fails its test instead of holding it;
+// `hung` (when given) tells whether it had to be killed.
+inline process_result run_program_at_most(const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          std::chrono::seconds limit, bool* hung = nullptr,
+                                          const std::string& directory = {}) {
+    running_program run(program, arguments, directory);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool killed = false;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid != 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            killed = true;
+            ::kill(run.pid(), SIGKILL);
+            break;
+        }
+        ::usleep(10'000);
+    }
+    if (hung != nullptr) *hung = killed;
+    return run.wait();
 }
 
 }  // namespace test_support
