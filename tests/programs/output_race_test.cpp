@@ -58,12 +58,6 @@ constexpr int raced_runs = sanitized ? 3 : 24;
 constexpr int least_raced_runs = sanitized ? 3 : 6;
 constexpr std::chrono::seconds race_time(10);
 
-// Whether another raced run is made after `done` runs from `start`.
-bool race_on(int done, std::chrono::steady_clock::time_point start) {
-    return done < least_raced_runs ||
-           (done < raced_runs && std::chrono::steady_clock::now() - start < race_time);
-}
-
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
 using test_support::described_tree_of;
@@ -122,6 +116,75 @@ private:
     std::atomic<bool> stop_{false};
     std::uint64_t swaps_ = 0;
     std::thread thread_;
+};
+
+// The runs of one raced case: each runs trindle while a folder is swapped
+// with a link, and counts its status and whether the tree outside changed.
+class raced_runs_of {
+public:
+    explicit raced_runs_of(std::string what) : what_(std::move(what)) {}
+
+    // Whether another run is made.
+    bool go_on() const {
+        return runs_ < least_raced_runs ||
+               (runs_ < raced_runs && std::chrono::steady_clock::now() - start_ < race_time);
+    }
+
+    // Runs trindle on `messages` while `folder` and a link at `link` to
+    // `target` are swapped; `outside` describes the tree that must not
+    // change.  Gives that tree after the run.
+    template <typename Outside>
+    std::map<std::string, std::string> run(const fs::path& messages, const fs::path& folder,
+                                           const fs::path& link, const fs::path& target,
+                                           Outside outside) {
+        const auto before = outside();
+        test_support::process_result p;
+        bool hung = false;
+        {
+            folder_swapper swapper(folder, link, target);
+            p = run_at_most({messages.string()}, std::chrono::seconds(60), hung);
+            swaps_ += swapper.stop();
+        }
+        EXPECT_FALSE(hung) << p.err;
+        ++runs_;
+        ++statuses_[p.status];
+        auto after = outside();
+        const std::string changed = test_support::changes(before, after);
+        if (!changed.empty()) {
+            ++runs_reaching_out_;
+            if (first_changes_.empty()) first_changes_ = changed.substr(0, 2000);
+        }
+        return after;
+    }
+
+    // Checks that no run reached out and that the racer swapped at all, and
+    // prints the case's figures (with `more` of the caller's own).
+    void check(const std::string& more = {}) const {
+        std::string seen;
+        for (const auto& counted : statuses_)
+            seen +=
+                " status " + std::to_string(counted.first) + " x" + std::to_string(counted.second);
+        EXPECT_EQ(runs_reaching_out_, 0)
+            << runs_reaching_out_ << " of " << runs_ << " runs changed the outside folder" << more
+            << " (" << swaps_ << " swaps;" << seen << "); the first:\n"
+            << first_changes_;
+        EXPECT_GT(swaps_, 0u);
+        std::cout << "[ race     ] " << what_ << ": " << runs_ << " runs, " << swaps_ << " swaps,"
+                  << seen << ", " << runs_reaching_out_ << " reached out" << more << ", "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start_)
+                         .count()
+                  << " ms\n";
+    }
+
+private:
+    std::string what_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    int runs_ = 0;
+    int runs_reaching_out_ = 0;
+    std::uint64_t swaps_ = 0;
+    std::map<int, int> statuses_;
+    std::string first_changes_;
 };
 
 class OutputRace : public test_support::program_run_test {
@@ -206,48 +269,17 @@ TEST_F(OutputRace, NoRunWritesThroughAFolderSwappedForALink) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const auto start = std::chrono::steady_clock::now();
-        int runs_reaching_out = 0;
-        std::uint64_t swaps = 0;
-        std::map<int, int> statuses;
-        std::string first_changes;
-        int runs = 0;
-        for (; race_on(runs, start); ++runs) {
+        raced_runs_of raced(r.what);
+        while (raced.go_on()) {
             restore();
             fs::remove_all(victims());
             fs::create_directories(victims());
             fs::copy(r.like, victims() / "folder", fs::copy_options::recursive);
             std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
-            const auto before = outside();
-            test_support::process_result p;
-            bool hung = false;
-            {
-                folder_swapper swapper(r.folder, racer() / "link", victims() / "folder");
-                p = run_at_most({messages().string()}, std::chrono::seconds(60), hung);
-                swaps += swapper.stop();
-            }
-            EXPECT_FALSE(hung) << p.err;
-            ++statuses[p.status];
-            const std::string changed = changes(before, outside());
-            if (!changed.empty()) {
-                ++runs_reaching_out;
-                if (first_changes.empty()) first_changes = changed.substr(0, 2000);
-            }
+            raced.run(messages(), r.folder, racer() / "link", victims() / "folder",
+                      [this] { return outside(); });
         }
-        std::string seen;
-        for (const auto& [status, count] : statuses)
-            seen += " status " + std::to_string(status) + " x" + std::to_string(count);
-        EXPECT_EQ(runs_reaching_out, 0)
-            << runs_reaching_out << " of " << runs << " runs changed the outside folder (" << swaps
-            << " swaps;" << seen << "); the first:\n"
-            << first_changes;
-        EXPECT_GT(swaps, 0u);
-        std::cout << "[ race     ] " << r.what << ": " << runs << " runs, " << swaps << " swaps,"
-                  << seen << ", " << runs_reaching_out << " reached out, "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count()
-                  << " ms\n";
+        raced.check();
     }
 }
 
@@ -265,14 +297,9 @@ TEST_F(OutputRace, AStaleTempFolderIsRemovedWithoutReachingThroughALink) {
         name.replace(5 - digits.size(), digits.size(), digits);
         return name;
     };
-    const auto start = std::chrono::steady_clock::now();
-    int runs_reaching_out = 0;
+    raced_runs_of raced("stale temp");
     int files_removed = 0;
-    std::uint64_t swaps = 0;
-    std::map<int, int> statuses;
-    std::string first_changes;
-    int runs = 0;
-    for (; race_on(runs, start); ++runs) {
+    while (raced.go_on()) {
         restore();
         fs::remove_all(victims());
         const fs::path stale = database() / "temp" / "sub";
@@ -282,41 +309,12 @@ TEST_F(OutputRace, AStaleTempFolderIsRemovedWithoutReachingThroughALink) {
             std::ofstream(stale / name_of(i)) << "stale\n";
             std::ofstream(victims() / "sub" / name_of(i)) << "keep me\n";
         }
-        const auto before = outside();
-        test_support::process_result p;
-        bool hung = false;
-        {
-            folder_swapper swapper(stale, racer() / "link", victims() / "sub");
-            p = run_at_most({messages().string()}, std::chrono::seconds(60), hung);
-            swaps += swapper.stop();
-        }
-        EXPECT_FALSE(hung) << p.err;
-        ++statuses[p.status];
-        const auto after = outside();
-        const std::string changed = changes(before, after);
-        if (!changed.empty()) {
-            ++runs_reaching_out;
-            if (first_changes.empty()) first_changes = changed.substr(0, 2000);
-        }
+        const auto after = raced.run(messages(), stale, racer() / "link", victims() / "sub",
+                                     [this] { return outside(); });
         for (int i = 0; i < file_count; ++i)
             if (!after.contains("victims/sub/" + name_of(i))) ++files_removed;
     }
-    std::string seen;
-    for (const auto& [status, count] : statuses)
-        seen += " status " + std::to_string(status) + " x" + std::to_string(count);
-    EXPECT_EQ(runs_reaching_out, 0)
-        << runs_reaching_out << " of " << runs << " runs changed the outside folder, "
-        << files_removed << " outside files removed (" << swaps << " swaps;" << seen
-        << "); the first:\n"
-        << first_changes;
-    EXPECT_GT(swaps, 0u);
-    std::cout << "[ race     ] stale temp: " << runs << " runs, " << swaps << " swaps," << seen
-              << ", " << runs_reaching_out << " reached out, " << files_removed
-              << " files removed, "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count()
-              << " ms\n";
+    raced.check(", " + std::to_string(files_removed) + " outside files removed");
 }
 
 // A named pipe with no reader at the place of a page or of the log: the
