@@ -31,6 +31,7 @@
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -39,17 +40,7 @@ using test_support::scratch_directory;
 
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = test_support::under_address_sanitizer;
 
 // How many raced runs a case makes: each is a chance for the racer to win,
 // and a sanitized run is many times slower.  On a busy machine a case

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/sanitizers.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/storage_management.hpp"
 
@@ -16,17 +17,7 @@ namespace {
 
 namespace vm = utils::storage_management::virtual_memory;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_address_sanitizer = true;
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
+constexpr bool under_address_sanitizer = test_support::under_address_sanitizer;
 
 constexpr std::size_t mib = 1'048'576;
 
