@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "compat/directories.hpp"
@@ -80,6 +81,21 @@ bool is_directory(std::string_view name) {
 
 void check_file_exists(std::string_view name) {
     if (!file_exists(name)) raise_exception<file_not_found>(std::string(name) + ": file not found");
+}
+
+entry_state look_up(std::string_view name, link_handling links) {
+    // A NUL byte ends the name the system would see: it names no file.
+    if (name.find('\0') != std::string_view::npos) return {presence::UNKNOWN, 0, EINVAL};
+    const std::string n(name);
+    struct stat status {};
+    const int result =
+        links == link_handling::FOLLOWED ? ::stat(n.c_str(), &status) : ::lstat(n.c_str(), &status);
+    if (result == 0) return {presence::PRESENT, status.st_mode, 0};
+    const int error = errno;
+    // ENOTDIR says that something other than a folder holds a name on the
+    // way: not that nothing is there.
+    if (error == ENOENT) return {presence::ABSENT, 0, 0};
+    return {presence::UNKNOWN, 0, error};
 }
 
 void check_is_directory(std::string_view name) {

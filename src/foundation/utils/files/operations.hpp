@@ -7,6 +7,9 @@
 // itself to the command log when one is set (nothing is written otherwise).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,21 @@ bool file_exists(std::string_view name);
 bool is_directory(std::string_view name);
 // UTILS.FILE_NOT_FOUND "<name>: file not found".
 void check_file_exists(std::string_view name);
+
+// What the system says of a name: there is an entry, there is none, or it
+// cannot tell (the way to it may not be searched, a folder on the way is
+// no folder, an I/O error, a name that names no file).  Only ABSENT says
+// that nothing is there; file_exists and is_directory take the other
+// two alike.
+enum class presence : std::uint8_t { PRESENT, ABSENT, UNKNOWN };
+// Whether a symbolic link at the name is looked at as itself or followed.
+enum class link_handling : std::uint8_t { NOT_FOLLOWED, FOLLOWED };
+struct entry_state {
+    presence is = presence::UNKNOWN;
+    mode_t mode = 0;  // the entry's type and permissions when PRESENT
+    int error = 0;    // the system's error number when UNKNOWN
+};
+entry_state look_up(std::string_view name, link_handling links = link_handling::NOT_FOLLOWED);
 // UTILS.FILE_NOT_FOUND "<name>: no such directory".
 void check_is_directory(std::string_view name);
 // Nothing when name does not exist.  Otherwise, with delete_if_necessary,

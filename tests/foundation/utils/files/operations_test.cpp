@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/directories.hpp"
+#include "support/other_user.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/input/whole.hpp"
@@ -100,6 +102,61 @@ TEST_F(FileOperations, ExistenceChecksFailWithTheirFixedTexts) {
     uf::check_not_file_exists("file", true);
     EXPECT_FALSE(present("dir"));
     EXPECT_FALSE(present("file"));
+}
+
+// Only "no such entry" says that nothing is at a name: a regular file on
+// the way, a name that names no file and a folder on the way that may not
+// be searched leave it open, with the system's error number.
+TEST_F(FileOperations, LookingUpANameTellsAbsentFromCannotTell) {
+    using uf::link_handling;
+    using uf::presence;
+    ASSERT_EQ(::mkdir("dir", 0755), 0);
+    write("file", "x");
+    ASSERT_EQ(::symlink("missing", "dangling"), 0);
+    ASSERT_EQ(::symlink("dir", "to_dir"), 0);
+    struct row {
+        std::string name;
+        link_handling links;
+        presence is;
+        mode_t type;  // when PRESENT
+        int error;    // when UNKNOWN
+    };
+    const std::vector<row> rows = {
+        {"file", link_handling::NOT_FOLLOWED, presence::PRESENT, S_IFREG, 0},
+        {"dir", link_handling::NOT_FOLLOWED, presence::PRESENT, S_IFDIR, 0},
+        {"missing", link_handling::NOT_FOLLOWED, presence::ABSENT, 0, 0},
+        {"missing/below", link_handling::NOT_FOLLOWED, presence::ABSENT, 0, 0},
+        {"file/below", link_handling::NOT_FOLLOWED, presence::UNKNOWN, 0, ENOTDIR},
+        {std::string("fi\0le", 6), link_handling::NOT_FOLLOWED, presence::UNKNOWN, 0, EINVAL},
+        {"dangling", link_handling::NOT_FOLLOWED, presence::PRESENT, S_IFLNK, 0},
+        {"dangling", link_handling::FOLLOWED, presence::ABSENT, 0, 0},
+        {"to_dir", link_handling::NOT_FOLLOWED, presence::PRESENT, S_IFLNK, 0},
+        {"to_dir", link_handling::FOLLOWED, presence::PRESENT, S_IFDIR, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name + (r.links == link_handling::FOLLOWED ? ", followed" : ""));
+        const uf::entry_state e = uf::look_up(r.name, r.links);
+        EXPECT_EQ(e.is, r.is);
+        if (r.is == presence::PRESENT) {
+            EXPECT_EQ(e.mode & S_IFMT, r.type);
+        }
+        EXPECT_EQ(e.error, r.error);
+    }
+    // A folder that the user may not search: what is below it cannot be
+    // told about, whether it is there or not.
+    if (!test_support::can_run_as_another_user()) return;
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir("locked", 0700), 0);
+    write("locked/file", "x");
+    for (const char* name : {"locked/file", "locked/missing"}) {
+        const std::string seen = test_support::as_user(test_support::unprivileged_user, 022, [&] {
+            const uf::entry_state e = uf::look_up(root_ + "/" + name);
+            return std::to_string(static_cast<int>(e.is)) + " " + std::to_string(e.error);
+        });
+        EXPECT_EQ(seen, std::to_string(static_cast<int>(presence::UNKNOWN)) + " " +
+                            std::to_string(EACCES))
+            << name;
+    }
 }
 
 TEST_F(FileOperations, MakeDirectoryRefusesTheEmptyNameAndRootBeforeLookingAtTheFileSystem) {

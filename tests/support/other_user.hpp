@@ -1,0 +1,107 @@
+// Parts of a test run as a user other than the one the tests run as: a
+// forked child drops to that user and runs the part.  Only root can drop
+// to another user, so a test that needs one skips when not run as root.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/descriptor_contents.hpp"
+#include "support/program_process.hpp"
+
+namespace test_support {
+
+// Two users who own nothing on the machine (the first is the system's
+// unprivileged user); the group of each has the user's number.
+inline constexpr uid_t unprivileged_user = 65534;
+inline constexpr uid_t second_unprivileged_user = 65533;
+
+// Whether parts of a test can run as another user, and why not when not.
+inline bool can_run_as_another_user() { return ::geteuid() == 0; }
+inline constexpr const char* cannot_run_as_another_user =
+    "running a part as another user needs the tests to run as root";
+
+// Runs `part` in a forked child as the user (in the user's group, no
+// other group) with the file mode creation mask `mask`, and returns what
+// it returned; a text in parentheses saying what failed when the child
+// could not become the user.  `part` must not use the test's assertions:
+// the child's findings reach the test only through what it returns.
+inline std::string as_user(uid_t user, mode_t mask, const std::function<std::string()>& part) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "(no pipe)";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string result = "(could not become user " + std::to_string(user) + ")";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0) {
+            ::umask(mask);
+            result = part();
+        }
+        for (std::size_t at = 0; at < result.size();) {
+            const ssize_t n = ::write(ends[1], result.data() + at, result.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string result = child > 0 ? read_to_end(ends[0]) : "(no child)";
+    ::close(ends[0]);
+    if (child > 0)
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    return result;
+}
+
+// Runs the program to its end as the user, with the mask, as run_program
+// does.  A child that could not become the user gives status -1 and says
+// why on `err`.
+inline process_result run_program_as(uid_t user, mode_t mask, const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     const std::string& directory = {}) {
+    // The status and the length of the standard output on the first line,
+    // then both outputs.
+    const std::string sent = as_user(user, mask, [&] {
+        const process_result r = run_program(program, arguments, directory);
+        return std::to_string(r.status) + " " + std::to_string(r.out.size()) + "\n" + r.out + r.err;
+    });
+    process_result r;
+    const std::size_t line_end = sent.find('\n');
+    int status = 0;
+    std::size_t out_size = 0;
+    if (line_end == std::string::npos ||
+        std::sscanf(sent.substr(0, line_end).c_str(), "%d %zu", &status, &out_size) != 2 ||
+        sent.size() < line_end + 1 + out_size) {
+        r.err = sent;
+        return r;
+    }
+    const std::size_t used = line_end + 1;
+    r.status = status;
+    r.out = sent.substr(used, out_size);
+    r.err = sent.substr(used + out_size);
+    return r;
+}
+
+// Gives the user (and the user's group) the entry and everything below
+// it, links as themselves.
+inline void give_to(const std::filesystem::path& top, uid_t user) {
+    namespace fs = std::filesystem;
+    (void)::lchown(top.c_str(), user, user);
+    if (!fs::is_directory(fs::symlink_status(top))) return;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(top))
+        (void)::lchown(e.path().c_str(), user, user);
+}
+
+}  // namespace test_support
