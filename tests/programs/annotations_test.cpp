@@ -21,7 +21,9 @@
 #include "st/program_startup.hpp"
 #include "st/report_startup.hpp"
 #include "support/golden_files.hpp"
+#include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
+#include "support/other_user.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
 #include "support/report_state.hpp"
@@ -177,6 +179,45 @@ TEST_F(AnnotationsWithDatabase, ADatabasePathThatHoldsNoDatabaseIsNamed) {
                              " not found); nothing was read or written.\n");
         EXPECT_EQ(made(), before);
         EXPECT_FALSE(fs::exists(html()));
+    }
+}
+
+// A database that the user may not read, whole or one file of it, is no
+// database without a stored inspection: annotations names what it cannot
+// read and the system's reason, ends with status 29 and writes nothing.
+TEST_F(AnnotationsWithDatabase, ADatabaseTheUserMayNotReadIsNamedWithTheReason) {
+    if (!test_support::can_run_as_another_user())
+        GTEST_SKIP() << test_support::cannot_run_as_another_user;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    store(1, "312");
+    const fs::path D = database() / "DB";
+    const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
+    struct row {
+        const char* what;
+        fs::path locked;
+        fs::perms mode;
+    };
+    const std::vector<row> rows = {
+        {"DB/ that only its owner may read", D, owner_only | fs::perms::owner_exec},
+        {"an id file that only its owner may read", D / "Current_Inspection_Id.xml", owner_only},
+        {"an inspections file that only its owner may read", D / "Inspections.xml", owner_only},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const fs::perms was = fs::status(r.locked).permissions();
+        fs::permissions(r.locked, r.mode);
+        const auto before = test_support::described_tree_of(database(), {"DB_Lock"});
+        const test_support::process_result a = test_support::run_program_as(
+            test_support::unprivileged_user, 022, annotations_program, {messages().string()});
+        EXPECT_EQ(a.status, 29);
+        EXPECT_EQ(a.err, "Historical database " + database().string() +
+                             " cannot be read: " + r.locked.string() +
+                             ": Permission denied; nothing was read or written.\n");
+        EXPECT_EQ(test_support::described_tree_of(database(), {"DB_Lock"}), before);
+        EXPECT_FALSE(fs::exists(html()));
+        fs::permissions(r.locked, was);
     }
 }
 

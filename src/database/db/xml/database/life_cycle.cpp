@@ -48,11 +48,16 @@ constexpr std::string_view writing_database = "Writing database";
 
 std::string path_of(spelling db_path) { return std::string(text(db_path)); }
 
-// P/DB/ followed by the name, without its ".xml" when `legacy`.
-std::string db_file(spelling db_path, std::string_view name, bool legacy = false) {
-    std::string full = database_directory(db_path) + "/";
+// The folder's file of the name, without its ".xml" when `legacy`.
+std::string set_file(const std::string& folder, std::string_view name, bool legacy = false) {
+    std::string full = folder + "/";
     full += legacy ? name.substr(0, name.size() - 4) : name;
     return full;
+}
+
+// P/DB/ followed by the name, without its ".xml" when `legacy`.
+std::string db_file(spelling db_path, std::string_view name, bool legacy = false) {
+    return set_file(database_directory(db_path), name, legacy);
 }
 
 // The file of the name, or the older name without ".xml" when only that
@@ -84,6 +89,68 @@ UTILS_DECLARE_EXCEPTION(inconsistent_set, utils::exceptions::exception,
 
 [[noreturn]] void inconsistent(const std::string& file, std::string_view fault) {
     throw inconsistent_set(file + ": " + std::string(fault));
+}
+
+// A file of the database that is there but that the system does not let
+// the run open or read: the message names it and the system's reason.
+UTILS_DECLARE_EXCEPTION(unreadable_file, utils::exceptions::exception,
+                        "DB.XML.DATABASE.UNREADABLE_FILE");
+
+// Opens the file for reading without waiting (a pipe put at its place
+// holds no run): the descriptor, or -1 with errno set.
+int open_to_read(const std::string& name) {
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The error number with which the system refuses to open the file or to
+// read it through; 0 when it reads, when it is missing, and when it is no
+// regular file (what is at a file's place is the set's fault, not the
+// system's refusal).
+int refusal_to_read(const std::string& name) {
+    const int fd = open_to_read(name);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISREG(st.st_mode)) {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+// The result of `read`, a read of the file `name`.  A read that fails
+// because the system refuses to open or read the file (permission denied,
+// an I/O error) fails as unreadable_file: the file is not damaged, the run
+// may not read it.
+template <class Read>
+decltype(auto) read_file(const std::string& name, Read&& read) {
+    const auto refused = [&name] {
+        if (const int error = refusal_to_read(name); error != 0)
+            throw unreadable_file(name + utils::exceptions::system_reason(error));
+    };
+    try {
+        return read();
+    } catch (const utils::file_not_found&) {
+        refused();
+        throw;
+    } catch (const utils::constraint_error&) {
+        refused();
+        throw;
+    }
 }
 
 // ------------------------------------------------------------ the lock
@@ -124,7 +191,9 @@ void check_places(spelling db_path) {
 // lock is exclusive unless the program only reads (`to_change` asks for
 // an exclusive lock all the same).  A run that cannot write finds nothing
 // to lock where the database path does not exist; its opening reports
-// what is missing.
+// what is missing.  A database path the system cannot tell about (a folder
+// on its way that may not be searched) is no missing one: the run ends
+// with status 29 and a line naming it.
 void take_lock(spelling db_path, bool to_change = false) {
     using utils::file_locking::lock_kind;
     const std::string path = path_of(db_path);
@@ -132,6 +201,9 @@ void take_lock(spelling db_path, bool to_change = false) {
         opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
     check_places(db_path);
+    if (const uf::entry_state at = uf::look_up(path, uf::link_handling::FOLLOWED);
+        at.is == uf::presence::UNKNOWN)
+        refuse_place(db_path, "read", path + utils::exceptions::system_reason(at.error));
     if (!uf::is_directory(path)) {
         if (kind == lock_kind::SHARED || config().output_only) return;
         uf::make_directory_if_nonexistent(path);
@@ -158,22 +230,63 @@ void take_lock(spelling db_path, bool to_change = false) {
     }
 }
 
-// The files of the set are read as what they are and nothing else: a link
-// at the place of one (under either name) would have the run read, and
-// write back into the new set, a file from anywhere; a pipe or a device
-// would hold the run, and the lock, for as long as its writer pleases.
-// Either ends the run before anything is read.
-void check_set_files(spelling db_path) {
+// The files of the set in the folder (P/DB, or P/save before it is moved
+// back) are read as what they are and nothing else: a link at the place of
+// one (under either name) would have the run read, and write back into the
+// new set, a file from anywhere; a pipe or a device would hold the run, and
+// the lock, for as long as its writer pleases.  Either ends the run before
+// anything is read; so does a file the run may not open, or one whose
+// name the system cannot tell about: such a file is there, and a run that
+// went on without it would lose what it holds.
+void check_set_files(spelling db_path, const std::string& folder) {
     for (const file_kind& k : file_kinds::kinds) {
         for (const bool legacy : {false, true}) {
-            const std::string name = db_file(db_path, k.name, legacy);
-            struct stat st {};
-            if (::lstat(name.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode)) refuse_place(db_path, "used", name + " is a symbolic link");
-            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            const std::string name = set_file(folder, k.name, legacy);
+            const uf::entry_state at = uf::look_up(name);
+            if (at.is == uf::presence::ABSENT) continue;
+            if (at.is == uf::presence::UNKNOWN)
+                refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
+            if (S_ISLNK(at.mode)) refuse_place(db_path, "used", name + " is a symbolic link");
+            if (!S_ISREG(at.mode) && !S_ISDIR(at.mode))
                 refuse_place(db_path, "used", name + " is not a regular file");
+            if (!S_ISREG(at.mode)) continue;
+            const int fd = open_to_read(name);
+            if (fd < 0)
+                refuse_place(db_path, "read", name + utils::exceptions::system_reason(errno));
+            ::close(fd);
         }
     }
+}
+
+// What is at the name, for a line that says it.
+std::string_view kind_of_entry(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no folder";
+}
+
+// Whether the folder of a set (P/DB, P/save) is there; false only when
+// nothing is at its name.  Anything but a folder there, a folder the run
+// may not open, read or search, and a name the system cannot tell about
+// end the run with status 29 and a line naming it, before anything of the
+// database is read, moved or written: what is there may hold the history.
+bool readable_folder(spelling db_path, const std::string& folder) {
+    const uf::entry_state at = uf::look_up(folder);
+    if (at.is == uf::presence::ABSENT) return false;
+    if (at.is == uf::presence::UNKNOWN)
+        refuse_place(db_path, "read", folder + utils::exceptions::system_reason(at.error));
+    if (!S_ISDIR(at.mode))
+        refuse_place(db_path, "used",
+                     folder + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (error == 0 && ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0) error = errno;
+    if (error != 0) refuse_place(db_path, "read", folder + utils::exceptions::system_reason(error));
+    return true;
 }
 
 // ------------------------------------------------------------ the set
@@ -203,12 +316,19 @@ bool check_complete_set(spelling db_path) {
     if (std::ranges::none_of(file_kinds::kinds, [&](const file_kind& k) {
             return in_every_set(k) && present(db_path, k.name);
         })) {
-        const std::string save =
-            save_directory(db_path) + "/" + std::string(current_inspection_id_file_name);
-        if (uf::file_exists(save) || uf::file_exists(save.substr(0, save.size() - 4)))
-            inconsistent(database_directory(db_path), "holds no database files, while " +
-                                                          save_directory(db_path) +
-                                                          " holds a stored database");
+        // A P/save that cannot be looked into may hold a set that a new
+        // history would replace.
+        for (const bool legacy : {false, true}) {
+            const std::string id_file =
+                set_file(save_directory(db_path), current_inspection_id_file_name, legacy);
+            const uf::entry_state at = uf::look_up(id_file, uf::link_handling::FOLLOWED);
+            if (at.is == uf::presence::UNKNOWN)
+                refuse_place(db_path, "read", id_file + utils::exceptions::system_reason(at.error));
+            if (at.is == uf::presence::PRESENT)
+                inconsistent(database_directory(db_path), "holds no database files, while " +
+                                                              save_directory(db_path) +
+                                                              " holds a stored database");
+        }
         return false;
     }
     for (const file_kind& k : file_kinds::kinds) {
@@ -248,7 +368,9 @@ void check_inspection_ids(spelling db_path, const id_record& r, std::string_view
 }
 
 id_record read_id_file(std::string_view name) {
-    const id_record r = required(files().read_inspection_id, "inspection id reader")(name);
+    const std::string file(name);
+    const id_record r = read_file(
+        file, [&] { return required(files().read_inspection_id, "inspection id reader")(file); });
     check_ids(r, name);
     return r;
 }
@@ -284,11 +406,20 @@ void cover_inspections(inspection_id_type first, inspection_id_type last) {
 void recover_saved_database(spelling db_path) {
     const std::string db = database_directory(db_path);
     const std::string save = save_directory(db_path);
-    if (uf::file_exists(db) || !uf::is_directory(save)) return;
+    // Only a P/DB that is not there is missing: one the run cannot look at
+    // is refused, never replaced.
+    const auto missing = [&] {
+        return uf::look_up(db).is == uf::presence::ABSENT && uf::is_directory(save);
+    };
+    if (!missing()) return;
     // Moving is changing: a run that only reads takes the lock exclusive
     // for it, and looks again once it holds it.
     take_lock(db_path, true);
-    if (uf::file_exists(db) || !uf::is_directory(save)) return;
+    if (!missing()) return;
+    // What is moved back is a set the run can read: nothing is moved
+    // otherwise.
+    readable_folder(db_path, save);
+    check_set_files(db_path, save);
     std_output::impure::put_line_err("Historical database " + db +
                                      " not found; restoring it from " + save);
     uf::rename(save, db, false);
@@ -305,8 +436,13 @@ void init_inspection_id_no_auditra(spelling db_path) {
     const std::string name = db_file(db_path, current_inspection_id_file_name);
     // A program that only reads reports on the newest stored inspection:
     // where none is stored it has nothing to report.
-    if (opens_read_only() && !uf::file_exists(name))
-        refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
+    if (opens_read_only()) {
+        const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
+        if (at.is == uf::presence::UNKNOWN)
+            refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
+        if (at.is == uf::presence::ABSENT)
+            refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
+    }
     uf::check_file_exists(name);
     const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;
@@ -322,8 +458,10 @@ void load_existing_inspections_table(spelling db_path) {
     t.baseline_count = 0;
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
     if (uf::file_exists(name))
-        required(files().read, "reader")(file_kinds::named(inspections_file_name), name,
-                                         no_inspection_id);
+        read_file(name, [&] {
+            required(files().read, "reader")(file_kinds::named(inspections_file_name), name,
+                                             no_inspection_id);
+        });
 }
 
 bool same_start_time(spelling a, spelling b) {
@@ -443,7 +581,7 @@ void read_stored(spelling db_path, const file_kind& kind, bool legacy,
             uf::check_file_exists(db_file(db_path, kind.name, legacy && kind.legacy_name));
         return;
     }
-    required(files().read, "reader")(kind, name, ignore_id);
+    read_file(name, [&] { required(files().read, "reader")(kind, name, ignore_id); });
     if (kind.written != when_written::ALWAYS) read_at_opening().insert(kind.name);
 }
 
@@ -565,8 +703,8 @@ void check_stored_window(const id_record& r, std::string_view id_file,
                          std::string_view inspections_file) {
     check_ids(r, id_file);
     const std::string name(inspections_file);
-    std::vector<inspection_id_type> ids =
-        required(files().read_inspection_ids, "inspection ids reader")(name);
+    std::vector<inspection_id_type> ids = read_file(
+        name, [&] { return required(files().read_inspection_ids, "inspection ids reader")(name); });
     std::sort(ids.begin(), ids.end());
     const std::string window = std::to_string(r.first_id) + " .. " + std::to_string(r.last_id) +
                                " of " + std::string(utils::files::get_file_name(id_file));
@@ -605,6 +743,8 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
     const auto reading = [&](auto&& step) {
         try {
             step();
+        } catch (const unreadable_file& e) {
+            refuse_place(db_path, "read", e.message());
         } catch (const inconsistent_set& e) {
             refuse(db_path, e.message());
         } catch (const input_sources::streams::parse_error& e) {
@@ -625,7 +765,8 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
         if (is_proper_spelling(db_path)) {
             take_lock(db_path);
             recover_saved_database(db_path);
-            check_set_files(db_path);
+            const std::string db = database_directory(db_path);
+            if (readable_folder(db_path, db)) check_set_files(db_path, db);
             set_present = check_complete_set(db_path);
         }
         if (config().output_only) verify_latest_inspection();

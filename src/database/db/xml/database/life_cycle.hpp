@@ -21,15 +21,21 @@
 // a pipe or device there, ends the run with status 29 and a line naming
 // it, before anything of the set is read.
 //
+// Only a P/DB that is not there is a missing database.  Anything but a
+// folder at P/DB, a P/DB or a file of it that the run may not open or read
+// (or a P/save that would be moved back to P/DB), and a name the system
+// cannot tell about end the run with status 29 and a line naming it and
+// the system's reason; nothing of P is moved, removed or written.
+//
 // A set in P/DB that is not one the program wrote is refused before
 // anything is read into the tables or written: a file of the set missing
 // while others exist, an Inspections.xml that does not describe exactly the
 // ids of the id file, ranges outside those ids, rows naming records that
 // are not stored, messages of a kind that is never written (input, output
-// and new-object annotations), and any file that does not read.  Two lines
-// on standard error name the file and the fault and how to go back to the
-// previous set (P/save), and the program ends with status 110 (database
-// fatal error).
+// and new-object annotations), and any file whose contents do not read.
+// Two lines on standard error name the file and the fault and how to go
+// back to the previous set (P/save), and the program ends with status 110
+// (database fatal error).
 #pragma once
 
 #include <functional>

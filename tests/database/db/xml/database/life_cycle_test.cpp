@@ -520,6 +520,27 @@ protected:
                                        1, v.history_id);
     }
     void finish() { handle.finish_inspection(1, 0, 100, 4, 50, 2); }
+    // Keeps a copy of the database folder as it is now.
+    fs::path keep_database() const {
+        const fs::path kept = dir.path() / "kept";
+        fs::remove_all(kept);
+        fs::copy(P(), kept, fs::copy_options::recursive);
+        return kept;
+    }
+    // Puts back the database folder as it was kept.
+    void put_back_database(const fs::path& kept) const {
+        fs::remove_all(P());
+        fs::copy(kept, P(), fs::copy_options::recursive);
+    }
+    // The status that the program ends with in `act`; -1 when it goes on.
+    static int exit_status_of(const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const utils::program_exit::exit_request& e) {
+            return e.stat;
+        }
+        return -1;
+    }
     // The run with the id, its check in a.adb on the line of the id.
     void write_run(db::inspection_id_type id) {
         open(run_name(id));
@@ -804,22 +825,17 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                     },
                     "", "holds no database files, while " + P() + "/save holds a stored database"});
 
-    const fs::path backup = dir.path() / "backup";
-    fs::copy(P(), backup, fs::copy_options::recursive);
+    const fs::path kept = keep_database();
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        fs::remove_all(P());
-        fs::copy(backup, P(), fs::copy_options::recursive);
+        put_back_database(kept);
         r.damage();
         const std::map<std::string, std::string> before = test_support::database_tree_of(P());
         test_capture::fd_capture err(2);
-        int status = -1;
-        try {
+        const int status = exit_status_of([&] {
             open("t5");
             finish();
-        } catch (const utils::program_exit::exit_request& e) {
-            status = e.stat;
-        }
+        });
         const std::string text = err.text();
         EXPECT_EQ(status, 110);
         const std::string named = r.file.empty() ? D.string() : (D / r.file).string();
@@ -838,9 +854,47 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(test_support::database_tree_of(P()), before);
     }
     // The set as it was stored opens, and goes on.
-    fs::remove_all(P());
-    fs::copy(backup, P(), fs::copy_options::recursive);
+    put_back_database(kept);
     EXPECT_EQ(stored_runs(), 4);
+}
+
+// Something other than a folder at P/DB, with or without P/save beside it,
+// is a database the run cannot use: the run ends with status 29 and a line
+// naming it and what is there; nothing of P is moved, removed or written.
+TEST_F(HistoryOnDisk, AFileOrAPipeAtTheDatabaseFolderIsRefusedAndLeftThere) {
+    source("a.adb", 1);
+    const fs::path D = fs::path(P()) / "DB";
+    struct row {
+        const char* what;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const std::vector<row> rows = {
+        {"a regular file", [&] { std::ofstream(D) << "history\n"; }, "a regular file"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(D.c_str(), 0600), 0); }, "a named pipe"},
+    };
+    for (const row& r : rows) {
+        for (const bool with_save : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (with_save ? ", save/ beside it" : ""));
+            fs::remove_all(P());
+            if (with_save) {
+                write_run(1);
+                write_run(2);
+                fs::remove_all(D);
+            } else {
+                fs::create_directories(P());
+            }
+            r.make();
+            const auto before = test_support::described_tree_of(P(), {"DB_Lock"});
+            test_capture::fd_capture err(2);
+            const int status = exit_status_of([&] { write_run(3); });
+            EXPECT_EQ(status, 29);
+            EXPECT_EQ(err.text(), "Historical database " + P() + " cannot be used: " + D.string() +
+                                      " is " + r.kind +
+                                      ", not a folder; nothing was read or written.\n");
+            EXPECT_EQ(test_support::described_tree_of(P(), {"DB_Lock"}), before);
+        }
+    }
 }
 
 // What the program writes it opens again: a database directory made empty,
@@ -915,12 +969,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
             std::ofstream(D / r.name, std::ios::binary) << r.contents;
         const std::map<std::string, std::string> before = test_support::database_tree_of(P());
         test_capture::fd_capture err(2);
-        int status = -1;
-        try {
-            write_run(2);
-        } catch (const utils::program_exit::exit_request& e) {
-            status = e.stat;
-        }
+        const int status = exit_status_of([&] { write_run(2); });
         const std::string text = err.text();
         EXPECT_EQ(status, r.status) << text;
         EXPECT_EQ(text.rfind(r.says, 0), 0u) << text;
@@ -952,12 +1001,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
     write_run(1);
     ASSERT_EQ(::mkfifo((D / "Message_Status").c_str(), 0600), 0);
     test_capture::fd_capture err(2);
-    int status = -1;
-    try {
-        write_run(2);
-    } catch (const utils::program_exit::exit_request& e) {
-        status = e.stat;
-    }
+    const int status = exit_status_of([&] { write_run(2); });
     EXPECT_EQ(status, 29);
     EXPECT_EQ(err.text(), used + (D / "Message_Status").string() +
                               " is not a regular file; nothing was read or written.\n");
