@@ -946,7 +946,7 @@ TEST_F(TrindleRun, ALongTextStoredInTheDatabaseReadsBackInTheNextRuns) {
 // Four inspections stored, then each file of the set missing or damaged in
 // turn: trindle refuses the database before it writes anything (no
 // listing, no page, the database as it was), names the file and the fault
-// and how to go back, and ends with status 110.
+// and what P/DB and P/save hold, and ends with status 110.
 TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
     for (int day = 1; day <= 4; ++day) {
         fs::remove_all(messages());
@@ -1014,10 +1014,13 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(p.err.rfind(first + (r.fault.empty() ? "" : " " + r.fault + "\n"), 0), 0u)
             << r.what << "\n"
             << p.err;
+        // P/save holds inspections 1 .. 3: going back to it would lose the
+        // fourth, which the inspection files of P/DB still describe.
         EXPECT_NE(p.err.find("\nNothing was written. " + database().string() +
-                             "/save holds the database as it was before its last write: to go back "
-                             "to it, replace " +
-                             D.string() + " by " + database().string() + "/save.\n"),
+                             "/save holds the database as it was before its last write, "
+                             "inspections 1 .. 3; " +
+                             D.string() + " holds inspections 1 .. 4: replacing " + D.string() +
+                             " by " + database().string() + "/save would lose inspection 4.\n"),
                   std::string::npos)
             << r.what << "\n"
             << p.err;

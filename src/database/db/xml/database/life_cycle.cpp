@@ -351,17 +351,120 @@ void check_inspection_ids(spelling db_path, const id_record& r, std::string_view
     check_stored_window(r, id_file, name);
 }
 
+// The inspections a set's folder (P/DB, P/save) holds as far as its two
+// inspection files tell: those that Inspections.xml describes, or, when it
+// does not read, the window of the id file.  NONE when the folder holds
+// neither file, UNKNOWN when those there do not read.
+struct held_inspections {
+    enum class what : std::uint8_t { NONE, SOME, UNKNOWN } is = what::NONE;
+    inspection_id_type first = 0;
+    inspection_id_type last = 0;
+};
+
+held_inspections inspections_held(const std::string& folder) {
+    using what = held_inspections::what;
+    held_inspections held;
+    const uf::entry_state top = uf::look_up(folder, uf::link_handling::FOLLOWED);
+    if (top.is == uf::presence::ABSENT || (top.is == uf::presence::PRESENT && !S_ISDIR(top.mode)))
+        return held;
+    // The file of the name, or the older name when only that is there;
+    // empty when neither is.
+    const auto file_of = [&](std::string_view name) -> std::string {
+        for (const bool legacy : {false, true}) {
+            const std::string file = set_file(folder, name, legacy);
+            const uf::entry_state at = uf::look_up(file, uf::link_handling::FOLLOWED);
+            if (at.is == uf::presence::UNKNOWN) held.is = what::UNKNOWN;
+            if (at.is == uf::presence::PRESENT) {
+                held.is = what::UNKNOWN;
+                return file;
+            }
+        }
+        return {};
+    };
+    if (const std::string file = file_of(inspections_file_name); !file.empty()) {
+        try {
+            const std::vector<inspection_id_type> ids =
+                required(files().read_inspection_ids, "inspection ids reader")(file);
+            if (!ids.empty()) {
+                const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+                return {what::SOME, *low, *high};
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    if (const std::string file = file_of(current_inspection_id_file_name); !file.empty()) {
+        try {
+            const id_record r = required(files().read_inspection_id, "inspection id reader")(file);
+            check_ids(r, file);
+            return {what::SOME, r.first_id, r.last_id};
+        } catch (const std::exception&) {
+        }
+    }
+    return held;
+}
+
+std::string inspections_image(inspection_id_type first, inspection_id_type last) {
+    if (first == last) return "inspection " + std::to_string(first);
+    return "inspections " + std::to_string(first) + " .. " + std::to_string(last);
+}
+
+// The second line of a refusal: how to go back to P/save, when that loses
+// no inspection that P/DB holds; otherwise what each of the two holds.
+std::string way_back(spelling db_path) {
+    using what = held_inspections::what;
+    const std::string db = database_directory(db_path);
+    const std::string save = save_directory(db_path);
+    const held_inspections in_db = inspections_held(db);
+    const held_inspections in_save = inspections_held(save);
+    const bool saved = in_save.is == what::SOME;
+    if (in_db.is == what::NONE || (saved && in_db.is == what::SOME &&
+                                   in_save.first <= in_db.first && in_db.last <= in_save.last)) {
+        if (saved)
+            return "Nothing was written. " + save +
+                   " holds the database as it was before its last write: to go back to it, "
+                   "replace " +
+                   db + " by " + save + ".";
+    }
+    std::string line = "Nothing was written. " + save;
+    switch (in_save.is) {
+        case what::SOME:
+            line += " holds the database as it was before its last write, " +
+                    inspections_image(in_save.first, in_save.last);
+            break;
+        case what::NONE:
+            line += " holds no stored database to go back to";
+            break;
+        case what::UNKNOWN:
+            line += " holds a database whose inspections cannot be read";
+            break;
+    }
+    switch (in_db.is) {
+        case what::NONE:
+            return line + ".";
+        case what::UNKNOWN:
+            return line + "; the inspections " + db + " holds cannot be read.";
+        case what::SOME:
+            line += "; " + db + " holds " + inspections_image(in_db.first, in_db.last);
+            break;
+    }
+    if (!saved) return line + ".";
+    // The inspections of P/DB outside the window of P/save.
+    std::vector<std::string> lost;
+    if (in_db.first < in_save.first)
+        lost.push_back(inspections_image(in_db.first, std::min(in_db.last, in_save.first - 1)));
+    if (in_db.last > in_save.last)
+        lost.push_back(inspections_image(std::max(in_db.first, in_save.last + 1), in_db.last));
+    line += ": replacing " + db + " by " + save + " would lose " + lost.front();
+    if (lost.size() > 1) line += " and " + lost.back();
+    return line + ".";
+}
+
 // Ends the program: the set in P/DB is not used, and nothing was written.
 [[noreturn]] void refuse(spelling db_path, std::string fault) {
     while (!fault.empty() && fault.front() == ' ') fault.erase(0, 1);
-    const std::string db = database_directory(db_path);
     std_output::impure::put_line_err("Historical database " + path_of(db_path) +
                                      " is damaged and was not used: " + fault);
-    std_output::impure::put_line_err(
-        "Nothing was written. " + save_directory(db_path) +
-        " holds the database as it was before its last write: to go back to it, "
-        "replace " +
-        db + " by " + save_directory(db_path) + ".");
+    std_output::impure::put_line_err(way_back(db_path));
     utils::program_exit::update_error_status(
         utils::program_exit::errors::database_fatal_internal_error);
     utils::program_exit::exit_program();

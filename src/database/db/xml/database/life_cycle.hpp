@@ -33,9 +33,10 @@
 // ids of the id file, ranges outside those ids, rows naming records that
 // are not stored, messages of a kind that is never written (input, output
 // and new-object annotations), and any file whose contents do not read.
-// Two lines on standard error name the file and the fault and how to go
-// back to the previous set (P/save), and the program ends with status 110
-// (database fatal error).
+// Two lines on standard error name the file and the fault, and how to go
+// back to the previous set (P/save) where that loses no inspection of
+// P/DB, else which inspections each holds; the program ends with status
+// 110 (database fatal error).
 #pragma once
 
 #include <functional>

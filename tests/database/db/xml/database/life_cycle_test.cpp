@@ -764,6 +764,9 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         std::function<void()> damage;
         std::string file;   // named in the refusal
         std::string fault;  // after the file's name
+        // P/save (inspections 1 .. 3) holds every inspection that the
+        // inspection files of P/DB describe: going back loses none.
+        bool save_holds_all = false;
     };
     std::vector<row> rows;
     for (const std::string& name : twelve_files)
@@ -791,7 +794,7 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                             << text.substr(0, fourth) << "</Inspection_Records>\n";
                     },
                     "Source_Files.xml",
-                    "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3"});
+                    "inspection ids 1 .. 4 are outside the stored inspections 1 .. 3", true});
     // The writers never write input, output or new-object annotations.
     rows.push_back(
         {"a stored check turned into a new-object annotation",
@@ -823,7 +826,8 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
                     [&] {
                         for (const auto& e : fs::directory_iterator(D)) fs::remove(e.path());
                     },
-                    "", "holds no database files, while " + P() + "/save holds a stored database"});
+                    "", "holds no database files, while " + P() + "/save holds a stored database",
+                    true});
 
     const fs::path kept = keep_database();
     for (const row& r : rows) {
@@ -845,17 +849,91 @@ TEST_F(HistoryOnDisk, ADamagedSetIsRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(text.find(":" + std::string(r.fault.empty() ? "" : " ") + r.fault),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("\nNothing was written. " + P() +
-                            "/save holds the database as it was before its last "
-                            "write: to go back to it, replace " +
-                            D.string() + " by " + P() + "/save.\n"),
-                  std::string::npos)
-            << text;
+        const std::string back =
+            r.save_holds_all
+                ? "\nNothing was written. " + P() +
+                      "/save holds the database as it was before its last write: to go back to "
+                      "it, replace " +
+                      D.string() + " by " + P() + "/save.\n"
+                : "\nNothing was written. " + P() +
+                      "/save holds the database as it was before its last write, inspections 1 "
+                      ".. 3; " +
+                      D.string() + " holds inspections 1 .. 4: replacing " + D.string() + " by " +
+                      P() + "/save would lose inspection 4.\n";
+        EXPECT_NE(text.find(back), std::string::npos) << text;
         EXPECT_EQ(test_support::database_tree_of(P()), before);
     }
     // The set as it was stored opens, and goes on.
     put_back_database(kept);
     EXPECT_EQ(stored_runs(), 4);
+}
+
+// The second line of a refusal says how to go back to P/save only where
+// that loses none of the inspections of P/DB; otherwise it says what each
+// holds, as their inspection files tell, and what going back would lose.
+TEST_F(HistoryOnDisk, GoingBackToTheSavedSetIsAdvisedOnlyWhereItLosesNoInspection) {
+    source("a.adb", 10);
+    for (db::inspection_id_type id = 1; id <= 4; ++id) write_run(id);
+    const std::string D = P() + "/DB";
+    const std::string S = P() + "/save";
+    const auto cut = [](const std::string& file) {
+        const std::string text = test_support::scratch_directory::read_file(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+    };
+    const std::string written = "Nothing was written. " + S;
+    const std::string db_holds = D + " holds inspections 1 .. 4";
+    struct row {
+        const char* what;
+        std::function<void()> change;
+        std::string says;
+    };
+    const std::vector<row> rows = {
+        {"save/ as the last write left it", [] {},
+         written + " holds the database as it was before its last write, inspections 1 .. 3; " +
+             db_holds + ": replacing " + D + " by " + S + " would lose inspection 4."},
+        {"no save/", [&] { fs::remove_all(S); },
+         written + " holds no stored database to go back to; " + db_holds + "."},
+        {"an empty save/",
+         [&] {
+             fs::remove_all(S);
+             fs::create_directory(S);
+         },
+         written + " holds no stored database to go back to; " + db_holds + "."},
+        {"save/ holding every inspection of DB/",
+         [&] {
+             fs::remove_all(S);
+             fs::copy(D, S, fs::copy_options::recursive);
+         },
+         written + " holds the database as it was before its last write: to go back to it, " +
+             "replace " + D + " by " + S + "."},
+        {"save/ whose inspection files do not read",
+         [&] {
+             cut(S + "/Inspections.xml");
+             cut(S + "/Current_Inspection_Id.xml");
+         },
+         written + " holds a database whose inspections cannot be read; " + db_holds + "."},
+        {"DB/ whose inspection files do not read",
+         [&] {
+             cut(D + "/Inspections.xml");
+             cut(D + "/Current_Inspection_Id.xml");
+         },
+         written + " holds the database as it was before its last write, inspections 1 .. 3; " +
+             "the inspections " + D + " holds cannot be read."},
+    };
+    const fs::path kept = keep_database();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        put_back_database(kept);
+        r.change();
+        cut(D + "/Message_History.xml");
+        const std::map<std::string, std::string> before = test_support::database_tree_of(P());
+        test_capture::fd_capture err(2);
+        const int status = exit_status_of([&] { write_run(5); });
+        const std::string text = err.text();
+        EXPECT_EQ(status, 110);
+        EXPECT_EQ(text.substr(text.find('\n') + 1), r.says + "\n") << text;
+        EXPECT_EQ(test_support::database_tree_of(P()), before);
+    }
 }
 
 // Something other than a folder at P/DB, with or without P/save beside it,
