@@ -59,6 +59,28 @@ public:
         return result;
     }
 
+    // One attribute of an element: the element's and the attribute's names
+    // (in lower case) and its value.
+    struct attribute_entry {
+        std::string element;
+        std::string name;
+        std::string value;
+    };
+    // Every attribute of every element, in document order.
+    std::vector<attribute_entry> all_attributes() const {
+        std::vector<attribute_entry> result;
+        visit(xmlDocGetRootElement(doc_), [&](xmlNode* n) {
+            for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+                xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+                result.push_back({reinterpret_cast<const char*>(n->name),
+                                  reinterpret_cast<const char*>(a->name),
+                                  v ? reinterpret_cast<const char*>(v) : ""});
+                xmlFree(v);
+            }
+        });
+        return result;
+    }
+
 private:
     template <class F>
     static void visit(xmlNode* n, const F& f) {
