@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bundled_example.hpp"
 #include "support/descriptor_contents.hpp"
 #include "support/directory_tree.hpp"
 #include "support/message_directory.hpp"
@@ -778,30 +779,11 @@ TEST_F(TrindleChild, AChildThatCannotBeStartedEndsTheRun) {
 // files of the later runs against the first.
 TEST_F(TrindleRun, TheBundledExampleKeepsAHistoryAcrossThreeRuns) {
     const fs::path top = dir.path();
-    fs::copy(fs::path(TRINDLE_SOURCE_DIR) / "examples", top / "examples",
-             fs::copy_options::recursive);
-    const std::vector<std::string> runs = {"msgs", "msgs2", "msgs3"};
-    for (const std::string& run : runs) {
-        const fs::path file = top / "examples" / run / "msgs.xml";
-        std::string text = read(file);
-        auto replace = [&text](const std::string& attribute, const std::string& value) {
-            const std::size_t at = text.find(" " + attribute + "=\"");
-            ASSERT_NE(at, std::string::npos) << attribute;
-            const std::size_t end = text.find('"', at + attribute.size() + 3);
-            text.replace(at, end + 1 - at, " " + attribute + "=\"" + value + "\"");
-        };
-        replace("Library_File_Name", (top / "project.lib").string());
-        replace("Original_Library_File", (top / "project.lib").string());
-        replace("Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data");
-        text.insert(text.find("<Inspection_Record") + 18,
-                    " Database_Path=\"" + database().string() + "\"");
-        replace("Annotations", "FALSE");
-        replace("Minimize_Screen_Output", "TRUE");
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    for (const std::string& run : runs) {
-        const test_support::process_result p = test_support::run_program(
-            trindle_program, {(top / "examples" / run).string()}, top.string());
+    const std::vector<fs::path> runs = test_support::prepare_bundled_example(
+        top, database(), {{"Annotations", "FALSE"}, {"Minimize_Screen_Output", "TRUE"}});
+    for (const fs::path& run : runs) {
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {run.string()}, top.string());
         ASSERT_EQ(p.status, 0) << run << "\n" << p.err;
         EXPECT_EQ(p.out + p.err, "") << run;
     }
