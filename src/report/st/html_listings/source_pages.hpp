@@ -85,7 +85,9 @@ public:
     // The listing page and the messages page, in one pass over the lines
     // with messages.  With source text, `source_text` is the file's text:
     // every line is copied, a line with messages linked to its table on the
-    // messages page; without it the listing page holds the message tables.
+    // messages page, and a line with messages past the end of the text
+    // added as a row of its own ("Other Messages") with that line's number
+    // and anchor; without it the listing page holds the message tables.
     void write_listing_and_messages(stream& listing, stream& messages,
                                     std::string_view source_text);
 
@@ -102,8 +104,11 @@ private:
                                   line_state& st);
     void print_header_for_method(stream& L, int n, const message_tables::proc_rec& proc,
                                  std::string_view link_to);
+    // Copies the next line of the text (its number the next line's); past
+    // the end of the text, an empty row numbered line_past_end when that
+    // is given (a line with messages that the text does not reach).
     void copy_line(stream& L, std::string_view link_to, severity sev, bool emit_annotation_link,
-                   bool is_new, bool has_informational_msg);
+                   bool is_new, bool has_informational_msg, int line_past_end = 0);
     void gen_link_to_msgfile(stream& L, std::string_view text, std::string_view link_to,
                              severity sev, int line, bool has_informational_msg, link_kind kind);
     void print_annotations_as_comments(stream& L, const message_tables::proc_rec& proc,

@@ -432,10 +432,16 @@ void source_pages::print_annotations_as_comments(stream& s, const proc_rec& proc
 }
 
 void source_pages::copy_line(stream& s, std::string_view link_to, severity sev,
-                             bool emit_annotation_link, bool is_new, bool has_informational_msg) {
-    const int line = next_source_line_++;
+                             bool emit_annotation_link, bool is_new, bool has_informational_msg,
+                             int line_past_end) {
+    // Past the end of the text a row stands for the line whose messages it
+    // links, so that its anchor and number are those the messages page,
+    // the summary and the status page name.
+    const bool past_end = reader_.exhausted();
+    const int line = past_end && line_past_end > 0 ? line_past_end : next_source_line_;
+    next_source_line_ = line + 1;
     bool ended = false;
-    const std::string_view text = reader_.exhausted() ? std::string_view() : reader_.next(ended);
+    const std::string_view text = past_end ? std::string_view() : reader_.next(ended);
     const std::size_t non_blank = text.find_first_not_of(" \t");
     const std::size_t first_non_blank = non_blank == std::string_view::npos ? 0 : non_blank;
     const std::string_view prefix = text.substr(0, first_non_blank);
@@ -588,7 +594,7 @@ void source_pages::write_listing_and_messages(stream& ls, stream& ms,
         if (source_exists) {
             if (st.error_msg_count + st.informational_msg_count + st.annote_block_count > 0)
                 copy_line(ls, link_to, st.sev, st.annote_block_count > 0, st.mark_as_new,
-                          st.mark_as_informational);
+                          st.mark_as_informational, n);
             else if (!reader_.exhausted())
                 copy_line(ls, no_link, severity::NOT_AN_ERROR, false, false, false);
         }

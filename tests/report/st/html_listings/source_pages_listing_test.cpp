@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "utils/command_line.hpp"
 #include "source_pages_fixture.hpp"
 #include "support/golden_files.hpp"
+#include "support/regex.hpp"
+#include "support/report_links.hpp"
 
 namespace {
 
@@ -104,6 +107,75 @@ TEST_F(ListingPagesTest, MissingSource) {
     expect_links_resolve(pages);
     for (const auto& [file, text] : pages)
         EXPECT_EQ(structural_parse_errors(text), std::vector<std::string>()) << file;
+}
+
+// Lines with messages past the end of the text: each is a row of its own
+// after the text, numbered and anchored by its line and linked to that
+// line's messages, so that the messages page's Prev, Next and Last Msg and
+// the summary's links to a line find the row that holds its messages.
+TEST_F(ListingPagesTest, LinesPastTheEndOfTheTextKeepTheirNumbers) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    const struct {
+        const char* what;
+        // The file's package and name.
+        std::string package;
+        std::string name;
+        std::string text;
+        int text_lines;
+        // Lines with a countable error; those after text_lines are rows past
+        // the end.
+        std::vector<int> lines;
+    } cases[] = {
+        {"gaps between lines past the end", "p1", "f1.adb", "a\nb\nc\n", 3, {2, 5, 6, 8}},
+        {"a last line without its end", "p2", "f2.adb", "a\nb", 2, {1, 4}},
+        {"the lines right after the end", "p3", "f3.adb", "a\n", 1, {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_file(c.name, c.package, 0, c.text);
+        lines_.clear();
+        procs_.clear();
+        int index = 0;
+        std::set<int> rows;
+        for (int l = 1; l <= c.text_lines; ++l) rows.insert(l);
+        for (int line : c.lines) {
+            add_line(line, {message(S::RAISE_CHECK, "false", line, 10 * ++index, "Route")});
+            rows.insert(line);
+        }
+        // A method of no known line whose kind links the last line.
+        method("Route", int(mt::max_line),
+               {{S::RAISE_CHECK, L::LOW, lineage_enum::UNCHANGED, c.lines.back()}});
+        const auto pages = pages_of(c.package);
+        const std::string& name = c.name;
+        const std::string& listing = pages.at(name + ".html");
+        const std::string& messages = pages.at(name + "-msgs.html");
+        // Every row of the listing, by the line its anchor names.
+        std::set<int> anchored;
+        const std::regex anchor("<A NAME=\"E([0-9]+)\"></A>");
+        for (std::sregex_iterator i(listing.begin(), listing.end(), anchor), end; i != end; ++i)
+            anchored.insert(std::stoi((*i)[1].str()));
+        EXPECT_EQ(anchored, rows) << listing;
+        index = 0;
+        for (int line : c.lines) {
+            const std::string id = std::to_string(10 * ++index);
+            if (line <= c.text_lines) continue;
+            const std::string l = std::to_string(line);
+            EXPECT_NE(
+                listing.find("<A NAME=\"E" + l + "\"></A>" + line_image(8, line) + "<A ID=\"ID_E" +
+                             l + "\" HREF=\"" + name + "-msgs.html#" + id + "\""),
+                std::string::npos)
+                << line << "\n"
+                << listing;
+            EXPECT_NE(messages.find("<A NAME=\"" + id + "\"></A>\n<A NAME=\"Src" + l + "\"></A>"),
+                      std::string::npos)
+                << line;
+        }
+        // The style sheet that the report copies beside its pages.
+        dir.write_file("out/html/style.css", "");
+        EXPECT_EQ(test_support::report_links::describe(
+                      test_support::report_links::broken_references(dir.file("out/html"))),
+                  "");
+    }
 }
 
 // A source whose messages are all informational: no Last/First links, no
