@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -179,20 +180,25 @@ void decide_page_paths(run_context& run) {
     walk.walk_to(current);
     pp::path_map paths = walk.paths();
     std::vector<pp::source_file> shown = walk.present_files();
+    std::set<std::string, std::less<>> summary_only;
     if (compared) {
         pp::path_map gone =
             pp::place_gone_files(files_of(handle, comparison, current, true), in_comparison, paths);
-        // A gone file whose path a current file takes is shown as that file.
+        // A gone file whose path a current file takes is shown as that file;
+        // another one is shown by its summary.
         std::unordered_set<std::string> current_paths;
         for (const auto& [name, path] : paths) current_paths.insert(path);
         for (pp::source_file& f : comparison_files) {
             const auto found = gone.find(f.file_name);
-            if (found != gone.end() && !current_paths.contains(found->second))
+            if (found != gone.end() && !current_paths.contains(found->second)) {
+                summary_only.insert(f.file_name);
                 shown.push_back(std::move(f));
+            }
         }
         paths.merge(gone);
     }
-    run.set_page_paths(pp::decided_paths(std::move(paths), parts_for_readers(shown)));
+    run.set_page_paths(pp::decided_paths(std::move(paths), parts_for_readers(shown)),
+                       std::move(summary_only));
 }
 
 std::string page_path(const run_context& run, const db::source_history_record& file_rec) {

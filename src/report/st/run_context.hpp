@@ -162,7 +162,26 @@ public:
     // the first page is written (st::page_names::decide_page_paths); until
     // then none, and every file's plain path stands.
     const st::page_paths::decided_paths& page_paths() const { return page_paths_; }
-    void set_page_paths(st::page_paths::decided_paths paths) { page_paths_ = std::move(paths); }
+    // Sets them, with the file names of the files whose summary page is
+    // the only page of theirs that the run shows in its main frame
+    // (summary_only_files).
+    void set_page_paths(st::page_paths::decided_paths paths,
+                        std::set<std::string, std::less<>> summary_only = {}) {
+        page_paths_ = std::move(paths);
+        summary_only_files_ = std::move(summary_only);
+        page_paths_decided_ = true;
+    }
+    // Whether they are set: a file of the run without a decided path then
+    // has no pages.
+    bool page_paths_decided() const { return page_paths_decided_; }
+    // Whether, of the pages of the file of that file name, the run writes
+    // the summary and no frameset, listing or messages page (besides the
+    // summary a message status, message map and annotation page): a file
+    // gone since the comparison inspection whose page path no current file
+    // takes as its rename.
+    bool writes_summary_only(std::string_view file_name) const {
+        return summary_only_files_.find(file_name) != summary_only_files_.end();
+    }
 
     // The HTML step's state, kept from one call of the run to the next.
     listing_step_state& listing_step() { return listing_step_; }
@@ -182,6 +201,8 @@ private:
     const output_paths::run_paths* paths_;
     run_settings settings_;
     st::page_paths::decided_paths page_paths_;
+    std::set<std::string, std::less<>> summary_only_files_;
+    bool page_paths_decided_ = false;
     listing_step_state listing_step_;
     comparison_inspection_cache comparison_cache_;
 };

@@ -141,6 +141,13 @@ TEST_F(Lineage, MovedFileIsARenameThatStartsFromTheDroppedCounts) {
     }
     EXPECT_EQ(p.dropped_files.size(), 4u);
     EXPECT_EQ(mt::file_info_seqs::length(p.lists.all_files), 6);
+
+    // The gone file that a current file takes over is shown by that file's
+    // pages; every other gone file by its summary alone.
+    EXPECT_FALSE(context->writes_summary_only("src/old/w.adb"));
+    EXPECT_FALSE(context->writes_summary_only("src/new/w.adb"));
+    for (const char* gone : {"src/c/Case.adb", "src/x1/t.adb", "src/x2/t.adb"})
+        EXPECT_TRUE(context->writes_summary_only(gone)) << gone;
 }
 
 TEST_F(Lineage, InformationalMessagesAreListedButNotCounted) {

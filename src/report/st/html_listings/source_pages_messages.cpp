@@ -64,6 +64,9 @@ constexpr section precondition_kind_cell_start = "<TD>";
 
 constexpr section precondition_kind_cell_end = "</TD>";
 
+// The kind of a precondition check whose callee the run shows no page of.
+constexpr page_template<html_text> unlinked_kind = "%1";
+
 // %1 the kind.
 constexpr page_template<html_text> kind_cell = R"html(<td>%1</td>)html";
 
@@ -169,11 +172,14 @@ void source_pages::print_entry_source_error_msg_tbl(stream& s, const db::message
             line_of(h.precond_check_callee_precondition_srcpos(*t_.file_rec, m));
         const int index = h.precond_check_callee_precondition_index(*t_.file_rec, m);
         const std::string annotation_loc = image(callee_line) + "-P" + image(index);
-        const std::string frameset =
-            html_frameset_file_name_for_precond_from_root(run_, *t_.file_rec, m);
-        gen_precond_click(s, frameset, bm::readable_subkind(subkind::PRECONDITION_CHECK),
-                          back_to_html_ + frameset, callee_line, annotation_loc,
-                          run_.settings().window_id);
+        const std::optional<std::string> callee_page =
+            precondition_callee_page_from_root(run_, *t_.file_rec, m);
+        if (callee_page)
+            gen_precond_click(s, *callee_page, bm::readable_subkind(subkind::PRECONDITION_CHECK),
+                              back_to_html_ + *callee_page, callee_line, annotation_loc,
+                              run_.settings().window_id);
+        else
+            s.put(unlinked_kind, bm::readable_subkind(subkind::PRECONDITION_CHECK));
         s.put(precondition_kind_cell_end);
     } else if (anchor) {
         s.put(precondition_kind_cell, anchor->method_line, anchor->index,

@@ -268,7 +268,14 @@ void source_pages::write_summary_page(stream& s) {
     gen_summary_onload_function(
         s, run_, *t_.file_rec,
         html_output::nick_name(run_.database().source_file_name(*t_.file_rec)));
-    gen_set_all_anchors_function(s, run_, *t_.file_rec);
+    // A dropped file has no frameset: its summary is the page its views
+    // stay on.
+    if (t_.is_dropped_file)
+        gen_set_all_anchors_function(s,
+                                     page_paths::page_of(page_names::page_path(run_, *t_.file_rec),
+                                                         page_paths::summary_page_suffix));
+    else
+        gen_set_all_anchors_function(s, run_, *t_.file_rec);
     s.put(page_body);
     const int file_errors_that_are_checks = heading_for_summary_file(s);
     int total = 0;

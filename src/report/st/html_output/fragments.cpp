@@ -570,15 +570,18 @@ std::string file_prefix_back_to_html_dir(const run_context& run,
     return page_names::file_prefix(slashes);
 }
 
-std::string html_frameset_file_name_for_precond_from_root(const run_context& run,
-                                                          const db::source_history_record& file_rec,
-                                                          const db::message_record& msg) {
+std::optional<std::string> precondition_callee_page_from_root(
+    const run_context& run, const db::source_history_record& file_rec,
+    const db::message_record& msg) {
     const db::db_handle& database = run.database();
     const std::string_view callee =
         db::text(database.precond_check_callee_file_name(file_rec, msg));
     // A callee whose pages the run writes has its path decided.
     if (const std::string* decided = run.page_paths().page_path(callee))
-        return html_output::html_frameset_file_name(*decided);
+        return run.writes_summary_only(callee)
+                   ? page_paths::page_of(*decided, page_paths::summary_page_suffix)
+                   : html_output::html_frameset_file_name(*decided);
+    if (run.page_paths_decided()) return std::nullopt;
     const std::string name(utils::files::get_file_name(callee));
     const std::string_view package =
         db::text(database.precond_check_callee_package_name(file_rec, msg));

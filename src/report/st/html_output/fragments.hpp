@@ -17,6 +17,7 @@
 // from.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -180,12 +181,15 @@ void gen_summary_onload_function(page_stream::stream& s, const run_context& run,
 // folder: the way back to the html folder from the file's pages.
 std::string file_prefix_back_to_html_dir(const run_context& run,
                                          const db::source_history_record& file_rec);
-// The path from the html folder of the frameset page of a precondition
-// check's callee: the page path decided for it in the run, else its package
-// path (none when the package is not known) and file name.
-std::string html_frameset_file_name_for_precond_from_root(const run_context& run,
-                                                          const db::source_history_record& file_rec,
-                                                          const db::message_record& msg);
+// The path from the html folder of the page a precondition check's callee
+// is shown by: its frameset, at the page path decided for it in the run;
+// its summary when that is the only page the run shows of it (a file gone
+// since the comparison inspection); none when the run shows no such file.
+// A run that decided no page paths takes every callee's plain path: its
+// package path (none when the package is not known) and file name.
+std::optional<std::string> precondition_callee_page_from_root(
+    const run_context& run, const db::source_history_record& file_rec,
+    const db::message_record& msg);
 
 // ---------------------------------------------------------------- pop-ups
 // Script calls for onClick attributes (the attribute's hole escapes them

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
 #include "source_pages_fixture.hpp"
 #include "support/golden_files.hpp"
 
@@ -142,6 +145,49 @@ TEST_F(SourcePagesTest, PreconditionCheckLinksToTheCallee) {
         << row;
 }
 
+// A precondition check links to the page the run shows its callee by: the
+// frameset of a callee with every page, the summary of one gone since the
+// comparison inspection (its only page), and none for a callee the run
+// writes no page of.
+TEST_F(SourcePagesTest, PreconditionCheckLinksOnlyToAPageTheRunWrites) {
+    st::languages::language_scope ada(st::languages::source_language::ADA_LANGUAGE);
+    make_file("stack.adb", "lib", 0);
+    const db::source_history_id_type callee = file_rec_->history_id;
+    const std::string callee_name(db::text(dbx::source_file_name(*file_rec_)));
+    make_file("router.adb", "net", 1);
+    db::message_record* check = message(S::PRECONDITION_CHECK, "Stack.Pop: S /= null", 5, 1);
+    dbx::add_one_precondition_check(last_history_, 2, utils::messages::source_position(12, 4),
+                                    intern("Stack"), callee);
+    const struct {
+        const char* what;
+        bool decided;
+        bool summary_only;
+        const char* cell;
+    } cases[] = {
+        {"a callee with every page", true, false,
+         "<TD><A HREF=\"../lib/stack.adb~1-frameset.html\" TARGET=\"main_frame_000\" "
+         "onClick=\"precond_click(12,'12-P2','lib/stack.adb~1-frameset.html')\">"
+         "precondition failure</A></TD>"},
+        {"a callee gone since the comparison inspection", true, true,
+         "<TD><A HREF=\"../lib/stack.adb~1-sum.html\" TARGET=\"main_frame_000\" "
+         "onClick=\"precond_click(12,'12-P2','lib/stack.adb~1-sum.html')\">"
+         "precondition failure</A></TD>"},
+        {"a callee the run shows no page of", false, false, "<TD>precondition failure</TD>"},
+    };
+    for (const auto& c : cases) {
+        st::page_paths::path_map paths;
+        if (c.decided) paths[callee_name] = "lib/stack.adb~1";
+        std::set<std::string, std::less<>> summary_only;
+        if (c.summary_only) summary_only.insert(callee_name);
+        st::run_context& r = run();
+        r.set_page_paths(st::page_paths::decided_paths(paths, {}), summary_only);
+        source_pages pages(r, tables());
+        const std::string row = written(
+            [&](out_stream& s) { pages.print_entry_source_error_msg_tbl(s, *check, false, 5); });
+        EXPECT_NE(row.find(c.cell), std::string::npos) << c.what << "\n" << row;
+    }
+}
+
 // The callee's frameset from the html folder: its package path, none for a
 // callee without package or of the package "Unknown"; a check without its
 // callee record names the stand-ins the database gives.
@@ -170,8 +216,7 @@ TEST_F(SourcePagesTest, PreconditionCalleeFramesetFromTheHtmlFolder) {
         if (c.with_callee)
             dbx::add_one_precondition_check(
                 last_history_, 2, utils::messages::source_position(12, 4), intern("Stack"), callee);
-        EXPECT_EQ(html_frameset_file_name_for_precond_from_root(run(), *file_rec_, *check),
-                  c.frameset)
+        EXPECT_EQ(precondition_callee_page_from_root(run(), *file_rec_, *check), c.frameset)
             << c.package;
         ++index;
     }

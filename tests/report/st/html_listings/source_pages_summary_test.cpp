@@ -94,6 +94,10 @@ TEST_F(SourcePagesTest, DroppedFileHeadingIsGrey) {
     EXPECT_NE(page.find("File Summary: <FONT color=\"gray\">old.adb</FONT>"), std::string::npos)
         << page;
     EXPECT_EQ(page.find("<A HREF=\"old.adb-frameset.html\""), std::string::npos);
+    // A dropped file has no frameset: the page hands the script its
+    // summary as the page of the file's views.
+    EXPECT_EQ(page.find("-frameset.html"), std::string::npos) << page;
+    EXPECT_NE(page.find("msg_anchor, \"old.adb-sum.html\");"), std::string::npos) << page;
 }
 
 // A method name holding markup characters is text in every cell.
