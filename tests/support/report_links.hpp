@@ -19,9 +19,12 @@
 // Not references: the frameset names the status pages, message maps and
 // messages pages key the recorded message statuses by (msg_status_onload,
 // Change_Message_Status, Msg_Map_Restore_File, the status page's hidden
-// frameset field), and the analyzer's own pages a title-bar button opens
-// (race_cond_index.html, classlist-frameset.html), which the script asks
-// the server for first.
+// frameset field); the analyzer's own pages, which a run links but does
+// not write (race_cond_index.html and classlist-frameset.html, which the
+// script asks the server for first, race_cond_frameset_N.html and
+// race_objs_N.html); and the anchor of the callee's precondition that a
+// precondition check names, which the analyzer gives (its page is
+// checked).
 #pragma once
 
 #include <algorithm>
@@ -201,6 +204,20 @@ inline std::vector<call> calls_in(std::string_view text) {
     return calls;
 }
 
+// Whether a page of the html folder is one of the analyzer's own.
+inline bool is_analyzer_page(std::string_view path) {
+    if (path == "race_cond_index.html" || path == "classlist-frameset.html") return true;
+    for (std::string_view prefix : {"race_cond_frameset_", "race_objs_"}) {
+        if (!path.starts_with(prefix) || !path.ends_with(".html")) continue;
+        const std::string_view number = path.substr(prefix.size(), path.size() - prefix.size() - 5);
+        if (!number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0;
+            }))
+            return true;
+    }
+    return false;
+}
+
 // The line the pages give a method whose line is not known.
 inline constexpr std::string_view unknown_line = "2097151";
 
@@ -265,7 +282,7 @@ private:
     // An href or src: a URL from the page's folder.
     void check_url(const std::string& page, const std::string& written, const std::string& url) {
         if (url.empty() || url.starts_with("javascript:") || url.starts_with("mailto:") ||
-            url.find("://") != std::string::npos)
+            url.starts_with("about:") || url.find("://") != std::string::npos)
             return;
         const std::size_t hash = url.find('#');
         const std::string path = percent_decoded(url.substr(0, hash));
@@ -274,6 +291,9 @@ private:
         std::string target = page;
         if (!path.empty()) {
             const std::optional<std::string> found = existing(folder_of(page) + path);
+            if (!found && normalized(folder_of(page) + path) &&
+                is_analyzer_page(*normalized(folder_of(page) + path)))
+                return;
             if (!found) {
                 report(page, written, "no file " + folder_of(page) + path);
                 return;
@@ -365,7 +385,7 @@ private:
         } else if (f == "Msg_Window_Update" || f == "Update_Message_Status") {
             root(0);
         } else if (f == "precond_click") {
-            check_view(page, c, root(2), arg(c, 0), std::string("P"), arg(c, 1));
+            check_view(page, c, root(2), arg(c, 0), std::string("P"), std::nullopt);
         } else if (f == "set_msg_status_anchors" || f == "push_src_and_msg_view") {
             check_view(page, c, root(3), arg(c, 0), arg(c, 2), arg(c, 1));
         } else if (f == "go_to_source") {
@@ -385,8 +405,7 @@ private:
                 report(page, c.written, "no tab " + *anchor + " in overview_tabs.html");
         } else if (f == "popup_or_give_focus") {
             const argument name = arg(c, 0);
-            if (name && *name != "race_cond_index.html" && *name != "classlist-frameset.html")
-                root(0);
+            if (name && !is_analyzer_page(*name)) root(0);
         } else if (f == "popup_or_give_focus_with_anchor") {
             if (const argument url = arg(c, 0)) {
                 std::string path = *url;

@@ -57,7 +57,7 @@ TEST(ReportLinks, FindsEveryReferenceThatLeadsNowhere) {
          "no file q/C.java-frameset.html"},
         {"views of lines that are there, and of a line of no place",
          R"x(<A onClick="set_msg_status_anchors(7,'12','E','p/A.java-frameset.html')">a</A>)x"
-         R"x(<A onClick="precond_click(1,'','p/A.java-frameset.html')">b</A>)x"
+         R"x(<A onClick="precond_click(1,'1-P4','p/A.java-frameset.html')">b</A>)x"
          R"x(<A onClick="go_to_source(2097151,'Ann_L2097151','P','A.java-frameset.html')">c</A>)x",
          ""},
         {"a view of a line past the listing and of a missing message anchor",
@@ -78,10 +78,11 @@ TEST(ReportLinks, FindsEveryReferenceThatLeadsNowhere) {
          "  function set_all_anchors(a, b, c, d)\n  {\n    top.push_complete_view(a, d, b,\n"
          "      c, \"p/B.java-frameset.html\");\n  }\n</SCRIPT>",
          "no file p/B.java-frameset.html"},
-        {"tabs, pop-ups, and what names no page to show",
+        {"tabs, pop-ups, the analyzer's pages, and what names no page to show",
          R"x(<A onClick="top.set_index_tabs_anchor('p/A.java-sum.html')">a</A>)x"
          R"x(<A onClick="top.set_index_tabs_anchor('p/B.java-sum.html')">b</A>)x"
          R"x(<A onClick="top.popup_or_give_focus('race_cond_index.html','r_000',7,6)">c</A>)x"
+         R"x(<A HREF="../race_objs_1.html">c</A><A HREF="about:blank">c</A>)x"
          R"x(<A onClick="top.popup_or_give_focus('error_history.html','e_000',7,6)">d</A>)x"
          R"x(<A onClick="opener.popup_or_give_focus_with_anchor('..//p/A.java-sum.html','h',6,6,'#x')">e</A>)x"
          R"x(<A onClick="top.msg_status_popup_or_give_focus('p','A.java-msgs.html',false,'#err1','s','U','Low')">f</A>)x"
