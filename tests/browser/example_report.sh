@@ -34,16 +34,14 @@ cp -r "$examples" "$work/examples"
 
 # As scripts/run-example: the records name the installation files, a
 # history database and a library at the top of the copy.  The preconditions
-# that the messages check are moved into a file of the program, which has
-# pages of its own.
+# that the messages check lie in a file dropped after the first run, whose
+# only page is its summary.
 for dir in msgs msgs2 msgs3; do
   sed -i -e 's| Database_Path="[^"]*"||' \
          -e "s| Library_File_Name=\"[^\"]*\"| Library_File_Name=\"$work/project.lib\"|" \
          -e "s| Original_Library_File=\"[^\"]*\"| Original_Library_File=\"$work/project.lib\"|" \
          -e "s| Auditra_Env_Var_Spelling=\"[^\"]*\"| Auditra_Env_Var_Spelling=\"$installation\" Database_Path=\"$work/db\"|" \
          -e 's| Minimize_Screen_Output="[^"]*"| Minimize_Screen_Output="TRUE"|' \
-         -e 's|Callee_File_Name="lib/Helper.java"|Callee_File_Name="examples/src/com/acme/Widget0.java"|g' \
-         -e 's|Callee_Module="lib/Helper"|Callee_Module="com/acme/Widget0"|g' \
          "$work/examples/$dir/msgs.xml"
 done
 cd "$work"

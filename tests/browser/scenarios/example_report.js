@@ -2,13 +2,15 @@
 // (example_report.sh): its records give the window id "w7q", and the
 // annotation pages that trindle's child writes must name the frames of
 // trindle's report window with it.  The analyzer wrote none of its own
-// pages (race conditions, class list) for these inspections.
+// pages (race conditions, class list) for these inspections.  Three files
+// have messages on lines past the end of their text, and the precondition
+// checks call a file dropped after the first run.
 'use strict';
 
 const assert = require('assert');
 const rb = require('../report_browser');
 
-const {until, frame, popup, loaded, shows_mark, click} = rb;
+const {until, frame, popup, loaded, shows_mark, click, without_hash} = rb;
 
 const ID = 'w7q';
 
@@ -54,7 +56,88 @@ function in_view(frame_or_page, selector) {
   });
 }
 
+// Opens the frameset of file (a page path without suffix) as a reader does:
+// its summary from the source list, then its name there.  Gives the
+// listing and messages frames.
+async function open_frameset(browser, rel) {
+  const list = await frame(browser, 'source_list_' + ID);
+  await loaded(list, '/sourcelist.html');
+  await click(list, `a[href="${rel}-sum.html"]`);
+  const main = await frame(browser, 'main_frame_' + ID);
+  await loaded(main, '/' + rel + '-sum.html');
+  const name = rel.substring(rel.lastIndexOf('/') + 1);
+  await click(main, `a[href="${name}-frameset.html"]`);
+  await loaded(main, '/' + rel + '-frameset.html');
+  const source = await frame(browser, 'source_text_' + ID);
+  await loaded(source, '/' + rel + '.html');
+  const messages = await frame(browser, 'messages_' + ID);
+  await loaded(messages, '/' + rel + '-msgs.html');
+  return {main, source, messages};
+}
+
+// The listing row of line (its link, "#ID_E" and the line) is marked and in
+// view, reads the line's number, and opens the messages of that line.
+async function shows_row_of_line(source, messages, line) {
+  const row = '#ID_E' + line;
+  await until('the row of line ' + line + ' marked', () => shows_mark(source, row, 'highlighted'));
+  await until('the row of line ' + line + ' in view', () => in_view(source, row));
+  const seen = await source.$eval(row, (a) => ({
+    number: a.previousSibling.textContent.trim(),
+    anchor: a.getAttribute('href').split('#')[1],
+  }));
+  assert.strictEqual(seen.number, String(line), 'the marked row reads its line');
+  const opens = await messages.$eval(`a[name="${seen.anchor}"]`,
+    (a) => a.nextElementSibling && a.nextElementSibling.getAttribute('name'));
+  assert.strictEqual(opens, 'Src' + line, 'the marked row opens the messages of its line');
+}
+
 const scenarios = [
+  {
+    name: 'Next Msg, Last Msg and a status page mark and show the row of a line past the end of the text',
+    async run({browser}) {
+      // Widget0.java has 60 lines and messages on lines 61, 62, 64 and 66.
+      const rel = 'com.acme/Widget0.java';
+      const {source, messages} = await open_frameset(browser, rel);
+      for (const [link, line] of [
+        ['a[onclick^="scroll_src_and_set_msg_anchor(66,"]', 66],
+        ['a[onclick^="scroll_src_and_set_msg_anchor(64,"]', 64],
+        ['a[href="#lasterr"]', 66],
+      ]) {
+        await click(messages, link);
+        await shows_row_of_line(source, messages, line);
+      }
+
+      // A message id on the file's status page leads to its row as well.
+      await since_tag(source);
+      await click(messages, 'img[onclick*="msg_status_popup_or_give_focus("]');
+      const status = await popup(browser, 'message_status_' + ID);
+      await loaded(status, '/' + rel + '-status.html');
+      await click(status, 'a[onclick^="set_msg_status_anchors(66,"]');
+      const fresh = await fresh_listing(browser, '/' + rel + '.html');
+      await shows_row_of_line(fresh, await frame(browser, 'messages_' + ID), 66);
+    },
+  },
+  {
+    name: 'a precondition failure whose callee was dropped opens the callee\'s summary',
+    async run({browser, origin, missing}) {
+      // The checks of Widget0.java call Helper.java, dropped after the first
+      // run: its summary is its only page.
+      const rel = 'com.acme/Widget0.java';
+      const {main, messages} = await open_frameset(browser, rel);
+      await click(messages, 'a[onclick^="precond_click("]');
+      await until('the main frame left the file', async () =>
+        !without_hash(main.url()).endsWith('/' + rel + '-frameset.html')
+          && (await main.evaluate(() => document.readyState)) === 'complete');
+      assert.deepStrictEqual(missing, [], 'pages asked for that the report lacks');
+      const callee = 'Unknown/Helper.java-sum.html';
+      assert.strictEqual(without_hash(main.url()), origin + '/' + callee);
+      assert.strictEqual(await main.evaluate(() => document.title), 'File Summary');
+      const tabs = await frame(browser, 'index_tabs_' + ID);
+      await until('the tab strip at the callee\'s summary block', () => rb.shows_tab_block(tabs, callee));
+      await rb.settle(browser);
+      assert.deepStrictEqual(missing, [], 'pages asked for that the report lacks');
+    },
+  },
   {
     name: 'a procedure of an annotation page opens its source in the main frame of the report window',
     async run({browser, page}) {
