@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -180,12 +182,13 @@ protected:
 
     // The group of the Ada source with its messages of module `module`,
     // each moved down `shift` lines; primary keys count on from `primary`.
+    // The package is the module's unless given.
     static void add_group(test_support::message_file_text& text, const fs::path& source,
                           const std::string& module, const std::vector<message>& ms, int shift,
-                          int& primary) {
+                          int& primary, const std::optional<std::string>& package = {}) {
         text.begin_group({{"File_Name", source.string()},
                           {"Nick_Name", source.filename().string()},
-                          {"Package_Name", module},
+                          {"Package_Name", package.value_or(module)},
                           {"Language_Name", "ADA_LANGUAGE"}});
         for (const message& m : ms) {
             test_support::message_spec spec;
@@ -277,6 +280,121 @@ protected:
             rows[name] = {numbers[0], numbers[4], numbers[8]};
         }
         return rows;
+    }
+};
+
+// The figures of one row of the text overview: base, dropped (not above
+// 0), added and now at HIGH, MEDIUM and LOW.
+using row_figures = std::array<long, 12>;
+
+row_figures operator+(row_figures a, const row_figures& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+    return a;
+}
+
+// The rows of a text overview by section, each with its name.
+struct overview_rows {
+    using rows = std::vector<std::pair<std::string, row_figures>>;
+    struct directory {
+        std::string title;  // the name and the number of files
+        rows files;
+        row_figures total{};
+    };
+    rows directories;
+    row_figures directories_total{};
+    std::vector<directory> blocks;
+    rows kinds_by_file;
+    rows kinds;
+    row_figures kinds_total{};
+
+    // Reads a text overview written with a history database.
+    explicit overview_rows(const std::string& overview) {
+        std::istringstream in(overview);
+        std::string section;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("$$ ")) {
+                section = line.substr(3, line.find(',') - 3);
+                if (section.starts_with("Directory: ")) blocks.push_back({line.substr(14), {}, {}});
+                continue;
+            }
+            // The name is all before the last 12 fields.
+            std::vector<std::string> fields;
+            std::stringstream items(line);
+            for (std::string item; std::getline(items, item, ',');) fields.push_back(item);
+            if (fields.size() < 13 || line.starts_with("Dir, ") || line.starts_with("File, ") ||
+                line.starts_with("Kind, "))
+                continue;
+            row_figures figures{};
+            for (std::size_t k = 0; k < 12; ++k)
+                figures[k] = std::strtol(fields[fields.size() - 12 + k].c_str(), nullptr, 10);
+            std::string name = fields[0];
+            for (std::size_t k = 1; k + 12 < fields.size(); ++k) name += "," + fields[k];
+            const bool total = name == "__Total__";
+            if (section == "Directories") {
+                (total ? directories_total
+                       : (directories.emplace_back(name, row_figures{}),
+                          directories.back().second)) = figures;
+            } else if (section.starts_with("Directory: ")) {
+                if (total)
+                    blocks.back().total = figures;
+                else
+                    blocks.back().files.emplace_back(name, figures);
+            } else if (section == "Error_Kind_By_File") {
+                kinds_by_file.emplace_back(name, figures);
+            } else if (section == "Error_Kind_By_System") {
+                (total ? kinds_total
+                       : (kinds.emplace_back(name, row_figures{}), kinds.back().second)) = figures;
+            }
+        }
+    }
+
+    static row_figures sum(const rows& r) {
+        row_figures total{};
+        for (const auto& [name, figures] : r) total = total + figures;
+        return total;
+    }
+
+    // Every row adds up: each directory's row is its files' total, the
+    // directories' total all of them, and the kinds count the same
+    // messages; each name is shown once; every row's now is its base less
+    // the dropped and with the added.
+    void expect_figures_agree() const {
+        ASSERT_EQ(blocks.size(), directories.size());
+        std::set<std::string> directory_names;
+        std::set<std::string> file_names;
+        row_figures files_total{};
+        for (std::size_t d = 0; d < blocks.size(); ++d) {
+            SCOPED_TRACE(blocks[d].title);
+            EXPECT_TRUE(directory_names.insert(directories[d].first).second);
+            EXPECT_EQ(blocks[d].title,
+                      directories[d].first + ", " + std::to_string(blocks[d].files.size()));
+            EXPECT_EQ(sum(blocks[d].files), blocks[d].total);
+            EXPECT_EQ(blocks[d].total, directories[d].second);
+            for (const auto& [name, figures] : blocks[d].files) {
+                EXPECT_TRUE(file_names.insert(name).second) << name;
+                files_total = files_total + figures;
+            }
+        }
+        EXPECT_EQ(sum(directories), directories_total);
+        EXPECT_EQ(files_total, directories_total);
+        EXPECT_EQ(sum(kinds_by_file), directories_total);
+        EXPECT_EQ(sum(kinds), directories_total);
+        EXPECT_EQ(kinds_total, directories_total);
+        std::set<std::string> kinds_of_files;
+        for (const auto& [name, figures] : kinds_by_file)
+            EXPECT_TRUE(kinds_of_files.insert(name).second) << name;
+        for (const rows* r : {&directories, &kinds_by_file, &kinds})
+            for (const auto& [name, f] : *r)
+                for (std::size_t k = 0; k < 12; k += 4)
+                    EXPECT_EQ(f[k] + f[k + 1] + f[k + 2], f[k + 3]) << name;
+    }
+
+    // The total of now (or of base) over HIGH, MEDIUM and LOW.
+    long total_now() const {
+        return directories_total[3] + directories_total[7] + directories_total[11];
+    }
+    long total_base() const {
+        return directories_total[0] + directories_total[4] + directories_total[8];
     }
 };
 
@@ -492,6 +610,114 @@ TEST_F(HistoryFigures, AMessageOfAGoneBodyThatAnotherBodyReportsIsDroppedForTheG
         std::erase_if(base, [](const auto& row) { return row.second == std::array<long, 3>{}; });
         if (r == 1) run_1_base = base;
         EXPECT_EQ(base, run_1_base);
+    }
+}
+
+// A file that moves to another source root keeping its page path is the
+// rename of the file gone from there, and carries its figures: its row,
+// its directory's row and every total count each message once, the gone
+// file shows nowhere, and every base figure is the first run's now.  The
+// HTML overview, the rename's summary and its status page show the
+// rename's figures too.  Every run is compared with the first.
+TEST_F(HistoryFigures, ARenameCarriesTheFiguresOfTheFileItTakesOver) {
+    const message a{be_message_subkind::DEAD_STORE_WARNING, 5, "A__Run", 1};
+    const message b{be_message_subkind::DEAD_STORE_WARNING, 7, "A__Run", 2};
+    // A file under src/, its package and its messages.
+    struct file {
+        std::string name;
+        std::string package;
+        std::vector<message> messages;
+    };
+    // The rename's figures at LOW in each run after the first: its row in
+    // the text overview, the cells (base, deltas, now) of its row in the
+    // HTML overview and of the Total rows of the overview and its summary,
+    // and how many rows of its status page are dropped messages.
+    struct rename_figures {
+        std::string row;
+        std::string low;
+        std::string cells;
+        std::string total_cells;
+        int dropped_rows;
+    };
+    // The rename's pages are those of `page` below the html folder.
+    const struct {
+        std::string name;
+        std::string page;
+        std::vector<std::vector<file>> runs;
+        std::vector<rename_figures> renames;
+    } cases[] = {
+        {"moved to another root",
+         "p/A.adb",
+         {{{"m1/A.adb", "p", {a, b}}}, {{"m2/A.adb", "p", {a}}}},
+         {{"p/A.adb", "2,-1,0,1", "2|-1|1", "2|-1|1", 1}}},
+    };
+    const auto dated = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::string body;
+    for (int line = 1; line <= 20; ++line) body += "   --  line " + std::to_string(line) + "\n";
+    // The Low cells (base, deltas, now) of the first row after `anchor`.
+    auto low_cells = [](const std::string& page, const std::string& anchor) {
+        std::size_t at = page.find(anchor);
+        if (at == std::string::npos) return "no row " + anchor;
+        std::string cells;
+        for (int k = 0; k < 9; ++k) {
+            at = page.find("<TD class=\"", at);
+            const std::size_t start = page.find('>', at) + 1;
+            at = page.find("</TD>", start);
+            if (k < 6) continue;
+            if (k > 6) cells += '|';
+            cells.append(page, start, at - start);
+        }
+        return cells;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = dir.path() / c.name;
+        long first_now = 0;
+        for (std::size_t r = 1; r <= c.runs.size(); ++r) {
+            SCOPED_TRACE("run " + std::to_string(r));
+            test_support::message_file_text text = run_start(root, static_cast<int>(r), "");
+            int primary = 1;
+            for (const file& f : c.runs[r - 1]) {
+                const fs::path source = root / "src" / f.name;
+                write_source(source, body, dated);
+                add_group(text, source, "A", f.messages, 0, primary, f.package);
+            }
+            fs::create_directories(root / "msgs");
+            text.write(root / "msgs" / "msgs.xml");
+            const test_support::process_result p =
+                test_support::run_program(trindle_program, {(root / "msgs").string()});
+            ASSERT_EQ(p.status, 0) << p.out << p.err;
+            const std::map<std::string, std::string> report = test_support::files_under(
+                {root / "msgs" / "html", root / "msgs" / "list"}, root / "msgs");
+            const std::string& overview = report.at("list/overview.txt");
+            const overview_rows rows(overview);
+            rows.expect_figures_agree();
+            if (r == 1) {
+                first_now = rows.total_now();
+                continue;
+            }
+            EXPECT_EQ(rows.total_base(), first_now) << overview;
+            const rename_figures& expected = c.renames[r - 2];
+            std::string row = "no row";
+            for (const auto& block : rows.blocks)
+                for (const auto& [name, figures] : block.files)
+                    if (name == expected.row)
+                        row = std::to_string(figures[8]) + ",-" + std::to_string(-figures[9]) +
+                              "," + std::to_string(figures[10]) + "," + std::to_string(figures[11]);
+            EXPECT_EQ(row, expected.low) << overview;
+            const std::string& html_overview = report.at("html/overview.html");
+            EXPECT_EQ(low_cells(html_overview, ">" + expected.row + " </A>"), expected.cells);
+            EXPECT_EQ(low_cells(html_overview, "<TR><TD><b>Total</b>"), expected.total_cells);
+            const std::string page = "html/" + c.page;
+            EXPECT_EQ(low_cells(report.at(page + "-sum.html"), "<TR><TD><b>Total</b>"),
+                      expected.cells);
+            const std::string& status = report.at(page + "-status.html");
+            int dropped_rows = 0;
+            for (std::size_t at = 0;
+                 (at = status.find("<TD align=\"center\">-</TD>", at)) != std::string::npos; ++at)
+                ++dropped_rows;
+            EXPECT_EQ(dropped_rows, expected.dropped_rows);
+        }
     }
 }
 

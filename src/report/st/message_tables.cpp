@@ -213,6 +213,7 @@ file_info_ptr create_new_file_info(const run_context& run,
     file->file_rec = file_rec;
     file->file_rec.same_hash_chain = nullptr;
     file->presence = presence;
+    file->dir = dir;
     within_pool in_long_lived(long_lived_html_listing_pool());
     file_info_seqs::append(*dir->var_file_list, file);
     file_info_seqs::append(all_files, file);
@@ -319,6 +320,17 @@ namespace {
 
 using enum be::be_messages::be_message_subkind;
 
+// Moves the counts from one directory's figures to another's (from may be
+// null: nothing to take them from).
+void move_counts(const error_counts_array& counts, dir_rec* from, dir_rec* to) {
+    if (to == nullptr) throw utils::constraint_error("null directory record");
+    for (lineage_enum l : lineages)
+        for (severity_level s : severities) {
+            if (from != nullptr) from->error_counts[l][s] -= counts[l][s];
+            to->error_counts[l][s] += counts[l][s];
+        }
+}
+
 bool is_annotation_kind(subkind k) {
     const int pos = static_cast<int>(k);
     return (pos >= static_cast<int>(MODULE_ANNOTATION) &&
@@ -364,10 +376,12 @@ public:
                     throw utils::constraint_error("dropped file without tables");
                 old_file->presence = dropped_enum::HAS_BEEN_RENAMED;
                 // The file goes on from the dropped one: what that one had
-                // is this file's past.
+                // is this file's past, and its directory's figures go with
+                // it, so that the file and its directory show them once.
                 files_seen_.push_back(old_file->file_rec.source_id);
                 file_->error_counts = old_file->error_counts;
                 file_->file_error_summary = old_file->file_error_summary;
+                move_counts(old_file->error_counts, old_file->dir, dir_);
                 within_pool in_records(*records_pool_);
                 for (module_rec* m : module_seqs::view(d->module_list)) {
                     proc_seqs::make_empty(*m->var_list_of_procs);

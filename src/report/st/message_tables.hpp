@@ -93,6 +93,8 @@ using error_index_array = std::array<utils::natural, be::be_messages::subkind_co
 
 // ------------------------------------------------------------ records
 
+struct dir_rec;
+
 // One source file shown in the run (current, dropped or renamed).
 struct file_info {
     spelling file_name;
@@ -103,13 +105,14 @@ struct file_info {
     // Where the file is: in the current inspection, only in the base one
     // (dropped), or only there because a current file is its new name.
     dropped_enum presence = dropped_enum::IN_CURRENT;
+    // The record of the file's directory, whose counts hold the file's.
+    dir_rec* dir = nullptr;
 };
 using file_info_ptr = file_info*;
 inline constexpr file_info_ptr null_file_info_ptr = nullptr;
 
 struct proc_rec;
 struct module_rec;
-struct dir_rec;
 struct line_with_messages_rec;
 
 // Element size the statistics headings report: every element is one
@@ -262,9 +265,9 @@ void set_file_availability(file_info* file, availability_enum available);
 dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_mapping& dirs);
 
 // A new file record for the version, made in the long-lived pool with the
-// version's source-file name stored in the run's database, appended to the
-// directory's list and then to `all_files`.  CONSTRAINT_ERROR for a null
-// directory.
+// version's source-file name stored in the run's database and its
+// directory, appended to the directory's list and then to `all_files`.
+// CONSTRAINT_ERROR for a null directory.
 file_info_ptr create_new_file_info(const run_context& run,
                                    const db::source_history_record& file_rec, dir_ptr dir,
                                    var_file_info_seq& all_files, dropped_enum presence);
@@ -377,8 +380,10 @@ struct file_tables {
 // with its counts (and its directory's) by lineage: a current file's own
 // messages count as added or unchanged, a dropped file's (a record made
 // IS_DROPPED) as dropped (or added when new), and a current file that takes
-// a dropped file's page path starts from that file's counts, modules and
-// procedures.  A current file's dropped messages come from the run's cache
+// a dropped file's page path (its rename) starts from that file's counts,
+// modules and procedures and takes its counts into its own directory, so
+// that the dropped file, now HAS_BEEN_RENAMED, counts for no directory.  A
+// current file's dropped messages come from the run's cache
 // of the comparison inspection: those of its base version of which its
 // version in the current inspection has no occurrence, though another file
 // may still report the same message.  Likewise a current file's message is

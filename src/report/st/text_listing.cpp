@@ -1,5 +1,7 @@
 #include "st/text_listing.hpp"
 
+#include <vector>
+
 #include "be/be_messages.hpp"
 #include "db/command_arguments.hpp"
 #include "db/db_handle.hpp"
@@ -117,6 +119,28 @@ std::int32_t kind_sum(const mt::summary_counts_array& summary, mt::subkind k) {
     return n;
 }
 
+// A file taken over by its rename is not shown: the rename carries its
+// counts, in its own directory too.
+bool is_shown(const mt::file_info* file) { return !mt::has_been_renamed(file->presence); }
+
+// The directory's files that are shown.
+std::vector<const mt::file_info*> shown_files(const mt::dir_rec* dir) {
+    std::vector<const mt::file_info*> files;
+    for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list))
+        if (is_shown(file)) files.push_back(file);
+    return files;
+}
+
+// The directories shown: those with a file shown, and any without files.
+std::vector<const mt::dir_rec*> shown_directories(mt::dir_seq all_dirs) {
+    std::vector<const mt::dir_rec*> dirs;
+    for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs))
+        if (mt::file_info_seqs::length(dir->file_list) == 0 ||
+            !mt::dir_contains_only_renamed_files(dir))
+            dirs.push_back(dir);
+    return dirs;
+}
+
 // The kinds that the summaries show, in position order.
 template <class Visit>
 void for_each_warning_or_check(Visit visit) {
@@ -157,6 +181,7 @@ void put_auditra_version(stream& s, const run_context& run) {
 
 void gen_line_for_csv_file(stream& csv, const run_context& run, std::string_view dir_name,
                            const mt::file_info* file) {
+    if (!is_shown(file)) return;
     const std::string nick = st::html_output::nick_name(file->file_name);
     const bool diffable = run.settings().diffable_output;
     for_each_warning_or_check([&](mt::subkind k) {
@@ -209,11 +234,12 @@ const columns old_columns{old_error_header, old_row, old_kind_row,
 mt::error_counts_array write_directories(const run_context& run, stream& s, mt::dir_seq all_dirs,
                                          std::string_view first_column, const columns& c,
                                          bool with_database) {
-    format(s, "$$ Directories, %1%n", num(mt::dir_seqs::length(all_dirs)));
+    const std::vector<const mt::dir_rec*> dirs = shown_directories(all_dirs);
+    format(s, "$$ Directories, %1%n", num(static_cast<std::int32_t>(dirs.size())));
     put(s, first_column);
     c.header(s, with_database);
     mt::error_counts_array total;
-    for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
+    for (const mt::dir_rec* dir : dirs) {
         format(s, "%1, ", st::page_names::reader_dir_name(run, db::text(dir->dir_name)));
         c.row(s, dir->error_counts, with_database);
         add_counts(total, dir->error_counts);
@@ -222,15 +248,16 @@ mt::error_counts_array write_directories(const run_context& run, stream& s, mt::
     blank_line(s);
     blank_line(s);
 
-    for (const mt::dir_rec* dir : mt::dir_seqs::view(all_dirs)) {
-        const std::int32_t files = mt::file_info_seqs::length(dir->file_list);
-        if (files == 0) continue;
+    for (const mt::dir_rec* dir : dirs) {
+        const std::vector<const mt::file_info*> files = shown_files(dir);
+        if (files.empty()) continue;
         format(s, "$$ Directory: %1, %2%n",
-               st::page_names::reader_dir_name(run, db::text(dir->dir_name)), num(files));
+               st::page_names::reader_dir_name(run, db::text(dir->dir_name)),
+               num(static_cast<std::int32_t>(files.size())));
         put(s, "File, ");
         c.header(s, with_database);
         mt::error_counts_array dir_total;
-        for (const mt::file_info* file : mt::file_info_seqs::view(dir->file_list)) {
+        for (const mt::file_info* file : files) {
             format(s, "%1, ", st::page_names::reader_page_path(run, file->file_rec));
             c.row(s, file->error_counts, with_database);
             add_counts(dir_total, file->error_counts);
@@ -251,6 +278,7 @@ int summary_table(const run_context& run, mt::file_info_seq all_files, stream& s
     c.header(s, with_database);
     mt::summary_counts_array system;
     for (const mt::file_info* file : mt::file_info_seqs::view(all_files)) {
+        if (!is_shown(file)) continue;
         const std::string nick = st::page_names::reader_name(run, db::text(file->file_name));
         for_each_warning_or_check([&](mt::subkind k) {
             if (mt::check_count_for_file(k, file) < 1) return;

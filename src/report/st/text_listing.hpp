@@ -8,6 +8,11 @@
 // With a history database in use each severity (HIGH, MEDIUM, LOW) shows
 // base, dropped, added and now; without one, the one count.  Texts are
 // written as they are: these are plain text files.
+//
+// A file taken over by its rename (HAS_BEEN_RENAMED) has no row, kind row
+// or CSV line, and a directory of only such files none either: the rename
+// carries its counts, in its own directory's, so that every file row,
+// directory row and total of the overview adds up.
 #pragma once
 
 #include <string>

@@ -28,6 +28,37 @@ using utils::spellings::intern;
 using msg = test_support::run_message;
 using src = test_support::run_file;
 
+// Figures of a file or directory: base (unchanged and dropped), dropped
+// and now.
+struct figures {
+    int base = 0;
+    int dropped = 0;
+    int now = 0;
+    bool operator==(const figures&) const = default;
+    friend void PrintTo(const figures& f, std::ostream* os) {
+        *os << "{base " << f.base << ", dropped " << f.dropped << ", now " << f.now << "}";
+    }
+};
+
+constexpr lineage_enum all_lineages[] = {lineage_enum::UNCHANGED, lineage_enum::ADDED,
+                                         lineage_enum::DROPPED};
+constexpr L counted_levels[] = {L::LOW, L::MEDIUM, L::HIGH};
+
+figures figures_of(const mt::error_counts_array& counts) {
+    figures r;
+    for (L l : counted_levels) {
+        r.base += mt::calculate_base(counts, l);
+        r.now += mt::calculate_now(counts, l);
+        r.dropped += counts[lineage_enum::DROPPED][l];
+    }
+    return r;
+}
+
+void add_counts(mt::error_counts_array& to, const mt::error_counts_array& counts) {
+    for (lineage_enum lineage : all_lineages)
+        for (L l : counted_levels) to[lineage][l] += counts[lineage][l];
+}
+
 class Lineage : public test_support::partition_history_test {
 protected:
     static int now(const mt::file_info* f) {
@@ -44,25 +75,7 @@ protected:
             out.push_back(std::string(db::text(m->module_name)));
         return out;
     }
-    // The file's figures: base (unchanged and dropped), dropped and now.
-    struct figures {
-        int base = 0;
-        int dropped = 0;
-        int now = 0;
-        bool operator==(const figures&) const = default;
-        friend void PrintTo(const figures& f, std::ostream* os) {
-            *os << "{base " << f.base << ", dropped " << f.dropped << ", now " << f.now << "}";
-        }
-    };
-    static figures figures_of(const mt::file_info* f) {
-        figures r;
-        for (L l : {L::LOW, L::MEDIUM, L::HIGH}) {
-            r.base += mt::calculate_base(f->error_counts, l);
-            r.now += mt::calculate_now(f->error_counts, l);
-        }
-        r.dropped = lineage_total(f, lineage_enum::DROPPED);
-        return r;
-    }
+    static figures figures_of(const mt::file_info* f) { return ::figures_of(f->error_counts); }
     // Runs 1, 2, ... with the files of each case in turn, each run's tables
     // built against run 1 and given with its case to `check`.
     template <class Case, std::size_t N, class Check>
@@ -363,5 +376,70 @@ TEST_F(Lineage, AMessageAnotherFileHadIsNewForTheFileThatGainsIt) {
         }
     });
 }
+
+// One history of a file that moves and the figures of its rename's build
+// against the first run: the moved file's, and each directory's by name.
+struct rename_case {
+    std::string name;
+    std::vector<src> first;
+    std::vector<src> second;
+    std::string rename;
+    figures rename_figures;
+    std::vector<std::pair<std::string, figures>> directories;
+};
+
+void PrintTo(const rename_case& c, std::ostream* os) { *os << c.name; }
+
+class RenameLineage : public Lineage, public ::testing::WithParamInterface<rename_case> {};
+
+const msg moving_a = check(3, 1, "A", "A__Run");
+const msg moving_b = check(5, 2, "A", "A__Run");
+
+// A current file that takes a gone file's page path (its rename) carries
+// the gone file's figures, in its own directory too: the gone file, which
+// is now shown as renamed, counts for no directory.  The rename's
+// procedures add up to its figures.
+TEST_P(RenameLineage, ARenameCarriesTheFiguresOfTheFileItTakesOver) {
+    const rename_case& c = GetParam();
+    run(1, c.first);
+    run(2, c.second);
+    const test_support::partition_tables p = build(2, 1);
+    const mt::file_info_ptr rename = named(p.current_files, c.rename);
+    ASSERT_EQ(p.dropped_files.size(), 1u);
+    EXPECT_EQ(p.dropped_files[0]->presence, mt::dropped_enum::HAS_BEEN_RENAMED);
+    EXPECT_EQ(figures_of(rename), c.rename_figures);
+    mt::error_counts_array of_procs;
+    for (const mt::module_rec* m : mt::module_seqs::view(p.tables.at(rename).module_list))
+        for (const mt::proc_rec* pr : mt::proc_seqs::view(m->list_of_procs))
+            add_counts(of_procs, pr->error_counts);
+    EXPECT_EQ(::figures_of(of_procs), c.rename_figures);
+    std::vector<std::pair<std::string, figures>> directories;
+    for (const mt::dir_rec* d : mt::dir_seqs::view(p.lists.all_dirs)) {
+        SCOPED_TRACE(db::text(d->dir_name));
+        directories.emplace_back(db::text(d->dir_name), ::figures_of(d->error_counts));
+        mt::error_counts_array of_files;
+        for (const mt::file_info* f : mt::file_info_seqs::view(d->file_list))
+            if (!mt::has_been_renamed(f->presence)) add_counts(of_files, f->error_counts);
+        EXPECT_EQ(::figures_of(of_files), directories.back().second);
+    }
+    EXPECT_EQ(directories, c.directories);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, RenameLineage,
+    ::testing::Values(
+        rename_case{"MovedToAnotherRoot",
+                    {{"m1/A.adb", "p", {moving_a, moving_b}}},
+                    {{"m2/A.adb", "p", {moving_a}}},
+                    "m2/A.adb",
+                    {2, 1, 1},
+                    {{"src/m1/", {0, 0, 0}}, {"src/m2/", {2, 1, 1}}}},
+        rename_case{"MovedKeepingEveryMessage",
+                    {{"m1/A.adb", "", {moving_a, moving_b}}, {"m2/x/A.adb", "", {moving_a}}},
+                    {{"m3/A.adb", "", {moving_a, moving_b}}, {"m2/x/A.adb", "", {moving_a}}},
+                    "m3/A.adb",
+                    {2, 0, 2},
+                    {{"src/m1/", {0, 0, 0}}, {"src/m2/x/", {1, 0, 1}}, {"src/m3/", {2, 0, 2}}}}),
+    [](const ::testing::TestParamInfo<rename_case>& info) { return info.param.name; });
 
 }  // namespace

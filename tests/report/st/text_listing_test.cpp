@@ -28,7 +28,9 @@ using mt::lineage_enum;
 using utils::spellings::intern;
 
 // One file's counts: per lineage, HIGH, MEDIUM and LOW of one message kind
-// (the file's counts are those of the kind).
+// (the file's counts are those of the kind), and where the file is.  A file
+// taken over by its rename keeps its counts, which its rename carries into
+// its own directory's.
 struct file_spec {
     const char* name;
     const char* package;
@@ -36,6 +38,7 @@ struct file_spec {
     int unchanged[3];
     int added[3];
     int dropped[3];
+    mt::dropped_enum presence = mt::dropped_enum::IN_CURRENT;
 };
 
 // Tables of a partition built from file descriptions, and the overview
@@ -73,8 +76,7 @@ protected:
             rec.source_id = dbx::get_source_file_id(intern(f.name));
             rec.package_name = intern(f.package);
             mt::dir_ptr dir = mt::get_dir_info(dbx::source_file_name(rec), all_dirs, dirs);
-            mt::file_info_ptr file =
-                mt::create_new_file_info(run, rec, dir, all_files, mt::dropped_enum::IN_CURRENT);
+            mt::file_info_ptr file = mt::create_new_file_info(run, rec, dir, all_files, f.presence);
             const message_severity_level levels[] = {message_severity_level::HIGH,
                                                      message_severity_level::MEDIUM,
                                                      message_severity_level::LOW};
@@ -87,7 +89,7 @@ protected:
                              {lineage_enum::DROPPED, f.dropped[i]}};
                 for (const auto& p : parts) {
                     file->error_counts[p.l][levels[i]] += p.n;
-                    dir->error_counts[p.l][levels[i]] += p.n;
+                    if (!mt::has_been_renamed(f.presence)) dir->error_counts[p.l][levels[i]] += p.n;
                     file->file_error_summary[p.l][f.kind][levels[i]] += p.n;
                 }
             }
@@ -137,6 +139,44 @@ TEST_F(TextOverview, WithADatabaseBaseDeltasAndNow) {
     });
     EXPECT_EQ(overview(2, lists), 13);
     expect_golden("with_database");
+}
+
+// A file taken over by its rename has no row, kind row or CSV line, and a
+// directory of such files alone none either: its rename carries its counts.
+TEST_F(TextOverview, AFileTakenOverByItsRenameIsShownAsTheRename) {
+    using enum mt::dropped_enum;
+    settings.has_history_database = true;
+    debug_flags_on({"csv", "old_style"});
+    const mt::overview_lists lists = build({
+        {"src/old/one.adb",
+         "p",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         {},
+         {},
+         {2, 0, 0},
+         HAS_BEEN_RENAMED},
+        {"src/new/one.adb",
+         "p",
+         be_message_subkind::DIVIDE_BY_ZERO_CHECK,
+         {1, 0, 0},
+         {0, 1, 0},
+         {2, 0, 0}},
+        {"src/new/three.adb",
+         "r",
+         be_message_subkind::DEAD_EDGE_WARNING,
+         {},
+         {},
+         {0, 0, 1},
+         HAS_BEEN_RENAMED},
+        {"src/other/three.adb",
+         "r",
+         be_message_subkind::DEAD_EDGE_WARNING,
+         {0, 0, 2},
+         {},
+         {0, 0, 1}},
+    });
+    EXPECT_EQ(overview(2, lists), 4);
+    expect_golden("renamed_files");
 }
 
 TEST_F(TextOverview, WithADatabaseAndNoValidComparisonInspection) {
