@@ -607,4 +607,48 @@ TEST_F(PagePaths, TheReaderTellsTwoCopiesApart) {
     EXPECT_TRUE(holds(text_of("Part2_sourcelist.html"), ">X.java (m2)</A>"));
 }
 
+// Folders that would read the same are told apart in the text overview as
+// in the directory list: the overview's directory rows and sections name
+// the folders the list names, each once.  A folder left with nothing but a
+// file taken over by its rename (A.java, moved between roots) is shown in
+// neither.
+TEST_F(PagePaths, FoldersThatReadTheSameAreToldApartInTheTextOverview) {
+    const std::string same = "/gen/p/q/Same.java.html/";
+    const struct {
+        std::vector<source_group> groups;
+        std::vector<std::string> folders;
+    } runs[] = {
+        {{{source("core" + same + "A.java"), "", "A.java", "one"},
+          {source("x y" + same + "B.java"), "", "B.java", "two"}},
+         {".../p/q/Same.java.html (core)", ".../p/q/Same.java.html (x y)"}},
+        {{{source("x y" + same + "A.java"), "", "A.java", "one"},
+          {source("x y" + same + "B.java"), "", "B.java", "two"}},
+         {".../p/q/Same.java.html"}},
+    };
+    // The names after each `start` up to the next `end`, but "All Files".
+    const auto names = [](const std::string& text, const std::string& start,
+                          const std::string& end) {
+        std::vector<std::string> found;
+        for (std::size_t at = 0; (at = text.find(start, at)) != std::string::npos;) {
+            at += start.size();
+            const std::string name = text.substr(at, text.find(end, at) - at);
+            if (name != "All Files") found.push_back(name);
+        }
+        return found;
+    };
+    for (std::size_t r = 0; r < std::size(runs); ++r) {
+        SCOPED_TRACE("run " + std::to_string(r + 1));
+        write_inspection(runs[r].groups);
+        run_trindle();
+        std::string dirlist = read(html() / "dirlist.html");
+        for (std::size_t at; (at = dirlist.find("<wbr>")) != std::string::npos;)
+            dirlist.erase(at, 5);
+        EXPECT_EQ(names(dirlist, "TARGET=\"source_list_w7q\">", "</A>"), runs[r].folders);
+        const std::string overview = read(list() / "overview.txt");
+        const std::string rows = overview.substr(0, overview.find("\n__Total__"));
+        EXPECT_EQ(names(rows, "\n.../", ", "), names(dirlist, ">.../", "</A>")) << overview;
+        EXPECT_EQ(names(overview, "$$ Directory: ", ", "), runs[r].folders) << overview;
+    }
+}
+
 }  // namespace
