@@ -616,9 +616,11 @@ TEST_F(HistoryFigures, AMessageOfAGoneBodyThatAnotherBodyReportsIsDroppedForTheG
 // A file that moves to another source root keeping its page path is the
 // rename of the file gone from there, and carries its figures: its row,
 // its directory's row and every total count each message once, the gone
-// file shows nowhere, and every base figure is the first run's now.  The
-// HTML overview, the rename's summary and its status page show the
-// rename's figures too.  Every run is compared with the first.
+// file shows nowhere, and every base figure is the first run's now.  A
+// message of the gone file that the rename no longer reports is dropped
+// for the rename, even when another file (one class in two roots) still
+// reports it.  The HTML overview, the rename's summary and its status page
+// show the rename's figures too.  Every run is compared with the first.
 TEST_F(HistoryFigures, ARenameCarriesTheFiguresOfTheFileItTakesOver) {
     const message a{be_message_subkind::DEAD_STORE_WARNING, 5, "A__Run", 1};
     const message b{be_message_subkind::DEAD_STORE_WARNING, 7, "A__Run", 2};
@@ -650,6 +652,13 @@ TEST_F(HistoryFigures, ARenameCarriesTheFiguresOfTheFileItTakesOver) {
          "p/A.adb",
          {{{"m1/A.adb", "p", {a, b}}}, {{"m2/A.adb", "p", {a}}}},
          {{"p/A.adb", "2,-1,0,1", "2|-1|1", "2|-1|1", 1}}},
+        {"moved while another root keeps one of its messages",
+         "A.adb",
+         {{{"m1/A.adb", "", {a, b}}, {"m2/x/A.adb", "", {a}}},
+          {{"m3/A.adb", "", {b}}, {"m2/x/A.adb", "", {a}}},
+          {{"m4/A.adb", "", {a, b}}, {"m2/x/A.adb", "", {a}}}},
+         {{"A.adb (m3)", "2,-1,0,1", "2|-1|1", "3|-1|2", 1},
+          {"A.adb (m4)", "2,-0,0,2", "2|&nbsp;|2", "3|&nbsp;|3", 0}}},
     };
     const auto dated = fs::file_time_type::clock::now() - std::chrono::hours(24);
     std::string body;

@@ -316,9 +316,33 @@ bool is_interesting_dropped_message(const db::message_record& msg, severity_leve
 
 // ------------------------------------------------------------ the tables of one source file
 
+message_identity_set::message_identity_set(db::message_seqs::seq messages) { add(messages); }
+
+void message_identity_set::add(db::message_seqs::seq messages) {
+    const auto view = db::message_seqs::view(messages);
+    messages_.reserve(messages_.size() + view.size());
+    for (const db::message_record* m : view) messages_.insert(m);
+}
+
+std::size_t message_identity_set::identity_hash::operator()(const db::message_record* m) const {
+    return static_cast<std::size_t>(db::computed_hash(*m));
+}
+
+bool message_identity_set::identity_equal::operator()(const db::message_record* a,
+                                                      const db::message_record* b) const {
+    return *a == *b;
+}
+
 namespace {
 
 using enum be::be_messages::be_message_subkind;
+
+// The file's list in the mapping; empty without one.
+db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::source_file_id_type id) {
+    if (m == nullptr) return db::message_seqs::empty();
+    const db::message_seqs::seq* found = db::files_to_messages::lookup_optional_ptr(*m, id);
+    return found == nullptr ? db::message_seqs::empty() : *found;
+}
 
 // Moves the counts from one directory's figures to another's (from may be
 // null: nothing to take them from).
@@ -375,6 +399,7 @@ public:
                 if (old_file == nullptr || d->module_mapping == nullptr)
                     throw utils::constraint_error("dropped file without tables");
                 old_file->presence = dropped_enum::HAS_BEEN_RENAMED;
+                taken_over_file_ = old_file;
                 // The file goes on from the dropped one: what that one had
                 // is this file's past, and its directory's figures go with
                 // it, so that the file and its directory show them once.
@@ -457,9 +482,12 @@ public:
     }
 
     void handle_be_message(const db::message_record& msg, message_to_age_mapping& ages) {
-        // A message still reported goes on in the rename that takes over a
-        // gone file; a gone file that no file takes over has lost it, even
-        // when another file (a second body of its module) reports it now.
+        // A message still reported is left to the rename that takes over a
+        // gone file, which counts it as its own when it reports it and as
+        // dropped when only another file does
+        // (handle_messages_lost_in_rename); a gone file that no file takes
+        // over has lost it, even when another file (a second body of its
+        // module) reports it now.
         if (taken_over_ && in_inspection(current_id_, msg.inspection_range)) return;
         module_ptr module = get_module_info(msg);
         if (module == null_module_ptr) return;
@@ -623,6 +651,26 @@ public:
 
     mod_to_mod_info_mapping* module_mapping() const { return module_mapping_; }
 
+    // This file took over a gone file (it is its rename).
+    bool is_rename() const { return taken_over_file_ != nullptr; }
+
+    // The messages of the gone file that this file, its rename, does not
+    // report although another file does, counted as dropped here: the gone
+    // file's tables left every message still reported to its rename (see
+    // handle_be_message) and counted those that no file reports any more.
+    void handle_messages_lost_in_rename(const db::files_to_messages::mapping& base,
+                                        const message_identity_set& reported_here) {
+        if (taken_over_file_ == nullptr) return;
+        for (const db::message_record* msg :
+             db::message_seqs::view(list_of(&base, taken_over_file_->file_rec.source_id))) {
+            if (!in_inspection(current_id_, msg->inspection_range) || reported_here.has(*msg))
+                continue;
+            handle_one_dropped_message(
+                *msg,
+                st::db_message_leveling_and_suppression::calculate_message_probability_level(*msg));
+        }
+    }
+
     // An object in the pool of the file's records.
     template <class T>
     T* make_record() {
@@ -647,6 +695,8 @@ private:
     bool is_dropped_file_;
     // A gone file whose page path a current file takes (its rename).
     bool taken_over_;
+    // The gone file this current file took over, or null.
+    file_info* taken_over_file_ = nullptr;
     // The file's source file, and the dropped one it goes on from.
     std::vector<db::source_file_id_type> files_seen_;
     utils::natural cached_line_ = max_line;
@@ -665,37 +715,6 @@ private:
     // no memory outside that pool but the mappings' entries).
     utils::storage_management::named_pool_ptr records_pool_ = &long_lived_html_listing_pool();
 };
-
-// The messages of one file version, by identity (kind, key, locator,
-// repetition), to tell which of the file's base messages it still has.
-class messages_of_version {
-public:
-    explicit messages_of_version(db::message_seqs::seq messages) {
-        const auto view = db::message_seqs::view(messages);
-        messages_.reserve(view.size());
-        for (const db::message_record* m : view) messages_.insert(m);
-    }
-    bool has(const db::message_record& msg) const { return messages_.contains(&msg); }
-
-private:
-    struct identity_hash {
-        std::size_t operator()(const db::message_record* m) const {
-            return static_cast<std::size_t>(db::computed_hash(*m));
-        }
-    };
-    struct identity_equal {
-        bool operator()(const db::message_record* a, const db::message_record* b) const {
-            return *a == *b;
-        }
-    };
-    std::unordered_set<const db::message_record*, identity_hash, identity_equal> messages_;
-};
-
-db::message_seqs::seq list_of(const db::files_to_messages::mapping* m, db::source_file_id_type id) {
-    if (m == nullptr) return db::message_seqs::empty();
-    const db::message_seqs::seq* found = db::files_to_messages::lookup_optional_ptr(*m, id);
-    return found == nullptr ? db::message_seqs::empty() : *found;
-}
 
 }  // namespace
 
@@ -727,12 +746,15 @@ file_tables build_message_representation_for_file(
         db::is_valid_inspection_id(run.comparison_id()) &&
         run.current_id() != run.comparison_id()) {
         const db::files_to_messages::mapping& base = run.comparison_messages();
-        if (file_in_current_inspection_has_dropped_messages(run, file_rec, base)) {
+        const bool in_base = file_in_current_inspection_has_dropped_messages(run, file_rec, base);
+        if (in_base || b.is_rename()) {
+            const message_identity_set current(errors);
+            b.handle_messages_lost_in_rename(base, current);
             // Gone from this file even when another file (a second body of
             // the same module) still reports the same message.
-            const messages_of_version current(errors);
-            for (db::message_record* base_msg :
-                 db::message_seqs::view(list_of(&base, file_rec.source_id))) {
+            const db::message_seqs::seq base_messages =
+                in_base ? list_of(&base, file_rec.source_id) : db::message_seqs::empty();
+            for (db::message_record* base_msg : db::message_seqs::view(base_messages)) {
                 if (current.has(*base_msg)) continue;
                 const db::message_record* msg = b.seen_here(base_msg);
                 const severity_level level =

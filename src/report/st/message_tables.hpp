@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "be/be_messages.hpp"
@@ -355,6 +356,26 @@ using message_to_age_mappings =
                                    message_identity_equal, "Message_To_Age_Mappings">;
 using message_to_age_mapping = message_to_age_mappings::mapping;
 
+// Messages by their identity (kind, key, locator, repetition), to tell
+// which of another list's messages a file reports.  It points to the
+// records, which must outlive it.
+class message_identity_set {
+public:
+    message_identity_set() = default;
+    explicit message_identity_set(db::message_seqs::seq messages);
+    void add(db::message_seqs::seq messages);
+    bool has(const db::message_record& msg) const { return messages_.contains(&msg); }
+
+private:
+    struct identity_hash {
+        std::size_t operator()(const db::message_record* m) const;
+    };
+    struct identity_equal {
+        bool operator()(const db::message_record* a, const db::message_record* b) const;
+    };
+    std::unordered_set<const db::message_record*, identity_hash, identity_equal> messages_;
+};
+
 // The message lists the tables of a partition are built from, gathered by
 // the caller for the inspection whose files are being built.
 struct file_messages {
@@ -372,7 +393,9 @@ struct file_tables {
     // A current file's base messages that its current version no longer
     // has and that count as dropped, in the order of the base list; its
     // status page lists them (one without module or procedure is listed
-    // but, having no procedure record, not counted).
+    // but, having no procedure record, not counted).  A rename's dropped
+    // messages are those of the dropped file it took over that it does not
+    // report, which its status page lists from that file's lines.
     std::vector<const db::message_record*> dropped_messages;
 };
 
@@ -383,17 +406,18 @@ struct file_tables {
 // a dropped file's page path (its rename) starts from that file's counts,
 // modules and procedures and takes its counts into its own directory, so
 // that the dropped file, now HAS_BEEN_RENAMED, counts for no directory.  A
-// current file's dropped messages come from the run's cache
-// of the comparison inspection: those of its base version of which its
-// version in the current inspection has no occurrence, though another file
-// may still report the same message.  Likewise a current file's message is
-// new for the file when the file (or the dropped file it goes on from) had
-// no occurrence of it in the comparison inspection, though another file
-// had one; such a message is counted, aged, leveled and listed with the
-// inspections and the text that are the file's own (a copy, made in the
-// pool of the file's records).  The tables of a current file that
-// takes no dropped file's page path are made in the caller's current pool
-// and last as long as it; all others in the long-lived pool.
+// current file's dropped messages come from the run's cache of the
+// comparison inspection: those of its base version of which its version in
+// the current inspection has no occurrence, though another file may still
+// report the same message; for a rename, likewise those of the dropped
+// file's base version that the rename does not report.  Likewise a current
+// file's message is new for the file when the file (or the dropped file it
+// goes on from) had no occurrence of it in the comparison inspection,
+// though another file had one; such a message is counted, aged, leveled
+// and listed with the inspections and the text that are the file's own (a
+// copy, made in the pool of the file's records).  The tables of a current
+// file that takes no dropped file's page path are made in the caller's
+// current pool and last as long as it; all others in the long-lived pool.
 file_tables build_message_representation_for_file(
     run_context& run, const db::source_history_record& file_rec, file_info_ptr current_file_info,
     dir_ptr current_dir_info, const file_messages& messages, dropped_file_mapping* dropped_files);

@@ -397,7 +397,9 @@ const msg moving_b = check(5, 2, "A", "A__Run");
 
 // A current file that takes a gone file's page path (its rename) carries
 // the gone file's figures, in its own directory too: the gone file, which
-// is now shown as renamed, counts for no directory.  The rename's
+// is now shown as renamed, counts for no directory.  A message of the gone
+// file that the rename does not report is dropped for the rename, though
+// another file (one class in two roots) reports it.  The rename's
 // procedures add up to its figures.
 TEST_P(RenameLineage, ARenameCarriesTheFiguresOfTheFileItTakesOver) {
     const rename_case& c = GetParam();
@@ -434,6 +436,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "m2/A.adb",
                     {2, 1, 1},
                     {{"src/m1/", {0, 0, 0}}, {"src/m2/", {2, 1, 1}}}},
+        rename_case{"MovedWhileAnotherRootKeepsAMessage",
+                    {{"m1/A.adb", "", {moving_a, moving_b}}, {"m2/x/A.adb", "", {moving_a}}},
+                    {{"m3/A.adb", "", {moving_b}}, {"m2/x/A.adb", "", {moving_a}}},
+                    "m3/A.adb",
+                    {2, 1, 1},
+                    {{"src/m1/", {0, 0, 0}}, {"src/m2/x/", {1, 0, 1}}, {"src/m3/", {2, 1, 1}}}},
         rename_case{"MovedKeepingEveryMessage",
                     {{"m1/A.adb", "", {moving_a, moving_b}}, {"m2/x/A.adb", "", {moving_a}}},
                     {{"m3/A.adb", "", {moving_a, moving_b}}, {"m2/x/A.adb", "", {moving_a}}},

@@ -388,15 +388,17 @@ public:
         // entry.
         FILE_LINES,
         // The lines of the version a renamed file had under its old name,
-        // without map entries: a message still present in the current
-        // inspection is left out, as it is listed among the current ones.
+        // without map entries: a message the file still reports is left
+        // out, as it is listed among the current ones.
         RENAMED_FILE_LINES,
     };
 
     // The rows of one line's messages, each message's level found once.
     // The line's unique id is the index of its first message in the file's
     // version (none for a dropped file).
-    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, rows_for what) {
+    // `reported`: the messages the file reports, for RENAMED_FILE_LINES.
+    void rows_of_line(int line, db::message_seqs::seq messages, bool is_dropped, rows_for what,
+                      const mt::message_identity_set* reported = nullptr) {
         const bool of_rename = what == rows_for::RENAMED_FILE_LINES;
         std::string unique_id;
         bool first = true;
@@ -406,7 +408,7 @@ public:
             if (first && !is_dropped && source_exists_)
                 unique_id = image(run_.database().get_message_index(file_rec_, *m));
             first = false;
-            if (of_rename && db::is_in_range(run_.current_id(), m->inspection_range)) continue;
+            if (of_rename && reported != nullptr && reported->has(*m)) continue;
             if (!is_shown_message(*m, level)) continue;
             const status_row row = row_of(*m, level, line, unique_id);
             if (is_dropped)
@@ -505,10 +507,14 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         if (mt::file_is_a_rename(run, file_rec, dropped_files)) {
             const mt::dropped_file_rec* dropped =
                 mt::find_dropped_file(run, dropped_files, file_rec);
+            mt::message_identity_set reported;
+            for (const mt::line_with_messages_rec* line :
+                 mt::line_with_messages_seqs::view(file.line_seq))
+                reported.add(line->messages);
             for (const mt::line_with_messages_rec* line :
                  mt::line_with_messages_seqs::view(dropped->line_seq))
                 driver.rows_of_line(static_cast<int>(line->line), line->messages, true,
-                                    file_status_driver::rows_for::RENAMED_FILE_LINES);
+                                    file_status_driver::rows_for::RENAMED_FILE_LINES, &reported);
         } else if (!file.dropped_messages.empty()) {
             // The messages the file's tables counted as dropped.
             const db::source_history_record* old_version = old_version_of(run, file_rec);
