@@ -36,21 +36,6 @@ bool in_error_table(be_message_subkind s) {
 // The time-stamp image that tells the stored versions of the file apart.
 std::string_view timestamp_image(spelling file) { return dbx::file_timestamp_image(file); }
 
-// The stored version of the file as it is on disk now; no_id when the file
-// is stored without that version (it changed and was not added again yet).
-source_history_id_type current_version(spelling file, bool must_exist) {
-    const source_file_id_type src_id = dbx::get_source_file_id(path_relative_to_library(file));
-    const std::string_view stamp = timestamp_image(file);
-    if (must_exist) return dbx::get_history_file_id(src_id, stamp);
-    source_history_record key;
-    key.source_id = src_id;
-    key.file_timestamp = utils::spellings::lookup(stamp, false);
-    if (!is_proper_spelling(key.file_timestamp)) return no_source_history_id;
-    const source_history_record* v =
-        dbx::source_history_tables::lookup(dbx::the_tables().source_history, key);
-    return v != nullptr ? v->history_id : no_source_history_id;
-}
-
 // Where the stored error message (key, seq) occurs in the version; the
 // null position (line and column not given) when it does not occur there.
 source_position position_in_version(source_history_id_type version, const message_key_record& key,
@@ -222,18 +207,14 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
                 msg_hist, static_cast<utils::natural>(kind->suspicious_precondition_index()),
                 suspicious_preconditions_file_name);
             break;
-        case be_message_subkind::PRECONDITION_CHECK: {
-            // A callee file that is stored but changed since, and is added
-            // again only with a later partition, has no version of its
-            // present time stamp yet: its check record is left out rather
-            // than failing the partition.
-            const source_history_id_type callee = current_version(kind->callee_file_name(), false);
-            if (callee != no_source_history_id)
-                dbx::add_one_precondition_check(
-                    msg_hist, static_cast<utils::natural>(kind->callee_precondition_index()),
-                    kind->callee_srcpos(), kind->callee_module(), callee);
+        case be_message_subkind::PRECONDITION_CHECK:
+            // The callee's version as the inspection dates it, which the
+            // callee's own message file (earlier, later or none) adds.
+            dbx::add_one_precondition_check(
+                msg_hist, static_cast<utils::natural>(kind->callee_precondition_index()),
+                kind->callee_srcpos(), kind->callee_module(),
+                dbx::named_file_version(kind->callee_file_name()));
             break;
-        }
         case be_message_subkind::END_MODULE_ANNOTATION:
             dbx::update_file_check_count(hist_id, kind->check_counts());
             break;

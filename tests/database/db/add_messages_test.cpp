@@ -17,6 +17,7 @@
 #include "db/xml/database/queries.hpp"
 #include "db/xml/database/xml_files.hpp"
 #include "st/inspection_configuration.hpp"
+#include "support/fd_capture.hpp"
 #include "support/message_directory.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/files/operations.hpp"
@@ -140,9 +141,11 @@ protected:
     be::be_messages::be_message_kind& kind_of(utils::messages::message& m) {
         return const_cast<be::be_messages::be_message_kind&>(be::be_messages::be_kind(m));
     }
-    // Adds the file and merges the messages, in this order, as one pool.
-    void merge(db::spelling file, const std::vector<utils::messages::message*>& in_order) {
-        dbx::add_file(file, intern("P"), intern("ADA_LANGUAGE"), db::spelling());
+    // Adds the file (in package P unless told) and merges the messages, in
+    // this order, as one pool.
+    void merge(db::spelling file, const std::vector<utils::messages::message*>& in_order,
+               db::spelling package = intern("P")) {
+        dbx::add_file(file, package, intern("ADA_LANGUAGE"), db::spelling());
         utils::messages::message_pool pool(file);
         for (utils::messages::message* m : in_order) pool.append_message(*m);
         db::add_messages(pool);
@@ -379,6 +382,97 @@ TEST_F(AddMessages, CalleeFileChangedAndNotYetAddedAgain) {
         EXPECT_EQ(m.ids, (std::vector<db::inspection_id_type>{1, 2}));
     EXPECT_EQ(dbx::precondition_check_tables::count(dbx::the_tables().precondition_checks), 1u)
         << "only inspection 1's check record";
+}
+
+// A precondition check names its callee's file in the same partition as
+// the file's own messages, or in a partition before or after them, and the
+// file is new or changed since the inspection before.  Whatever the order,
+// the callee is one file of the inspection, stored once with the package
+// and language its own partition gives (none: no notice of a change from a
+// placeholder's "Unknown"), and the check names the version it is stored
+// with.  A callee that no partition adds is stored for the check, in no
+// inspection.
+TEST_F(AddMessages, ACalleeIsStoredAsItsOwnPartitionGivesIt) {
+    const struct {
+        const char* name;
+        int caller_partition;
+        int callee_partition;
+        bool callee_known;  // stored by the inspection before, since changed
+    } rows[] = {
+        {"one partition", 1, 1, false},
+        {"callee first", 1, 2, false},
+        {"caller first", 2, 1, false},
+        {"caller first, callee changed", 2, 1, true},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        dbx::reset();
+        db::reset_partition_files();
+        config::inspection().partition_count = 0;
+        const std::string n = std::to_string(++row);
+        const db::spelling caller = source("caller" + n + ".adb");
+        const db::spelling callee = source("callee" + n + ".adb", 20);
+        const db::spelling never = intern(dir.file("src/never" + n + ".adb"));
+        utils::messages::message& check = message(caller, S::PRECONDITION_CHECK, 10, "k");
+        kind_of(check).callee_file_name() = callee;
+        kind_of(check).callee_module() = intern("Callee");
+        utils::messages::message& unreported = message(caller, S::PRECONDITION_CHECK, 12, "u");
+        kind_of(unreported).callee_file_name() = never;
+        kind_of(unreported).callee_module() = intern("Never");
+        utils::messages::message& post = message(callee, S::POSTCONDITION_ANNOTATION, 4, "r > 0");
+
+        db::inspection_id_type id = 1;
+        if (r.callee_known) {
+            start_inspection(1);
+            merge(callee, {&post});
+            source("callee" + n + ".adb", 5);
+            id = 2;
+        }
+        config::inspection().partition_count = 2;
+        config::inspection().original_library_file = config::inspection().library_file_name;
+        start_inspection(id);
+        test_capture::fd_capture out(1);
+        for (int p = 1; p <= 2; ++p) {
+            config::inspection().partition_number = p;
+            db::reinit_partition_files();
+            if (r.callee_partition == p) merge(callee, {&post}, db::spelling());
+            if (r.caller_partition == p) merge(caller, {&check, &unreported});
+        }
+        EXPECT_EQ(out.text(), "");
+
+        // The inspection's files: the caller and the callee, once each.
+        std::map<std::string, db::source_history_record> in_inspection;
+        for (const db::source_history_record& v :
+             db::source_history_seqs::view(dbx::queries::source_files_in_inspection(id)))
+            EXPECT_TRUE(in_inspection.emplace(db::text(dbx::source_file_name(v)), v).second)
+                << db::text(dbx::source_file_name(v)) << " twice";
+        ASSERT_EQ(in_inspection.size(), 2u);
+        const db::source_history_record& stored = in_inspection.at("src/callee" + n + ".adb");
+        EXPECT_FALSE(utils::spellings::is_proper_spelling(stored.package_name))
+            << db::text(stored.package_name);
+        EXPECT_EQ(db::text(dbx::source_file(stored.source_id).language), "ADA_LANGUAGE");
+        EXPECT_EQ(stored.history_id,
+                  dbx::get_history_file_id(stored.source_id, dbx::file_timestamp_image(callee)));
+        EXPECT_TRUE(in_inspection.contains("src/caller" + n + ".adb"));
+
+        // The checks name the callee's stored version and the placeholder,
+        // which is in no inspection.
+        std::map<std::string, db::source_history_id_type> callee_of;
+        dbx::precondition_check_tables::iterate(
+            dbx::the_tables().precondition_checks, [&](dbx::precondition_check_record& c) {
+                callee_of[std::string(db::text(c.callee_module))] =
+                    c.callee_precondition_history_id;
+            });
+        ASSERT_EQ(callee_of.size(), 2u);
+        EXPECT_EQ(callee_of.at("Callee"), stored.history_id);
+        const db::source_history_record& placeholder = dbx::source_version(callee_of.at("Never"));
+        const db::source_file_record& never_file = dbx::source_file(placeholder.source_id);
+        EXPECT_EQ(db::text(never_file.file_name), "src/never" + n + ".adb");
+        EXPECT_EQ(db::text(placeholder.package_name), "Unknown");
+        EXPECT_TRUE(ids_of(placeholder.inspection_range).empty());
+        EXPECT_TRUE(ids_of(never_file.inspection_range).empty());
+    }
 }
 
 // Three inspections of generated message directories whose messages move

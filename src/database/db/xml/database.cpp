@@ -105,11 +105,14 @@ source_file_record* add_file_record(spelling file, spelling package_name, spelli
     version_key.source_id = f->file_id;
     version_key.file_timestamp = stamp;
     source_history_record* v = source_history_tables::include(t.source_history, version_key);
+    // A version that no inspection has reported is new, or a placeholder
+    // whose package was never the file's own.
+    const bool reported = !utils::arithmetic::number_sets::is_empty_set(v->inspection_range);
     add_file_to_partition(v->history_id);
     mark(*v);
     if (text(v->file_timestamp).empty()) v->file_timestamp = stamp;
     v->number_of_checks = 0;
-    if (is_proper_spelling(v->package_name) && !is_proper_spelling(package_name))
+    if (reported && is_proper_spelling(v->package_name) && !is_proper_spelling(package_name))
         std_output::impure::put_line("Change in package name for " +
                                      utils::spellings::to_string(file) + "; was " +
                                      utils::spellings::to_string(v->package_name) + ", now empty");
@@ -123,6 +126,38 @@ source_file_record* lookup_source_file(spelling name) {
     source_file_record key;
     key.file_name = name;
     return source_files_tables::lookup(the_tables().source_files, key);
+}
+
+// The stored version of the file as the inspection dates it, stored with
+// its file as placeholders where they are not stored yet: package name and
+// language "Unknown", and in no inspection and no partition, so that they
+// are no file of any inspection until add_file adds the file (the same
+// records, then with the file's own package and language).
+source_history_record* version_or_placeholder(spelling file) {
+    tables& t = the_tables();
+    in_pool in_database(database_pool());
+    const spelling unknown = utils::spellings::intern("Unknown");
+    source_file_record* f = lookup_source_file(path_relative_to_library(file));
+    if (f == nullptr) {
+        t.modified_tables.include(table_kind_enum::FILE_TABLES);
+        t.modified_tables.include(table_kind_enum::MESSAGE_TABLES);
+        source_file_record key;
+        key.file_name = path_relative_to_library(file);
+        f = source_files_tables::include(t.source_files, key);
+        f->language = unknown;
+        f->latest_package_name = unknown;
+    }
+    source_history_record version_key;
+    version_key.source_id = f->file_id;
+    version_key.file_timestamp = utils::spellings::intern(file_timestamp_image(file));
+    if (source_history_record* v = source_history_tables::lookup(t.source_history, version_key))
+        return v;
+    t.modified_tables.include(table_kind_enum::FILE_TABLES);
+    t.modified_tables.include(table_kind_enum::MESSAGE_TABLES);
+    source_history_record* v = source_history_tables::include(t.source_history, version_key);
+    v->file_timestamp = version_key.file_timestamp;
+    v->package_name = unknown;
+    return v;
 }
 
 }  // namespace
@@ -354,8 +389,11 @@ source_file_id_type get_source_file_id(spelling file_path) {
     if (const source_file_record* f = lookup_source_file(file_path)) return f->file_id;
     // The record is the one stored under the library-relative name, which
     // may differ from file_path.
-    const spelling unknown = utils::spellings::intern("Unknown");
-    return add_file_record(file_path, unknown, unknown, utils::spellings::no_spelling)->file_id;
+    return version_or_placeholder(file_path)->source_id;
+}
+
+source_history_id_type named_file_version(spelling file) {
+    return version_or_placeholder(file)->history_id;
 }
 
 const std::string& file_timestamp_image(spelling file) {

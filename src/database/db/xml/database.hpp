@@ -311,9 +311,10 @@ messages_tables::table& messages_table(message_table_enum table);
 // Stores the source file (under its library-relative name) and its version
 // of the file's current time stamp, both marked as seen in this inspection,
 // and enters the version into the current partition.  The version's check
-// count, revision and line count start again; a version that had a package
-// name and is now given none gets the notice "Change in package name for
-// <file>; was <old>, now empty" on standard output.
+// count, revision and line count start again; a version that an inspection
+// reported with a package name and that is now given none gets the notice
+// "Change in package name for <file>; was <old>, now empty" on standard
+// output (a placeholder's "Unknown" was never the file's).
 void add_file(spelling file, spelling package_name, spelling source_language,
               spelling original_source_file);
 // Stores the generated file, dated by its own time stamp, as generated from
@@ -321,8 +322,16 @@ void add_file(spelling file, spelling package_name, spelling source_language,
 // stored.
 void add_generated_files(spelling source_file, spelling gen_file);
 // The id of the stored source file of that name; a file not stored yet is
-// added (package name and language "Unknown") and its id returned.
+// stored as a placeholder (named_file_version) and its id returned.
 source_file_id_type get_source_file_id(spelling file_path);
+// The version of the file that a message names (a precondition check's
+// callee) as the inspection dates it.  A file or version not stored yet is
+// stored as a placeholder: package name and language "Unknown", in no
+// inspection and no partition, so that it is no file of any inspection.
+// When a message file of the run reports the file, earlier or later,
+// add_file takes these records (no notice of a change in package name) and
+// gives them the file's own package and language.
+source_history_id_type named_file_version(spelling file);
 // The version of the source file with exactly that time stamp text;
 // CONSTRAINT_ERROR when there is none.
 // A number that changes whenever a generated file is given its source file

@@ -338,7 +338,7 @@ TEST_F(DatabaseTables, InspectionRecordsAreCheckedByTheirId) {
     EXPECT_THROW(dbx::inspection(3), utils::constraint_error);
     EXPECT_THROW(dbx::inspection(0), utils::constraint_error);
     start_inspection(268435456);
-    EXPECT_THROW(dbx::get_source_file_id(source("b.adb")),
+    EXPECT_THROW(dbx::add_file(source("b.adb"), no_spelling, intern("ADA_LANGUAGE"), no_spelling),
                  utils::constraint_error);  // cannot be marked
 }
 
