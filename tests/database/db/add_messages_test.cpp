@@ -350,8 +350,8 @@ TEST_F(AddMessages, AMessageOfTwoFilesTakesTheValuesOfTheFileFirstByName) {
 }
 
 // A precondition check whose callee file was stored, has changed since and
-// is added again only with the second partition: the check is stored
-// without its callee record instead of failing the first partition.
+// is added again only with the second partition: the first partition does
+// not fail, and the check found again keeps the record it was stored with.
 TEST_F(AddMessages, CalleeFileChangedAndNotYetAddedAgain) {
     const db::spelling caller = source("caller.adb");
     const db::spelling callee = source("callee.adb", 20);
