@@ -34,6 +34,9 @@ void fill_tables() {
         std::string name = "src/file";
         name += std::to_string(f);
         name += ".adb";
+        // Each file in inspection 1, as its own message file would add it.
+        dbx::add_file(intern(name), intern("Unknown"), intern("Unknown"),
+                      utils::spellings::no_spelling);
         const db::source_file_id_type file = dbx::get_source_file_id(intern(name));
         const db::source_history_id_type version = dbx::the_tables().source_history_count;
         const db::message_locator_id_type loc =
