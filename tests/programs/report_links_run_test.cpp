@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 
 // The bundled example's report as the README's first command writes it:
-// three runs over a history database, with the annotation report.  A file
-// of the first run is dropped in the later ones (its summary is its only
-// page, and the precondition checks of three files call it); three files
-// have messages on lines past the end of their text.
+// three runs over a history database, with the annotation report.  The
+// precondition checks of three files call a file that no message file
+// reports (it has no pages); three files have messages on lines past the
+// end of their text.
 TEST(WholeReportLinks, TheBundledExampleLeadsOnlyToPagesItWrote) {
     test_support::scratch_directory dir("example_links");
     const std::vector<fs::path> runs = test_support::prepare_bundled_example(
@@ -38,10 +38,11 @@ TEST(WholeReportLinks, TheBundledExampleLeadsOnlyToPagesItWrote) {
     EXPECT_EQ(
         test_support::report_links::describe(test_support::report_links::broken_references(html)),
         "");
-    // The dropped callee's precondition checks lead to its summary.
+    // A callee without pages is named without a link.
     const std::string messages = test_support::scratch_directory::read_file(
         (html / "com.acme/Widget0.java-msgs.html").string());
-    EXPECT_NE(messages.find("<A HREF=\"../Unknown/Helper.java-sum.html\""), std::string::npos);
+    EXPECT_NE(messages.find("<TD>precondition failure</TD>"), std::string::npos);
+    EXPECT_EQ(messages.find("Helper.java"), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // trindle's report window with it.  The analyzer wrote none of its own
 // pages (race conditions, class list) for these inspections.  Three files
 // have messages on lines past the end of their text, and the precondition
-// checks call a file dropped after the first run.
+// checks call a file that no message file reports.
 'use strict';
 
 const assert = require('assert');
@@ -118,22 +118,17 @@ const scenarios = [
     },
   },
   {
-    name: 'a precondition failure whose callee was dropped opens the callee\'s summary',
-    async run({browser, origin, missing}) {
-      // The checks of Widget0.java call Helper.java, dropped after the first
-      // run: its summary is its only page.
+    name: 'a precondition failure whose callee has no pages is shown without a link',
+    async run({browser, missing}) {
+      // The checks of Widget0.java call Helper.java, which no message file
+      // reports: it has no pages, so the check names no page to open.
       const rel = 'com.acme/Widget0.java';
-      const {main, messages} = await open_frameset(browser, rel);
-      await click(messages, 'a[onclick^="precond_click("]');
-      await until('the main frame left the file', async () =>
-        !without_hash(main.url()).endsWith('/' + rel + '-frameset.html')
-          && (await main.evaluate(() => document.readyState)) === 'complete');
-      assert.deepStrictEqual(missing, [], 'pages asked for that the report lacks');
-      const callee = 'Unknown/Helper.java-sum.html';
-      assert.strictEqual(without_hash(main.url()), origin + '/' + callee);
-      assert.strictEqual(await main.evaluate(() => document.title), 'File Summary');
-      const tabs = await frame(browser, 'index_tabs_' + ID);
-      await until('the tab strip at the callee\'s summary block', () => rb.shows_tab_block(tabs, callee));
+      const {messages} = await open_frameset(browser, rel);
+      const cells = await messages.$$eval('td', (tds) => tds
+        .filter((td) => td.textContent.trim() === 'precondition failure')
+        .map((td) => td.querySelector('a') === null));
+      assert.ok(cells.length > 0, 'the messages page shows its precondition failures');
+      assert.ok(cells.every((plain) => plain), 'a precondition failure without a page to open is no link');
       await rb.settle(browser);
       assert.deepStrictEqual(missing, [], 'pages asked for that the report lacks');
     },
