@@ -158,7 +158,9 @@ TEST_F(OutputContainment, AnOutputDirectoryNamedInTheRecordsIsNeverWritten) {
 // A source file's names that would lead its listing or pages out of their
 // folders: the message file is refused by both programs, naming the file
 // and the value, and nothing is created or changed outside the message
-// directory (a victim file among them).
+// directory (a victim file among them).  A backslash is a character of a
+// folder's name here: a package of backslashes and ".." is one folder
+// inside the list and html folders.
 TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
     const fs::path outside_dir = dir.path() / "x";
     struct row {
@@ -172,7 +174,7 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         {"Nick_Name", "", "an empty file name"},
         {"Package_Name", "../../x", "a part of a path that leads out of its folder"},
         {"Package_Name", "com/../../../x", "a part of a path that leads out of its folder"},
-        {"Package_Name", "com\\..\\..\\..\\x", "a part of a path that leads out of its folder"},
+        {"Package_Name", "com\\..\\..\\..\\x", ""},
         {"Package_Name", outside_dir.string(),
          "an absolute path; a package is a folder path relative to the output"},
         {"File_Name", dir.file("src/.."), "does not end in a file name"},
@@ -196,16 +198,24 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         const std::string reason = "CONSTRAINT_ERROR: " + w.message_files[0].string() + ": ";
         const std::string value =
             std::string(r.attribute) + "=\"" + r.value + "\": " + r.why + "\n";
+        const bool refused = !r.why.empty();
         const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
-        EXPECT_EQ(t.status, 29) << r.attribute << "=" << r.value;
-        EXPECT_EQ(t.err.rfind("Error generating output.\n" + reason, 0), 0u) << t.err;
-        EXPECT_NE(t.err.find(value), std::string::npos) << t.err;
+        EXPECT_EQ(t.status, refused ? 29 : 0) << r.attribute << "=" << r.value;
+        if (refused) {
+            EXPECT_EQ(t.err.rfind("Error generating output.\n" + reason, 0), 0u) << t.err;
+            EXPECT_NE(t.err.find(value), std::string::npos) << t.err;
+        } else {
+            EXPECT_EQ(t.err, "") << t.err;
+            EXPECT_TRUE(fs::is_regular_file(messages() / "list" / r.value / "victim.txt"));
+        }
 
         const test_support::process_result a =
             run_at_most(annotations_program, {messages().string()});
-        EXPECT_EQ(a.status, 29) << r.attribute << "=" << r.value;
-        EXPECT_EQ(a.err.rfind("Error generating annotations.\n" + reason, 0), 0u) << a.err;
-        EXPECT_NE(a.err.find(value), std::string::npos) << a.err;
+        EXPECT_EQ(a.status, refused ? 29 : 0) << r.attribute << "=" << r.value;
+        if (refused) {
+            EXPECT_EQ(a.err.rfind("Error generating annotations.\n" + reason, 0), 0u) << a.err;
+            EXPECT_NE(a.err.find(value), std::string::npos) << a.err;
+        }
 
         EXPECT_EQ(changes(before, outside()), "") << r.attribute << "=" << r.value;
         EXPECT_EQ(read(outside_dir / "victim.txt"), "keep me\n");

@@ -212,11 +212,18 @@ protected:
         for (char c : path) {
             if (c == '\\')
                 result += "%5C";
+            else if (c == ':')
+                result += "%3A";
             else
                 result += c;
         }
         return result;
     }
+
+    // Every link and frame source of every page whose target (as a browser
+    // takes it) holds `needle` reaches a file written; the number of such
+    // links by page.
+    std::map<std::string, int> links_holding(const std::string& needle) const;
 
     static std::string distinct(const std::string& plain, const std::string& file_name) {
         return st::page_paths::distinct_path(plain, file_name, 8);
@@ -254,6 +261,12 @@ protected:
 // keeps it (relative to the library's folder), from which a distinct path
 // is made.
 std::string kept_name(const std::string& relative) { return "src/" + relative; }
+
+// The path found for a word, or "<none>".
+std::string found(const std::map<std::string, std::string>& paths, const std::string& word) {
+    const auto at = paths.find(word);
+    return at == paths.end() ? "<none>" : at->second;
+}
 
 // One class in two source roots, the two in one message file or in two
 // partitions: the first root's file keeps its pages, the second's get a
@@ -407,17 +420,8 @@ std::string link_target(std::string value) {
     return decoded;
 }
 
-// A file whose package and name hold the characters that mean something in
-// a URL: every link of every page that leads to one of its pages reaches
-// the very file written, from the source list, the overview, the tab strip,
-// its own pages and the annotation report.
-TEST_F(PagePaths, LinksReachThePagesOfAFileNamedWithUrlCharacters) {
-    const source_group odd{source("r/p q#2/odd #1 50%3F?.java"), "p q#2", "odd #1 50%3F?.java",
-                           "odd"};
-    write_inspection({odd, {source("r/p q#2/Plain.java"), "p q#2", "Plain.java", "plain"}});
-    run_trindle();
-    expect_own_pages("p q#2/odd #1 50%3F?.java", odd, {odd});
-    std::map<std::string, int> links_to_it;
+std::map<std::string, int> PagePaths::links_holding(const std::string& needle) const {
+    std::map<std::string, int> links;
     for (const auto& e : fs::recursive_directory_iterator(html())) {
         if (e.path().extension() != ".html") continue;
         const std::string page = fs::relative(e.path(), html()).string();
@@ -428,13 +432,27 @@ TEST_F(PagePaths, LinksReachThePagesOfAFileNamedWithUrlCharacters) {
                 const std::size_t start = at + attribute.size();
                 const std::string target =
                     link_target(text.substr(start, text.find('"', start) - start));
-                if (target.find("odd") == std::string::npos) continue;
-                ++links_to_it[page];
+                if (target.find(needle) == std::string::npos) continue;
+                ++links[page];
                 EXPECT_TRUE(fs::is_regular_file(e.path().parent_path() / target))
                     << page << " links " << target;
             }
         }
     }
+    return links;
+}
+
+// A file whose package and name hold the characters that mean something in
+// a URL: every link of every page that leads to one of its pages reaches
+// the very file written, from the source list, the overview, the tab strip,
+// its own pages and the annotation report.
+TEST_F(PagePaths, LinksReachThePagesOfAFileNamedWithUrlCharacters) {
+    const source_group odd{source("r/p q#2/odd #1 50%3F?.java"), "p q#2", "odd #1 50%3F?.java",
+                           "odd"};
+    write_inspection({odd, {source("r/p q#2/Plain.java"), "p q#2", "Plain.java", "plain"}});
+    run_trindle();
+    expect_own_pages("p q#2/odd #1 50%3F?.java", odd, {odd});
+    std::map<std::string, int> links_to_it = links_holding("odd");
     for (const char* page :
          {"sourcelist.html", "sourcelist_1.html", "overview.html", "overview_tabs.html",
           "annotations-overview.html", "status_overview.html",
@@ -566,6 +584,95 @@ TEST_F(PagePaths, ABackslashInAFileName) {
     write_inspection(groups);
     run_and_find_every_file(groups);
     EXPECT_TRUE(holds(read(list() / "p" / "back\\slash.java.txt"), "source of back"));
+}
+
+// Names whose ':' or backslash another system reads as a device or a
+// separator are one file's or one folder's name here: the file's pages,
+// listing, links and the directory the lists show all read it so, and no
+// file's pages are another's.  A second run with a copy of the file in
+// another root moves nothing of the first.
+TEST_F(PagePaths, AColonOrABackslashIsACharacterOfAName) {
+    const struct {
+        const char* label;
+        std::vector<source_group> groups;
+        // The word of the file whose name holds them, what its links hold,
+        // and where its pages and listing are.
+        std::string word, needle, pages, listing;
+        // What the directory list and source list show of it.
+        std::string directory, shown;
+    } cases[] = {
+        {"a device's colon without a package, beside the name after it",
+         {{source("r/c:d.java"), "", "c:d.java", "colon"}, {source("x/d.java"), "", "d.java", "d"}},
+         "colon",
+         "c:d",
+         "c:d.java",
+         "c:d.java.txt",
+         "src/r",
+         ">c:d.java</A>"},
+        {"the colon of a name the history keeps without a folder",
+         {{dir.file("c:e.java"), "", "c:e.java", "colon"}, {source("x/e.java"), "", "e.java", "e"}},
+         "colon",
+         "c:e",
+         "c:e.java",
+         "c:e.java.txt",
+         ".",
+         ">c:e.java</A>"},
+        {"a backslash in a file name",
+         {{source("m1/p/back\\slash.java"), "p", "back\\slash.java", "back"},
+          {source("m1/p/Plain.java"), "p", "Plain.java", "plain"}},
+         "back",
+         "back\\slash",
+         "p/back\\slash.java",
+         "p/back\\slash.java.txt",
+         "src/m1/p",
+         ">back\\slash.java</A>"},
+        {"a backslash in a package name",
+         {{source("dir/b/A.java"), "dir\\b", "A.java", "pkg"},
+          {source("dir/b/B.java"), "dir", "B.java", "plain"}},
+         "pkg",
+         "dir\\b/A",
+         "dir\\b/A.java",
+         "dir\\b/A.java.txt",
+         "src/dir/b",
+         ">A.java</A>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(messages());
+        fs::remove_all(dir.path() / "db");
+        write_inspection(c.groups);
+        const auto pages = run_and_find_every_file(c.groups);
+        EXPECT_EQ(found(pages, c.word), c.pages);
+        EXPECT_EQ(found(listing_paths(c.groups), c.word), c.listing);
+        const std::map<std::string, int> links = links_holding(c.needle);
+        for (const char* page : {"sourcelist.html", "overview.html", "overview_tabs.html",
+                                 "status_overview.html", "annotations-overview.html"})
+            EXPECT_GT(links.count(page) > 0 ? links.at(page) : 0, 0) << page;
+        std::string sources = read(html() / "sourcelist.html");
+        for (std::size_t at; (at = sources.find("<wbr>")) != std::string::npos;)
+            sources.erase(at, 5);
+        EXPECT_TRUE(holds(sources, c.shown)) << sources;
+        // The directory the lists show is the file's folder.
+        for (const std::string& shown :
+             {read(html() / "dirlist.html"), read(list() / "overview.txt")}) {
+            EXPECT_TRUE(holds(shown, c.directory)) << shown;
+            EXPECT_FALSE(holds(shown, "\\,")) << shown;
+            EXPECT_FALSE(holds(shown, "\\<")) << shown;
+        }
+
+        // A copy in another root comes: the first keeps its pages and its
+        // listing.
+        std::vector<source_group> more = c.groups;
+        source_group copy = more.front();
+        copy.file_name = source("0/" + fs::path(copy.file_name).filename().string());
+        copy.word = "copy";
+        more.push_back(copy);
+        fs::remove_all(messages());
+        write_inspection(more);
+        const auto again = run_and_find_every_file(more);
+        EXPECT_EQ(found(again, c.word), c.pages);
+        EXPECT_EQ(found(listing_paths(more), c.word), c.listing);
+    }
 }
 
 // One class in two source roots of a two-module project, in two

@@ -5,7 +5,6 @@
 #include "std_output/impure.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
-#include "utils/files.hpp"
 
 namespace db {
 
@@ -65,7 +64,9 @@ std::string date_of_first_appearance(const message_record& msg) {
 spelling source_file_long_name(inspection_id_type insp, const source_history_record& hist) {
     db_handle& h = the_handle();
     const spelling name = h.source_file_name(hist);
-    if (utils::files::is_absolute(utils::spellings::string_ref(name))) return name;
+    // A name kept relative to the library's folder does not begin with '/'
+    // (a ':' in it is a character of a file name, not a device).
+    if (utils::spellings::string_ref(name).starts_with('/')) return name;
     const auto [library_path, original_library_path] = h.library_paths(insp);
     std::string full(text(library_path));
     if (library_path != original_library_path) full += text(original_library_path);

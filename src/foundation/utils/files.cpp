@@ -80,6 +80,15 @@ std::string get_file_ext(std::string_view path) {
     return text_of(path, split_pathname_ext(path).file_ext);
 }
 
+std::string folder_part(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+std::string last_part(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 bool is_absolute(std::string_view s) {
     std::string name = strings::to_unix(s);
     if (name.empty()) return false;

@@ -1,9 +1,13 @@
 // File names, files and directories.
 //
-// The name-handling part works on the text of names only: both '/' and '\'
+// The name-handling part works on the text of names only.  The split_* and
+// get_* rules read a name of either system's form: both '/' and '\'
 // separate directories, and a name whose second character is ':' begins
-// with a device ("C:").  Apart from the current-directory queries nothing
-// here touches the file system.
+// with a device ("C:").  The names of this system's own files (source files,
+// packages, the pages and listings named after them) are split by
+// folder_part and last_part, where only '/' separates and ':' and '\' are
+// characters of a name, as the file system reads them.  Apart from the
+// current-directory queries nothing here touches the file system.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +57,11 @@ std::string get_dir(std::string_view path);
 std::string get_file_name(std::string_view path);
 std::string get_file_root(std::string_view path);
 std::string get_file_ext(std::string_view path);
+
+// A name as this system's file system reads it: the text up to and
+// including its last '/' ("" without one), and the text after it.
+std::string folder_part(std::string_view path);
+std::string last_part(std::string_view path);
 
 // A name with a device and a separator after it, or one that begins with a
 // separator.  A device followed by anything but a separator is a caller

@@ -1,5 +1,6 @@
 #include "st/output_paths.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "utils/exceptions.hpp"
@@ -33,8 +34,6 @@ std::string shown(std::string_view value) {
     message += why;
     utils::exceptions::raise_exception<utils::constraint_error>(message);
 }
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // What is wrong with one part of a path, or null when nothing is.
 const char* fault_of_part(std::string_view part) {
@@ -96,16 +95,14 @@ void check_package_name(std::string_view package_name) {
     if (package_name.empty()) return;  // no package
     if (package_name.find('\0') != std::string_view::npos)
         refuse(attribute, package_name, "holds a NUL character");
-    if (is_separator(package_name.front()) ||
-        (package_name.size() >= 2 && package_name[1] == ':' &&
-         ((package_name[0] >= 'A' && package_name[0] <= 'Z') ||
-          (package_name[0] >= 'a' && package_name[0] <= 'z'))))
+    if (package_name.front() == '/')
         refuse(attribute, package_name,
                "an absolute path; a package is a folder path relative to the output");
+    // Each part between '/' is a folder's name, ruled as a nick name is: a
+    // backslash and a ':' are characters of it.
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = start;
-        while (end < package_name.size() && !is_separator(package_name[end])) ++end;
+        const std::size_t end = std::min(package_name.find('/', start), package_name.size());
         if (const char* fault = fault_of_part(package_name.substr(start, end - start)))
             refuse(attribute, package_name, fault);
         if (end == package_name.size()) return;
@@ -128,7 +125,7 @@ void check_file_name(std::string_view file_name) {
     constexpr std::string_view attribute = "File_Name";
     if (file_name.find('\0') != std::string_view::npos)
         refuse(attribute, file_name, "holds a NUL character");
-    const std::string last = utils::files::get_file_name(file_name);
+    const std::string last = utils::files::last_part(file_name);
     if (last.empty() || fault_of_part(last) != nullptr)
         refuse(attribute, file_name, "does not end in a file name");
 }
@@ -136,7 +133,7 @@ void check_file_name(std::string_view file_name) {
 std::string relative_page_path(std::string_view package_name, std::string_view file_name) {
     check_package_name(package_name);
     check_file_name(file_name);
-    std::string nick = utils::files::get_file_name(file_name);
+    std::string nick = utils::files::last_part(file_name);
     if (package_name.empty()) return nick;
     std::string path(package_name);
     path += '/';

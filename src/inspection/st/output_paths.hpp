@@ -11,12 +11,14 @@
 // place, both when a message file is read and whenever a path is built
 // from them: a name that could lead out of the listing or page folders is
 // refused with a CONSTRAINT_ERROR that names the attribute and the value.
-// A package name is a relative folder path: parts between '/' (or '\',
-// which browsers take for '/' in a link) that are neither empty, "." nor
-// ".."; it does not begin with a separator or a drive ("C:"), and the
-// empty text means no package.  A nick name is one file name: not empty,
-// "." or "..", without a '/' (a backslash is a character of the name, as
-// for the file system).  No name holds a NUL character.
+// A package name is a relative folder path: parts between '/' that are
+// neither empty, "." nor ".."; it does not begin with '/', and the empty
+// text means no package.  A nick name is one file name: not empty, "." or
+// "..", without a '/'.  In both a backslash and a ':' are characters of a
+// name, as for the file system (a link writes them as "%5C" and "%3A", so a
+// browser takes neither for a separator or a scheme).  The last part of a
+// File_Name is the text after its last '/'.  No name holds a NUL
+// character.
 #pragma once
 
 #include <string>

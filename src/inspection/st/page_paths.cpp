@@ -524,9 +524,9 @@ std::vector<std::string> differing_parts(const std::vector<std::string>& names) 
     for (const std::string& name : names) {
         std::vector<std::string_view>& p = parts.emplace_back();
         std::string_view rest = name;
-        while (!rest.empty() && (rest.back() == '/' || rest.back() == '\\')) rest.remove_suffix(1);
+        while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
         for (;;) {
-            const std::size_t sep = rest.find_first_of("/\\");
+            const std::size_t sep = rest.find('/');
             p.push_back(rest.substr(0, sep));
             if (sep == std::string_view::npos) break;
             rest.remove_prefix(sep + 1);

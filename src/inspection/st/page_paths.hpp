@@ -296,7 +296,7 @@ private:
 // ------------------------------------------------------------ names a reader sees
 
 // What tells apart names that would read the same: for each name (a file or
-// folder name as the history keeps it, parts between '/' or '\'), its parts
+// folder name as the history keeps it, parts between '/'), its parts
 // after those every name begins with and before those every name ends with,
 // joined by "/"; empty for a name that holds nothing but those.
 std::vector<std::string> differing_parts(const std::vector<std::string>& names);

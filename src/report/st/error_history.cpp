@@ -49,7 +49,7 @@ error_history_counter::error_history_counter(db::inspection_id_type from,
 void error_history_counter::add_message(std::string_view source_file_name, bool countable,
                                         severity level, db::int_set inspection_range) {
     namespace sb = utils::arithmetic::saturating_big_ints;
-    std::string dir = utils::files::get_dev_dir(source_file_name);
+    std::string dir = utils::files::folder_part(source_file_name);
     auto [it, is_new] = directory_index_.try_emplace(dir, result_.directories.size());
     if (is_new)
         result_.directories.push_back(

@@ -56,9 +56,9 @@ std::string msg_file_anchor_for_line(src_id_prefix_enum src_id_prefix, int line)
 }
 
 std::string nick_name(utils::spellings::spelling file_name) {
-    return utils::files::get_file_name(utils::spellings::string_ref(file_name));
+    return utils::files::last_part(utils::spellings::string_ref(file_name));
 }
-std::string nick_name(std::string_view file_name) { return utils::files::get_file_name(file_name); }
+std::string nick_name(std::string_view file_name) { return utils::files::last_part(file_name); }
 
 std::string get_empty_orig_source_file() {
     std::string s = " Quillmark Auditra: No source file available. \n";

@@ -95,9 +95,9 @@ void initialize() {
 
 bool less_file_info_ptrs(const file_info* a, const file_info* b) {
     const std::string na =
-        utils::files::get_file_name(utils::spellings::string_ref(checked(a)->file_name));
+        utils::files::last_part(utils::spellings::string_ref(checked(a)->file_name));
     const std::string nb =
-        utils::files::get_file_name(utils::spellings::string_ref(checked(b)->file_name));
+        utils::files::last_part(utils::spellings::string_ref(checked(b)->file_name));
     const int c = compare_lower(na, nb);
     if (c != 0) return c < 0;
     if (na != nb) return na < nb;
@@ -192,8 +192,8 @@ void set_file_availability(file_info* file, availability_enum available) {
 // ------------------------------------------------------------ directory and file lists
 
 dir_ptr get_dir_info(spelling file_name, var_dir_seq& all_dirs, dir_to_dir_info_mapping& dirs) {
-    const spelling dir_name =
-        utils::spellings::intern(utils::files::get_dir(utils::spellings::string_ref(file_name)));
+    const spelling dir_name = utils::spellings::intern(
+        utils::files::folder_part(utils::spellings::string_ref(file_name)));
     if (dir_rec* found = dir_mappings::lookup(dirs, dir_name, false)) return found;
     dir_rec* dir = make_long_lived<dir_rec>();
     dir->dir_name = dir_name;

@@ -259,7 +259,7 @@ void set_file_availability(file_info* file, availability_enum available);
 
 // ------------------------------------------------------------ directory and file lists
 
-// The record of the file's directory (utils::files::get_dir of the name),
+// The record of the file's directory (utils::files::folder_part of the name),
 // made in the long-lived pool, entered in `dirs` and appended to `all_dirs`
 // when the mapping has none yet.  Directory names are told apart by their
 // exact text.

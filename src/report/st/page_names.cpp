@@ -83,7 +83,7 @@ std::vector<st::page_paths::file_history> file_histories(const db::db_handle& ha
             if (kind == pp::path_kind::PAGES) {
                 file.plain_path = st::output_paths::relative_page_path(package, name);
             } else {
-                const std::string nick = utils::files::get_file_name(name);
+                const std::string nick = utils::files::last_part(name);
                 st::output_paths::check_package_name(package);
                 st::output_paths::check_nick_name(nick);
                 file.plain_path = package.empty() ? nick : std::string(package) + "/" + nick;
@@ -138,12 +138,12 @@ st::page_paths::reader_parts parts_for_readers(
     for (const st::page_paths::source_file& f : shown) {
         names.push_back(f.file_name);
         by_path[f.plain_path].push_back(f.file_name);
-        std::string folder = utils::files::get_dir(f.file_name);
+        std::string folder = utils::files::folder_part(f.file_name);
         if (folders_seen.insert(folder).second) folders.push_back(std::move(folder));
     }
     st::page_paths::reader_parts parts;
     parts.by_nick = parts_of_groups(
-        names, [](const std::string& name) { return utils::files::get_file_name(name); });
+        names, [](const std::string& name) { return utils::files::last_part(name); });
     for (const auto& [plain, group] : by_path) {
         if (group.size() < 2) continue;
         const std::vector<std::string> differing = st::page_paths::differing_parts(group);
@@ -208,7 +208,7 @@ std::string page_path(const run_context& run, const db::source_history_record& f
 }
 
 std::string page_name(const run_context& run, const db::source_history_record& file_rec) {
-    return utils::files::get_file_name(page_path(run, file_rec));
+    return utils::files::last_part(page_path(run, file_rec));
 }
 
 std::string dir_from_html_root(const run_context& run, const db::source_history_record& file_rec) {
@@ -247,7 +247,7 @@ std::string short_dir_name(std::string_view dir) {
 }
 
 std::string reader_name(const run_context& run, std::string_view file_name) {
-    return with_part(utils::files::get_file_name(file_name), run.page_paths().nick_part(file_name));
+    return with_part(utils::files::last_part(file_name), run.page_paths().nick_part(file_name));
 }
 
 std::string reader_dir_name(const run_context& run, std::string_view dir) {

@@ -57,6 +57,30 @@ TEST(FileNames, SplittingIntoDeviceDirectoryRootAndExtension) {
     EXPECT_EQ(e.file_ext, (uf::int_range{3, 2}));
 }
 
+// This system's names: only '/' separates; a device and a backslash are
+// characters of the name.
+TEST(FileNames, ThisSystemsNamesSplitAtTheLastSlashOnly) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* last;
+    } cases[] = {
+        {"src/p/A.java", "src/p/", "A.java"},
+        {"c:d.java", "", "c:d.java"},
+        {"src/c:d.java", "src/", "c:d.java"},
+        {"src/m1/p/back\\slash.java", "src/m1/p/", "back\\slash.java"},
+        {"C:\\src\\a.adb", "", "C:\\src\\a.adb"},
+        {"dir\\b/A.java", "dir\\b/", "A.java"},
+        {"src/x/", "src/x/", ""},
+        {"/A", "/", "A"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(uf::folder_part(c.path), c.folder) << c.path;
+        EXPECT_EQ(uf::last_part(c.path), c.last) << c.path;
+    }
+}
+
 TEST(FileNames, SmallNameOperations) {
     EXPECT_EQ(uf::normalized_dir_name(""), "");
     EXPECT_EQ(uf::normalized_dir_name("a"), "a/");

@@ -38,7 +38,7 @@ TEST_F(OutputPaths, ThePathsOfGoodNames) {
         {"com.acme", "Widget0.java", "/src/com/acme/Widget0.java",
          "/m/msgs/list/com.acme/Widget0.java.txt", "/m/msgs/html/com.acme",
          "com.acme/Widget0.java"},
-        {"Router3", "router3.adb", "C:\\src\\router3.adb", "/m/msgs/list/Router3/router3.adb.txt",
+        {"Router3", "router3.adb", "/src/router3.adb", "/m/msgs/list/Router3/router3.adb.txt",
          "/m/msgs/html/Router3", "Router3/router3.adb"},
         {"examples/src/moved", "Moved.java", "lib/classes.jar/examples/src/moved/Moved.java",
          "/m/msgs/list/examples/src/moved/Moved.java.txt", "/m/msgs/html/examples/src/moved",
@@ -46,6 +46,15 @@ TEST_F(OutputPaths, ThePathsOfGoodNames) {
         {"", "foo.adb", "foo.adb", "/m/msgs/list/foo.adb.txt", "/m/msgs/html", "foo.adb"},
         {"a..b/.x/y.", "..a", "/s/...", "/m/msgs/list/a..b/.x/y./..a.txt",
          "/m/msgs/html/a..b/.x/y.", "a..b/.x/y./..."},
+        // Only '/' separates: a backslash or a device's ':' is a character
+        // of a folder's or a file's name, which stays in its folder.
+        {"Router3", "router3.adb", "C:\\src\\router3.adb", "/m/msgs/list/Router3/router3.adb.txt",
+         "/m/msgs/html/Router3", "Router3/C:\\src\\router3.adb"},
+        {"a\\..\\..\\x", "A.java", "/s/a\\.", "/m/msgs/list/a\\..\\..\\x/A.java.txt",
+         "/m/msgs/html/a\\..\\..\\x", "a\\..\\..\\x/a\\."},
+        {"\\tmp\\x", "c:d.java", "c:d.java", "/m/msgs/list/\\tmp\\x/c:d.java.txt",
+         "/m/msgs/html/\\tmp\\x", "\\tmp\\x/c:d.java"},
+        {"C:/x", "A.java", "C:", "/m/msgs/list/C:/x/A.java.txt", "/m/msgs/html/C:/x", "C:/x/C:"},
     };
     for (const row& r : rows) {
         EXPECT_EQ(p.listing_path(r.package, r.nick), r.listing) << r.package;
@@ -75,12 +84,10 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
         {"Package_Name", "../../x", "../../x"},
         {"Package_Name", "com/../../../x", "com/../../../x"},
         {"Package_Name", "com/acme/..", "com/acme/.."},
-        {"Package_Name", "a\\..\\..\\x", "a\\..\\..\\x"},
         {"Package_Name", "/tmp/x", "/tmp/x"},
-        {"Package_Name", "\\tmp\\x", "\\tmp\\x"},
-        {"Package_Name", "C:/x", "C:/x"},
         {"Package_Name", "a//b", "a//b"},
         {"Package_Name", "com/", "com/"},
+        {"Package_Name", "a\\b/../x", "a\\b/../x"},
         {"Package_Name", "a\0/x"s, "a\\0/x"},
         {"Nick_Name", "../../../x/victim", "../../../x/victim"},
         {"Nick_Name", "sub/A.java", "sub/A.java"},
@@ -91,8 +98,7 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
         {"Nick_Name", "A\0.java"s, "A\\0.java"},
         {"File_Name", "/src/", "/src/"},
         {"File_Name", "/src/..", "/src/.."},
-        {"File_Name", "C:", "C:"},
-        {"File_Name", "a\\.", "a\\."},
+        {"File_Name", "C:\\src/..", "C:\\src/.."},
         {"File_Name", "/src/A\0.java"s, "/src/A\\0.java"},
     };
     const op::run_paths& p = op::current();

@@ -344,7 +344,10 @@ TEST(PagePaths, DifferingParts) {
         {{"com/a/Main.java", "com/b/c/Main.java"}, {"a", "b/c"}},
         {{"p/X.java", "m1/p/X.java"}, {"", "m1"}},
         {{"r/a/X.java", "r/b/c/X.java", "X.java"}, {"r/a", "r/b/c", ""}},
-        {{"C:\\a\\x.adb", "C:\\b\\x.adb"}, {"a", "b"}},
+        // Only '/' separates: a device or a backslash is part of a name.
+        {{"C:\\a\\x.adb", "C:\\b\\x.adb"}, {"C:\\a\\x.adb", "C:\\b\\x.adb"}},
+        {{"src/m1/p/back\\slash.java", "src/m2/p/back\\slash.java"}, {"m1", "m2"}},
+        {{"r/c:d.java", "r/d.java"}, {"c:d.java", "d.java"}},
     };
     for (const auto& c : cases) EXPECT_EQ(pp::differing_parts(c.names), c.parts) << c.names[0];
 }

@@ -52,7 +52,9 @@ TEST(HtmlNames, SuffixesAnchorsAndNickNames) {
     EXPECT_EQ(msg_file_anchor_for_line(src_id_prefix_enum::LINE, 12), "Src12");
     EXPECT_EQ(msg_file_anchor_for_line(src_id_prefix_enum::METHOD, 7), "Ann_L7");
     EXPECT_EQ(nick_name("dir/sub/foo.adb"), "foo.adb");
-    EXPECT_EQ(nick_name("dir\\foo.java"), "foo.java");
+    // Only '/' separates: a backslash or a device's ':' is part of the name.
+    EXPECT_EQ(nick_name("dir\\foo.java"), "dir\\foo.java");
+    EXPECT_EQ(nick_name("src/c:foo.java"), "c:foo.java");
     EXPECT_EQ(nick_name("foo.adb"), "foo.adb");
     EXPECT_EQ(get_empty_orig_source_file(),
               std::string(" Quillmark Auditra: No source file available. \n\0", 48));

@@ -127,7 +127,9 @@ void make_directory(std::string_view name) {
     }
     output::files::check_way(name, true);
     check_not_file_exists(name, false);
-    const std::string n = without_last_slash(strings::to_unix(name));
+    // A backslash is a character of a folder's name here, as it is for
+    // every other call that reaches the folder by this name.
+    const std::string n = without_last_slash(name);
     int level = 0;
     make_with_parents(n, level);
     put_line_command(".");
@@ -148,8 +150,7 @@ void make_directory_if_nonexistent(std::string_view name) {
         // failure takes the full way below, which says why.
         if (attempt == 1 && log_stream() == nullptr && !n.empty() && n != "/" &&
             n.find('\0') == std::string::npos) {
-            const std::string unix_name = without_last_slash(strings::to_unix(n));
-            if (!unix_name.empty() && output::files::make_folder(unix_name) == 0) return;
+            if (output::files::make_folder(n) == 0) return;
         }
         try {
             make_directory(n);

@@ -68,7 +68,8 @@ void check_not_file_exists(std::string_view name, bool delete_if_necessary);
 // ------------------------------------------------------ create and delete
 
 // Creates the directory and every missing parent, outermost first (at most
-// 100 missing parents: CONSTRAINT_ERROR before anything is made).  The
+// 100 missing parents: CONSTRAINT_ERROR before anything is made); only '/'
+// separates the parts of the name, a backslash is a character of one.  The
 // empty name and "/" are PROGRAM_ERROR; an existing name is refused as by
 // check_not_file_exists.
 void make_directory(std::string_view name);

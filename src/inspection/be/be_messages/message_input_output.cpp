@@ -291,7 +291,7 @@ void message_reader::file_group(const attribute_span& attributes) {
     // the check of File_Name above has found to be a file name.
     if (!utils::spellings::is_proper_spelling(fields.nick_name))
         fields.nick_name =
-            intern(utils::files::get_file_name(utils::spellings::string_ref(fields.file_name)));
+            intern(utils::files::last_part(utils::spellings::string_ref(fields.file_name)));
     // The listing and the pages of the file are named after its nick name
     // and package: names that would lead out of their folders are refused.
     st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));

@@ -417,7 +417,9 @@ void put_source_timestamp(ps::stream& s, const run_context& run, std::string_vie
 }
 
 std::string root_key(const db::gen_file_record& g) {
-    std::string key = utils::files::get_file_root(html_output::nick_name(db::text(g.file_name)));
+    // The file's own name up to its last '.' (a ':' in it is no device).
+    std::string key = html_output::nick_name(db::text(g.file_name));
+    key = key.substr(0, std::min(key.rfind('.'), key.size()));
     for (char& c : key) c = utils::strings::to_lower(c);
     return key;
 }
@@ -582,7 +584,7 @@ std::optional<std::string> precondition_callee_page_from_root(
                    ? page_paths::page_of(*decided, page_paths::summary_page_suffix)
                    : html_output::html_frameset_file_name(*decided);
     if (run.page_paths_decided()) return std::nullopt;
-    const std::string name(utils::files::get_file_name(callee));
+    const std::string name(utils::files::last_part(callee));
     const std::string_view package =
         db::text(database.precond_check_callee_package_name(file_rec, msg));
     std::string prefix;

@@ -264,7 +264,7 @@ file_status_pages::file_status_pages(std::string_view page_dir, std::string_view
       prefix_back_(prefix_back),
       frameset_script_(ps::script_attr_link(frameset_)),
       frameset_attribute_(ps::attr(frameset_)),
-      frameset_link_(ps::file_link(utils::files::get_file_name(frameset_))),
+      frameset_link_(ps::file_link(utils::files::last_part(frameset_))),
       status_file_(std::string(page_dir) + "/" + html_output::html_status_file_name(page_name)),
       map_file_(page_paths::page_of(std::string(page_dir) + "/" + std::string(page_name),
                                     page_paths::message_map_page_suffix)) {}

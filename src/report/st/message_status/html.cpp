@@ -417,7 +417,7 @@ private:
                 const file_keys& file = file_keys_[row.file];
                 const std::string popup = popup_for_message_status(
                     page_names::dir_from_html_root(run_, file.file->file_rec),
-                    html_output::html_status_file_name(utils::files::get_file_name(file.page_path)),
+                    html_output::html_status_file_name(utils::files::last_part(file.page_path)),
                     true, "#", "opener", "not_set", "not_set", window_id_);
                 // The frameset path begins the ids of the file's cells, by
                 // which the script finds the file's statuses.

@@ -178,8 +178,18 @@ TEST_F(FileOperations, MakeDirectoryCreatesMissingParentsAndEchoesThem) {
     uf::make_directory_if_nonexistent("a/b/");
     uf::make_directory_if_nonexistent("out/html/");
     EXPECT_TRUE(uf::is_directory("out/html"));
-    uf::make_directory("back\\slashes\\");
-    EXPECT_TRUE(uf::is_directory("back/slashes"));
+    // A backslash is a character of a folder's name, as for the file system:
+    // the folder made is the one a file is then written into.
+    uf::make_directory("back\\slash/x\\");
+    EXPECT_TRUE(uf::is_directory("back\\slash/x\\"));
+    EXPECT_FALSE(present("back"));
+    uf::make_directory_if_nonexistent("dir\\b/");
+    EXPECT_TRUE(uf::is_directory("dir\\b"));
+    EXPECT_FALSE(present("dir"));
+    uf::echo_commands_to(nullptr);  // the quick way, without a command log
+    uf::make_directory_if_nonexistent("quick\\b");
+    EXPECT_TRUE(uf::is_directory("quick\\b"));
+    EXPECT_FALSE(present("quick"));
 
     write("plain", "x");
     expect_failure<utils::failed>([] { uf::make_directory("plain/child"); }, "UTILS.FAILED", "");

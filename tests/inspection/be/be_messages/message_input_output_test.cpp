@@ -403,7 +403,8 @@ TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefuse
 }
 
 // A group without Nick_Name is named after the last part of its File_Name,
-// whatever separators and drive the name holds; a Nick_Name given is kept.
+// the text after its last '/' (a backslash or a device's ':' is a character
+// of a file name here); a Nick_Name given is kept.
 TEST_F(MessageReaderTest, AGroupWithoutANickNameTakesTheLastPartOfItsFileName) {
     struct row {
         attribute_list group;
@@ -412,8 +413,8 @@ TEST_F(MessageReaderTest, AGroupWithoutANickNameTakesTheLastPartOfItsFileName) {
     const row rows[] = {
         {{{"File_Name", "/s/com/acme/A.java"}}, "A.java"},
         {{{"File_Name", "B.adb"}}, "B.adb"},
-        {{{"File_Name", "C:\\src\\pkg\\C.java"}}, "C.java"},
-        {{{"File_Name", "D:E.adb"}}, "E.adb"},
+        {{{"File_Name", "C:\\src\\pkg\\C.java"}}, "C:\\src\\pkg\\C.java"},
+        {{{"File_Name", "D:E.adb"}}, "D:E.adb"},
         {{{"File_Name", "src\\mixed/F.java"}}, "F.java"},
         {{{"File_Name", "/s/G.java"}, {"Other_Nick_Name", "G"}, {"Package_Name", "com.acme"}},
          "G.java"},
