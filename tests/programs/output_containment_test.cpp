@@ -156,10 +156,10 @@ TEST_F(OutputContainment, AnOutputDirectoryNamedInTheRecordsIsNeverWritten) {
 }
 
 // A source file's names that would lead its listing or pages out of their
-// folders: the message file is refused by both programs, naming the file
-// and the value, and nothing is created or changed outside the message
-// directory (a victim file among them).  A backslash is a character of a
-// folder's name here: a package of backslashes and ".." is one folder
+// folders: both programs leave the file out, naming the message file and the
+// value, and report the rest; nothing is created or changed outside the
+// message directory (a victim file among them).  A backslash is a character
+// of a folder's name here: a package of backslashes and ".." is one folder
 // inside the list and html folders.
 TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
     const fs::path outside_dir = dir.path() / "x";
@@ -202,12 +202,23 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         const test_support::process_result t = run_at_most(trindle_program, {messages().string()});
         EXPECT_EQ(t.status, refused ? 29 : 0) << r.attribute << "=" << r.value;
         if (refused) {
+            // The refusal alone: two lines.
             EXPECT_EQ(t.err.rfind("Error generating output.\n" + reason, 0), 0u) << t.err;
-            EXPECT_NE(t.err.find(value), std::string::npos) << t.err;
+            EXPECT_TRUE(t.err.ends_with(value)) << t.err;
+            EXPECT_EQ(std::count(t.err.begin(), t.err.end(), '\n'), 2) << t.err;
         } else {
             EXPECT_EQ(t.err, "") << t.err;
             EXPECT_TRUE(fs::is_regular_file(messages() / "list" / r.value / "victim.txt"));
         }
+        // The rest of the run is reported.
+        EXPECT_TRUE(fs::is_regular_file(messages() / "html" / "index.html"));
+        EXPECT_TRUE(fs::is_regular_file(messages() / "list" / "overview.txt"));
+        std::size_t listings = 0;
+        for (const auto& e : fs::recursive_directory_iterator(messages() / "list"))
+            if (e.path().filename().string() != "overview.txt" && e.path().extension() == ".txt")
+                ++listings;
+        EXPECT_EQ(listings, w.source_file_names.size() + (refused ? 0 : 1))
+            << r.attribute << "=" << r.value;
 
         const test_support::process_result a =
             run_at_most(annotations_program, {messages().string()});
@@ -216,6 +227,7 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
             EXPECT_EQ(a.err.rfind("Error generating annotations.\n" + reason, 0), 0u) << a.err;
             EXPECT_NE(a.err.find(value), std::string::npos) << a.err;
         }
+        EXPECT_TRUE(fs::is_regular_file(messages() / "html" / "annotations-overview.html"));
 
         EXPECT_EQ(changes(before, outside()), "") << r.attribute << "=" << r.value;
         EXPECT_EQ(read(outside_dir / "victim.txt"), "keep me\n");

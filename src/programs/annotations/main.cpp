@@ -73,6 +73,22 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
     int i = 0;
     for (const std::string& name : message_files) {
         ++i;
+        // A failure of the file, or a source file of it left out.
+        const auto failed = [&](const std::string& information) {
+            keep_run_settings();
+            utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            const bool partitioned = config::is_partitioned_inspection();
+            if (config::inspection().logging_output) {
+                st::logging::add_to_log_file(
+                    partitioned ? "Problem in partition " + std::to_string(i) + " : " + information
+                                : "Problem generating output: " + information);
+            } else {
+                impure::put_line_err(partitioned ? "Error generating annotations for partition " +
+                                                       std::to_string(i) + "."
+                                                 : std::string("Error generating annotations."));
+                impure::put_line_err(information);
+            }
+        };
         startup::guarded(
             [&] {
                 utils::messages::message_pool messages{intern("Current_File_Pool")};
@@ -84,28 +100,14 @@ void read_messages(db::db_handle& handle, const std::string& message_directory,
                     read.record = mio::read_all_messages(name, &messages);
                 }
                 const mio::inspection_info_record& r = read.record;
+                for (const std::exception_ptr& refused : r.refused_files)
+                    failed(startup::exception_information(refused));
                 if (r.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
                     st::languages::set_current_language(r.default_lang);
                 if (r.all_messages != nullptr)
                     startup::add_one_file_info_to_db(handle, *r.all_messages);
             },
-            [&](const std::string& information) {
-                keep_run_settings();
-                utils::program_exit::update_error_status(errors::recoverable_internal_error);
-                const bool partitioned = config::is_partitioned_inspection();
-                if (config::inspection().logging_output) {
-                    st::logging::add_to_log_file(partitioned
-                                                     ? "Problem in partition " + std::to_string(i) +
-                                                           " : " + information
-                                                     : "Problem generating output: " + information);
-                } else {
-                    impure::put_line_err(partitioned
-                                             ? "Error generating annotations for partition " +
-                                                   std::to_string(i) + "."
-                                             : std::string("Error generating annotations."));
-                    impure::put_line_err(information);
-                }
-            });
+            failed);
         keep_run_settings();
     }
 }

@@ -211,6 +211,21 @@ void run_state::read_one_file(int file_number, const std::string& name) {
     utils::storage_management::varying_pools::within_pool in_region(region);
     utils::messages::message_pool messages(intern("Current_File_Pool"));
     bool messages_read = false;
+    // A failure of the file, or a source file of it left out.
+    const auto failed = [&](const std::string& information) {
+        utils::program_exit::update_error_status(errors::recoverable_internal_error);
+        const bool partitioned = is_partitioned_inspection();
+        if (inspection().logging_output) {
+            st::logging::add_to_log_file(partitioned ? "Problem in partition " +
+                                                           image(file_number) + " : " + information
+                                                     : "Problem generating output: " + information);
+        } else {
+            impure::put_line_err(partitioned ? "Error generating output for partition " +
+                                                   image(file_number) + "."
+                                             : std::string("Error generating output."));
+            impure::put_line_err(information);
+        }
+    };
     startup::guarded(
         [&] {
             // The file's messages are listed and in the database when the
@@ -223,6 +238,8 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             messages_read = true;
             const mio::inspection_info_record& result = read.record;
             apply_options_over_record();
+            for (const std::exception_ptr& refused : result.refused_files)
+                failed(startup::exception_information(refused));
             auto& c = inspection();
             if (!mio::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
                 if (result.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
@@ -268,18 +285,7 @@ void run_state::read_one_file(int file_number, const std::string& name) {
         [&](const std::string& information) {
             last_read_failed_ = !messages_read;
             keep_run_settings();
-            utils::program_exit::update_error_status(errors::recoverable_internal_error);
-            const bool partitioned = is_partitioned_inspection();
-            if (inspection().logging_output) {
-                st::logging::add_to_log_file(
-                    partitioned ? "Problem in partition " + image(file_number) + " : " + information
-                                : "Problem generating output: " + information);
-            } else {
-                impure::put_line_err(partitioned ? "Error generating output for partition " +
-                                                       image(file_number) + "."
-                                                 : std::string("Error generating output."));
-                impure::put_line_err(information);
-            }
+            failed(information);
         });
 }
 

@@ -149,6 +149,10 @@ private:
     void file_group(const attribute_span& attributes);
     void one_message(const attribute_span& attributes);
     void generated_file(const attribute_span& attributes);
+    // Runs a check of the group's names; when it refuses them, keeps the
+    // refusal (naming the file, group and value) and passes the group over.
+    template <class Check>
+    bool is_refused(Check check);
 
     // Raises CONSTRAINT_ERROR naming the file, group and message.
     [[noreturn]] void file_error(std::string_view what) const;
@@ -167,6 +171,8 @@ private:
     inspection_info_record partition_info_;
     spelling current_file_name_ = no_spelling;
     bool inside_group_ = false;
+    // Whether the current group is passed over: its names were refused.
+    bool skipping_group_ = false;
     // The entry of the current group's file: its pool holds the kinds of
     // the group's messages from the start.
     messages_per_file* current_entry_ = nullptr;
@@ -252,27 +258,13 @@ void message_reader::file_group(const attribute_span& attributes) {
     if (utils::spellings::string_ref(fields.file_name).empty())
         file_error("BE_Messages with an empty File_Name");
     // The file's pages are named after the last part of its name.
-    st::output_paths::check_file_name(utils::spellings::string_ref(fields.file_name));
+    const bool refused = is_refused(
+        [&] { st::output_paths::check_file_name(utils::spellings::string_ref(fields.file_name)); });
     current_file_name_ = fields.file_name;
     inside_group_ = true;
     message_number_ = 0;
+    if (refused) return;
 
-    messages_per_file& entry = entry_of(current_file_name_);
-    current_entry_ = &entry;
-    // The file's pool takes the group's kinds and, while it is empty, the
-    // group's duplicate search; it is never collected.
-    gc::do_not_collect(entry.messages);
-    seen_in_file_pool_ =
-        utils::messages::message_seqs::length(entry.messages.messages) == 0 &&
-        entry.messages.message_count == 0 &&
-        utils::messages::message_seqs::length(current_message_pool_->messages) == 0;
-    // A note the working pool writes when a cap is passed is about the
-    // group's file, so it moves into the file's pool with the messages.
-    current_message_pool_->file_name = current_file_name_;
-    entry.nick_name = no_spelling;
-    entry.other_nick_name = no_spelling;
-    entry.language_name = no_spelling;
-    entry.package_name = no_spelling;
     for (int i = 0; i < attributes.get_length(); ++i) {
         attribute a = attribute_at(attributes, i);
         const fmt::file_group_attribute* e = fmt::find_be_messages_attribute(a.name);
@@ -294,17 +286,53 @@ void message_reader::file_group(const attribute_span& attributes) {
             intern(utils::files::last_part(utils::spellings::string_ref(fields.file_name)));
     // The listing and the pages of the file are named after its nick name
     // and package: names that would lead out of their folders are refused.
-    st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));
-    if (utils::spellings::is_proper_spelling(fields.package_name))
-        st::output_paths::check_package_name(utils::spellings::string_ref(fields.package_name));
+    if (is_refused([&] {
+            st::output_paths::check_nick_name(utils::spellings::string_ref(fields.nick_name));
+            if (utils::spellings::is_proper_spelling(fields.package_name))
+                st::output_paths::check_package_name(
+                    utils::spellings::string_ref(fields.package_name));
+        }))
+        return;
+
+    messages_per_file& entry = entry_of(current_file_name_);
+    current_entry_ = &entry;
+    // The file's pool takes the group's kinds and, while it is empty, the
+    // group's duplicate search; it is never collected.
+    gc::do_not_collect(entry.messages);
+    seen_in_file_pool_ =
+        utils::messages::message_seqs::length(entry.messages.messages) == 0 &&
+        entry.messages.message_count == 0 &&
+        utils::messages::message_seqs::length(current_message_pool_->messages) == 0;
+    // A note the working pool writes when a cap is passed is about the
+    // group's file, so it moves into the file's pool with the messages.
+    current_message_pool_->file_name = current_file_name_;
     entry.nick_name = fields.nick_name;
     entry.other_nick_name = fields.other_nick_name;
     entry.language_name = fields.language_name;
     entry.package_name = fields.package_name;
 }
 
+template <class Check>
+bool message_reader::is_refused(Check check) {
+    try {
+        check();
+        return false;
+    } catch (const utils::constraint_error& e) {
+        std::string_view text = e.message();
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        try {
+            file_error(text);
+        } catch (const utils::constraint_error&) {
+            partition_info_.refused_files.push_back(std::current_exception());
+        }
+        skipping_group_ = true;
+        return true;
+    }
+}
+
 void message_reader::one_message(const attribute_span& attributes) {
     if (!inside_group_) file_error("One_Message outside any BE_Messages");
+    if (skipping_group_) return;
     ++message_number_;
     // The entries found in the first pass serve the second.
     constexpr int cached = 64;
@@ -368,6 +396,7 @@ void message_reader::one_message(const attribute_span& attributes) {
 
 void message_reader::generated_file(const attribute_span& attributes) {
     if (!inside_group_) file_error("Generated_File outside any BE_Messages");
+    if (skipping_group_) return;
     for (int i = 0; i < attributes.get_length(); ++i)
         current_generated_files_.push_back(intern(attributes.get_value(i)));
 }
@@ -401,6 +430,11 @@ void message_reader::dispatch_start(std::string_view name, const attribute_span&
 void message_reader::end_element(std::string_view name) {
     if (name != fmt::be_messages_element || inspection_info_only_) return;
     inside_group_ = false;
+    if (skipping_group_) {
+        skipping_group_ = false;
+        current_file_name_ = no_spelling;
+        return;
+    }
     if (!utils::spellings::is_proper_spelling(current_file_name_)) return;
     messages_per_file& entry = *current_entry_;
     for (spelling g : current_generated_files_) entry.generated_files.push_back(g);

@@ -3,6 +3,7 @@
 // in a mapping keyed by the source file's long name.
 #pragma once
 
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct inspection_info_record {
     st::languages::all_source_language default_lang =
         st::languages::all_source_language::UNDEFINED_LANGUAGE;
     file_name_to_messages_mapping* all_messages = nullptr;
+    // The source files left out, each with the CONSTRAINT_ERROR that names
+    // the message file, the file and the name refused.
+    std::vector<std::exception_ptr> refused_files;
 };
 
 // Fills st::inspection_configuration::inspection() from the file's
@@ -70,9 +74,11 @@ void read_inspection_info(std::string_view file_name);
 // input_sources::streams::parse_error naming the file, line and column; any
 // other violation of the format raises CONSTRAINT_ERROR naming the file and
 // the group and message where it was found.  Violations include a partition
-// number or count beyond message_file_format::max_partition_count, a
-// partition number beyond the record's count, and a File_Name, Nick_Name or
-// Package_Name that st::output_paths refuses as a part of a path.
+// number or count beyond message_file_format::max_partition_count and a
+// partition number beyond the record's count.  A source file whose
+// File_Name, Nick_Name or Package_Name st::output_paths refuses as a part of
+// a path is left out: its group is passed over and the refusal kept in
+// refused_files, and the rest of the file is read.
 
 // Reads the whole file: the inspection record again, then every source
 // file's messages into a new mapping, which the caller frees with

@@ -330,9 +330,11 @@ TEST_F(MessageReaderTest, MissingFile) {
     EXPECT_THROW(read_inspection_info((dir_ / "none-msgs.xml").string()), utils::file_not_found);
 }
 
-// A message file whose names could lead a listing or page out of its folder,
-// or whose partitions no inspection can have, is refused as a whole: the
-// failure names the file and the value.
+// A source file whose names could lead a listing or page out of its folder
+// is left out, the refusal naming the message file and the value, and the
+// rest of the message file is read; a message file whose partitions no
+// inspection can have is refused as a whole, the failure naming the file
+// and the value.
 TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefused) {
     struct row {
         const char* what;
@@ -383,15 +385,38 @@ TEST_F(MessageReaderTest, NamesOutsideTheFoldersAndImpossiblePartitionsAreRefuse
     for (const row& r : rows) {
         message_file_text file;
         file.inspection_record(r.record);
-        if (!r.group.empty()) file.begin_group(r.group).message(module_message(1)).end_group();
+        if (!r.group.empty()) {
+            file.begin_group(r.group)
+                .message(module_message(1))
+                .generated_file("/obj/a.il")
+                .end_group()
+                .begin_group({{"File_Name", "/s/Good.java"}})
+                .message(module_message(1))
+                .end_group();
+        }
         const std::string path = write("names" + std::to_string(n++) + "-msgs.xml", file);
-        try {
-            read(path);
-            ADD_FAILURE() << r.what << ": read without failure";
-        } catch (const utils::constraint_error& e) {
+        const auto expect_refusal = [&](const utils::constraint_error& e) {
             EXPECT_EQ(e.message().rfind(" " + path + ":", 0), 0u) << r.what << ": " << e.message();
             EXPECT_NE(e.message().find(r.message_part), std::string::npos)
                 << r.what << ": " << e.message();
+        };
+        try {
+            inspection_info_record read_file = read(path);
+            if (r.group.empty()) {
+                ADD_FAILURE() << r.what << ": read without failure";
+                continue;
+            }
+            EXPECT_EQ(file_count(read_file), 1) << r.what;
+            EXPECT_EQ(text_of(entry(read_file, "/s/Good.java").nick_name), "Good.java");
+            ASSERT_EQ(read_file.refused_files.size(), 1u) << r.what;
+            try {
+                std::rethrow_exception(read_file.refused_files.front());
+            } catch (const utils::constraint_error& e) {
+                expect_refusal(e);
+            }
+        } catch (const utils::constraint_error& e) {
+            EXPECT_TRUE(r.group.empty()) << r.what << ": the whole file refused";
+            expect_refusal(e);
         }
     }
     // The largest counts that are allowed.
