@@ -296,14 +296,10 @@ TEST_F(PagePaths, OneClassInTwoSourceRoots) {
             EXPECT_TRUE(holds(sources, "HREF=\"" + path + "-sum.html\"")) << path;
             EXPECT_TRUE(holds(annotations, "HREF=\"" + path + "-annots.html\"")) << path;
         }
-        // A listing is written with its message file: of two in different
-        // partitions the earlier partition's keeps its name.
-        const std::string first_listed = partitions > 0 ? "two" : "one";
-        const std::string second_listed =
-            partitions > 0 ? distinct("p/X.java", kept_name("m1/src/p/X.java")) : second;
-        EXPECT_TRUE(holds(read(list() / "p/X.java.txt"), "source of " + first_listed));
-        EXPECT_TRUE(holds(read(list() / (second_listed + ".txt")),
-                          "source of " + std::string(partitions > 0 ? "one" : "two")));
+        // The listings take the names of the pages, whichever partition
+        // lists the files.
+        EXPECT_TRUE(holds(read(list() / "p/X.java.txt"), "source of one"));
+        EXPECT_TRUE(holds(read(list() / (second + ".txt")), "source of two"));
 
         const std::vector<std::string> first_run = report_names();
         run_trindle();
@@ -511,13 +507,14 @@ TEST_F(PagePaths, CopiesThatStayKeepTheirPagesWhenTheFirstIsGone) {
     EXPECT_FALSE(holds(read(html() / "p/q/Same.java-sum.html"), "method_beta"));
 }
 
-// Files named like the distinct names of another file of a later
-// partition leave it none of them: it takes the next name free, the run
-// succeeds, and the next run gives every file the same pages and listings.
-// When that file is gone, the files named like its names keep theirs.
+// Files named like the distinct names of a file that comes later leave it
+// none of them: it takes the next name free for its pages and its listing,
+// in whichever partition it comes, the run succeeds, and the next run gives
+// every file the same pages and listings.  When that file is gone, the
+// files named like its names keep theirs.
 TEST_F(PagePaths, NamesThatAnotherFileWouldTakeLeaveItOneToo) {
-    // X's listing meets Y's (earlier by file name); its two distinct names
-    // are those of files of the first partition.
+    // X meets Y (earlier by file name); its two distinct names are those of
+    // files of the first partition, there a run before.
     const std::string x_name = kept_name("r2/p/Dup.java");
     const std::string eight = fs::path(distinct("p/Dup.java", x_name)).filename().string();
     const std::string sixteen =
@@ -526,10 +523,16 @@ TEST_F(PagePaths, NamesThatAnotherFileWouldTakeLeaveItOneToo) {
     const source_group l16{source("s2/p/" + sixteen), "p", sixteen, "sixteen", 1};
     const source_group y{source("r1/p/Dup.java"), "p", "Dup.java", "why", 2};
     const source_group x{source("r2/p/Dup.java"), "p", "Dup.java", "ex", 2};
-    write_inspection({l8, l16, y, x}, 2);
+    write_inspection({l8, l16});
+    run_and_find_every_file({l8, l16});
+    fs::remove_all(messages());
+    // The base of the runs after it, where X is gone.
+    write_inspection({l8, l16, y, x}, 2, {{"Baseline", "TRUE"}});
     const auto pages = run_and_find_every_file({l8, l16, y, x});
-    EXPECT_EQ(listing_paths({l8, l16, y, x}).at("ex"),
-              st::page_paths::counted_path("p/Dup.java", x_name, 2) + ".txt");
+    EXPECT_EQ(pages.at("ex"), st::page_paths::counted_path("p/Dup.java", x_name, 2));
+    // Whichever partition lists them, the listings take the pages' names.
+    for (const auto& [word, listing] : listing_paths({l8, l16, y, x}))
+        EXPECT_EQ(listing, pages.at(word) + ".txt") << word;
     const std::vector<std::string> first_run = report_names();
     EXPECT_EQ(run_and_find_every_file({l8, l16, y, x}), pages);
     EXPECT_EQ(report_names(), first_run);
@@ -584,6 +587,64 @@ TEST_F(PagePaths, ABackslashInAFileName) {
     write_inspection(groups);
     run_and_find_every_file(groups);
     EXPECT_TRUE(holds(read(list() / "p" / "back\\slash.java.txt"), "source of back"));
+}
+
+// One class in two source roots: a file keeps its listing, as its pages,
+// for as long as it is in every inspection, and identical runs give the same
+// names, whatever message file lists which copy and however the message
+// files group them.
+TEST_F(PagePaths, ListingNamesHoldWhileTheFilesStay) {
+    const source_group one{source("m1/p/X.java"), "p", "X.java", "one", 1};
+    const source_group two{source("m2/p/X.java"), "p", "X.java", "two", 1};
+    const std::string two_path = distinct("p/X.java", kept_name("m2/p/X.java"));
+    const auto in_partition = [](source_group g, int partition) {
+        g.partition = partition;
+        return g;
+    };
+    // Each run's message files; the first run lists m1's copy alone.
+    const struct {
+        std::vector<source_group> groups;
+        int partitions;
+    } runs[] = {
+        {{one}, 0},
+        {{two, in_partition(one, 2)}, 2},
+        {{two, in_partition(one, 2)}, 2},
+        {{two, in_partition(one, 2)}, 2},
+        {{one, in_partition(two, 2)}, 2},
+        {{one, two}, 0},
+        {{in_partition(two, 2), in_partition(one, 3)}, 3},
+    };
+    int number = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE("run " + std::to_string(++number));
+        fs::remove_all(messages());
+        write_inspection(run.groups, run.partitions);
+        const auto pages = run_and_find_every_file(run.groups);
+        const auto listings = listing_paths(run.groups);
+        EXPECT_EQ(found(pages, "one"), "p/X.java");
+        EXPECT_EQ(found(listings, "one"), "p/X.java.txt");
+        if (run.groups.size() < 2) continue;
+        EXPECT_EQ(found(pages, "two"), two_path);
+        EXPECT_EQ(found(listings, "two"), two_path + ".txt");
+    }
+}
+
+// Both copies new in one partitioned run, the later copy by file name in
+// the earlier message file: their listings take the names of their pages.
+TEST_F(PagePaths, NewListingsInTwoPartitionsTakeTheNamesOfTheirPages) {
+    const std::vector<source_group> groups = {{source("m2/p/X.java"), "p", "X.java", "two", 1},
+                                              {source("m1/p/X.java"), "p", "X.java", "one", 2}};
+    write_inspection(groups, 2);
+    const auto pages = run_and_find_every_file(groups);
+    EXPECT_EQ(found(pages, "one"), "p/X.java");
+    for (const auto& [word, listing] : listing_paths(groups))
+        EXPECT_EQ(listing, found(pages, word) + ".txt") << word;
+    // A listing written under another name first is not left there.
+    EXPECT_EQ(report_names().size(), report().size());
+    std::size_t listings = 0;
+    for (const std::string& name : report_names())
+        if (name.starts_with("list/p/")) ++listings;
+    EXPECT_EQ(listings, 2u);
 }
 
 // Names whose ':' or backslash another system reads as a device or a

@@ -279,34 +279,13 @@ std::string counted_path(std::string_view plain_path, std::string_view file_name
 
 // ------------------------------------------------------------ path_walk
 
-path_walk::path_walk(path_kind kind, std::vector<file_history> files,
-                     std::unordered_map<std::string, int> entry_order)
-    : files_(std::move(files)),
-      entry_order_(std::move(entry_order)),
-      taken_(std::make_unique<taken_paths>(kind)) {
+path_walk::path_walk(path_kind kind, std::vector<file_history> files)
+    : files_(std::move(files)), taken_(std::make_unique<taken_paths>(kind)) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         files_[i].present = merged(std::move(files_[i].present));
         for (const auto& [first, last] : files_[i].present) {
             entering_at_[first].push_back(i);
             if (last < INT_MAX) leaving_at_[last + 1].push_back(i);
-        }
-    }
-    std::vector<const source_file*> by_path;
-    by_path.reserve(files_.size());
-    for (const file_history& f : files_) by_path.push_back(&f.file);
-    std::sort(by_path.begin(), by_path.end(), [](const source_file* a, const source_file* b) {
-        return a->plain_path < b->plain_path;
-    });
-    for (std::size_t i = 0; i < by_path.size(); ++i) {
-        const std::string& plain = by_path[i]->plain_path;
-        for (std::size_t j = i + 1; j < by_path.size(); ++j) {
-            const std::string& other = by_path[j]->plain_path;
-            if (!other.starts_with(plain)) break;
-            const char next = other.size() > plain.size() ? other[plain.size()] : '\0';
-            if (next == '\0' || next == '~' || next == '.' || next == '-') {
-                contested_.insert(by_path[i]->file_name);
-                contested_.insert(by_path[j]->file_name);
-            }
         }
     }
 }
@@ -327,16 +306,7 @@ void path_walk::walk_to(int id) {
         // The files gone in this inspection give their paths up before the
         // new ones choose.
         if (more_leaving && leaving->first == step) {
-            for (std::size_t i : leaving->second) {
-                const auto found = placed_.find(i);
-                if (found == placed_.end()) continue;
-                taken_->release(found->second);
-                placed_.erase(found);
-                const std::string& name = files_[i].file.file_name;
-                if (const auto p = present_by_name_.find(name);
-                    p != present_by_name_.end() && p->second == i)
-                    present_by_name_.erase(p);
-            }
+            for (std::size_t i : leaving->second) leave(i);
             ++leaving;
         }
         if (more_entering && entering->first == step) {
@@ -347,18 +317,58 @@ void path_walk::walk_to(int id) {
     at_ = id;
 }
 
+void path_walk::walk_to(int id, const std::vector<source_file>& present) {
+    walk_to(id - 1);
+    // The history says nothing of this inspection or any later one.
+    entering_at_.clear();
+    leaving_at_.clear();
+    std::map<std::pair<std::string_view, std::string_view>, std::size_t> entry_of;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        entry_of.emplace(std::pair<std::string_view, std::string_view>(files_[i].file.file_name,
+                                                                       files_[i].file.plain_path),
+                         i);
+    std::vector<std::size_t> staying;
+    std::vector<std::size_t> entering;
+    std::vector<file_history> added;
+    for (const source_file& f : present) {
+        const auto found = entry_of.find({f.file_name, f.plain_path});
+        if (found == entry_of.end()) {
+            // A file the history does not know: an entry of its own, keyed
+            // once it holds its final place in files_.
+            added.push_back({f, {{id, id}}});
+            continue;
+        }
+        (placed_.contains(found->second) ? staying : entering).push_back(found->second);
+    }
+    const std::unordered_set<std::size_t> stays(staying.begin(), staying.end());
+    std::vector<std::size_t> leaving;
+    for (const auto& [i, path] : placed_)
+        if (!stays.contains(i)) leaving.push_back(i);
+    for (const std::size_t i : leaving) leave(i);
+    files_.reserve(files_.size() + added.size());
+    for (file_history& f : added) {
+        entering.push_back(files_.size());
+        files_.push_back(std::move(f));
+    }
+    choose_entering(entering);
+    at_ = id;
+}
+
+void path_walk::leave(std::size_t i) {
+    const auto found = placed_.find(i);
+    if (found == placed_.end()) return;
+    taken_->release(found->second);
+    placed_.erase(found);
+    const std::string& name = files_[i].file.file_name;
+    if (const auto p = present_by_name_.find(name); p != present_by_name_.end() && p->second == i)
+        present_by_name_.erase(p);
+}
+
 void path_walk::choose_entering(std::vector<std::size_t>& entering) {
-    const auto order_of = [&](std::size_t i) {
-        const auto found = entry_order_.find(files_[i].file.file_name);
-        return found == entry_order_.end() ? INT_MAX : found->second;
-    };
     std::sort(entering.begin(), entering.end(), [&](std::size_t a, std::size_t b) {
         const source_file& fa = files_[a].file;
         const source_file& fb = files_[b].file;
-        const int oa = order_of(a);
-        const int ob = order_of(b);
-        return std::tie(oa, fa.plain_path, fa.file_name) <
-               std::tie(ob, fb.plain_path, fb.file_name);
+        return std::tie(fa.plain_path, fa.file_name) < std::tie(fb.plain_path, fb.file_name);
     });
     for (const std::size_t i : entering) {
         const source_file& file = files_[i].file;
@@ -461,57 +471,60 @@ const std::string* find_in(const path_map& paths, std::string_view file_name) {
 
 }  // namespace
 
-listing_paths::listing_paths() : taken_(std::make_unique<taken_paths>(path_kind::LISTINGS)) {}
+listing_paths::listing_paths()
+    : taken_(std::make_unique<taken_paths>(path_kind::LISTINGS)),
+      walk_(std::make_unique<path_walk>(path_kind::LISTINGS, std::vector<file_history>())) {}
 
 listing_paths::~listing_paths() = default;
 
-void listing_paths::set_history(std::vector<file_history> files, int last, bool partitioned) {
-    history_ = std::move(files);
-    last_ = last;
+void listing_paths::set_history(std::vector<file_history> files, int last) {
+    walk_ = std::make_unique<path_walk>(path_kind::LISTINGS, std::move(files));
+    walk_->walk_to(last);
+    current_ = last + 1;
     has_history_ = true;
-    partitioned_ = partitioned;
-    walk_.reset();
+    // The files of the inspection before keep their paths wherever a later
+    // message file lists them: no new file is written under one.
+    taken_ = std::make_unique<taken_paths>(path_kind::LISTINGS);
+    for (const auto& [name, path] : walk_->paths()) taken_->take(path, name);
 }
 
 void listing_paths::choose(std::vector<source_file> files) {
-    ++message_files_;
-    for (const source_file& f : files) listed_with_.try_emplace(f.file_name, message_files_);
-    if (has_history_) {
-        // The paths the files had depend on the order of this run's
-        // message files only for files whose paths may meet.
-        const bool walk_again =
-            walk_ == nullptr ||
-            (partitioned_ && std::any_of(files.begin(), files.end(), [&](const source_file& f) {
-                 return walk_->contested().contains(f.file_name);
-             }));
-        if (walk_again) {
-            walk_ = std::make_unique<path_walk>(
-                path_kind::LISTINGS, history_,
-                partitioned_ ? listed_with_ : std::unordered_map<std::string, int>());
-            walk_->walk_to(last_);
-        }
-    }
-    // The files that go on choose the paths they had first, then the new
-    // files their plain paths.
-    path_map kept;
-    std::vector<source_file> going_on;
     std::vector<source_file> fresh;
     for (source_file& f : files) {
         if (listings_.contains(f.file_name)) continue;
-        const std::string* had = walk_ != nullptr ? walk_->path_of(f) : nullptr;
-        if (had != nullptr) {
-            kept.emplace(f.file_name, *had);
-            going_on.push_back(std::move(f));
+        if (const std::string* had = walk_->path_of(f)) {
+            listings_.emplace(f.file_name, *had);
+            chosen_.emplace(f.file_name, std::move(f));
         } else {
             fresh.push_back(std::move(f));
         }
     }
-    for (auto* group : {&going_on, &fresh}) {
-        for (const auto& [file, first] : in_choosing_order(std::move(*group), &kept)) {
-            if (listings_.contains(file.file_name)) continue;
-            listings_.emplace(file.file_name, take_path(*taken_, file, first));
-        }
+    for (const auto& [file, first] : in_choosing_order(std::move(fresh), nullptr)) {
+        if (listings_.contains(file.file_name)) continue;
+        listings_.emplace(file.file_name, take_path(*taken_, file, first));
+        chosen_.emplace(file.file_name, file);
     }
+}
+
+void listing_paths::written(std::string_view file_name) {
+    if (listings_.contains(std::string(file_name))) written_.emplace(file_name);
+}
+
+std::vector<std::pair<std::string, std::string>> listing_paths::settle() {
+    std::vector<source_file> present;
+    present.reserve(written_.size());
+    for (const std::string& name : written_) present.push_back(chosen_.at(name));
+    walk_->walk_to(current_, present);
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const auto& [name, path] : walk_->paths()) {
+        std::string& listed = listings_.at(name);
+        if (listed == path) continue;
+        moves.emplace_back(listed, path);
+        listed = path;
+    }
+    // In the order of the paths written under, the same in every run.
+    std::sort(moves.begin(), moves.end());
+    return moves;
 }
 
 const std::string* listing_paths::path_of(std::string_view file_name) const {

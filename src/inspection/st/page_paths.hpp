@@ -35,12 +35,14 @@
 // same paths in every run, and a file that meets no other keeps its plain
 // path.
 //
-// The text listings are written one message file at a time: of two new
-// files that meet in different message files the earlier file's keeps its
-// name, and the next run gives them the same names while the message files
-// hold the same files.  (A file gone from one message file of a partitioned
-// inspection is taken to have been in the last: the copy of it that took
-// its listing name in the same message file may then move once.)
+// The text listings are written one message file at a time, before the
+// run knows all its files: each is written under a path chosen for it then
+// (a file of the inspection before under the path it had, a new file under
+// one that no file of the inspection before had), and once every message
+// file is read the run's listing paths are decided as the pages' are, from
+// the history and the whole run's files, and a listing written under
+// another path is moved to its own.  The listing paths so depend on the
+// history alone, not on the order or grouping of the message files.
 #pragma once
 
 #include <array>
@@ -193,11 +195,7 @@ class taken_paths;
 // The paths of a history's files, decided inspection after inspection.
 class path_walk {
 public:
-    // `entry_order` orders the files new in one inspection, before their
-    // plain paths and file names: a file the map does not name comes after
-    // every one it names.
-    path_walk(path_kind kind, std::vector<file_history> files,
-              std::unordered_map<std::string, int> entry_order = {});
+    path_walk(path_kind kind, std::vector<file_history> files);
     ~path_walk();
     path_walk(const path_walk&) = delete;
     path_walk& operator=(const path_walk&) = delete;
@@ -205,6 +203,10 @@ public:
     // Walks on to the inspection (ids only grow): the files gone since the
     // inspection walked to last give up their paths, the files new choose.
     void walk_to(int id);
+    // Walks on to the inspection `id`, which holds exactly the files
+    // `present` (a file given twice is one), whatever the history says of it:
+    // the last step of a walk, whose history ends before `id`.
+    void walk_to(int id, const std::vector<source_file>& present);
     // The paths of the files in the inspection walked to last.
     path_map paths() const;
     // The path of the file with that plain path in the inspection walked to
@@ -212,22 +214,17 @@ public:
     const std::string* path_of(const source_file& file) const;
     // The files in the inspection walked to last, with their plain paths.
     std::vector<source_file> present_files() const;
-    // The file names of the files whose paths may depend on entry_order:
-    // those whose plain path is another's, or begins another's followed by
-    // a "~", "." or "-" (a distinct path, a page or listing name, a folder).
-    const std::unordered_set<std::string>& contested() const { return contested_; }
 
 private:
+    void leave(std::size_t i);
     void choose_entering(std::vector<std::size_t>& entering);
 
     std::vector<file_history> files_;
-    std::unordered_map<std::string, int> entry_order_;
     std::map<int, std::vector<std::size_t>> entering_at_;
     std::map<int, std::vector<std::size_t>> leaving_at_;
     std::unique_ptr<taken_paths> taken_;
     std::unordered_map<std::size_t, std::string> placed_;
     std::unordered_map<std::string, std::size_t> present_by_name_;
-    std::unordered_set<std::string> contested_;
     int at_ = INT_MIN;
 };
 
@@ -247,9 +244,8 @@ path_map choose_page_paths(std::vector<source_file> files);
 path_map place_gone_files(std::vector<source_file> gone, const path_map& from_comparison,
                           const path_map& current);
 
-// The paths of a run's text listings, chosen one message file at a time.
-// The program that writes the listings holds one for the run; a new one
-// has chosen nothing.
+// The paths of a run's text listings.  The program that writes the
+// listings holds one for the run; a new one has chosen nothing.
 class listing_paths {
 public:
     listing_paths();
@@ -259,38 +255,40 @@ public:
 
     // The history of the run's listings: the files of the stored
     // inspections up to `last`, the inspection before the current one.
-    // Set once before the first listing; without it every file is new.  In
-    // a partitioned inspection the files new together in an earlier
-    // inspection are taken to have come in the order of this run's message
-    // files (a file not met yet after every one met); otherwise in one
-    // message file.
-    void set_history(std::vector<file_history> files, int last, bool partitioned);
+    // Set once before the first listing; without it every file is new.
+    void set_history(std::vector<file_history> files, int last);
     // Whether it is set.
     bool has_history() const { return has_history_; }
-    // Chooses the paths of the files of one message file, the paths of the
-    // run's earlier listings taken.  A file that has a listing path already
-    // (the same file in an earlier partition) keeps it; a file of the
-    // inspection before keeps the path it had there unless an earlier
-    // message file's listing took it.
+    // Chooses the paths under which the files of one message file are
+    // written, for those that have none yet (the same file in an earlier
+    // message file keeps its own): a file of the inspection before keeps the
+    // path it had there; a new file takes the first of its choices that
+    // meets no path chosen in the run and no path of a file of the
+    // inspection before, which a later message file may still hold.
     void choose(std::vector<source_file> files);
-    // The listing path chosen for the file, or null.
+    // The file's listing was written under the path chosen for it.
+    void written(std::string_view file_name);
+    // The listing path of the file (chosen, and once settled decided), or
+    // null.
     const std::string* path_of(std::string_view file_name) const;
+    // Decides the run's listing paths, once every message file is read: the
+    // run's inspection holds the files whose listings were written, and each
+    // of them takes its path as a path_walk of the history gives it.
+    // Returns, for each written listing whose path that changes, the path it
+    // was written under and the path decided.
+    std::vector<std::pair<std::string, std::string>> settle();
 
 private:
     path_map listings_;
+    // The paths chosen in the run, and those of the inspection before.
     std::unique_ptr<taken_paths> taken_;
-    // The listing history: the stored inspections' files up to `last_`.
-    std::vector<file_history> history_;
-    int last_ = 0;
-    bool has_history_ = false;
-    bool partitioned_ = false;
+    // The history walked to the inspection before the current one.
     std::unique_ptr<path_walk> walk_;
-    // The message file each file was first listed with (1, 2, ...): the
-    // order of files new together in an earlier inspection, which were
-    // listed in this order then as long as the message files hold the same
-    // files.
-    std::unordered_map<std::string, int> listed_with_;
-    int message_files_ = 0;
+    int current_ = 1;
+    bool has_history_ = false;
+    // The files chosen for, by file name, and those written.
+    std::unordered_map<std::string, source_file> chosen_;
+    std::unordered_set<std::string> written_;
 };
 
 // ------------------------------------------------------------ names a reader sees

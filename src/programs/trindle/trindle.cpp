@@ -122,7 +122,7 @@ private:
     bool last_read_failed_ = false;
     totals totals_;
     // The paths of the run's text listings, chosen one message file at a
-    // time in pass 2.
+    // time in pass 2 and decided for the whole run after it.
     st::page_paths::listing_paths listing_paths_;
     std::optional<st::run_settings> report_settings_;
     // What the HTML step of every partition reports from.
@@ -300,6 +300,19 @@ void run_state::pass_2() {
         last_read_failed_ = false;
         read_one_file(file_number, name);
     }
+    // Every file of the run is listed: each listing takes the path the
+    // history and the run's files decide for it.
+    startup::guarded(
+        [&] { st::source_listings::move_listings_to_their_paths(listing_paths_); },
+        [&](const std::string& information) {
+            utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            if (inspection().logging_output) {
+                st::logging::add_to_log_file("Problem generating output: " + information);
+            } else {
+                impure::put_line_err("Error generating output.");
+                impure::put_line_err(information);
+            }
+        });
 }
 
 void run_state::html() {

@@ -1,6 +1,7 @@
 #include "st/source_listings.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "utils/statistics.hpp"
@@ -167,7 +169,7 @@ void read_listing_history(st::page_paths::listing_paths& listings) {
     if (!db::is_valid_inspection_id(current) || !db::is_valid_inspection_id(first)) return;
     listings.set_history(
         st::page_names::file_histories(handle, first, current - 1, pp::path_kind::LISTINGS),
-        current - 1, st::inspection_configuration::is_partitioned_inspection());
+        current - 1);
 }
 
 // The path of the file's listing below the list folder, without ".txt":
@@ -188,6 +190,16 @@ std::string listing_path_of(std::string_view file_name, const mio::messages_per_
     if (!path.empty()) path += '/';
     path += text(info.nick_name);
     return path;
+}
+
+// Moves a written listing to another name of the list folder: a file or a
+// link there is replaced, a folder is not.
+void move_listing(const std::string& from, const std::string& to) {
+    if (utils::output::files::rename_entry(from, to) == 0) return;
+    const int error = errno;
+    utils::exceptions::raise_exception<utils::cannot_create_file>(
+        to + ": cannot move the listing " + from + " there" +
+        utils::exceptions::system_reason(error));
 }
 
 }  // namespace
@@ -217,6 +229,41 @@ void lister_all_files(const mio::file_name_to_messages_mapping& files,
 void lister_one_file(spelling file_name, mio::messages_per_file& info,
                      st::page_paths::listing_paths& listings) {
     (void)gen_text_listing(utils::spellings::string_ref(file_name), info, listings);
+}
+
+void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
+    const std::vector<std::pair<std::string, std::string>> moves = listings.settle();
+    if (moves.empty()) return;
+    const std::string& list = st::output_paths::current().list_directory();
+    const auto listing_file = [&](const std::string& path) {
+        return list + "/" + path + std::string(st::page_paths::listing_suffix);
+    };
+    std::vector<std::string> targets;
+    targets.reserve(moves.size());
+    for (const auto& [from, to] : moves) targets.push_back(listing_file(to));
+    // Each listing is first set aside under a name that is no listing's
+    // (which all end in ".txt") and lies on the way to none, so that no
+    // listing is moved over another that is still to move.
+    std::vector<std::string> aside;
+    aside.reserve(moves.size());
+    for (const auto& [from, to] : moves) {
+        const std::string written = listing_file(from);
+        std::string place;
+        for (int n = 1;; ++n) {
+            place = written + "~" + std::to_string(n);
+            const bool on_the_way = std::any_of(targets.begin(), targets.end(), [&](const auto& t) {
+                return t.starts_with(place) && t.size() > place.size() && t[place.size()] == '/';
+            });
+            if (!on_the_way && !utils::files::file_exists(place)) break;
+        }
+        move_listing(written, place);
+        aside.push_back(std::move(place));
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const std::string& target = targets[i];
+        utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
+        move_listing(aside[i], target);
+    }
 }
 
 check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info,
@@ -270,6 +317,7 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
     gen_one_text_listing(listing, language, info, source);
     utils::output::streams::files::close(listing);
+    listings.written(identity_of(source_file_name));
     return counts;
 }
 

@@ -37,6 +37,13 @@ void lister_one_file(utils::spellings::spelling file_name,
                      be::be_messages::message_input_output::messages_per_file& info,
                      st::page_paths::listing_paths& listings);
 
+// Once every message file of the run is listed: decides the run's listing
+// paths from the history and every file listed (st::page_paths::listing_paths
+// settle) and moves each listing written under another path to its own.  A
+// listing that cannot be moved there (a folder at its place) raises
+// UTILS.CANNOT_CREATE_FILE naming both.
+void move_listings_to_their_paths(st::page_paths::listing_paths& listings);
+
 // Writes list_dir_name(package)/<nick name>.txt (the directory made when
 // missing, the file replaced; the name chosen for the file among
 // `listings`, when its listing would meet another's or an overview file)

@@ -265,15 +265,25 @@ TEST(PagePaths, AFileKeepsItsPathWhileOthersComeAndGo) {
         walk.walk_to(c.at);
         EXPECT_EQ(walk.paths(), c.expected) << c.label;
     }
-    // An order given for the files new in an inspection comes first.
-    pp::path_walk ordered(pp::path_kind::LISTINGS,
-                          {{{"/b/p/X.java", "p/X.java"}, ranges{{1, 1}}},
-                           {{"/a/p/X.java", "p/X.java"}, ranges{{1, 1}}},
-                           {{"/c/p/Y.java", "p/Y.java"}, ranges{{1, 1}}}},
-                          {{"/b/p/X.java", 1}, {"/a/p/X.java", 2}});
-    ordered.walk_to(1);
-    EXPECT_EQ(ordered.paths().at("/b/p/X.java"), "p/X.java");
-    EXPECT_EQ(ordered.contested(), (std::unordered_set<std::string>{"/a/p/X.java", "/b/p/X.java"}));
+    // The last step may be given by the files of its inspection, as the
+    // history would give them: the same paths.
+    for (const auto& c : cases) {
+        std::vector<pp::file_history> before;
+        std::vector<source_file> last;
+        for (const pp::file_history& f : c.history) {
+            std::vector<std::pair<int, int>> earlier;
+            for (const auto& [first, end] : f.present) {
+                if (first <= c.at && c.at <= end) last.push_back(f.file);
+                if (first < c.at) earlier.emplace_back(first, std::min(end, c.at - 1));
+            }
+            if (!earlier.empty()) before.push_back({f.file, earlier});
+        }
+        pp::path_walk walk(pp::path_kind::PAGES, before);
+        // Given twice, a file is one.
+        if (!last.empty()) last.push_back(last.front());
+        walk.walk_to(c.at, last);
+        EXPECT_EQ(walk.paths(), c.expected) << c.label << ", the last step given";
+    }
 }
 
 // A folder of a file's path that would be one of the report's own files or
@@ -352,82 +362,142 @@ TEST(PagePaths, DifferingParts) {
     for (const auto& c : cases) EXPECT_EQ(pp::differing_parts(c.names), c.parts) << c.names[0];
 }
 
-// The listings of a run: each message file's names are chosen together;
-// a later message file's listing does not take an earlier one's name, and
-// the same file keeps its name.  Another run's listings start afresh.
+// Writes every listing chosen and settles: the moves, and each file's path.
+std::vector<std::pair<std::string, std::string>> settled(
+    pp::listing_paths& listings, const std::vector<std::vector<source_file>>& message_files) {
+    for (const auto& files : message_files) {
+        listings.choose(files);
+        for (const source_file& f : files) listings.written(f.file_name);
+    }
+    return listings.settle();
+}
+
+// The listings of a run: a file takes one path however many message files
+// list it, the same paths whatever message files list the files and in
+// whatever order, and those of one inspection's files taken alone as pages
+// take them (but for the pages' own names).  A listing written first under
+// another path is moved.  Another run's listings start afresh.
 TEST(ListingPaths, AcrossMessageFiles) {
-    pp::listing_paths listings;
-    listings.choose({{"/m2/p/X.java", "p/X.java"},
-                     {"/m1/p/X.java", "p/X.java"},
-                     {"/s/overview", "overview"},
-                     {"/s/X.java-msgs", "X.java-msgs"},
-                     {"/s/X.java", "X.java"}});
-    listings.choose({{"/m0/p/X.java", "p/X.java"}, {"/m2/p/X.java", "p/X.java"}});
-    const struct {
-        const char* file;
-        std::string expected;
-    } cases[] = {
-        {"/m1/p/X.java", "p/X.java"},
+    const std::vector<source_file> files = {
+        {"/m2/p/X.java", "p/X.java"}, {"/m1/p/X.java", "p/X.java"},
+        {"/s/overview", "overview"},  {"/s/X.java-msgs", "X.java-msgs"},
+        {"/s/X.java", "X.java"},      {"/m0/p/X.java", "p/X.java"}};
+    const pp::path_map expected = {
+        {"/m0/p/X.java", "p/X.java"},
+        {"/m1/p/X.java", pp::distinct_path("p/X.java", "/m1/p/X.java", 8)},
         {"/m2/p/X.java", pp::distinct_path("p/X.java", "/m2/p/X.java", 8)},
-        {"/m0/p/X.java", pp::distinct_path("p/X.java", "/m0/p/X.java", 8)},
         {"/s/overview", pp::distinct_path("overview", "/s/overview", 8)},
         // A listing has one suffix: these meet nothing.
         {"/s/X.java-msgs", "X.java-msgs"},
         {"/s/X.java", "X.java"},
     };
+    const struct {
+        const char* label;
+        std::vector<std::vector<source_file>> message_files;
+    } cases[] = {
+        {"one message file", {files}},
+        {"each in a message file of its own, in order",
+         {{files[0]}, {files[1]}, {files[2]}, {files[3]}, {files[4]}, {files[5]}}},
+        {"the first file last, listed twice",
+         {{files[5], files[1]}, {files[2], files[3]}, {files[4], files[0]}, {files[1]}}},
+    };
     for (const auto& c : cases) {
-        const std::string* path = listings.path_of(c.file);
-        ASSERT_NE(path, nullptr) << c.file;
-        EXPECT_EQ(*path, c.expected) << c.file;
+        pp::listing_paths listings;
+        const auto moves = settled(listings, c.message_files);
+        for (const auto& [file, path] : expected) {
+            const std::string* listed = listings.path_of(file);
+            ASSERT_NE(listed, nullptr) << c.label << ": " << file;
+            EXPECT_EQ(*listed, path) << c.label << ": " << file;
+        }
+        // Whatever moved, no two listings were written under one path, and
+        // each moved to its own.
+        std::unordered_set<std::string> from;
+        for (const auto& [before, after] : moves) {
+            EXPECT_NE(before, after) << c.label;
+            EXPECT_TRUE(from.insert(before).second) << c.label << ": " << before;
+        }
+        EXPECT_EQ(listings.path_of("/s/unknown"), nullptr);
     }
-    EXPECT_EQ(listings.path_of("/s/unknown"), nullptr);
     EXPECT_EQ(pp::listing_paths().path_of("/m1/p/X.java"), nullptr);
+
+    // A file first in a later message file moves the listing written under
+    // its path to the one decided.
+    pp::listing_paths listings;
+    EXPECT_EQ(settled(listings, {{files[0]}, {files[1]}}),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"p/X.java", pp::distinct_path("p/X.java", "/m2/p/X.java", 8)},
+                  {pp::distinct_path("p/X.java", "/m1/p/X.java", 8), "p/X.java"}}));
+    // A file chosen for but not written is none of the run's: the one
+    // written takes the path it would have kept.
+    pp::listing_paths unwritten;
+    unwritten.choose({files[0], files[1]});
+    unwritten.written(files[0].file_name);
+    EXPECT_EQ(unwritten.settle(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {pp::distinct_path("p/X.java", "/m2/p/X.java", 8), "p/X.java"}}));
 }
 
-// The listings of a run follow the history: a file of the inspection before
-// keeps its listing path although the file that had the plain one is gone,
-// and files new together in an earlier inspection keep the order their
-// message files gave them.
+// The listings of a run follow the history, whatever message files list the
+// files: a file of the inspection before keeps its listing path although the
+// file that had the plain one is gone, a new file takes the path of the one
+// gone, and no new file is written under the path of a file of the
+// inspection before that a later message file lists.
 TEST(ListingPaths, FollowTheHistory) {
-    pp::listing_paths listings;
-    EXPECT_FALSE(listings.has_history());
-    listings.set_history({{{"/a/p/X.java", "p/X.java"}, {{1, 1}}},
-                          {{"/b/p/X.java", "p/X.java"}, {{1, 2}}},
-                          {{"/n2/q/Y.java", "q/Y.java"}, {{2, 2}}},
-                          {{"/n1/q/Y.java", "q/Y.java"}, {{2, 2}}}},
-                         2, true);
-    EXPECT_TRUE(listings.has_history());
-    // Y of n2 was listed with the first message file, as now.
-    listings.choose({{"/n2/q/Y.java", "q/Y.java"}, {"/c/p/X.java", "p/X.java"}});
-    listings.choose({{"/b/p/X.java", "p/X.java"}, {"/n1/q/Y.java", "q/Y.java"}});
-    const struct {
-        const char* file;
-        std::string expected;
-    } cases[] = {
+    const std::vector<pp::file_history> history = {{{"/a/p/X.java", "p/X.java"}, {{1, 1}}},
+                                                   {{"/b/p/X.java", "p/X.java"}, {{1, 2}}},
+                                                   {{"/n2/q/Y.java", "q/Y.java"}, {{2, 2}}},
+                                                   {{"/n1/q/Y.java", "q/Y.java"}, {{2, 2}}}};
+    const pp::path_map expected = {
         {"/b/p/X.java", pp::distinct_path("p/X.java", "/b/p/X.java", 8)},
         // new: takes the path of a, gone
         {"/c/p/X.java", "p/X.java"},
-        {"/n2/q/Y.java", "q/Y.java"},
-        {"/n1/q/Y.java", pp::distinct_path("q/Y.java", "/n1/q/Y.java", 8)},
+        {"/n1/q/Y.java", "q/Y.java"},
+        {"/n2/q/Y.java", pp::distinct_path("q/Y.java", "/n2/q/Y.java", 8)},
+        // new beside the two: the first by file name of the new ones
+        {"/m/q/Y.java", pp::distinct_path("q/Y.java", "/m/q/Y.java", 8)},
     };
-    for (const auto& c : cases) {
-        const std::string* path = listings.path_of(c.file);
-        ASSERT_NE(path, nullptr) << c.file;
-        EXPECT_EQ(*path, c.expected) << c.file;
+    const source_file b{"/b/p/X.java", "p/X.java"}, c{"/c/p/X.java", "p/X.java"},
+        n1{"/n1/q/Y.java", "q/Y.java"}, n2{"/n2/q/Y.java", "q/Y.java"},
+        m{"/m/q/Y.java", "q/Y.java"};
+    const std::vector<std::vector<std::vector<source_file>>> groupings = {
+        {{n2, c, m}, {b, n1}},
+        {{b, n1}, {n2, c, m}},
+        {{m}, {n1}, {n2}, {c}, {b}},
+        {{c, b, n1, n2, m}},
+    };
+    for (const auto& message_files : groupings) {
+        pp::listing_paths listings;
+        EXPECT_FALSE(listings.has_history());
+        listings.set_history(history, 2);
+        EXPECT_TRUE(listings.has_history());
+        // Written first: the files of the inspection before under their
+        // paths, the new ones under none of those.
+        for (const auto& files : message_files) listings.choose(files);
+        for (const source_file& f : {b, n1, n2})
+            EXPECT_EQ(*listings.path_of(f.file_name), expected.at(f.file_name)) << f.file_name;
+        EXPECT_NE(*listings.path_of(m.file_name), "q/Y.java");
+        for (const auto& files : message_files)
+            for (const source_file& f : files) listings.written(f.file_name);
+        listings.settle();
+        for (const auto& [file, path] : expected) {
+            const std::string* listed = listings.path_of(file);
+            ASSERT_NE(listed, nullptr) << file;
+            EXPECT_EQ(*listed, path) << file;
+        }
     }
 }
 
 // A file whose eight digits meet another path takes sixteen; when those
 // meet one too, a count follows them until a path is free: choosing never
-// fails, and listing names taken in one message file leave the files of
-// another a name.
+// fails.
 TEST(ListingPaths, LongerDigitsAndThenACount) {
     const std::string eight = pp::distinct_path("p/X.java", "/b/p/X.java", 8);
     const std::string sixteen = pp::distinct_path("p/X.java", "/b/p/X.java", 16);
     {
         pp::listing_paths listings;
-        listings.choose({{"/c/" + eight, eight}});
-        listings.choose({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+        listings.set_history({{{"/c/" + eight, eight}, {{1, 1}}}}, 1);
+        settled(listings, {{{"/c/" + eight, eight}},
+                           {{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}}});
         ASSERT_NE(listings.path_of("/b/p/X.java"), nullptr);
         EXPECT_EQ(*listings.path_of("/b/p/X.java"), sixteen);
     }
@@ -435,8 +505,13 @@ TEST(ListingPaths, LongerDigitsAndThenACount) {
     const std::string second = pp::counted_path("p/X.java", "/b/p/X.java", 2);
     EXPECT_EQ(second, sixteen + "~2");
     pp::listing_paths listings;
-    listings.choose({{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}, {"/e/" + second, second}});
-    listings.choose({{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}});
+    listings.set_history({{{"/c/" + eight, eight}, {{1, 1}}},
+                          {{"/d/" + sixteen, sixteen}, {{1, 1}}},
+                          {{"/e/" + second, second}, {{1, 1}}}},
+                         1);
+    settled(listings,
+            {{{"/c/" + eight, eight}, {"/d/" + sixteen, sixteen}, {"/e/" + second, second}},
+             {{"/a/p/X.java", "p/X.java"}, {"/b/p/X.java", "p/X.java"}}});
     ASSERT_NE(listings.path_of("/b/p/X.java"), nullptr);
     EXPECT_EQ(*listings.path_of("/b/p/X.java"), pp::counted_path("p/X.java", "/b/p/X.java", 3));
     EXPECT_EQ(*listings.path_of("/a/p/X.java"), "p/X.java");
