@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes a report of a source file whose name and package hold the
-# characters that mean something in a URL ("#", "%", "?" and a blank), and
-# checks in headless Chromium that its pages open from the report's lists:
+# characters that mean something in a URL ("#", "%", "?", ":", a backslash
+# and a blank; the name begins as a device would, "c:"), and checks in
+# headless Chromium that its pages open from the report's lists:
 #   url_names_report.sh --trindle TRINDLE --installation DATA_DIR
 # trindle reports the file over a history database and writes the
 # annotation report.  check_report.js then serves the html folder on
@@ -16,8 +17,8 @@ one_file_start url_names_report.sh "$@"
 
 # The names as written.  scenarios/url_names_report.js expects exactly
 # these.
-package='pkg #2 100%?'
-nick='odd #1 50%3F?.adb'
+package='pkg #2\ 100%?'
+nick='c:odd #1 50%3F?.adb'
 procedure='Proc_1'
 module='Units'
 

@@ -1,6 +1,7 @@
 // Click-through scenarios of the report of url_names_report.sh: one source
-// file whose package and file name hold "#", "%", "?" and a blank (and a
-// "%3F" that must not be read as "?").  Each of its pages opens from the
+// file whose package and file name hold "#", "%", "?", ":", a backslash and
+// a blank (and a "%3F" that must not be read as "?", and a "c:" that must
+// not be read as a device).  Each of its pages opens from the
 // report's lists and links: summary, listing, messages, status page and
 // annotation page, and the tab strip follows.
 'use strict';
@@ -11,14 +12,14 @@ const rb = require('../report_browser');
 const {until, frame, popup, loaded, has_class, click} = rb;
 const {pick_link_with_text, pick_message_line_link} = rb;
 
-const PACKAGE = 'pkg #2 100%?';
-const NICK = 'odd #1 50%3F?.adb';
+const PACKAGE = 'pkg #2\\ 100%?';
+const NICK = 'c:odd #1 50%3F?.adb';
 // The page path of the file from the html folder, and the same as the
 // report names it in links: the characters that mean something in a URL
 // as "%XX".
 const REL = PACKAGE + '/' + NICK;
 const as_url = (text) => text.replace(/%/g, '%25').replace(/#/g, '%23').replace(/\?/g, '%3F')
-  .replace(/ /g, '%20');
+  .replace(/ /g, '%20').replace(/:/g, '%3A').replace(/\\/g, '%5C');
 const REL_URL = as_url(REL);
 
 async function window_id(page) {
