@@ -4,7 +4,7 @@
 //   generate_messages --out DIR [--sources DIR] [--source-prefix TEXT]
 //                     [--files N] [--lines N] [--messages N_PER_FILE] [--partitions N]
 //                     [--languages java,ada] [--seed N] [--shift N]
-//                     [--jar-every N] [--il-lines N] [--no-sources]
+//                     [--jar-every N] [--il-lines N] [--copies N] [--no-sources]
 //                     [--record NAME=VALUE]...   (an empty VALUE leaves NAME out)
 //
 // --messages is the count of each source file, not of the inspection:
@@ -13,7 +13,9 @@
 // same files and messages whatever --partitions says (without --jar-every:
 // which Java files lie in the archive follows the order the partitions
 // meet them); the files are dealt round the partitions' message files in
-// turn.  A message file is built in memory before it is written.
+// turn.  --copies N writes the first N files again, with the same package,
+// name and messages, under "copy/" of the source root: one class in two
+// source roots.  A message file is built in memory before it is written.
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,8 @@ int usage() {
            "         [--lines N] [--messages N_PER_FILE] [--partitions N] [--languages java,ada] "
            "[--seed "
            "N]\n"
-           "         [--shift N] [--jar-every N] [--il-lines N] [--no-sources] [--record "
-           "NAME=VALUE]...\n";
+           "         [--shift N] [--jar-every N] [--il-lines N] [--copies N] [--no-sources]\n"
+           "         [--record NAME=VALUE]...\n";
     return 2;
 }
 
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
             d.jar_every = n;
         } else if (arg == "--il-lines") {
             d.il_lines = n;
+        } else if (arg == "--copies") {
+            d.copies = n;
         } else {
             return usage();
         }

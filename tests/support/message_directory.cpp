@@ -399,7 +399,13 @@ written_inspection write_message_directory(const inspection_description& d) {
             if (!value.empty()) record.emplace_back(name, value);
         }
         file.inspection_record(record);
-        for (std::int32_t f = part - 1; f < d.files; f += partitions) {
+        const std::int32_t copies = std::clamp(d.copies, 0, d.files);
+        for (std::int32_t k = part - 1; k < d.files + copies; k += partitions) {
+            // The files, then the copies of the first ones in their root.
+            const bool copy = k >= d.files;
+            const std::int32_t f = copy ? k - d.files : k;
+            const std::string root = copy ? prefix + "/copy" : prefix;
+            const std::filesystem::path source_root = copy ? d.source_root / "copy" : d.source_root;
             const all_source_language lang =
                 d.languages[static_cast<std::size_t>(f) % d.languages.size()];
             const bool java = lang == all_source_language::JAVA_LANGUAGE;
@@ -407,10 +413,10 @@ written_inspection write_message_directory(const inspection_description& d) {
             std::string file_name;
             std::string package_name;
             if (java) {
-                ++java_files;
+                if (!copy) ++java_files;
                 std::string member = "com/acme/" + unit + ".java";
                 package_name = "com.acme";
-                if (d.jar_every > 0 && java_files % d.jar_every == 0) {
+                if (!copy && d.jar_every > 0 && java_files % d.jar_every == 0) {
                     file_name = prefix + "/lib/classes.jar/" + member;
                     if (d.write_sources) {
                         fs::create_directories(d.source_root / "lib");
@@ -418,21 +424,21 @@ written_inspection write_message_directory(const inspection_description& d) {
                                    source_text(lang, unit, d.lines_per_file));
                     }
                 } else {
-                    file_name = prefix + "/" + member;
+                    file_name = root + "/" + member;
                     if (d.write_sources) {
-                        fs::create_directories(d.source_root / "com" / "acme");
-                        std::ofstream(d.source_root / member)
+                        fs::create_directories(source_root / "com" / "acme");
+                        std::ofstream(source_root / member)
                             << source_text(lang, unit, d.lines_per_file);
                     }
                 }
             } else {
                 std::string lower = unit;
                 for (char& c : lower) c = utils::strings::to_lower(c);
-                file_name = prefix + "/ada/" + lower + ".adb";
+                file_name = root + "/ada/" + lower + ".adb";
                 package_name = unit;
                 if (d.write_sources) {
-                    fs::create_directories(d.source_root / "ada");
-                    std::ofstream(d.source_root / "ada" / (lower + ".adb"))
+                    fs::create_directories(source_root / "ada");
+                    std::ofstream(source_root / "ada" / (lower + ".adb"))
                         << source_text(lang, unit, d.lines_per_file);
                 }
             }

@@ -86,6 +86,10 @@ struct inspection_description {
     std::int32_t jar_every = 0;   // every n-th Java file lies in lib/classes.jar (0: none)
     bool write_sources = true;
     std::int32_t il_lines = 1;  // Il_Line children per check
+    // The first `copies` files again, with the same package, name and
+    // messages, in a second source root ("copy" beside the first), dealt
+    // round the message files after the others.
+    std::int32_t copies = 0;
     // Inspection-record attributes replaced (or, with an empty value, left
     // out), by name, letter case ignored.
     attribute_list record_overrides;
