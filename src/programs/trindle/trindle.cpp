@@ -87,6 +87,10 @@ private:
     void open_database();
     void pass_2();
     void read_one_file(int file_number, const std::string& name);
+    // Status 29, and the failure of the output of the partition (or message
+    // file) of that number, or of the run's when 0, in the log or on
+    // standard error.
+    void output_failed(std::int64_t number, const std::string& information);
     void keep_run_settings();
     void apply_options_over_record();
     void html();
@@ -211,21 +215,6 @@ void run_state::read_one_file(int file_number, const std::string& name) {
     utils::storage_management::varying_pools::within_pool in_region(region);
     utils::messages::message_pool messages(intern("Current_File_Pool"));
     bool messages_read = false;
-    // A failure of the file, or a source file of it left out.
-    const auto failed = [&](const std::string& information) {
-        utils::program_exit::update_error_status(errors::recoverable_internal_error);
-        const bool partitioned = is_partitioned_inspection();
-        if (inspection().logging_output) {
-            st::logging::add_to_log_file(partitioned ? "Problem in partition " +
-                                                           image(file_number) + " : " + information
-                                                     : "Problem generating output: " + information);
-        } else {
-            impure::put_line_err(partitioned ? "Error generating output for partition " +
-                                                   image(file_number) + "."
-                                             : std::string("Error generating output."));
-            impure::put_line_err(information);
-        }
-    };
     startup::guarded(
         [&] {
             // The file's messages are listed and in the database when the
@@ -238,8 +227,9 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             messages_read = true;
             const mio::inspection_info_record& result = read.record;
             apply_options_over_record();
+            // A source file of it left out.
             for (const std::exception_ptr& refused : result.refused_files)
-                failed(startup::exception_information(refused));
+                output_failed(file_number, startup::exception_information(refused));
             auto& c = inspection();
             if (!mio::is_empty(result.all_messages) || c.partition_number == last_good_partition_) {
                 if (result.default_lang != st::languages::all_source_language::UNDEFINED_LANGUAGE)
@@ -285,8 +275,23 @@ void run_state::read_one_file(int file_number, const std::string& name) {
         [&](const std::string& information) {
             last_read_failed_ = !messages_read;
             keep_run_settings();
-            failed(information);
+            output_failed(file_number, information);
         });
+}
+
+void run_state::output_failed(std::int64_t number, const std::string& information) {
+    utils::program_exit::update_error_status(errors::recoverable_internal_error);
+    const bool partitioned = is_partitioned_inspection() && number > 0;
+    if (inspection().logging_output) {
+        st::logging::add_to_log_file(partitioned ? "Problem in partition " + image(number) + " : " +
+                                                       information
+                                                 : "Problem generating output: " + information);
+    } else {
+        impure::put_line_err(partitioned
+                                 ? "Error generating output for partition " + image(number) + "."
+                                 : std::string("Error generating output."));
+        impure::put_line_err(information);
+    }
 }
 
 void run_state::pass_2() {
@@ -302,17 +307,8 @@ void run_state::pass_2() {
     }
     // Every file of the run is listed: each listing takes the path the
     // history and the run's files decide for it.
-    startup::guarded(
-        [&] { st::source_listings::move_listings_to_their_paths(listing_paths_); },
-        [&](const std::string& information) {
-            utils::program_exit::update_error_status(errors::recoverable_internal_error);
-            if (inspection().logging_output) {
-                st::logging::add_to_log_file("Problem generating output: " + information);
-            } else {
-                impure::put_line_err("Error generating output.");
-                impure::put_line_err(information);
-            }
-        });
+    startup::guarded([&] { st::source_listings::move_listings_to_their_paths(listing_paths_); },
+                     [&](const std::string& information) { output_failed(0, information); });
 }
 
 void run_state::html() {
@@ -346,20 +342,7 @@ void run_state::html() {
                         *run_context_, p, partition_success_, last_good_partition_);
                 });
             },
-            [&](const std::string& information) {
-                utils::program_exit::update_error_status(errors::recoverable_internal_error);
-                const bool partitioned = is_partitioned_inspection();
-                if (inspection().logging_output) {
-                    st::logging::add_to_log_file(
-                        partitioned ? "Problem in partition " + image(p) + " : " + information
-                                    : "Problem generating output: " + information);
-                } else {
-                    impure::put_line_err(partitioned ? "Error generating output for partition " +
-                                                           image(p) + "."
-                                                     : std::string("Error generating output."));
-                    impure::put_line_err(information);
-                }
-            });
+            [&](const std::string& information) { output_failed(p, information); });
     }
 }
 
