@@ -154,7 +154,7 @@ strings::char_seq format_char_seq(std::string_view template_string, std::string_
 std::string srcpos_image(const message& m) { return srcpos_image(m.srcpos); }
 
 std::string full_srcpos_image(const message& m) {
-    std::string text = files::get_file_name(spellings::string_ref(m.file_name));
+    std::string text = files::last_part(spellings::string_ref(m.file_name));
     text += ':';
     text += srcpos_image(m);
     text += ": ";

@@ -931,7 +931,7 @@ std::string verbose_text(const be_message_kind& kind, const utils::messages::mes
                          procedure_name(kind.callee(), text(kind.callee_module(), "callee_module"),
                                         {.include_module = true, .include_profile = true}));
                     line("callee assertion", field(kind.callee_assertion(), "callee_assertion"));
-                    line("callee file", utils::files::get_file_name(
+                    line("callee file", utils::files::last_part(
                                             field(kind.callee_file_name(), "callee_file_name")));
                     add({"\n    callee precondition index: [",
                          std::to_string(kind.callee_precondition_index()), "]"});

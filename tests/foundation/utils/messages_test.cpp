@@ -486,6 +486,9 @@ TEST(MessagePools, PositionImagesOfMessages) {
     EXPECT_EQ(msg::full_srcpos_image(m), "a.adb:12:5: ");
     const message nowhere = make(msg::info_kind(), "a.adb", msg::null_source_position, "x");
     EXPECT_EQ(msg::full_srcpos_image(nowhere), "a.adb:: ");
+    // Only '/' separates a source file's folders from its name.
+    const message odd = make(msg::info_kind(), "src/c:d\\e.adb", source_position(1, 2), "x");
+    EXPECT_EQ(msg::full_srcpos_image(odd), "c:d\\e.adb:1:2: ");
     const message copy =
         msg::copy_message(make(msg::info_kind(), "a", source_position(1, 1), "x", 4, 5));
     EXPECT_EQ(copy.primary_key, none);

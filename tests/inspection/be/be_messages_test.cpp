@@ -678,6 +678,10 @@ key: p /= null could be in {null})");
     callee precondition index: [2]
     callee srcpos: 40
 key: x >= 0 could be in {-1}-lib/Guard.checkS)");
+    // Only '/' separates the callee file's folders from its name.
+    pre_check.callee_file_name() = intern("src/lib/c:Guard\\1.java");
+    EXPECT_NE(verbose(pre_check).find("\n    callee file: c:Guard\\1.java\n"), std::string::npos)
+        << verbose(pre_check);
 
     ada();
     be_message_kind range = in_widget(S::NUMERIC_RANGE_CHECK);
