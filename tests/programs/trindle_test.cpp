@@ -27,6 +27,7 @@
 #include "support/bundled_example.hpp"
 #include "support/descriptor_contents.hpp"
 #include "support/directory_tree.hpp"
+#include "support/held_lock.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -362,14 +363,7 @@ TEST_F(TrindleRun, OptionsOverTheRecords) {
     EXPECT_NE(text.find("\nInspected approximately 240 lines\n"), std::string::npos) << text;
 }
 
-// The wait of the database lock for the programs started in the scope.
-class lock_wait {
-public:
-    explicit lock_wait(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
-    lock_wait(const lock_wait&) = delete;
-    lock_wait& operator=(const lock_wait&) = delete;
-    ~lock_wait() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
-};
+using test_support::lock_wait;
 
 // The database is locked by the test: trindle takes the lock after the
 // first pass and waits for it, so the message file can be removed before

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/another_user.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
 
@@ -234,20 +235,7 @@ TEST(FileLocking, ALockFileThatCannotBeCreated) {
     fs::permissions(read_only, fs::perms::owner_all);
 }
 
-// Runs `check` as a user who owns nothing here: as the unprivileged user
-// 65534 in a child process when the test runs as root (root may write
-// every file), else in this process.  Whether the check held.
-bool as_another_user(const std::function<bool()>& check) {
-    if (::geteuid() != 0) return check();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool held = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
-        ::_exit(held ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test_support::as_another_user;
 
 // What is at the lock file's place is never opened through a link, nor
 // truncated or given another mode unless it is a lock file: a link (to a
