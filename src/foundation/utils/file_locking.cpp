@@ -282,13 +282,7 @@ void file_lock::share() {
 void file_lock::shutdown_lock() { unlock_file(); }
 
 std::chrono::milliseconds wait_limit() {
-    if (const char* text = std::getenv("TRINDLE_LOCK_WAIT_SECONDS")) {
-        char* end = nullptr;
-        const double seconds = std::strtod(text, &end);
-        if (end != text && *end == '\0' && seconds >= 0 && seconds < 1e7)
-            return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
-    }
-    return default_wait;
+    return os_dep::seconds_from_environment("TRINDLE_LOCK_WAIT_SECONDS", default_wait);
 }
 
 std::string process_key(std::string_view pid, std::string_view host, timing::time start_time) {

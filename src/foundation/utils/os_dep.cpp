@@ -1,6 +1,7 @@
 #include "utils/os_dep.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -247,6 +248,17 @@ std::string get_env_variable(std::string_view name) {
         exceptions::raise_exception<constraint_error>(key + ": environment variable not set");
     }
     return value;
+}
+
+std::chrono::milliseconds seconds_from_environment(const char* name,
+                                                   std::chrono::milliseconds otherwise) {
+    if (const char* text = std::getenv(name)) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && *end == '\0' && seconds >= 0 && seconds < 1e7)
+            return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+    }
+    return otherwise;
 }
 
 std::string default_auditra_env_var() { return "C:\\Program Files\\Quillmark\\Auditra"; }

@@ -2,6 +2,7 @@
 // and address space.  Everything above goes through these operations.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -100,6 +101,11 @@ int append_mode();
 
 // The variable's value; an unset variable raises CONSTRAINT_ERROR.
 std::string get_env_variable(std::string_view name);
+// A wait the environment sets in the variable, as a decimal number of
+// seconds (under 10,000,000); `otherwise` when it is unset or not such a
+// number.
+std::chrono::milliseconds seconds_from_environment(const char* name,
+                                                   std::chrono::milliseconds otherwise);
 std::string default_auditra_env_var();
 // The host name (256-character buffer); the empty text when it fails.
 std::string get_host_name();

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#include "utils/os_dep.hpp"
 
 namespace utils::output::files {
 
@@ -119,15 +122,23 @@ int rewrite_in_place(const place& p) {
     return fd;
 }
 
-// Waits, for a bounded time, until a descriptor opened without waiting
-// (a pipe or a device) takes more; false when it never does.
-bool writable_again(int fd) {
-    constexpr int patience_ms = 30'000;
-    pollfd p{fd, POLLOUT, 0};
-    int n;
-    while ((n = ::poll(&p, 1, patience_ms)) < 0 && errno == EINTR) {
+// Waits until a descriptor opened without waiting (a pipe or a device)
+// takes more, while the file's waits stay within the limit in all; false
+// when it does not take more by then.
+bool writable_again(basic_file& f) {
+    using clock = std::chrono::steady_clock;
+    const clock::duration limit = write_wait_limit();
+    for (;;) {
+        if (f.waited >= limit) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - f.waited).count();
+        pollfd p{f.fd, POLLOUT, 0};
+        const clock::time_point start = clock::now();
+        const int n =
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 24LL * 3600 * 1000)));
+        f.waited += clock::now() - start;
+        if (n > 0) return (p.revents & POLLOUT) != 0;
+        if (n < 0 && errno != EINTR) return false;
     }
-    return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
 // The folders last reached below a guarded folder, by the name that led
@@ -443,6 +454,7 @@ void create(file& f, std::string_view name, opening how) {
     const int fd = opened.fd;
     drop(f.fd);
     f.fd = fd;
+    f.waited = {};
     f.file_name = std::move(path);
     struct stat st {};
     f.created_ = opened.made && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -461,6 +473,7 @@ void append(file& f, std::string_view name) {
     }
     drop(f.fd);
     f.fd = fd;
+    f.waited = {};
     f.file_name = std::move(path);
     f.created_ = false;
 }
@@ -473,7 +486,7 @@ void write(basic_file& f, std::string_view data) {
         if (n < 0) {
             if (errno == EINTR) continue;
             // A pipe or device opened without waiting that is full for now.
-            if (errno == EAGAIN && writable_again(f.fd)) continue;
+            if (errno == EAGAIN && writable_again(f)) continue;
             raise_unfinished(f, ": cannot write", errno);
         }
         // No progress and no error: the device takes nothing more.
@@ -492,5 +505,10 @@ void close(file& f) {
 }
 
 utils::files::timestamp get_timestamp(const file& f) { return f.get_timestamp(); }
+
+std::chrono::milliseconds write_wait_limit() {
+    return os_dep::seconds_from_environment("TRINDLE_WRITE_WAIT_SECONDS",
+                                            std::chrono::milliseconds(30'000));
+}
 
 }  // namespace utils::output::files

@@ -30,7 +30,8 @@
 // - a device (/dev/null, /dev/full) is written as it is: no name leads
 //   from it to a file elsewhere; it is opened without waiting, and so is a
 //   named pipe, which is refused when nothing reads it, so that a run never
-//   waits on something it did not make.
+//   waits on something it did not make.  A pipe or device that takes its
+//   data slowly is waited for at most write_wait_limit() per file in all.
 // Below a guarded folder (the message directory, the history database),
 // every folder on the way to a written file must be a real folder: the
 // guarded folder is opened and each folder below it reached from the one
@@ -42,6 +43,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -68,6 +70,9 @@ public:
     virtual void discard() noexcept {}
 
     int fd = -1;  // -1 when not open
+    // How long the writes to the file have waited, in all, for a pipe or a
+    // device that was full for now.
+    std::chrono::steady_clock::duration waited{};
 };
 
 class file : public basic_file {
@@ -121,8 +126,15 @@ void create(file& f, std::string_view name, opening how = opening::REPLACE);
 // UTILS.CANNOT_CREATE_FILE with name & ": cannot append" and the reason.
 void append(file& f, std::string_view name);
 // Writes all of `data`.  Raises PROGRAM_ERROR with name & ": cannot write"
-// and the reason when the system refuses; the file is discarded first.
+// and the reason when the system refuses; the file is discarded first.  A
+// pipe or device that is full for now is waited for, up to
+// write_wait_limit() for the file in all, however little it takes at a
+// time; then the write fails with the reason the system gave.
 void write(basic_file& f, std::string_view data);
+// How long the writes to one file may wait, in all, for a pipe or a device
+// to take more: 30 seconds, or TRINDLE_WRITE_WAIT_SECONDS of the
+// environment (a decimal number of seconds) where that is set.
+std::chrono::milliseconds write_wait_limit();
 // Closes when open; closing twice is harmless.  Raises PROGRAM_ERROR with
 // name & ": cannot close" and the reason when the system reports a failure
 // (the data may not have reached the file); the file is discarded first.

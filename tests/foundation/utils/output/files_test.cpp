@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -488,6 +489,43 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     utils::output::whole::write_file(m + "/html/com/A.html", "page");
     EXPECT_EQ(read((real / "html/com/A.html").string()), "page");
     ofiles::reset_guarded_folders();
+}
+
+// A pipe whose reader takes a little now and then (4 KiB every 200 ms) is
+// waited for at most the limit in all for one file, however often it
+// takes more, then the write fails with the reason; the next file has its
+// own limit.
+TEST_F(OutputFiles, APipeReadSlowlyIsWaitedForAtMostTheLimitInAll) {
+    ::setenv("TRINDLE_WRITE_WAIT_SECONDS", "1", 1);
+    EXPECT_EQ(ofiles::write_wait_limit(), std::chrono::milliseconds(1000));
+    const std::string p = path("page.html");
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    const int reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> stop{false};
+    std::thread slow([&] {
+        char buffer[4096];
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            (void)!::read(reader, buffer, sizeof buffer);
+        }
+    });
+    std::string message;
+    {
+        ofiles::file f;
+        ofiles::create(f, p);
+        try {
+            ofiles::write(f, std::string(256 * 1024, 'x'));
+        } catch (const utils::program_error& e) {
+            message = e.message();
+        }
+    }
+    stop = true;
+    slow.join();
+    ::close(reader);
+    ::unsetenv("TRINDLE_WRITE_WAIT_SECONDS");
+    EXPECT_EQ(message, " " + p + ": cannot write: Resource temporarily unavailable");
+    EXPECT_EQ(ofiles::write_wait_limit(), std::chrono::milliseconds(30'000));
 }
 
 std::atomic<int> alarms{0};
