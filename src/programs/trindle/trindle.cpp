@@ -359,8 +359,9 @@ void run_state::write_pages(std::int32_t p, const std::function<void()>& write) 
 }
 
 // Whether the failure is a file that the system would not create or
-// write (a full disk, say), or a place the output refuses to write
-// through; the failure names the file and the reason.
+// write (a full disk, say), a folder of the pages that it would not make
+// (one it may not write into, a name too long), or a place the output
+// refuses to write through; the failure names the file and the reason.
 bool is_unwritten_file(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
@@ -370,6 +371,8 @@ bool is_unwritten_file(std::exception_ptr failure) {
         const std::string message = e.message();
         return message.find(": cannot write") != std::string::npos ||
                message.find(": cannot close") != std::string::npos;
+    } catch (const utils::failed& e) {
+        return e.message().starts_with(" mkdir ");
     } catch (...) {
     }
     return false;

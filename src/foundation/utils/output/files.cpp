@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,12 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     std::size_t length = 0;
     const guarded* g = guarding(name, length);
     if (g == nullptr) return;
+    // A name the system would not take whole is not taken part by part
+    // either: nothing could be looked at or opened by it afterwards.
+    if (name.size() >= PATH_MAX) {
+        error_ = ENAMETOOLONG;
+        return;
+    }
     std::size_t end = name.size();
     while (end > length + 1 && name[end - 1] == '/') --end;
     const std::size_t last = name.rfind('/', end - 1);
