@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/directory_tree.hpp"
+#include "support/held_lock.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -124,17 +125,32 @@ public:
     // Runs trindle on `messages` while `folder` and a link at `link` to
     // `target` are swapped; `outside` describes the tree that must not
     // change.  Gives that tree after the run.
+    // With `lock` (the database's lock file), the run is started while the
+    // test holds that lock and the racer only once the run waits for it:
+    // the run has opened the folders it was given by then.
     template <typename Outside>
     std::map<std::string, std::string> run(const fs::path& messages, const fs::path& folder,
                                            const fs::path& link, const fs::path& target,
-                                           Outside outside) {
+                                           Outside outside, const fs::path& lock = {}) {
         const auto before = outside();
         test_support::process_result p;
         bool hung = false;
-        {
+        if (lock.empty()) {
             folder_swapper swapper(folder, link, target);
             p = run_at_most({messages.string()}, std::chrono::seconds(60), hung);
             swaps_ += swapper.stop();
+        } else {
+            test_support::program_held_at_lock held(lock.string(), trindle_program,
+                                                    {messages.string()});
+            EXPECT_TRUE(held.waiting());
+            folder_swapper swapper(folder, link, target);
+            held.release();
+            p = held.program().wait();
+            swaps_ += swapper.stop();
+            // The folder back at its name: the look at the tree outside
+            // names a link by where it leads.
+            if (fs::is_symlink(folder))
+                ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
         }
         EXPECT_FALSE(hung) << p.err;
         ++runs_;
@@ -269,6 +285,40 @@ TEST_F(OutputRace, NoRunWritesThroughAFolderSwappedForALink) {
             std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
             raced.run(messages(), r.folder, racer() / "link", victims() / "folder",
                       [this] { return outside(); });
+        }
+        raced.check();
+    }
+}
+
+// The message directory or the database folder itself is swapped with a
+// link to an outside folder (holding what it holds) as fast as it goes,
+// from the moment the run has opened it (it waits for the database lock
+// then) to its end: the run goes on in the folder it opened, wherever
+// that is moved, and nothing outside is created, changed or removed.
+TEST_F(OutputRace, NoRunWritesThroughATopFolderSwappedForALink) {
+    make_report(true);
+    if (HasFatalFailure()) return;
+    struct row {
+        const char* what;
+        fs::path folder;  // swapped
+        fs::path like;    // what the outside folder holds at first
+    };
+    const std::vector<row> rows = {
+        {"the message directory", messages(), kept_messages()},
+        {"the database folder", database(), kept_database()},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        raced_runs_of raced(r.what);
+        while (raced.go_on()) {
+            restore();
+            fs::remove_all(victims());
+            fs::create_directories(victims());
+            fs::copy(r.like, victims() / "folder", fs::copy_options::recursive);
+            std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
+            raced.run(
+                messages(), r.folder, racer() / "link", victims() / "folder",
+                [this] { return outside(); }, database() / "DB_Lock");
         }
         raced.check();
     }

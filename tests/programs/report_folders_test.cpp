@@ -1,7 +1,10 @@
-// Where a run's report lands when the folders it writes into are not what
-// it takes them for: a package folder whose name the system does not
-// take, an html folder the run may not write.  Every failure names the
-// folder and why.
+// Where a run's report lands when the folders it writes into change while
+// it runs: the message directory or the database folder swapped for a link
+// by another user who may write in their parent, a folder of the report
+// moved away by its owner, a package folder whose name the system does not
+// take, an html folder the run may not write.  Nothing is written where
+// the names lead after a swap, and a run that ends well wrote its report
+// at the names the user gave; every failure names the folder and why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +24,7 @@
 
 #include "support/another_user.hpp"
 #include "support/directory_tree.hpp"
+#include "support/held_lock.hpp"
 #include "support/held_page.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
@@ -35,6 +39,12 @@ using test_support::scratch_directory;
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
+
+std::string moved_line(const fs::path& folder) {
+    return folder.string() +
+           " is no longer the folder this run wrote into: it was moved or "
+           "replaced while the run went on.\n";
+}
 
 class ReportFolders : public test_support::program_run_test {
 protected:
@@ -76,6 +86,117 @@ protected:
         return p;
     }
 };
+
+// The run waits for the database lock, which the test holds; meanwhile a
+// user who may write in the shared folder moves the message directory (or
+// the database folder) away and puts a link to another folder of the
+// running user's at its name, one that holds a copy of it.  The run goes on in the folders it opened:
+// the other folder gets nothing (no log, no page, no database, nothing of
+// the annotation report, which trindle's child writes), the report and
+// the history are whole in the folder moved away, and the run ends with
+// status 29, naming the folder that is no longer at its name.
+TEST_F(ReportFolders, ATopFolderSwappedForALinkChangesNothingTheRunWrites) {
+    if (!test_support::can_act_as_another_user())
+        GTEST_SKIP() << "the folders are swapped by another user: needs root to become one";
+    struct row {
+        const char* what;
+        fs::path folder;
+    };
+    const std::vector<row> rows = {
+        {"the message directory", messages()},
+        {"the database folder", database()},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        write_inspection({12, 12, 3}, true, true);
+        ASSERT_EQ(run_at_most(std::chrono::seconds(120)).status, 0);
+        // The other folder holds what the swapped one does: a run that
+        // reached it by the name would find what it looks for there.
+        fs::remove(other());
+        fs::copy(r.folder, other(), fs::copy_options::recursive);
+        fs::remove(other() / "DB_Lock");
+        const auto before = test_support::tree_of(other());
+        const fs::path away = r.folder.string() + ".away";
+
+        test_support::process_result p;
+        {
+            test_support::program_held_at_lock held((database() / "DB_Lock").string(),
+                                                    trindle_program, {messages().string()});
+            ASSERT_TRUE(held.waiting());
+            ASSERT_TRUE(test_support::as_another_user([&] {
+                return ::rename(r.folder.c_str(), away.c_str()) == 0 &&
+                       ::symlink(other().c_str(), r.folder.c_str()) == 0;
+            }));
+            held.release();
+            p = held.program().wait();
+        }
+
+        EXPECT_EQ(test_support::changes(before, test_support::tree_of(other())), "");
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_NE(p.err.find(moved_line(r.folder)), std::string::npos) << p.err;
+        const fs::path msgs = r.folder == messages() ? away : messages();
+        const fs::path db = r.folder == database() ? away : database();
+        // Both runs logged their annotation reports there, and stored their
+        // inspections there.
+        const std::string log = read(msgs / "Inspection.log");
+        const std::string done = "Annotation report done at ";
+        EXPECT_NE(log.find(done), log.rfind(done)) << log;
+        const std::string inspections = read(db / "DB" / "Inspections.xml");
+        const std::string record = "<Inspection_Record ";
+        EXPECT_NE(inspections.find(record), inspections.rfind(record));
+        EXPECT_TRUE(fs::is_regular_file(msgs / "html" / "annotations-overview.html"));
+    }
+}
+
+// The owner moves html/ away and makes a new, empty one while a rerun
+// writes its pages; the run is held at one of them meanwhile.  A run that
+// went on writing into the folder it holds would leave the report where
+// the user does not look: it ends with status 29 and names html/ as a
+// folder no longer at its name, whether it was at its top pages or in a
+// package folder (which it must not take for a folder that exists).
+TEST_F(ReportFolders, AFolderMovedAwayWhileTheRunWritesIntoItIsNamed) {
+    write_inspection({120, 12, 3}, false, false);
+    ASSERT_EQ(run_at_most(std::chrono::seconds(120)).status, 0);
+    const fs::path html = messages() / "html";
+    // The largest page of a package folder, which the run writes as one of
+    // many pages of packages.
+    fs::path package_page;
+    for (const auto& entry : fs::recursive_directory_iterator(html))
+        if (entry.is_regular_file() && entry.path().parent_path() != html &&
+            (package_page.empty() || entry.file_size() > fs::file_size(package_page)))
+            package_page = entry.path();
+    ASSERT_GT(fs::file_size(package_page), 8192u);
+    ASSERT_GT(fs::file_size(html / "overview.html"), 8192u);
+    struct row {
+        const char* what;
+        fs::path page;
+    };
+    const std::vector<row> rows = {
+        {"while the top pages are written", html / "overview.html"},
+        {"while the package pages are written", package_page},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(messages() / "html.old");
+        test_support::process_result p;
+        {
+            test_support::held_page hold(r.page);
+            test_support::running_program run(trindle_program, {messages().string()});
+            ASSERT_TRUE(hold.reached(std::chrono::seconds(60))) << run.error_so_far();
+            fs::rename(html, messages() / "html.old");
+            fs::create_directory(html);
+            hold.release();
+            p = run.wait();
+        }
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_NE(p.err.find(moved_line(html)), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find("File exists"), std::string::npos) << p.err;
+        // The next run writes the report where it belongs.
+        fs::remove(r.page);
+        EXPECT_EQ(run_at_most(std::chrono::seconds(120)).status, 0);
+        EXPECT_TRUE(fs::is_regular_file(html / "index.html"));
+    }
+}
 
 // A package whose folder's name is longer than the system takes (4,243
 // characters, in parts the system takes one by one) gets no folder: the

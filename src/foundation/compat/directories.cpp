@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "utils/output/files.hpp"
+
 namespace compat::directories {
 
 namespace {
@@ -39,8 +41,11 @@ removal_call& directory_removal() {
     return call;
 }
 
+// The entry itself, not what a link there leads to; one in a guarded
+// folder is looked at from the folder's handle.
 bool entry_status(std::string_view name, struct stat& status) {
-    return ::lstat(entry_name(name).c_str(), &status) == 0;
+    const utils::output::files::reached at = utils::output::files::reach(entry_name(name));
+    return ::fstatat(at.folder, at.rest.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Removes entry `leaf` of the open folder `folder` (`shown` is its whole

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "utils/output/files.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/strings.hpp"
 
@@ -130,12 +131,15 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
     constexpr int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = -1;
     bool made = false;
+    // A lock file in a guarded folder is opened from the folder's handle.
+    const output::files::reached at = output::files::reach(name);
+    const char* const leaf = at.rest.c_str();
     for (int attempt = 1; fd < 0 && attempt <= attempts; ++attempt) {
-        fd = ::open(name.c_str(), O_RDWR | flags);
+        fd = ::openat(at.folder, leaf, O_RDWR | flags);
         if (fd >= 0) break;
         if (errno == ENOENT) {
             if (kind == lock_kind::SHARED) return -1;
-            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+            fd = ::openat(at.folder, leaf, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
             made = fd >= 0;
             if (fd >= 0 || errno == EEXIST) continue;
         }
@@ -146,7 +150,7 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
             exceptions::raise_exception<cannot_create_file>(
                 name + ": cannot open the lock file: " + std::strerror(error));
         if (kind == lock_kind::SHARED) {
-            fd = ::open(name.c_str(), O_RDONLY | flags);
+            fd = ::openat(at.folder, leaf, O_RDONLY | flags);
             if (fd >= 0) break;
             if (errno == ELOOP) refuse(name, " is a symbolic link, not a lock file");
             return -1;
@@ -154,7 +158,8 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
         const std::string folder = name.find('/') == std::string::npos
                                        ? std::string(".")
                                        : name.substr(0, std::max<std::size_t>(name.rfind('/'), 1));
-        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
+        const output::files::reached folder_at = output::files::reach(folder);
+        if (::faccessat(folder_at.folder, folder_at.rest.c_str(), W_OK, AT_EACCESS) == 0)
             refuse(name, " cannot be opened for writing" + exceptions::system_reason(error));
         return -1;
     }

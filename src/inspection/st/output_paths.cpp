@@ -88,7 +88,11 @@ const run_paths& current() {
     return *the_paths();
 }
 
-void reset() { the_paths().reset(); }
+void reset() {
+    the_paths().reset();
+    // A run started afresh opens its folders afresh.
+    utils::output::files::reset_guarded_folders();
+}
 
 void check_package_name(std::string_view package_name) {
     constexpr std::string_view attribute = "Package_Name";

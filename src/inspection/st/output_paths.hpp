@@ -56,14 +56,15 @@ private:
 };
 
 // Sets the run's paths from the message directory of the command line,
-// and guards it: no file is written below it through a symbolic link
-// (utils::output::files::guard_folder).
+// and guards it: it is opened once and held, and no file is written below
+// it through a symbolic link (utils::output::files::guard_folder).
 void set_message_directory(std::string_view message_directory);
 // Whether they are set.
 bool is_set();
 // The run's paths; a PROGRAM_ERROR before they are set.
 const run_paths& current();
-// For tests and a fresh configuration: no paths set.
+// For tests and a fresh configuration: no paths set, and no folder guarded
+// or held (utils::output::files::reset_guarded_folders).
 void reset();
 
 // The checks of the names that come from the input; each raises

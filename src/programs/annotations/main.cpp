@@ -214,6 +214,7 @@ void annotations() {
             }
         });
 
+    startup::check_folders_written();
     if (c.logging_output) {
         st::logging::add_to_log_file("Annotation report done at " + now_image());
         st::logging::close_log_file();

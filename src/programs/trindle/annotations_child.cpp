@@ -11,6 +11,7 @@
 #include "utils/command_line.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/processes.hpp"
+#include "utils/output/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 
@@ -74,6 +75,9 @@ void run_annotations_subprocess() {
     int status = 0;
     try {
         const utils::string_lists::string_list command = construct_annotations_command_line();
+        // The child is part of the run: it reaches the folders this
+        // process holds, whatever their names lead to by now.
+        const utils::output::files::folders_for_child handed;
         status = utils::files::run_process(command);
         if (status == -1)
             utils::exceptions::raise_exception<utils::command_failed>(

@@ -530,6 +530,7 @@ void run_state::run() {
         run_annotations_subprocess();
     }
     check_expected_statistics();
+    startup::check_folders_written();
     closing_lines();
     utils::program_exit::exit_program();
 }

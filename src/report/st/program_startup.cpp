@@ -14,6 +14,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
+#include "utils/output/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management.hpp"
@@ -302,6 +303,15 @@ void put_progress(std::string_view text) {
 void clear_progress_line() {
     if (inspection().minimize_screen_output) return;
     impure::put_string("\r" + std::string(79, ' ') + "\r");
+}
+
+void check_folders_written() {
+    const std::string moved = utils::output::files::moved_folder();
+    if (moved.empty()) return;
+    const std::string line = utils::output::files::moved_folder_message(moved) + ".";
+    if (inspection().logging_output) logging::add_to_log_file(line);
+    impure::put_line_err(line);
+    utils::program_exit::update_error_status(errors::recoverable_internal_error);
 }
 
 }  // namespace st::program_startup

@@ -149,4 +149,11 @@ void add_one_file_info_to_db(
 void put_progress(std::string_view text);
 void clear_progress_line();
 
+// At the end of a run: each folder the run wrote into must still be at
+// its name (utils::output::files::moved_folder).  One that is not (moved
+// away or replaced meanwhile, so that what was written there is not where
+// the user looks) is named on standard error, and in the log with logging
+// on, and the status becomes 29.
+void check_folders_written();
+
 }  // namespace st::program_startup

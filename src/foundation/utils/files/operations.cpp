@@ -31,10 +31,12 @@ output::streams::stream*& log_stream() {
 }
 
 // Status of the named file, following symbolic links; false when there is
-// none (or the name cannot name a file: it holds a NUL byte).
+// none (or the name cannot name a file: it holds a NUL byte).  A name in a
+// guarded folder is looked at from the folder's handle.
 bool file_status(std::string_view name, struct stat& status) {
     if (name.find('\0') != std::string_view::npos) return false;
-    return ::stat(std::string(name).c_str(), &status) == 0;
+    const output::files::reached at = output::files::reach(name);
+    return ::fstatat(at.folder, at.rest.c_str(), &status, 0) == 0;
 }
 
 void make_with_parents(const std::string& m, int& level) {
@@ -190,10 +192,10 @@ void delete_tree(std::string_view name) {
             const output::files::place p(name);
             compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
         } catch (...) {
-            output::files::forget_held_folders();
+            output::files::forget_folder(name);
             throw;
         }
-        output::files::forget_held_folders();
+        output::files::forget_folder(name);
     } else {
         delete_file(name);
     }

@@ -17,7 +17,8 @@ namespace utils::files {
 
 int os_open_read(std::string_view name) {
     const std::string n(name);
-    const int fd = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
+    const output::files::reached at = output::files::reach(n);
+    const int fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         exceptions::raise_exception<file_not_found>(n + ": cannot open" +

@@ -1,7 +1,8 @@
 #include "utils/files/wildcards.hpp"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/glob_patterns.hpp"
+#include "utils/output/files.hpp"
 
 namespace utils::files {
 
@@ -25,9 +27,19 @@ struct dir_closer {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
-bool is_directory_entry(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Lists a folder; one in a guarded folder is opened from the folder's
+// handle.  Null with errno set on failure.
+DIR* open_listing(const std::string& dir) {
+    const output::files::reached at = output::files::reach(dir);
+    const int fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1) return nullptr;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return listing;
 }
 
 void visit(const std::string& dir, std::string_view pattern, bool walk_subdirectories,
@@ -57,7 +69,7 @@ void unordered_expand_wildcard(std::string_view dir_name, std::string_view patte
                                bool include_dir, bool optional, name_list& result) {
     const glob_patterns::pattern compiled(pattern);
     const std::string dir(dir_name);
-    std::unique_ptr<DIR, dir_closer> listing(::opendir(dir.empty() ? "." : dir.c_str()));
+    std::unique_ptr<DIR, dir_closer> listing(open_listing(dir.empty() ? "." : dir));
     if (!listing) {
         // Out of memory or descriptors, the directory may well hold matches:
         // that is no "file not found" but a failure with its reason.
@@ -85,7 +97,7 @@ void unordered_subdirectories(std::string_view dir_name, name_list& result) {
     name_list entries;
     unordered_expand_wildcard(dir_name, "*", true, true, entries);
     for (auto& entry : entries)
-        if (is_directory_entry(entry)) result.push_back(std::move(entry));
+        if (is_directory(entry)) result.push_back(std::move(entry));
 }
 
 void expand_wildcard(std::string_view dir_name, std::string_view pattern, bool walk_subdirectories,

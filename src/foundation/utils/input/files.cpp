@@ -1,4 +1,5 @@
 #include "utils/input/files.hpp"
+#include "utils/output/files.hpp"
 
 #include "utils/utils.hpp"
 
@@ -84,8 +85,10 @@ void file::move_index(std::int64_t by) {
 void open(file& f, std::string_view name) {
     std::string path(name);
     int fd;
+    // A file in a guarded folder is read from the folder's handle.
+    const utils::output::files::reached at = utils::output::files::reach(path);
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) {
         // A missing file needs no more words; any other refusal says why.

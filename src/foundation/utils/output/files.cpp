@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "utils/os_dep.hpp"
@@ -52,9 +54,28 @@ void drop(int& fd) {
 
 // ------------------------------------------------------- written places
 
+// The device and inode number of an entry: what it is, wherever its name.
+struct identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const identity&) const = default;
+};
+
+identity identity_of(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 struct guarded {
     std::string folder;
     bool itself_too = false;
+    // The folder's handle from its first opening on, and what it was then.
+    int fd = -1;
+    identity opened;
+    // Whether the run wrote, made or removed anything below it.
+    bool written = false;
+    // The folders below it that written names were reached through, by
+    // their way below it ("html/pk0"), as each was when first reached.
+    std::map<std::string, identity> reached;
 };
 
 std::vector<guarded>& guarded_folders() {
@@ -71,9 +92,9 @@ constexpr std::string_view through_link = " is a symbolic link; nothing is writt
 // The guarded folder that `name` lies below, the innermost when several
 // do; null for a name outside every guarded folder.  `length` is the
 // length of the folder's part of the name.
-const guarded* guarding(std::string_view name, std::size_t& length) {
-    const guarded* found = nullptr;
-    for (const guarded& g : guarded_folders()) {
+guarded* guarding(std::string_view name, std::size_t& length) {
+    guarded* found = nullptr;
+    for (guarded& g : guarded_folders()) {
         const std::size_t n = g.folder == "/" ? 0 : g.folder.size();
         if (name.size() > n && name.starts_with(std::string_view(g.folder).substr(0, n)) &&
             name[n] == '/' && (found == nullptr || n >= length)) {
@@ -89,6 +110,105 @@ const guarded* guarding(std::string_view name, std::size_t& length) {
 constexpr int place_attempts = 8;
 constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int way_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The handles that the process which started this one handed it, by the
+// name of the folder each is held for (see folders_for_child): the
+// environment names each as "<descriptor>:<length of the name>:<name>".
+constexpr const char* handed_folders_variable = "TRINDLE_HANDED_FOLDERS";
+
+struct handed_folder {
+    std::string folder;
+    int fd = -1;
+};
+
+// The folders handed to this process, taken from the environment when it
+// names any (and no longer named there, so not handed on to a child of
+// this process in turn).
+std::vector<handed_folder>& handed_folders() {
+    static auto& handed = *new std::vector<handed_folder>();
+    const char* text = std::getenv(handed_folders_variable);
+    if (text == nullptr) return handed;
+    const std::string value(text);
+    ::unsetenv(handed_folders_variable);
+    std::size_t at = 0;
+    const auto number = [&](long long& n) {
+        const std::size_t colon = value.find(':', at);
+        if (colon == std::string::npos || colon == at || colon - at > 9) return false;
+        n = 0;
+        for (std::size_t i = at; i < colon; ++i) {
+            if (value[i] < '0' || value[i] > '9') return false;
+            n = n * 10 + (value[i] - '0');
+        }
+        at = colon + 1;
+        return true;
+    };
+    while (at < value.size()) {
+        long long fd = 0;
+        long long length = 0;
+        if (!number(fd) || !number(length) || static_cast<std::size_t>(length) > value.size() - at)
+            break;
+        std::string folder = value.substr(at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+        // Only an open folder is taken; whatever else the number names is
+        // left alone.
+        struct stat st {};
+        if (fd > 2 && ::fstat(static_cast<int>(fd), &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            handed.push_back({std::move(folder), static_cast<int>(fd)});
+        }
+    }
+    return handed;
+}
+
+// The guarded folder's handle: opened by the name the user gave at its
+// first use, when it exists, and never by that name again.  -1 with errno
+// set while it cannot be opened.
+int top_of(guarded& g) {
+    if (g.fd != -1) return g.fd;
+    const int fd = ::open(g.folder.c_str(), way_flags & ~(g.itself_too ? 0 : O_NOFOLLOW));
+    if (fd == -1) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    g.fd = fd;
+    g.opened = identity_of(st);
+    return fd;
+}
+
+// The guarded folder that is `name` itself, or null.
+guarded* guarded_itself(std::string_view name) {
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    for (guarded& g : guarded_folders())
+        if (g.folder == name) return &g;
+    return nullptr;
+}
+
+// The parts of a way below a guarded folder, without empty and "." parts.
+std::vector<std::string_view> parts_of(std::string_view way) {
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at <= way.size()) {
+        std::size_t next = way.find('/', at);
+        if (next == std::string_view::npos) next = way.size();
+        const std::string_view part = way.substr(at, next - at);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        at = next + 1;
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += '/';
+        text += parts[i];
+    }
+    return text;
+}
 
 // Opens what is at the name as it is, never through a link and never
 // waiting for a reader or a device.  -1 with errno set on failure, EAGAIN
@@ -146,8 +266,8 @@ bool writable_again(basic_file& f) {
 // to them: most names written lie in a folder written into a moment
 // before, which is then not walked down to again.  A handle stays on the
 // folder it reached, wherever that folder is moved; the run's own renames
-// and tree removals drop every handle, and a folder found gone since is
-// walked down to anew (see at_place).
+// and tree removals drop every handle, and an act that fails through one
+// looks whether its folder is still at its name (see at_place).
 struct held_folder {
     std::string name;
     int fd = -1;
@@ -178,9 +298,32 @@ void hold(std::string_view name, int fd) {
     h.fd = fd;
 }
 
-// Acts on the place of `name`; when the act finds nothing there (ENOENT)
-// through a held folder, that folder may be gone since: the handles are
-// dropped and the act is done once more from a fresh walk.
+// The folder that `name` lies in, as its way leads there now from the
+// guarded folder's handle (no handle kept is used), and as `held` (a
+// handle kept for that way) holds it: the way's name when the two differ.
+std::string moved_way(std::string_view name, int held) {
+    struct stat was {};
+    if (::fstat(held, &was) != 0) return {};
+    forget_held_folders();
+    std::size_t end = name.size();
+    while (end > 1 && name[end - 1] == '/') --end;
+    const std::string way(name.substr(0, name.rfind('/', end - 1)));
+    struct stat now {};
+    try {
+        const place fresh(name);
+        if (fresh.error() == 0 && ::fstat(fresh.folder(), &now) == 0 &&
+            identity_of(now) == identity_of(was))
+            return {};
+    } catch (const utils::cannot_create_file&) {
+        // A link on the way now: the folder held is not at its name.
+    }
+    return way;
+}
+
+// Acts on the place of `name`.  When the act fails through a kept handle,
+// that folder may have been moved away or removed since: a folder no
+// longer at its name is refused (naming it), and the act is done once
+// more from a fresh walk when it found nothing at the name there.
 template <typename Act>
 int at_place(std::string_view name, Act act) {
     for (int round = 1;; ++round) {
@@ -190,8 +333,12 @@ int at_place(std::string_view name, Act act) {
             return -1;
         }
         const int result = act(p);
-        if (result != -1 || errno != ENOENT || !p.held() || round == 2) return result;
-        forget_held_folders();
+        if (result != -1 || !p.kept() || round == 2) return result;
+        const int error = errno;
+        if (const std::string way = moved_way(name, p.folder()); !way.empty())
+            refuse_place(way, moved_folder_message(way).substr(way.size()));
+        errno = error;
+        if (error != ENOENT) return result;
     }
 }
 
@@ -205,9 +352,33 @@ void forget_held_folders() {
     }
 }
 
+void forget_folder(std::string_view name) {
+    forget_held_folders();
+    // A guarded folder that the run removed or moved itself is opened
+    // afresh at its next use.
+    if (guarded* itself = guarded_itself(name); itself != nullptr && itself->fd != -1) {
+        ::close(itself->fd);
+        itself->fd = -1;
+        itself->written = false;
+        itself->reached.clear();
+    }
+    std::size_t length = 0;
+    guarded* g = guarding(name, length);
+    if (g == nullptr) return;
+    const std::vector<std::string_view> parts = parts_of(name.substr(length));
+    const std::string way = joined(parts, parts.size());
+    auto& reached = g->reached;
+    for (auto at = reached.lower_bound(way); at != reached.end();) {
+        if (!at->first.starts_with(way) ||
+            (at->first.size() > way.size() && at->first[way.size()] != '/'))
+            break;
+        at = reached.erase(at);
+    }
+}
+
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     std::size_t length = 0;
-    const guarded* g = guarding(name, length);
+    guarded* g = guarding(name, length);
     if (g == nullptr) return;
     // A name the system would not take whole is not taken part by part
     // either: nothing could be looked at or opened by it afterwards.
@@ -219,6 +390,7 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     while (end > length + 1 && name[end - 1] == '/') --end;
     const std::size_t last = name.rfind('/', end - 1);
     const std::string_view way = name.substr(0, last);
+    g->written = true;
     if (const int fd = held_handle(way); fd != -1) {
         const std::string_view part = name.substr(last + 1, end - last - 1);
         if (part == "..")
@@ -226,24 +398,26 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
         leaf_ = part.empty() ? std::string(".") : std::string(part);
         folder_ = fd;
         held_ = true;
+        kept_ = true;
         return;
     }
-    // The guarded folder is opened by the name the user gave; below it,
-    // each part is reached from the handle of the one above.
-    const std::string top = g->folder;
-    int fd = ::open(top.c_str(), way_flags & ~(g->itself_too ? 0 : O_NOFOLLOW));
-    if (fd == -1) {
+    // The guarded folder is held from its first opening; below it, each
+    // part is reached from the handle of the one above.
+    const int top = top_of(*g);
+    if (top == -1) {
         error_ = errno;
         struct stat st {};
-        if (g->itself_too && ::lstat(top.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            refuse_place(top, through_link);
+        if (g->itself_too && ::lstat(g->folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            refuse_place(g->folder, through_link);
         return;
     }
-    // Closes the folder held and refuses the way up to `next`.
+    int fd = top;
+    // Closes the folder reached and refuses the way up to `next`.
     const auto refuse = [&](std::size_t next, std::string_view why) {
-        ::close(fd);
+        if (fd != top) ::close(fd);
         refuse_place(name.substr(0, next), why);
     };
+    std::string below_top;  // the way from the guarded folder
     std::size_t at = length;
     while (true) {
         while (at < end && name[at] == '/') ++at;
@@ -263,22 +437,55 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
                 if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                     S_ISLNK(st.st_mode))
                     refuse(next, through_link);
-                ::close(fd);
+                if (fd != top) ::close(fd);
                 error_ = error;
                 return;
             }
-            ::close(fd);
+            if (fd != top) ::close(fd);
             fd = below;
+            if (!below_top.empty()) below_top += '/';
+            below_top += part;
         }
         at = next;
     }
     folder_ = fd;
-    hold(way, fd);
     held_ = true;
+    // The guarded folder's own handle stays its own.
+    if (fd == top) return;
+    // The folder reached is looked for at its name again at the end (see
+    // moved_folder): as it is now.
+    if (!g->reached.contains(below_top)) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) g->reached.emplace(below_top, identity_of(st));
+    }
+    hold(way, fd);
+    kept_ = true;
 }
 
 place::~place() {
     if (folder_ >= 0 && !held_) ::close(folder_);
+}
+
+reached reach(std::string_view name) {
+    if (name.find('\0') == std::string_view::npos) {
+        std::size_t length = 0;
+        guarded* g = guarding(name, length);
+        std::string_view rest = ".";
+        if (g != nullptr) {
+            rest = name.substr(length);
+            while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+            if (rest.empty()) rest = ".";
+        } else {
+            g = guarded_itself(name);
+        }
+        if (g != nullptr) {
+            const int saved = errno;
+            const int top = top_of(*g);
+            errno = saved;
+            if (top != -1) return {top, std::string(rest)};
+        }
+    }
+    return {AT_FDCWD, std::string(name)};
 }
 
 void guard_folder(std::string_view folder, bool itself_too) {
@@ -287,16 +494,39 @@ void guard_folder(std::string_view folder, bool itself_too) {
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (f.empty()) return;
     auto& folders = guarded_folders();
-    for (guarded& g : folders)
-        if (g.folder == f) {
-            g.itself_too = g.itself_too || itself_too;
+    guarded* g = nullptr;
+    for (guarded& each : folders)
+        if (each.folder == f) {
+            each.itself_too = each.itself_too || itself_too;
+            g = &each;
+        }
+    if (g == nullptr) {
+        folders.push_back({});
+        g = &folders.back();
+        g->folder = std::move(f);
+        g->itself_too = itself_too;
+    }
+    if (g->fd != -1) return;
+    // The handle the process that started this one holds on the folder of
+    // that name, else the folder at the name now.
+    for (handed_folder& h : handed_folders()) {
+        struct stat st {};
+        if (h.fd != -1 && h.folder == g->folder && ::fstat(h.fd, &st) == 0) {
+            g->fd = h.fd;
+            g->opened = identity_of(st);
+            h.fd = -1;
             return;
         }
-    folders.push_back({std::move(f), itself_too});
+    }
+    const int saved = errno;
+    (void)top_of(*g);
+    errno = saved;
 }
 
 void reset_guarded_folders() {
     forget_held_folders();
+    for (guarded& g : guarded_folders())
+        if (g.fd != -1) ::close(g.fd);
     guarded_folders().clear();
 }
 
@@ -326,8 +556,9 @@ int remove_entry(std::string_view name) {
 }
 
 int rename_entry(std::string_view old_name, std::string_view new_name) {
-    // A folder moved leaves a handle held under its old name: all go.
-    forget_held_folders();
+    // A folder moved leaves a handle held under its old name: all go, and
+    // what the run reached below it is no longer looked for there.
+    forget_folder(old_name);
     const place from(old_name);
     const place to(new_name);
     if (from.error() != 0 || to.error() != 0) {
@@ -355,6 +586,78 @@ void remove_if_same(std::string_view name, unsigned long long device,
     } catch (...) {
         // A way that became a link meanwhile: nothing is removed through it.
     }
+}
+
+std::string moved_folder_message(std::string_view folder) {
+    return with(folder,
+                " is no longer the folder this run wrote into: it was moved or replaced while "
+                "the run went on");
+}
+
+std::string moved_folder() {
+    for (guarded& g : guarded_folders()) {
+        if (g.fd == -1 || !g.written) continue;
+        // The guarded folder, looked at by its name as at its first opening.
+        const int now = ::open(g.folder.c_str(), way_flags & ~(g.itself_too ? 0 : O_NOFOLLOW));
+        struct stat st {};
+        const bool same = now != -1 && ::fstat(now, &st) == 0 && identity_of(st) == g.opened;
+        if (now != -1) ::close(now);
+        if (!same) return g.folder;
+        // Below it, each folder from the one above, never through a link;
+        // the handles of the way down are kept from one folder to the next.
+        std::vector<int> way{g.fd};
+        std::vector<std::string_view> open_parts;
+        std::string moved;
+        for (const auto& [below, was] : g.reached) {
+            const std::vector<std::string_view> parts = parts_of(below);
+            std::size_t common = 0;
+            while (common < open_parts.size() && common < parts.size() &&
+                   open_parts[common] == parts[common])
+                ++common;
+            while (open_parts.size() > common) {
+                ::close(way.back());
+                way.pop_back();
+                open_parts.pop_back();
+            }
+            bool found = true;
+            while (found && open_parts.size() < parts.size()) {
+                const std::string part(parts[open_parts.size()]);
+                const int fd = ::openat(way.back(), part.c_str(), way_flags);
+                found = fd != -1;
+                if (!found) break;
+                way.push_back(fd);
+                open_parts.push_back(parts[open_parts.size()]);
+            }
+            if (found && (::fstat(way.back(), &st) != 0 || identity_of(st) != was)) found = false;
+            if (!found) {
+                moved = g.folder + "/" +
+                        joined(parts, open_parts.size() + 1 > parts.size() ? parts.size()
+                                                                           : open_parts.size() + 1);
+                break;
+            }
+        }
+        for (std::size_t i = 1; i < way.size(); ++i) ::close(way[i]);
+        if (!moved.empty()) return moved;
+    }
+    return {};
+}
+
+folders_for_child::folders_for_child() {
+    std::string value;
+    for (const guarded& g : guarded_folders()) {
+        if (g.fd == -1) continue;
+        // Inherited: a copy without close-on-exec, for the child alone.
+        const int fd = ::fcntl(g.fd, F_DUPFD, 3);
+        if (fd == -1) continue;
+        handed_.push_back(fd);
+        value += std::to_string(fd) + ":" + std::to_string(g.folder.size()) + ":" + g.folder;
+    }
+    if (!value.empty()) ::setenv(handed_folders_variable, value.c_str(), 1);
+}
+
+folders_for_child::~folders_for_child() {
+    if (!handed_.empty()) ::unsetenv(handed_folders_variable);
+    for (const int fd : handed_) ::close(fd);
 }
 
 namespace {

@@ -22,13 +22,17 @@
 #include <sys/time.h>
 #include <thread>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "compat/directories.hpp"
 #include "support/directory_tree.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/processes.hpp"
+#include "utils/files/wildcards.hpp"
 #include "utils/gdchart.hpp"
+#include "utils/input/whole.hpp"
 #include "utils/output/whole.hpp"
 
 namespace {
@@ -421,8 +425,14 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     fs::create_directories(outside / "com");
     fs::create_directories(real);
     fs::create_directory_symlink(real, msgs);
-    ofiles::reset_guarded_folders();
-    ofiles::guard_folder(msgs.string() + "/");
+    // Each case is a run of its own over a fresh real-msgs/html, which the
+    // run's guard holds from its first opening on.
+    const auto fresh_run = [&] {
+        fs::remove_all(real);
+        fs::create_directories(real / "html");
+        ofiles::reset_guarded_folders();
+        ofiles::guard_folder(msgs.string() + "/");
+    };
     struct row {
         const char* what;
         const char* link;     // planted under msgs, pointing outside
@@ -454,8 +464,7 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        fs::remove_all(real);
-        fs::create_directories(real / "html");
+        fresh_run();
         const fs::path link = msgs / r.link;
         fs::remove(link);
         if (std::string_view(r.what).find("dangling") != std::string_view::npos)
@@ -472,8 +481,7 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
         EXPECT_EQ(test_support::described_tree_of(outside).size(), 1u);  // com/ alone
     }
     // A way back up out of the guarded folder is no way below it.
-    fs::remove_all(real);
-    fs::create_directories(real / "html");
+    fresh_run();
     try {
         utils::output::whole::write_file(m + "/html/../../outside/up.html", "x");
         ADD_FAILURE() << "written above the guarded folder";
@@ -483,11 +491,130 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     }
     EXPECT_FALSE(fs::exists(outside / "up.html"));
     // Through the guarded folder's own link, and in real folders, it writes.
-    fs::remove_all(real);
-    fs::create_directories(real);
+    fresh_run();
     uf::make_directory_if_nonexistent(m + "/html/com");
     utils::output::whole::write_file(m + "/html/com/A.html", "page");
     EXPECT_EQ(read((real / "html/com/A.html").string()), "page");
+    ofiles::reset_guarded_folders();
+}
+
+// The guarded folder is held from its first use: once another folder is
+// put at its name (the folder moved away, a link to another folder of the
+// same user in its place), every write, folder made, removal, rename and
+// read of a name below it still acts on the folder held, and the folder
+// at the name gets nothing; the folder is then no longer at its name.
+TEST_F(OutputFiles, AGuardedFolderIsHeldFromItsFirstUse) {
+    namespace uf = utils::files;
+    const fs::path msgs = scratch_.path() / "msgs";
+    const fs::path away = scratch_.path() / "msgs.away";
+    const fs::path other = scratch_.path() / "other";
+    fs::create_directories(msgs / "html");
+    fs::create_directories(other);
+    std::ofstream(msgs / "kept.txt") << "kept";
+    ofiles::reset_guarded_folders();
+    ofiles::guard_folder(msgs.string());
+    const std::string m = msgs.string();
+    utils::output::whole::write_file(m + "/html/first.html", "first");
+    fs::rename(msgs, away);
+    fs::create_directory_symlink(other, msgs);
+    EXPECT_EQ(ofiles::moved_folder(), m);
+    struct row {
+        const char* what;
+        std::function<bool()> act;  // whether it saw the held folder
+    };
+    const std::vector<row> rows = {
+        {"a page written",
+         [&] {
+             utils::output::whole::write_file(m + "/html/page.html", "page");
+             return read((away / "html/page.html").string()) == "page";
+         }},
+        {"a file appended to",
+         [&] {
+             utils::output::whole::append_to_file(m + "/kept.txt", "+");
+             return read((away / "kept.txt").string()) == "kept+";
+         }},
+        {"a folder made",
+         [&] {
+             uf::make_directory_if_nonexistent(m + "/html/com/acme");
+             return fs::is_directory(away / "html/com/acme");
+         }},
+        {"a file renamed",
+         [&] {
+             uf::rename(m + "/html/page.html", m + "/html/moved.html", false);
+             return fs::exists(away / "html/moved.html");
+         }},
+        {"a file removed",
+         [&] {
+             uf::delete_file(m + "/html/moved.html");
+             return !fs::exists(away / "html/moved.html");
+         }},
+        {"a tree removed",
+         [&] {
+             uf::delete_tree(m + "/html/com");
+             return !fs::exists(away / "html/com");
+         }},
+        {"a file looked at", [&] { return uf::file_exists(m + "/kept.txt"); }},
+        {"an entry looked at", [&] { return compat::directories::exists(m + "/kept.txt"); }},
+        {"a file read", [&] { return utils::input::whole::read_file(m + "/kept.txt") == "kept+"; }},
+        {"a folder listed",
+         [&] {
+             return uf::expand_wildcard(m, "*.txt", false, false, true) ==
+                    uf::name_list{"kept.txt"};
+         }},
+        {"the folder itself looked at",
+         [&] { return uf::is_directory(m) && uf::file_exists(m + "/html/first.html"); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        try {
+            EXPECT_TRUE(r.act());
+        } catch (const utils::exceptions::exception& e) {
+            ADD_FAILURE() << e.name() << ":" << e.message();
+        }
+        EXPECT_TRUE(fs::is_empty(other));
+    }
+    ofiles::reset_guarded_folders();
+}
+
+// A handle kept of a folder below a guarded one stays on that folder
+// wherever it is moved: once the owner moves it away and makes another at
+// its name, a folder made through the handle that meets one made before
+// is refused by the moved folder's name, not taken for one that exists,
+// and the look at the end names it; what the run moves itself is not
+// looked for at its old name.
+TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
+    namespace uf = utils::files;
+    const fs::path msgs = scratch_.path() / "msgs";
+    const std::string m = msgs.string();
+    const std::string moved = m +
+                              "/html is no longer the folder this run wrote into: it was "
+                              "moved or replaced while the run went on";
+    fs::create_directories(msgs / "html/pk");
+    ofiles::reset_guarded_folders();
+    ofiles::guard_folder(m);
+    utils::output::whole::write_file(m + "/html/pk/a.html", "a");
+    utils::output::whole::write_file(m + "/html/index.html", "index");
+    EXPECT_EQ(ofiles::moved_folder(), "");
+    fs::rename(msgs / "html", msgs / "html.old");
+    fs::create_directory(msgs / "html");
+    try {
+        uf::make_directory_if_nonexistent(m + "/html/pk");
+        ADD_FAILURE() << "made";
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(), " " + moved);
+    }
+    EXPECT_EQ(ofiles::moved_folder(), m + "/html");
+    EXPECT_EQ(ofiles::moved_folder_message(ofiles::moved_folder()), moved);
+    // The run's own rename and tree removal: nothing is looked for there.
+    ofiles::reset_guarded_folders();
+    ofiles::guard_folder(m);
+    uf::make_directory_if_nonexistent(m + "/html/pk");
+    utils::output::whole::write_file(m + "/html/pk/b.html", "b");
+    uf::rename(m + "/html", m + "/html.new", false);
+    uf::make_directory_if_nonexistent(m + "/list");
+    utils::output::whole::write_file(m + "/list/x.txt", "x");
+    uf::delete_tree(m + "/list");
+    EXPECT_EQ(ofiles::moved_folder(), "");
     ofiles::reset_guarded_folders();
 }
 
@@ -526,6 +653,45 @@ TEST_F(OutputFiles, APipeReadSlowlyIsWaitedForAtMostTheLimitInAll) {
     ::unsetenv("TRINDLE_WRITE_WAIT_SECONDS");
     EXPECT_EQ(message, " " + p + ": cannot write: Resource temporarily unavailable");
     EXPECT_EQ(ofiles::write_wait_limit(), std::chrono::milliseconds(30'000));
+}
+
+// A child process handed the folders its parent holds takes them as they
+// are, whatever their names lead to by then, and hands them on to no
+// child of its own.
+TEST_F(OutputFiles, AChildTakesTheFoldersItIsHanded) {
+    const fs::path msgs = scratch_.path() / "msgs";
+    const fs::path other = scratch_.path() / "other";
+    fs::create_directories(msgs);
+    fs::create_directories(other);
+    ofiles::reset_guarded_folders();
+    ofiles::guard_folder(msgs.string());
+    const pid_t child = [&] {
+        const ofiles::folders_for_child handed;
+        fs::rename(msgs, scratch_.path() / "msgs.away");
+        fs::create_directory_symlink(other, msgs);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // As a child process started afresh: nothing held of its own.
+            ofiles::reset_guarded_folders();
+            bool held = false;
+            try {
+                ofiles::guard_folder(msgs.string());
+                utils::output::whole::write_file(msgs.string() + "/child.txt", "child");
+                held = std::getenv("TRINDLE_HANDED_FOLDERS") == nullptr;
+            } catch (...) {
+            }
+            ::_exit(held ? 0 : 1);
+        }
+        return pid;
+    }();
+    EXPECT_EQ(std::getenv("TRINDLE_HANDED_FOLDERS"), nullptr);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read((scratch_.path() / "msgs.away/child.txt").string()), "child");
+    EXPECT_TRUE(fs::is_empty(other));
+    ofiles::reset_guarded_folders();
 }
 
 std::atomic<int> alarms{0};

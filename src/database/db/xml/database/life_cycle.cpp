@@ -768,8 +768,11 @@ bool holds_records(const file_kind& kind) {
 // Flushes the file's (or directory's) contents to the disk, so that a set
 // moved into place survives a crash of the machine too.
 void sync(const std::string& name) {
-    // Never waits: a pipe put at a written file's place holds no run.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    // Never waits: a pipe put at a written file's place holds no run.  A
+    // name in the database folder is opened from the folder's handle.
+    const utils::output::files::reached at = utils::output::files::reach(name);
+    const int fd =
+        ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) utils::exceptions::raise_exception<utils::failed>("open " + name + " for fsync");
     const int result = ::fsync(fd);
     const int fsync_error = errno;  // close may change errno
