@@ -154,6 +154,7 @@ public:
         }
         EXPECT_FALSE(hung) << p.err;
         ++runs_;
+        last_status_ = p.status;
         ++statuses_[p.status];
         auto after = outside();
         const std::string changed = test_support::changes(before, after);
@@ -163,6 +164,9 @@ public:
         }
         return after;
     }
+
+    // The status of the last run.
+    int last_status() const { return last_status_; }
 
     // Checks that no run reached out and that the racer swapped at all, and
     // prints the case's figures (with `more` of the caller's own).
@@ -189,6 +193,7 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     int runs_ = 0;
     int runs_reaching_out_ = 0;
+    int last_status_ = -1;
     std::uint64_t swaps_ = 0;
     std::map<int, int> statuses_;
     std::string first_changes_;
@@ -322,6 +327,34 @@ TEST_F(OutputRace, NoRunWritesThroughATopFolderSwappedForALink) {
         }
         raced.check();
     }
+}
+
+// The database's temp/ is swapped with a link to an outside folder as
+// fast as it goes while runs write the database: whatever a rename moves,
+// no run ends well with a link (or anything but the folder it wrote) at
+// DB or save, and nothing outside changes.
+TEST_F(OutputRace, NoRunEndsWellWithAForeignEntryAtDBOrSave) {
+    make_report();
+    if (HasFatalFailure()) return;
+    raced_runs_of raced("temp/ and the renames of the database");
+    int foreign = 0;
+    std::string first;
+    while (raced.go_on()) {
+        restore();
+        fs::remove_all(victims());
+        fs::create_directories(victims());
+        fs::copy(kept_database() / "DB", victims() / "folder", fs::copy_options::recursive);
+        raced.run(messages(), database() / "temp", racer() / "link", victims() / "folder",
+                  [this] { return outside(); });
+        if (raced.last_status() != 0) continue;
+        for (const char* name : {"DB", "save"}) {
+            if (fs::symlink_status(database() / name).type() == fs::file_type::directory) continue;
+            ++foreign;
+            if (first.empty()) first = name;
+        }
+    }
+    raced.check(", " + std::to_string(foreign) + " ended 0 with a foreign entry at DB or save");
+    EXPECT_EQ(foreign, 0) << "the first at " << first;
 }
 
 // The temp folder an earlier, killed run left in the database folder is

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -555,7 +556,7 @@ int remove_entry(std::string_view name) {
     return at_place(name, [](const place& p) { return ::unlinkat(p.folder(), p.leaf(), 0); });
 }
 
-int rename_entry(std::string_view old_name, std::string_view new_name) {
+int rename_entry(std::string_view old_name, std::string_view new_name, bool replace) {
     // A folder moved leaves a handle held under its old name: all go, and
     // what the run reached below it is no longer looked for there.
     forget_folder(old_name);
@@ -565,7 +566,9 @@ int rename_entry(std::string_view old_name, std::string_view new_name) {
         errno = from.error() != 0 ? from.error() : to.error();
         return -1;
     }
-    const int result = ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf());
+    const int result =
+        replace ? ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf())
+                : ::renameat2(from.folder(), from.leaf(), to.folder(), to.leaf(), RENAME_NOREPLACE);
     const int error = errno;
     forget_held_folders();
     errno = error;
@@ -640,6 +643,44 @@ std::string moved_folder() {
         if (!moved.empty()) return moved;
     }
     return {};
+}
+
+held_entry::held_entry(std::string_view name) {
+    try {
+        const place p(name);
+        if (p.error() == 0) fd_ = ::openat(p.folder(), p.leaf(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } catch (const utils::cannot_create_file&) {
+        fd_ = -1;
+    }
+}
+
+held_entry::~held_entry() {
+    if (fd_ != -1) ::close(fd_);
+}
+
+std::string held_entry::found_at(std::string_view name) const {
+    struct stat st {};
+    int result = -1;
+    int error = 0;
+    try {
+        result = at_place(name, [&](const place& p) {
+            return ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW);
+        });
+        error = errno;
+    } catch (const utils::cannot_create_file& e) {
+        return "nothing it may look at (" + e.message().substr(1) + ")";
+    }
+    if (result != 0) {
+        if (error == ENOENT) return "nothing";
+        return "something it may not look at" + system_reason(error);
+    }
+    struct stat held {};
+    if (fd_ != -1 && ::fstat(fd_, &held) == 0 && identity_of(held) == identity_of(st)) return {};
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    return "a special file";
 }
 
 folders_for_child::folders_for_child() {

@@ -255,11 +255,34 @@ std::string moved_folder_message(std::string_view folder);
 // else -1 with errno set.
 int make_folder(std::string_view name);
 int remove_entry(std::string_view name);
-int rename_entry(std::string_view old_name, std::string_view new_name);
+// Without `replace`, an entry at `new_name` fails the rename (EEXIST).
+int rename_entry(std::string_view old_name, std::string_view new_name, bool replace = true);
 // Removes the regular file at `name` while it is still the file with that
 // device and inode number (one this run made); anything else stays.
 void remove_if_same(std::string_view name, unsigned long long device,
                     unsigned long long inode) noexcept;
+
+// A handle held on the entry at a name (never through a link there), so
+// that after a rename the run can tell whether what holds a name is that
+// very entry.
+class held_entry {
+public:
+    // Nothing held when nothing is at the name (or its way is refused).
+    explicit held_entry(std::string_view name);
+    ~held_entry();
+    held_entry(const held_entry&) = delete;
+    held_entry& operator=(const held_entry&) = delete;
+
+    bool holds() const { return fd_ != -1; }
+    // Empty when what is at `name` is the entry held; else what is there
+    // instead: "nothing", "a symbolic link", "a folder", "a regular file",
+    // "a named pipe" or "a special file" (with " it may not look at" and
+    // the reason when the look fails otherwise).
+    std::string found_at(std::string_view name) const;
+
+private:
+    int fd_ = -1;
+};
 
 // While it lives, a child process that the run starts is handed the held
 // handles of the guarded folders (inherited descriptors named in the

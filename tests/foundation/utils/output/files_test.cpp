@@ -655,6 +655,62 @@ TEST_F(OutputFiles, APipeReadSlowlyIsWaitedForAtMostTheLimitInAll) {
     EXPECT_EQ(ofiles::write_wait_limit(), std::chrono::milliseconds(30'000));
 }
 
+// After a rename, the run looks whether what holds the new name is the
+// entry it held at the old one; else it is told what is there instead.
+TEST_F(OutputFiles, AHeldEntryTellsWhatIsAtANameInstead) {
+    const fs::path folder = scratch_.path() / "temp";
+    const fs::path db = scratch_.path() / "DB";
+    struct row {
+        const char* what;
+        std::function<void()> meanwhile;  // between the hold and the rename
+        std::string found;
+    };
+    const std::vector<row> rows = {
+        {"the folder held", [] {}, ""},
+        {"a link put in its place",
+         [&] {
+             fs::rename(folder, scratch_.path() / "away");
+             fs::create_directory_symlink(scratch_.path() / "away", folder);
+         },
+         "a symbolic link"},
+        {"another folder put in its place",
+         [&] {
+             fs::rename(folder, scratch_.path() / "away");
+             fs::create_directory(folder);
+         },
+         "a folder"},
+        {"a file put in its place",
+         [&] {
+             fs::rename(folder, scratch_.path() / "away");
+             std::ofstream(folder) << "x";
+         },
+         "a regular file"},
+        {"a pipe put in its place",
+         [&] {
+             fs::rename(folder, scratch_.path() / "away");
+             ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0);
+         },
+         "a named pipe"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(folder);
+        fs::remove_all(db);
+        fs::remove_all(scratch_.path() / "away");
+        fs::create_directory(folder);
+        const ofiles::held_entry held(folder.string());
+        EXPECT_TRUE(held.holds());
+        r.meanwhile();
+        ASSERT_EQ(ofiles::rename_entry(folder.string(), db.string(), false), 0);
+        EXPECT_EQ(held.found_at(db.string()), r.found);
+        EXPECT_EQ(held.found_at(folder.string()), "nothing");
+    }
+    // Without replacing, an entry at the new name stays.
+    fs::create_directory(folder);
+    EXPECT_EQ(ofiles::rename_entry(folder.string(), db.string(), false), -1);
+    EXPECT_EQ(errno, EEXIST);
+}
+
 // A child process handed the folders its parent holds takes them as they
 // are, whatever their names lead to by then, and hands them on to no
 // child of its own.

@@ -765,6 +765,28 @@ bool holds_records(const file_kind& kind) {
     return holds;
 }
 
+// Ends a write whose rename moved to `to` what another user put at the
+// name the run moved from, `found` (not the folder the run held there):
+// standard error names it and what was done about it, and the write fails.
+[[noreturn]] void foreign_entry_moved(spelling db_path, const std::string& to,
+                                      const std::string& found, const std::string& outcome) {
+    const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + to +
+                             " held " + found + " after the run moved its own folder there; " +
+                             outcome;
+    std_output::impure::put_line_err(line);
+    utils::exceptions::raise_exception<utils::failed>(line);
+}
+
+// What the rename of `from` to `to` moved there instead of the folder the
+// run held goes back to `from`; one that cannot go back (something else is
+// at `from` now) stays, unless it is a link, which is removed.  Whether
+// `to` is free.
+bool put_back(const std::string& from, const std::string& to, const std::string& found) {
+    namespace ofiles = utils::output::files;
+    if (ofiles::rename_entry(to, from, false) == 0) return true;
+    return found == "a symbolic link" && ofiles::remove_entry(to) == 0;
+}
+
 // Flushes the file's (or directory's) contents to the disk, so that a set
 // moved into place survives a crash of the machine too.
 void sync(const std::string& name) {
@@ -911,6 +933,9 @@ void write_out_database(spelling db_path) {
     uf::delete_tree_if_exists(temp);
     step("make temp");
     uf::make_directory(temp);
+    // The folder the set is written into: what the rename below moves to
+    // P/DB must be this very folder.
+    const utils::output::files::held_entry written_set(temp);
 
     std::vector<std::string> written;
     for (const file_kind& k : file_kinds::in_write_order) {
@@ -930,9 +955,17 @@ void write_out_database(spelling db_path) {
     for (const std::string& name : written) sync(name);
     sync(temp);
 
+    bool saved = false;
     if (uf::file_exists(db)) {
+        const utils::output::files::held_entry previous(db);
         step("move DB to save");
         uf::rename(db, save, true);
+        saved = true;
+        if (const std::string found = previous.found_at(save); !found.empty())
+            foreign_entry_moved(db_path, save, found,
+                                put_back(db, save, found)
+                                    ? "it was put back at " + db + "."
+                                    : "it could not be put back at " + db + ".");
     }
     step("move temp to DB");
     try {
@@ -947,6 +980,19 @@ void write_out_database(spelling db_path) {
             }
         }
         throw;
+    }
+    if (const std::string found = written_set.found_at(db); !found.empty()) {
+        // The database as it was before this run goes back to P/DB.
+        const bool free = put_back(temp, db, found);
+        std::string outcome =
+            free ? "it was put back at " + temp : "it could not be put back at " + temp;
+        if (!saved)
+            outcome += ".";
+        else if (free && utils::output::files::rename_entry(save, db, false) == 0)
+            outcome += ", and " + db + " holds the database as it was before this run.";
+        else
+            outcome += "; " + save + " holds the database as it was before this run.";
+        foreign_entry_moved(db_path, db, found, outcome);
     }
     sync(path_of(db_path));
     // Other runs may read the new set now, none may write it until this

@@ -95,7 +95,13 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
 // preconditions file when there are preconditions or the opening read one,
 // and the message statuses the opening read, each file written from its
 // table.  When moving the new set into place fails, P/save goes back to
-// P/DB and the failure propagates.
+// P/DB and the failure propagates.  After each of its two renames (P/DB to
+// P/save, P/temp to P/DB) the run looks whether what now holds the new
+// name is the folder it meant to move (the one it held there before):
+// when another user of the database folder put something else at the old
+// name meanwhile, so that the rename moved that instead, it is put back
+// where it can be, P/save back to P/DB when it was moved there, standard
+// error names what was found, and the write fails (UTILS.FAILED).
 void write_out_database(spelling db_path);
 
 // The oldest stored inspection id.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/another_user.hpp"
 #include "support/directory_tree.hpp"
 #include "support/fd_capture.hpp"
 #include "db/comparison.hpp"
@@ -328,6 +329,75 @@ TEST_F(LifeCycle, AFailedMoveIntoPlacePutsTheSavedDatabaseBack) {
     life::before_write_step() = nullptr;
     EXPECT_TRUE(fs::exists(D()));
     EXPECT_EQ(open_consistent(), 2);
+}
+
+// Another user of a shared database folder moves the folder that the run
+// is about to rename (P/temp, or P/DB) away, at that moment, and puts a
+// link to a folder outside at its name, so that the rename moves the link.
+// The run looks at what it moved, puts the link back at the name it came
+// from, leaves the database as it was at P/DB (or, where the other user
+// moved that away, no link at P/save), writes nothing outside and fails,
+// naming what it found.
+TEST_F(LifeCycle, ARenameThatMovedAnotherUsersLinkIsUndone) {
+    if (!test_support::can_act_as_another_user())
+        GTEST_SKIP() << "the folders are swapped by another user: needs root to become one";
+    struct row {
+        const char* step;
+        const char* swapped;  // the name the other user puts a link at
+        const char* held;     // where the run found the link after its rename
+        const char* outcome;
+    };
+    const std::vector<row> rows = {
+        {"move temp to DB", "temp", "DB",
+         "it was put back at {P}/temp, and {P}/DB holds the database as it was before this "
+         "run."},
+        {"move DB to save", "DB", "save", "it was put back at {P}/DB."},
+    };
+    const fs::path outside = dir.path() / "outside";
+    fs::permissions(dir.path(), fs::perms::all);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.step);
+        fs::remove_all(P());
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        std::ofstream(outside / "keep.txt") << "keep me\n";
+        store_runs(2);
+        fs::permissions(P(), fs::perms::all);
+        const auto before = test_support::tree_of(outside);
+        const fs::path swapped = P() / r.swapped;
+        life::before_write_step() = [&](std::string_view step) {
+            if (step != r.step) return;
+            ASSERT_TRUE(test_support::as_another_user([&] {
+                const std::string away = swapped.string() + ".away";
+                return ::rename(swapped.c_str(), away.c_str()) == 0 &&
+                       ::symlink(outside.c_str(), swapped.c_str()) == 0;
+            }));
+        };
+        std::string said;
+        {
+            test_capture::fd_capture err(2);
+            EXPECT_THROW(run("t3"), utils::failed);
+            said = err.text();
+        }
+        life::before_write_step() = nullptr;
+        std::string outcome = r.outcome;
+        for (std::size_t at; (at = outcome.find("{P}")) != std::string::npos;)
+            outcome.replace(at, 3, P().string());
+        EXPECT_EQ(said, "Historical database " + P().string() +
+                            " was not updated: " + (P() / r.held).string() +
+                            " held a symbolic link after the run moved its own folder there; " +
+                            outcome + "\n");
+        EXPECT_EQ(test_support::changes(before, test_support::tree_of(outside)), "");
+        EXPECT_EQ(fs::symlink_status(swapped).type(), fs::file_type::symlink);
+        for (const char* name : {"DB", "save"}) {
+            if (std::string_view(name) == r.swapped) continue;
+            EXPECT_NE(fs::symlink_status(P() / name).type(), fs::file_type::symlink) << name;
+        }
+        if (std::string_view(r.swapped) == "temp") {
+            fs::remove(swapped);
+            EXPECT_EQ(open_consistent(), 2);
+        }
+    }
 }
 
 struct injected_failure {};
