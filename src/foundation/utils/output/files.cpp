@@ -367,14 +367,17 @@ void forget_folder(std::string_view name) {
     guarded* g = guarding(name, length);
     if (g == nullptr) return;
     const std::vector<std::string_view> parts = parts_of(name.substr(length));
-    const std::string way = joined(parts, parts.size());
     auto& reached = g->reached;
-    for (auto at = reached.lower_bound(way); at != reached.end();) {
-        if (!at->first.starts_with(way) ||
-            (at->first.size() > way.size() && at->first[way.size()] != '/'))
-            break;
-        at = reached.erase(at);
+    if (parts.empty()) {
+        reached.clear();
+        return;
     }
+    // The folder, then every folder below it: those sort together.
+    const std::string way = joined(parts, parts.size());
+    reached.erase(way);
+    const std::string below = way + "/";
+    auto at = reached.lower_bound(below);
+    while (at != reached.end() && at->first.starts_with(below)) at = reached.erase(at);
 }
 
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {

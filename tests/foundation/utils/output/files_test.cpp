@@ -605,10 +605,15 @@ TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
     }
     EXPECT_EQ(ofiles::moved_folder(), m + "/html");
     EXPECT_EQ(ofiles::moved_folder_message(ofiles::moved_folder()), moved);
-    // The run's own rename and tree removal: nothing is looked for there.
+    // The run's own rename and tree removal: nothing is looked for there,
+    // below it included ("html-x", which stays, sorts between "html" and
+    // "html/pk").
     ofiles::reset_guarded_folders();
     ofiles::guard_folder(m);
     uf::make_directory_if_nonexistent(m + "/html/pk");
+    uf::make_directory_if_nonexistent(m + "/html-x");
+    utils::output::whole::write_file(m + "/html/index.html", "index");
+    utils::output::whole::write_file(m + "/html-x/c.html", "c");
     utils::output::whole::write_file(m + "/html/pk/b.html", "b");
     uf::rename(m + "/html", m + "/html.new", false);
     uf::make_directory_if_nonexistent(m + "/list");
