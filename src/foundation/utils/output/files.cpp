@@ -609,15 +609,16 @@ std::string moved_folder() {
         const bool same = now != -1 && ::fstat(now, &st) == 0 && identity_of(st) == g.opened;
         if (now != -1) ::close(now);
         if (!same) return g.folder;
-        // Below it, each folder from the one above, never through a link;
-        // the handles of the way down are kept from one folder to the next.
+        // Below it, each folder is looked at from the one above, and the
+        // way down opened from the guarded folder, never through a link;
+        // the handles of the way are kept from one folder to the next.
         std::vector<int> way{g.fd};
         std::vector<std::string_view> open_parts;
         std::string moved;
         for (const auto& [below, was] : g.reached) {
             const std::vector<std::string_view> parts = parts_of(below);
             std::size_t common = 0;
-            while (common < open_parts.size() && common < parts.size() &&
+            while (common < open_parts.size() && common + 1 < parts.size() &&
                    open_parts[common] == parts[common])
                 ++common;
             while (open_parts.size() > common) {
@@ -626,7 +627,7 @@ std::string moved_folder() {
                 open_parts.pop_back();
             }
             bool found = true;
-            while (found && open_parts.size() < parts.size()) {
+            while (found && open_parts.size() + 1 < parts.size()) {
                 const std::string part(parts[open_parts.size()]);
                 const int fd = ::openat(way.back(), part.c_str(), way_flags);
                 found = fd != -1;
@@ -634,11 +635,13 @@ std::string moved_folder() {
                 way.push_back(fd);
                 open_parts.push_back(parts[open_parts.size()]);
             }
-            if (found && (::fstat(way.back(), &st) != 0 || identity_of(st) != was)) found = false;
+            if (found) {
+                const std::string last(parts.back());
+                found = ::fstatat(way.back(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode) && identity_of(st) == was;
+            }
             if (!found) {
-                moved = g.folder + "/" +
-                        joined(parts, open_parts.size() + 1 > parts.size() ? parts.size()
-                                                                           : open_parts.size() + 1);
+                moved = g.folder + "/" + joined(parts, open_parts.size() + 1);
                 break;
             }
         }
