@@ -243,6 +243,26 @@ protected:
         return described_tree_of(dir.path(), {"msgs", "db", "racer"});
     }
 
+    // The raced runs of one folder, each from the first run's state: the
+    // folder is swapped with a link to an outside folder that holds what
+    // `like` holds and a file of its own; with `lock`, each run is held at
+    // that lock until the racer has started (see raced_runs_of::run).
+    void race_folder(const char* what, const fs::path& folder, const fs::path& like,
+                     const fs::path& lock = {}) {
+        raced_runs_of raced(what);
+        while (raced.go_on()) {
+            restore();
+            fs::remove_all(victims());
+            fs::create_directories(victims());
+            fs::copy(like, victims() / "folder", fs::copy_options::recursive);
+            std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
+            raced.run(
+                messages(), folder, racer() / "link", victims() / "folder",
+                [this] { return outside(); }, lock);
+        }
+        raced.check();
+    }
+
     scratch_directory kept{"output_race_kept"};
 };
 
@@ -281,17 +301,7 @@ TEST_F(OutputRace, NoRunWritesThroughAFolderSwappedForALink) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        raced_runs_of raced(r.what);
-        while (raced.go_on()) {
-            restore();
-            fs::remove_all(victims());
-            fs::create_directories(victims());
-            fs::copy(r.like, victims() / "folder", fs::copy_options::recursive);
-            std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
-            raced.run(messages(), r.folder, racer() / "link", victims() / "folder",
-                      [this] { return outside(); });
-        }
-        raced.check();
+        race_folder(r.what, r.folder, r.like);
     }
 }
 
@@ -314,18 +324,7 @@ TEST_F(OutputRace, NoRunWritesThroughATopFolderSwappedForALink) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        raced_runs_of raced(r.what);
-        while (raced.go_on()) {
-            restore();
-            fs::remove_all(victims());
-            fs::create_directories(victims());
-            fs::copy(r.like, victims() / "folder", fs::copy_options::recursive);
-            std::ofstream(victims() / "folder" / "keep.txt") << "keep me\n";
-            raced.run(
-                messages(), r.folder, racer() / "link", victims() / "folder",
-                [this] { return outside(); }, database() / "DB_Lock");
-        }
-        raced.check();
+        race_folder(r.what, r.folder, r.like, database() / "DB_Lock");
     }
 }
 

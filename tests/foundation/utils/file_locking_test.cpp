@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/another_user.hpp"
+#include "support/held_lock.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"
 
@@ -28,13 +29,7 @@ namespace {
 using fl::lock_kind;
 
 // The wait of lock_file set for the test's scope.
-class wait_for {
-public:
-    explicit wait_for(const char* seconds) { ::setenv("TRINDLE_LOCK_WAIT_SECONDS", seconds, 1); }
-    wait_for(const wait_for&) = delete;
-    wait_for& operator=(const wait_for&) = delete;
-    ~wait_for() { ::unsetenv("TRINDLE_LOCK_WAIT_SECONDS"); }
-};
+using wait_for = test_support::lock_wait;
 
 // Whether a second lock of `kind` on the file is had without waiting; the
 // waits it announced are counted into `waits`.
