@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/another_user.hpp"
+#include "support/other_user.hpp"
 #include "support/directory_tree.hpp"
 #include "support/held_lock.hpp"
 #include "support/held_page.hpp"
@@ -96,7 +96,7 @@ protected:
 // the history are whole in the folder moved away, and the run ends with
 // status 29, naming the folder that is no longer at its name.
 TEST_F(ReportFolders, ATopFolderSwappedForALinkChangesNothingTheRunWrites) {
-    if (!test_support::can_act_as_another_user())
+    if (!test_support::can_run_as_another_user())
         GTEST_SKIP() << "the folders are swapped by another user: needs root to become one";
     struct row {
         const char* what;
@@ -237,7 +237,7 @@ TEST_F(ReportFolders, APackageFolderNameTooLongForTheSystemIsNamedAsSuch) {
 // error names the folder the run could not make there and why, as it does
 // for a page it could not write, though the log takes the failure too.
 TEST_F(ReportFolders, AnHtmlFolderTheRunMayNotWriteIsNamedOnStandardError) {
-    if (!test_support::can_act_as_another_user())
+    if (!test_support::can_run_as_another_user())
         GTEST_SKIP() << "the runs must be of a user whom permissions stop: needs root to "
                         "become one";
     const fs::path results = dir.path() / "results";

@@ -32,6 +32,12 @@ inline bool can_run_as_another_user() { return ::geteuid() == 0; }
 inline constexpr const char* cannot_run_as_another_user =
     "running a part as another user needs the tests to run as root";
 
+// Makes this process (a forked child) the user, in the user's group and no
+// other: whether it became the user.
+inline bool become_user(uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+}
+
 // Runs `part` in a forked child as the user (in the user's group, no
 // other group) with the file mode creation mask `mask`, and returns what
 // it returned; a text in parentheses saying what failed when the child
@@ -45,7 +51,7 @@ inline std::string as_user(uid_t user, mode_t mask, const std::function<std::str
     if (child == 0) {
         ::close(ends[0]);
         std::string result = "(could not become user " + std::to_string(user) + ")";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0) {
+        if (become_user(user)) {
             ::umask(mask);
             result = part();
         }
@@ -92,6 +98,32 @@ inline process_result run_program_as(uid_t user, mode_t mask, const std::string&
     r.out = sent.substr(used, out_size);
     r.err = sent.substr(used + out_size);
     return r;
+}
+
+// Starts `act` in a forked child that becomes the unprivileged user first;
+// the child ends with status 0 when `act` held (returned true).  -1 when
+// no child could be started.
+inline pid_t start_as_another_user(const std::function<bool()>& act) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(become_user(unprivileged_user) && act() ? 0 : 1);
+    return child;
+}
+
+// Waits for a child that start_as_another_user started: whether it held.
+inline bool held_as_another_user(pid_t child) {
+    if (child < 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `act` as the unprivileged user in a forked child when the tests run
+// as root, else in this process.  Whether it held.
+inline bool as_another_user(const std::function<bool()>& act) {
+    if (!can_run_as_another_user()) return act();
+    return held_as_another_user(start_as_another_user(act));
 }
 
 // Gives the user (and the user's group) the entry and everything below

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/another_user.hpp"
+#include "support/other_user.hpp"
 #include "support/held_lock.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/os_dep.hpp"

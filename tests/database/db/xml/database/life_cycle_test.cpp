@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/another_user.hpp"
+#include "support/other_user.hpp"
 #include "support/directory_tree.hpp"
 #include "support/fd_capture.hpp"
 #include "db/comparison.hpp"
@@ -339,7 +339,7 @@ TEST_F(LifeCycle, AFailedMoveIntoPlacePutsTheSavedDatabaseBack) {
 // moved that away, no link at P/save), writes nothing outside and fails,
 // naming what it found.
 TEST_F(LifeCycle, ARenameThatMovedAnotherUsersLinkIsUndone) {
-    if (!test_support::can_act_as_another_user())
+    if (!test_support::can_run_as_another_user())
         GTEST_SKIP() << "the folders are swapped by another user: needs root to become one";
     struct row {
         const char* step;
