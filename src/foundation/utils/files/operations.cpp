@@ -1,5 +1,6 @@
 #include "utils/files/operations.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,11 +89,12 @@ void check_file_exists(std::string_view name) {
 entry_state look_up(std::string_view name, link_handling links) {
     // A NUL byte ends the name the system would see: it names no file.
     if (name.find('\0') != std::string_view::npos) return {presence::UNKNOWN, 0, EINVAL};
-    const std::string n(name);
+    // A name in a guarded folder is looked at from the folder's handle.
+    const output::files::reached at = output::files::reach(name);
     struct stat status {};
-    const int result =
-        links == link_handling::FOLLOWED ? ::stat(n.c_str(), &status) : ::lstat(n.c_str(), &status);
-    if (result == 0) return {presence::PRESENT, status.st_mode, 0};
+    const int flags = links == link_handling::FOLLOWED ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(at.folder, at.rest.c_str(), &status, flags) == 0)
+        return {presence::PRESENT, status.st_mode, 0};
     const int error = errno;
     // ENOTDIR says that something other than a folder holds a name on the
     // way: not that nothing is there.

@@ -99,9 +99,10 @@ UTILS_DECLARE_EXCEPTION(unreadable_file, utils::exceptions::exception,
 // Opens the file for reading without waiting (a pipe put at its place
 // holds no run): the descriptor, or -1 with errno set.
 int open_to_read(const std::string& name) {
+    const utils::output::files::reached at = utils::output::files::reach(name);
     int fd;
     do {
-        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -179,8 +180,8 @@ void check_places(spelling db_path) {
     utils::output::files::guard_folder(path);
     for (const std::string& folder :
          {database_directory(db_path), temp_directory(db_path), save_directory(db_path)}) {
-        struct stat st {};
-        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        const uf::entry_state at = uf::look_up(folder);
+        if (at.is == uf::presence::PRESENT && S_ISLNK(at.mode))
             refuse_place(db_path, "used", folder + " is a symbolic link");
     }
 }
@@ -281,10 +282,13 @@ bool readable_folder(spelling db_path, const std::string& folder) {
     if (!S_ISDIR(at.mode))
         refuse_place(db_path, "used",
                      folder + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const utils::output::files::reached place = utils::output::files::reach(folder);
+    const int fd =
+        ::openat(place.folder, place.rest.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
-    if (error == 0 && ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0) error = errno;
+    if (error == 0 && ::faccessat(place.folder, place.rest.c_str(), X_OK, AT_EACCESS) != 0)
+        error = errno;
     if (error != 0) refuse_place(db_path, "read", folder + utils::exceptions::system_reason(error));
     return true;
 }
