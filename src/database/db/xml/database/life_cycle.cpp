@@ -161,6 +161,16 @@ std::string seconds_image(std::chrono::milliseconds wait) {
     return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// What is at the name, for a line that says it.
+std::string_view kind_of_entry(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no folder";
+}
+
 // Ends the run with status 29 before anything of the database was read or
 // written: `why` names the place that cannot be used.
 [[noreturn]] void refuse_place(spelling db_path, std::string_view how, std::string why) {
@@ -202,9 +212,14 @@ void take_lock(spelling db_path, bool to_change = false) {
         opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
     check_places(db_path);
-    if (const uf::entry_state at = uf::look_up(path, uf::link_handling::FOLLOWED);
-        at.is == uf::presence::UNKNOWN)
+    const uf::entry_state at = uf::look_up(path, uf::link_handling::FOLLOWED);
+    if (at.is == uf::presence::UNKNOWN)
         refuse_place(db_path, "read", path + utils::exceptions::system_reason(at.error));
+    // A file where the database folder should be may be anyone's: it is
+    // neither made a folder nor taken for a database.
+    if (at.is == uf::presence::PRESENT && !S_ISDIR(at.mode))
+        refuse_place(db_path, "used",
+                     path + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
     if (!uf::is_directory(path)) {
         if (kind == lock_kind::SHARED || config().output_only) return;
         uf::make_directory_if_nonexistent(path);
@@ -257,16 +272,6 @@ void check_set_files(spelling db_path, const std::string& folder) {
             ::close(fd);
         }
     }
-}
-
-// What is at the name, for a line that says it.
-std::string_view kind_of_entry(mode_t mode) {
-    if (S_ISREG(mode)) return "a regular file";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "no folder";
 }
 
 // Whether the folder of a set (P/DB, P/save) is there; false only when

@@ -1045,6 +1045,35 @@ TEST_F(HistoryOnDisk, AFileOrAPipeAtTheDatabaseFolderIsRefusedAndLeftThere) {
     }
 }
 
+// A regular file or a pipe at the database path itself is someone's file,
+// not a folder for the database: it is refused and left as it is.
+TEST_F(HistoryOnDisk, AFileAtTheDatabasePathIsRefusedAndLeftThere) {
+    source("a.adb", 1);
+    struct row {
+        const char* kind;
+        std::function<void()> make;
+    };
+    const std::vector<row> rows = {
+        {"a regular file", [&] { std::ofstream(P()) << "notes\n"; }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(P().c_str(), 0600), 0); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        fs::remove_all(P());
+        r.make();
+        const auto before = fs::symlink_status(P()).type();
+        test_capture::fd_capture err(2);
+        EXPECT_EQ(exit_status_of([&] { write_run(1); }), 29);
+        EXPECT_EQ(err.text(), "Historical database " + P() + " cannot be used: " + P() + " is " +
+                                  r.kind + ", not a folder; nothing was read or written.\n");
+        EXPECT_EQ(fs::symlink_status(P()).type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(dir.read_file(P()), "notes\n");
+        }
+    }
+    fs::remove_all(P());
+}
+
 // What the program writes it opens again: a database directory made empty,
 // every set it wrote, an output-only opening of the newest.
 TEST_F(HistoryOnDisk, ASetTheProgramWroteIsNeverRefused) {
