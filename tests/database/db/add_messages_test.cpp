@@ -443,10 +443,11 @@ TEST_F(AddMessages, ACalleeIsStoredAsItsOwnPartitionGivesIt) {
 
         // The inspection's files: the caller and the callee, once each.
         std::map<std::string, db::source_history_record> in_inspection;
-        for (const db::source_history_record& v :
-             db::source_history_seqs::view(dbx::queries::source_files_in_inspection(id)))
+        db::source_history_seqs::seq files = dbx::queries::source_files_in_inspection(id);
+        for (const db::source_history_record& v : db::source_history_seqs::view(files))
             EXPECT_TRUE(in_inspection.emplace(db::text(dbx::source_file_name(v)), v).second)
                 << db::text(dbx::source_file_name(v)) << " twice";
+        db::source_history_seqs::free_seq(files);
         ASSERT_EQ(in_inspection.size(), 2u);
         const db::source_history_record& stored = in_inspection.at("src/callee" + n + ".adb");
         EXPECT_FALSE(utils::spellings::is_proper_spelling(stored.package_name))
