@@ -1,0 +1,292 @@
+// The figures of a run's overviews as a reader takes them in: the rows of
+// list/overview.txt (directories, files by directory, kinds by file, kinds)
+// and the file rows and totals of html/overview.html, each row with base,
+// dropped, added and now at High, Medium and Low.
+#pragma once
+
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/report_links.hpp"
+
+namespace test_support::overview_figures {
+
+// Base, dropped, added and now of one probability.
+struct counts {
+    long base = 0;
+    long dropped = 0;
+    long added = 0;
+    long now = 0;
+    friend bool operator==(const counts&, const counts&) = default;
+    counts& operator+=(const counts& o) {
+        base += o.base;
+        dropped += o.dropped;
+        added += o.added;
+        now += o.now;
+        return *this;
+    }
+};
+
+// The counts of a row at High, Medium and Low, in that order.
+using figures = std::array<counts, 3>;
+
+inline figures& operator+=(figures& a, const figures& b) {
+    for (std::size_t k = 0; k < 3; ++k) a[k] += b[k];
+    return a;
+}
+
+// "H 1,-0,0,1 M ... L ...", for failure messages.
+inline std::string image(const figures& f) {
+    std::string out;
+    const char* names[] = {"H ", " M ", " L "};
+    for (std::size_t k = 0; k < 3; ++k)
+        out += names[k] + std::to_string(f[k].base) + ",-" + std::to_string(f[k].dropped) + "," +
+               std::to_string(f[k].added) + "," + std::to_string(f[k].now);
+    return out;
+}
+
+// A named row of figures.
+struct row {
+    std::string name;
+    figures counts;
+};
+
+struct text_overview {
+    // The versions lines ("base, 1, <date>", "current, 3, <date>").
+    std::string base_line;
+    std::string current_line;
+    std::vector<row> directories;
+    std::optional<figures> directories_total;
+    struct section {
+        std::string title;  // after "$$ Directory: ", without the count
+        long count = -1;    // the count of files the title gives
+        std::vector<row> files;
+        std::optional<figures> total;
+    };
+    std::vector<section> sections;
+    // "nick, kind" rows of the kinds by file.
+    std::vector<row> kinds_by_file;
+    std::vector<row> kinds;
+    std::optional<figures> kinds_total;
+    // Lines that read as none of the above.
+    std::vector<std::string> unread;
+};
+
+namespace detail {
+
+// The figures of a row's last twelve fields ("b,-d,a,n" three times) and
+// the name before them; nullopt when the line is no row of figures.
+inline std::optional<row> figures_row(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.emplace_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (fields.size() < 13) return std::nullopt;
+    std::array<long, 12> numbers{};
+    for (std::size_t k = 0; k < 12; ++k) {
+        std::string item = fields[fields.size() - 12 + k];
+        while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+        while (!item.empty() && item.back() == ' ') item.pop_back();
+        if (k % 4 == 1) {
+            if (!item.starts_with('-')) return std::nullopt;
+            item.erase(0, 1);
+        }
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        numbers[k] = std::strtol(item.c_str(), nullptr, 10);
+    }
+    row r;
+    for (std::size_t k = 0; k + 12 < fields.size(); ++k) r.name += (k == 0 ? "" : ",") + fields[k];
+    for (std::size_t s = 0; s < 3; ++s)
+        r.counts[s] = {numbers[4 * s], numbers[4 * s + 1], numbers[4 * s + 2], numbers[4 * s + 3]};
+    return r;
+}
+
+}  // namespace detail
+
+// Reads overview.txt as written with a history database.
+inline text_overview read_text_overview(const std::string& text) {
+    text_overview o;
+    enum class place { top, directories, directory, kinds_by_file, kinds } at = place::top;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.starts_with("base, ")) {
+            o.base_line = line;
+        } else if (line.starts_with("current, ")) {
+            o.current_line = line;
+        } else if (line.starts_with("$$ Directories")) {
+            at = place::directories;
+        } else if (line.starts_with("$$ Directory: ")) {
+            at = place::directory;
+            const std::string_view title = line.substr(14);
+            const std::size_t comma = title.rfind(", ");
+            text_overview::section s;
+            s.title = title.substr(0, comma);
+            if (comma != std::string_view::npos)
+                s.count = std::strtol(std::string(title.substr(comma + 2)).c_str(), nullptr, 10);
+            o.sections.push_back(s);
+        } else if (line.starts_with("$$ Error_Kind_By_File")) {
+            at = place::kinds_by_file;
+        } else if (line.starts_with("$$ Error_Kind_By_System")) {
+            at = place::kinds;
+        } else if (std::optional<row> r = detail::figures_row(line)) {
+            const bool total = r->name == "__Total__";
+            switch (at) {
+                case place::directories:
+                    if (total)
+                        o.directories_total = r->counts;
+                    else
+                        o.directories.push_back(*r);
+                    break;
+                case place::directory:
+                    if (total)
+                        o.sections.back().total = r->counts;
+                    else
+                        o.sections.back().files.push_back(*r);
+                    break;
+                case place::kinds_by_file:
+                    o.kinds_by_file.push_back(*r);
+                    break;
+                case place::kinds:
+                    if (total)
+                        o.kinds_total = r->counts;
+                    else
+                        o.kinds.push_back(*r);
+                    break;
+                case place::top:
+                    o.unread.emplace_back(line);
+                    break;
+            }
+        }
+    }
+    return o;
+}
+
+struct html_overview {
+    // The hot-spot rows by the page path their link names (without
+    // "-sum.html", "%XX" decoded).
+    std::vector<row> files;
+    std::optional<figures> total;
+    std::optional<long> check_related;
+    std::optional<long> other;
+    bool no_messages = false;  // "No inspection messages were generated"
+    // Cells that read as no count.
+    std::vector<std::string> unread;
+};
+
+namespace detail {
+
+// The contents of the <TD> cells of one table row, in order.
+inline std::vector<std::string> cells(std::string_view tr) {
+    std::vector<std::string> out;
+    for (std::size_t at = tr.find("<TD"); at != std::string_view::npos;
+         at = tr.find("<TD", at + 1)) {
+        const std::size_t open_end = tr.find('>', at);
+        const std::size_t close = tr.find("</TD>", open_end);
+        if (open_end == std::string_view::npos || close == std::string_view::npos) break;
+        out.emplace_back(tr.substr(open_end + 1, close - open_end - 1));
+        at = close;
+    }
+    return out;
+}
+
+inline std::optional<long> cell_number(std::string s) {
+    std::erase(s, ',');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s == "&nbsp;") return 0;
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::strtol(s.c_str(), nullptr, 10);
+}
+
+// "&nbsp;", "-d", "+a" or "-d/+a".
+inline std::optional<std::pair<long, long>> cell_deltas(const std::string& s) {
+    if (s == "&nbsp;") return std::pair{0L, 0L};
+    long dropped = 0, added = 0;
+    std::string_view v = s;
+    if (v.starts_with('-')) {
+        const std::size_t slash = v.find('/');
+        const std::optional<long> d = cell_number(std::string(v.substr(1, slash - 1)));
+        if (!d) return std::nullopt;
+        dropped = *d;
+        v = slash == std::string_view::npos ? std::string_view() : v.substr(slash + 1);
+    }
+    if (v.starts_with('+')) {
+        const std::optional<long> a = cell_number(std::string(v.substr(1)));
+        if (!a) return std::nullopt;
+        added = *a;
+        v = {};
+    }
+    if (!v.empty()) return std::nullopt;
+    return std::pair{dropped, added};
+}
+
+// The nine count cells (base, deltas, now at High, Medium, Low) that end
+// a row.
+inline std::optional<figures> count_cells(const std::vector<std::string>& c,
+                                          std::vector<std::string>& unread) {
+    if (c.size() < 9) return std::nullopt;
+    figures f;
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::size_t at = c.size() - 9 + 3 * s;
+        const std::optional<long> base = cell_number(c[at]);
+        const auto deltas = cell_deltas(c[at + 1]);
+        const std::optional<long> now = cell_number(c[at + 2]);
+        if (!base || !deltas || !now) {
+            unread.push_back(c[at] + "|" + c[at + 1] + "|" + c[at + 2]);
+            return std::nullopt;
+        }
+        f[s] = {*base, deltas->first, deltas->second, *now};
+    }
+    return f;
+}
+
+}  // namespace detail
+
+// Reads overview.html as written with a history database and a base.
+inline html_overview read_html_overview(const std::string& page) {
+    html_overview o;
+    o.no_messages = page.find("No inspection messages were generated") != std::string::npos;
+    for (std::size_t at = page.find("<TR>"); at != std::string::npos;
+         at = page.find("<TR>", at + 1)) {
+        const std::size_t end = page.find("</TR>", at);
+        if (end == std::string::npos) break;
+        const std::string_view tr(page.data() + at, end - at);
+        const std::size_t href = tr.find("<A HREF=\"");
+        if (tr.find("<b>Total</b>") != std::string_view::npos) {
+            o.total = detail::count_cells(detail::cells(tr), o.unread);
+        } else if (href != std::string_view::npos) {
+            const std::size_t value = href + 9;
+            std::string target(tr.substr(value, tr.find('"', value) - value));
+            if (!target.ends_with("-sum.html")) continue;
+            target.resize(target.size() - 9);
+            if (std::optional<figures> f = detail::count_cells(detail::cells(tr), o.unread))
+                o.files.push_back({report_links::detail::percent_decoded(target), *f});
+        }
+    }
+    auto bold_number_after = [&](std::string_view heading) -> std::optional<long> {
+        const std::size_t at = page.find(heading);
+        if (at == std::string::npos) return std::nullopt;
+        const std::size_t b = page.find("<b>", at);
+        const std::size_t e = page.find("</b>", b);
+        if (b == std::string::npos || e == std::string::npos) return std::nullopt;
+        return detail::cell_number(page.substr(b + 3, e - b - 3));
+    };
+    o.check_related = bold_number_after("Total Check-Related Messages");
+    o.other = bold_number_after("Total Other Messages");
+    return o;
+}
+
+}  // namespace test_support::overview_figures
