@@ -114,29 +114,13 @@ protected:
         for (int part = 0; part < static_cast<int>(parts.size()); ++part) {
             // The run's totals are shared out among its message files.
             const std::string share = std::to_string(2 / static_cast<int>(parts.size()));
-            test_support::attribute_list record =
-                test_support::inspection_record_attributes(count > 0 ? part + 1 : 0, count);
-            const test_support::attribute_list overrides = {
-                {"Output_Directory", ""},
-                {"Database_Path", (root(layout) / "db").string()},
-                {"Library_File_Name", (root(layout) / "project.lib").string()},
-                {"Original_Library_File", (root(layout) / "project.lib").string()},
-                {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
-                {"Logging_Output", "FALSE"},
-                {"Minimize_Screen_Output", "TRUE"},
-                {"Annotations", "TRUE"},
-                {"Race_Conditions", "FALSE"},
-                {"Class_List", "FALSE"},
-                {"Cutoff_Id", ""},
-                {"Diffable", "TRUE"},
-                {"Num_Class_Files_Included", share},
-                {"Elapsed_Time", share},
-                {"Approx_Num_Source_Lines_Total", share},
-            };
-            for (const auto& attribute : overrides) {
-                std::erase_if(record, [&](const auto& a) { return a.first == attribute.first; });
-                if (!attribute.second.empty()) record.push_back(attribute);
-            }
+            const test_support::attribute_list record =
+                test_support::scratch_run_record(count > 0 ? part + 1 : 0, count, root(layout),
+                                                 std::string(TRINDLE_BIN_DIR) + "/data",
+                                                 {{"Diffable", "TRUE"},
+                                                  {"Num_Class_Files_Included", share},
+                                                  {"Elapsed_Time", share},
+                                                  {"Approx_Num_Source_Lines_Total", share}});
             test_support::message_file_text text;
             text.inspection_record(record);
             int primary = 1;

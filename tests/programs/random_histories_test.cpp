@@ -460,28 +460,12 @@ protected:
         fs::create_directories(messages);
         const std::string patterns_file = patterns();
         for (int part = 0; part < std::max(run.partitions, 1); ++part) {
-            test_support::attribute_list record = test_support::inspection_record_attributes(
-                run.partitions > 0 ? part + 1 : 0, run.partitions);
-            const test_support::attribute_list overrides = {
-                {"Output_Directory", ""},
-                {"Database_Path", (root() / "db").string()},
-                {"Library_File_Name", (root() / "project.lib").string()},
-                {"Original_Library_File", (root() / "project.lib").string()},
-                {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
-                {"Logging_Output", "FALSE"},
-                {"Minimize_Screen_Output", "TRUE"},
-                {"Annotations", "TRUE"},
-                {"Race_Conditions", "FALSE"},
-                {"Class_List", "FALSE"},
-                {"Cutoff_Id", ""},
-                {"Message_Patterns_File", patterns_file},
-                {"Start_Time",
-                 "2026-12-" + std::string(r < 10 ? "0" : "") + std::to_string(r) + " 07:00:00"},
-            };
-            for (const auto& attribute : overrides) {
-                std::erase_if(record, [&](const auto& a) { return a.first == attribute.first; });
-                if (!attribute.second.empty()) record.push_back(attribute);
-            }
+            const test_support::attribute_list record = test_support::scratch_run_record(
+                run.partitions > 0 ? part + 1 : 0, run.partitions, root(),
+                std::string(TRINDLE_BIN_DIR) + "/data",
+                {{"Message_Patterns_File", patterns_file},
+                 {"Start_Time",
+                  "2026-12-" + std::string(r < 10 ? "0" : "") + std::to_string(r) + " 07:00:00"}});
             test_support::message_file_text text;
             text.inspection_record(record);
             int primary = 1;

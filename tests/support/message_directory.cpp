@@ -283,6 +283,31 @@ attribute_list inspection_record_attributes(std::int32_t number, std::int32_t co
     };
 }
 
+attribute_list scratch_run_record(std::int32_t number, std::int32_t count,
+                                  const std::filesystem::path& root,
+                                  const std::string& installation, const attribute_list& more) {
+    attribute_list record = inspection_record_attributes(number, count);
+    attribute_list overrides = {
+        {"Output_Directory", ""},
+        {"Database_Path", (root / "db").string()},
+        {"Library_File_Name", (root / "project.lib").string()},
+        {"Original_Library_File", (root / "project.lib").string()},
+        {"Auditra_Env_Var_Spelling", installation},
+        {"Logging_Output", "FALSE"},
+        {"Minimize_Screen_Output", "TRUE"},
+        {"Annotations", "TRUE"},
+        {"Race_Conditions", "FALSE"},
+        {"Class_List", "FALSE"},
+        {"Cutoff_Id", ""},
+    };
+    overrides.insert(overrides.end(), more.begin(), more.end());
+    for (const auto& attribute : overrides) {
+        std::erase_if(record, [&](const auto& a) { return a.first == attribute.first; });
+        if (!attribute.second.empty()) record.push_back(attribute);
+    }
+    return record;
+}
+
 std::string message_key_of(const attribute_list& attributes) {
     fmt::message_fields fields;
     for (const auto& [name, value] : attributes) {

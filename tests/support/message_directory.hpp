@@ -50,6 +50,15 @@ private:
 // with plausible values), for partition `number` of `count` (0: none).
 attribute_list inspection_record_attributes(std::int32_t number, std::int32_t count);
 
+// That record for a run of trindle over a scratch folder `root`: the
+// history database root/db, the library root/project.lib, the installation
+// files of `installation`, quiet, with the annotation report and without
+// race conditions or the class list, no cutoff; then the attributes of
+// `more` in turn (an empty value leaves the attribute out).
+attribute_list scratch_run_record(std::int32_t number, std::int32_t count,
+                                  const std::filesystem::path& root,
+                                  const std::string& installation, const attribute_list& more = {});
+
 // One message of a generated source file.
 struct message_spec {
     be::be_messages::be_message_subkind subkind =
