@@ -65,24 +65,13 @@ protected:
         fs::create_directories(messages());
         for (int part = 1; part <= std::max(partitions, 1); ++part) {
             test_support::message_file_text file;
-            test_support::attribute_list record =
-                test_support::inspection_record_attributes(partitions > 0 ? part : 0, partitions);
-            test_support::attribute_list overrides = {
-                {"Output_Directory", ""},
-                {"Database_Path", (dir.path() / "db").string()},
-                {"Library_File_Name", dir.file("project.lib")},
-                {"Original_Library_File", dir.file("project.lib")},
-                {"Auditra_Env_Var_Spelling", std::string(TRINDLE_BIN_DIR) + "/data"},
-                {"Logging_Output", "FALSE"},
-                {"Minimize_Screen_Output", "TRUE"},
-                {"Annotations", "TRUE"},
-                {"Cutoff_Id", ""},
-            };
-            overrides.insert(overrides.end(), more.begin(), more.end());
-            for (const auto& attribute : overrides) {
-                std::erase_if(record, [&](const auto& a) { return a.first == attribute.first; });
-                if (!attribute.second.empty()) record.push_back(attribute);
-            }
+            // These runs keep the race conditions and the class list on.
+            test_support::attribute_list kept = {{"Race_Conditions", "TRUE"},
+                                                 {"Class_List", "TRUE"}};
+            kept.insert(kept.end(), more.begin(), more.end());
+            const test_support::attribute_list record =
+                test_support::scratch_run_record(partitions > 0 ? part : 0, partitions, dir.path(),
+                                                 std::string(TRINDLE_BIN_DIR) + "/data", kept);
             file.inspection_record(record);
             for (const source_group& g : groups) {
                 if (g.partition != std::max(part, 1) && partitions > 0) continue;
