@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
     running_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory = {},
                     output_capture capture = output_capture::separate_files)
-        : pipe_(capture == output_capture::one_pipe) {
+        : program_(program), pipe_(capture == output_capture::one_pipe) {
         int output_end = -1;
         if (pipe_) {
             int ends[2];
@@ -74,8 +75,9 @@ public:
         }
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
         std::fflush(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        spawn_error_ =
+            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        if (spawn_error_ != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         // The program holds the pipe's writing end now; it ends with theirs.
         if (output_end >= 0) ::close(output_end);
@@ -97,9 +99,14 @@ public:
     // it goes into one pipe with standard output).
     std::string error_so_far() const { return pipe_ ? std::string() : file_contents(err_); }
 
-    // Waits for the end and collects the result.
+    // Waits for the end and collects the result.  A program that could not
+    // be started gives status -1 and, on standard error, why.
     process_result wait() {
         process_result r;
+        if (spawn_error_ != 0) {
+            r.err = "cannot start " + program_ + ": " + std::strerror(spawn_error_) + "\n";
+            return r;
+        }
         // The pipe is drained first, or a program that fills it never ends.
         if (pipe_ && out_ >= 0) r.out = read_to_end(out_);
         r.status = reap();
@@ -128,10 +135,12 @@ private:
         return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     }
 
+    std::string program_;
     int out_ = -1;
     int err_ = -1;
     bool pipe_;
     pid_t pid_ = -1;
+    int spawn_error_ = 0;
 };
 
 // Runs the program to its end.
