@@ -209,8 +209,11 @@ TEST_F(AnnotationsWithDatabase, ADatabaseTheUserMayNotReadIsNamedWithTheReason) 
         const fs::perms was = fs::status(r.locked).permissions();
         fs::permissions(r.locked, r.mode);
         const auto before = test_support::described_tree_of(database(), {"DB_Lock"});
+        // The user runs the program from where the user may reach it.
         const test_support::process_result a = test_support::run_program_as(
-            test_support::unprivileged_user, 022, annotations_program, {messages().string()});
+            test_support::unprivileged_user, 022,
+            (test_support::reachable_programs(TRINDLE_BIN_DIR) / "annotations").string(),
+            {messages().string()});
         EXPECT_EQ(a.status, 29);
         EXPECT_EQ(a.err, "Historical database " + database().string() +
                              " cannot be read: " + r.locked.string() +

@@ -64,15 +64,17 @@ protected:
     fs::path other() const { return dir.path() / "other"; }
 
     // A fresh inspection of `size` in the shared folder, logging on when
-    // asked, the annotation report on when asked.
-    void write_inspection(test_support::inspection_size size, bool logging, bool annotations) {
+    // asked, the annotation report on when asked, its installation files
+    // those of `programs` (the build's unless another user runs it).
+    void write_inspection(test_support::inspection_size size, bool logging, bool annotations,
+                          const fs::path& programs = TRINDLE_BIN_DIR) {
         fs::remove_all(shared());
         fs::remove_all(other());
         fs::create_directories(shared());
         fs::permissions(shared(), fs::perms::all);
         fs::create_directories(other());
         test_support::inspection_description d = small_inspection(
-            messages(), size, 0, database().string(), std::string(TRINDLE_BIN_DIR) + "/data");
+            messages(), size, 0, database().string(), (programs / "data").string());
         if (logging) set(d, "Logging_Output", "TRUE");
         if (annotations) set(d, "Annotations", "TRUE");
         write_message_directory(d);
@@ -241,12 +243,14 @@ TEST_F(ReportFolders, AnHtmlFolderTheRunMayNotWriteIsNamedOnStandardError) {
         GTEST_SKIP() << "the runs must be of a user whom permissions stop: needs root to "
                         "become one";
     const fs::path results = dir.path() / "results";
+    // The user runs trindle from where the user may reach it.
+    const fs::path programs = test_support::reachable_programs(TRINDLE_BIN_DIR);
     // trindle as the unprivileged user, its status and standard error kept
     // in `results`; the child that runs it is waited for by `finish`.
     const auto start = [&] {
         return test_support::start_as_another_user([&] {
             const test_support::process_result p =
-                test_support::run_program(trindle_program, {messages().string()});
+                test_support::run_program((programs / "trindle").string(), {messages().string()});
             std::ofstream(results / "status") << p.status;
             std::ofstream(results / "err") << p.err;
             return true;
@@ -259,7 +263,7 @@ TEST_F(ReportFolders, AnHtmlFolderTheRunMayNotWriteIsNamedOnStandardError) {
     const fs::path html = messages() / "html";
     for (const bool mid_run : {false, true}) {
         SCOPED_TRACE(mid_run ? "while package pages are written" : "before the run");
-        write_inspection({120, 12, 3}, true, false);
+        write_inspection({120, 12, 3}, true, false, programs);
         fs::remove_all(results);
         fs::create_directories(results);
         fs::permissions(results, fs::perms::all);

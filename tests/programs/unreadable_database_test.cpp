@@ -24,7 +24,11 @@ namespace fs = std::filesystem;
 using test_support::second_unprivileged_user;
 using test_support::unprivileged_user;
 
-const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+// The users run the programs, and take the installation files, from where
+// they may reach them.
+const std::filesystem::path& programs() {
+    return test_support::reachable_programs(TRINDLE_BIN_DIR);
+}
 
 int inspections_in(const fs::path& folder) {
     const std::string text =
@@ -58,13 +62,13 @@ protected:
     // message directory of the user's that holds the inspection of the day.
     test_support::process_result trindle_as(uid_t user, mode_t mask, int day) {
         fs::remove_all(messages(user));
-        test_support::inspection_description d =
-            small_inspection(messages(user), {3, 20, 6}, 0, database().string(),
-                             std::string(TRINDLE_BIN_DIR) + "/data");
+        test_support::inspection_description d = small_inspection(
+            messages(user), {3, 20, 6}, 0, database().string(), (programs() / "data").string());
         set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
         test_support::write_message_directory(d);
         test_support::give_to(messages(user), user);
-        return test_support::run_program_as(user, mask, trindle_program, {messages(user).string()});
+        return test_support::run_program_as(user, mask, (programs() / "trindle").string(),
+                                            {messages(user).string()});
     }
 };
 

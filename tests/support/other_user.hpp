@@ -19,6 +19,7 @@
 
 #include "support/descriptor_contents.hpp"
 #include "support/program_process.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace test_support {
 
@@ -124,6 +125,28 @@ inline bool held_as_another_user(pid_t child) {
 inline bool as_another_user(const std::function<bool()>& act) {
     if (!can_run_as_another_user()) return act();
     return held_as_another_user(start_as_another_user(act));
+}
+
+// The programs of the build folder `bin` (trindle, annotations) and their
+// installation files (data/) where every user may reach them: a copy,
+// made once per test process in a folder under /tmp that every user may
+// read and search, since the build folder may lie in a folder that only
+// its owner may enter (a home folder, or one made by mktemp -d).  A
+// program run as another user is run from there, and the inspections it
+// reads name the copy's installation files.
+inline const std::filesystem::path& reachable_programs(const std::filesystem::path& bin) {
+    namespace fs = std::filesystem;
+    static const scratch_directory copy("reachable_programs");
+    static const fs::path copied = [&] {
+        fs::permissions(copy.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        for (const char* program : {"trindle", "annotations"})
+            fs::copy_file(bin / program, copy.path() / program);
+        fs::copy(bin / "data", copy.path() / "data", fs::copy_options::recursive);
+        return copy.path();
+    }();
+    return copied;
 }
 
 // Gives the user (and the user's group) the entry and everything below
