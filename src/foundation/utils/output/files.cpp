@@ -75,8 +75,9 @@ struct guarded {
     // Whether the run wrote, made or removed anything below it.
     bool written = false;
     // The folders below it that written names were reached through, by
-    // their way below it ("html/pk0"), as each was when first reached.
-    std::map<std::string, identity> reached;
+    // their way below it ("html/pk0"): each folder reached there, as it was
+    // when reached (one, unless another was put at the name meanwhile).
+    std::map<std::string, std::vector<identity>> reached;
 };
 
 std::vector<guarded>& guarded_folders() {
@@ -457,10 +458,17 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     // The guarded folder's own handle stays its own.
     if (fd == top) return;
     // The folder reached is looked for at its name again at the end (see
-    // moved_folder): as it is now.
-    if (!g->reached.contains(below_top)) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) g->reached.emplace(below_top, identity_of(st));
+    // moved_folder): as it is now.  A folder reached again by its name may
+    // be another than the one first reached there (the first moved away,
+    // another put in its place): each is looked for, so that a run cannot
+    // end well when the first is put back after the run wrote into the
+    // other.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        std::vector<identity>& seen = g->reached[below_top];
+        if (const identity now = identity_of(st);
+            std::find(seen.begin(), seen.end(), now) == seen.end())
+            seen.push_back(now);
     }
     hold(way, fd);
     kept_ = true;
@@ -615,7 +623,7 @@ std::string moved_folder() {
         std::vector<int> way{g.fd};
         std::vector<std::string_view> open_parts;
         std::string moved;
-        for (const auto& [below, was] : g.reached) {
+        for (const auto& [below, were] : g.reached) {
             const std::vector<std::string_view> parts = parts_of(below);
             std::size_t common = 0;
             while (common < open_parts.size() && common + 1 < parts.size() &&
@@ -637,8 +645,12 @@ std::string moved_folder() {
             }
             if (found) {
                 const std::string last(parts.back());
+                // Every folder reached there must be the one at the name:
+                // two cannot both be.
                 found = ::fstatat(way.back(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        S_ISDIR(st.st_mode) && identity_of(st) == was;
+                        S_ISDIR(st.st_mode) &&
+                        std::all_of(were.begin(), were.end(),
+                                    [&](const identity& was) { return identity_of(st) == was; });
             }
             if (!found) {
                 moved = g.folder + "/" + joined(parts, open_parts.size() + 1);

@@ -1,0 +1,197 @@
+// Another user of the machine, who may write in a folder above the run's
+// report, swaps a folder while the run is held at one of its system calls,
+// then puts it back: a run that ends well wrote its pages where the user
+// looks.  The calls at which a run is held are found in the record of a
+// first run of the same inputs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/directory_tree.hpp"
+#include "support/held_system_call.hpp"
+#include "support/message_directory.hpp"
+#include "support/other_user.hpp"
+#include "support/program_process.hpp"
+#include "support/program_run.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::call_key;
+using test_support::held_call;
+using test_support::system_call;
+
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+
+// The index of the first call of the record from `from` on that `is` takes,
+// or the record's size.
+template <class Is>
+std::size_t first_call(const std::vector<system_call>& record, std::size_t from, Is is) {
+    while (from < record.size() && !is(record[from])) ++from;
+    return from;
+}
+
+// Copies the tree with the modes of its folders and files.
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive);
+    fs::permissions(to, fs::status(from).permissions());
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        if (!entry.is_symlink())
+            fs::permissions(to / fs::relative(entry.path(), from), entry.status().permissions());
+}
+
+bool names_below(const system_call& c, const fs::path& folder) {
+    return !c.names.empty() && c.names.front().starts_with(folder.string() + "/");
+}
+
+class RunsHeldAtSystemCalls : public test_support::program_run_test {
+protected:
+    RunsHeldAtSystemCalls() : program_run_test("held_swaps") {
+        // The other user reaches the folders of the test through its root.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    }
+    void SetUp() override {
+        if (!test_support::can_run_as_another_user())
+            GTEST_SKIP() << test_support::cannot_run_as_another_user;
+        if (!test_support::can_trace_programs())
+            GTEST_SKIP() << "the runs are held at their system calls: the tests may not trace "
+                            "the programs they start here";
+    }
+
+    fs::path messages() const { return dir.path() / "msgs"; }
+    fs::path database() const { return dir.path() / "db"; }
+    fs::path start() const { return dir.path() / "start"; }
+
+    // The inspection of the day, of `files` Java files in one package.
+    void write_inspection(int day, int files = 6) {
+        fs::remove_all(messages());
+        test_support::inspection_description d =
+            small_inspection(messages(), {files, 12, 3}, 0, database().string(),
+                             std::string(TRINDLE_BIN_DIR) + "/data");
+        d.languages = {st::languages::all_source_language::JAVA_LANGUAGE};
+        set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+        test_support::write_message_directory(d);
+    }
+
+    test_support::process_result trindle() {
+        return test_support::run_program(trindle_program, {messages().string()});
+    }
+
+    // The message directory and the database as they are now are where
+    // every run of the test starts from (restore).
+    void keep_start() {
+        fs::remove_all(start());
+        fs::create_directories(start());
+        copy_tree(messages(), start() / "msgs");
+        copy_tree(database(), start() / "db");
+    }
+    void restore() {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        copy_tree(start() / "msgs", messages());
+        copy_tree(start() / "db", database());
+    }
+
+    // A rerun from the start, traced to its end: each call it makes on a
+    // file by name, in order.
+    std::vector<system_call> record_of_a_rerun() {
+        restore();
+        std::vector<system_call> record;
+        const test_support::process_result p =
+            test_support::run_traced(trindle_program, {messages().string()}, {}, &record);
+        EXPECT_EQ(p.status, 0) << p.err;
+        return record;
+    }
+};
+
+// A rerun over a report whose package folder exists; another user who may
+// write in the folder above it (a) moves the package folder aside as the
+// run looks it up for the second source file of the package, (b) makes a
+// folder of its own at the name as the run makes the package folder anew,
+// and (c) once every page is written, moves its own folder away and puts
+// the package folder back.  The run wrote most of the package's pages
+// into the other user's folder: it ends with status 29 and names the
+// package folder, though the folder it first wrote into is back at its
+// name by the end.
+TEST_F(RunsHeldAtSystemCalls, AFolderSwappedAwayAndPutBackIsNamed) {
+    write_inspection(1);
+    ASSERT_EQ(trindle().status, 0);
+    const fs::path html = messages() / "html";
+    const fs::path package = html / "com.acme";
+    ASSERT_TRUE(fs::is_directory(package));
+    fs::permissions(html, fs::perms::all);
+    keep_start();
+
+    const std::vector<system_call> record = record_of_a_rerun();
+    // (a): the first look at the package folder after a page of it is
+    // written, which is that of the second file.
+    const std::size_t first_page =
+        first_call(record, 0, [&](const system_call& c) { return names_below(c, package); });
+    const std::size_t look = first_call(record, first_page, [&](const system_call& c) {
+        return (c.call == "newfstatat" || c.call == "statx") && !c.names.empty() &&
+               c.names.front() == package.string();
+    });
+    ASSERT_LT(look, record.size());
+    // (c): the first call on the message directory itself after the last
+    // page made in the html folder.
+    std::size_t last_page = record.size();
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (record[i].call == "openat" && names_below(record[i], html) &&
+            (record[i].arguments[2] & O_CREAT) != 0)
+            last_page = i;
+    ASSERT_LT(last_page, record.size());
+    const std::size_t after_pages = first_call(record, last_page, [&](const system_call& c) {
+        return !c.names.empty() && c.names.front() == messages().string();
+    });
+    ASSERT_LT(after_pages, record.size());
+
+    restore();
+    const fs::path aside = html / "com.acme.aside";
+    const fs::path theirs = html / "com.acme.theirs";
+    int acts = 0;
+    const auto as_other_user = [&](const std::function<bool()>& act) {
+        EXPECT_TRUE(test_support::as_another_user(act));
+        ++acts;
+    };
+    const std::vector<held_call> holds = {
+        {test_support::key_of(record, look),
+         [&] { as_other_user([&] { return ::rename(package.c_str(), aside.c_str()) == 0; }); }},
+        // The run makes the package folder anew; it finds it missing only
+        // because it was moved aside, so this call is the held run's own.
+        {call_key{"mkdirat", package.string(), 1},
+         [&] { as_other_user([&] { return ::mkdir(package.c_str(), 0755) == 0; }); }},
+        {test_support::key_of(record, after_pages),
+         [&] {
+             as_other_user([&] {
+                 return ::rename(package.c_str(), theirs.c_str()) == 0 &&
+                        ::rename(aside.c_str(), package.c_str()) == 0;
+             });
+         }},
+    };
+    const test_support::process_result p =
+        test_support::run_traced(trindle_program, {messages().string()}, holds);
+    ASSERT_EQ(acts, 3) << p.err;
+    // The run wrote pages into the other user's folder.
+    ASSERT_TRUE(fs::is_directory(theirs));
+    EXPECT_FALSE(fs::is_empty(theirs));
+    EXPECT_EQ(p.status, 29) << p.err;
+    EXPECT_NE(p.err.find(package.string() +
+                         " is no longer the folder this run wrote into: it was moved or replaced "
+                         "while the run went on.\n"),
+              std::string::npos)
+        << p.err;
+}
+
+}  // namespace
