@@ -1,8 +1,8 @@
 // Another user of the machine, who may write in a folder above the run's
-// report, swaps a folder while the run is held at one of its system calls,
-// then puts it back: a run that ends well wrote its pages where the user
-// looks.  The calls at which a run is held are found in the record of a
-// first run of the same inputs.
+// report or database, swaps a folder while the run is held at one of its
+// system calls, then puts it back: a run that ends well wrote its pages
+// and moved its database where the user looks.  The calls at which a run
+// is held are found in the record of a first run of the same inputs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,6 +32,19 @@ using test_support::system_call;
 
 const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 const std::string annotations_program = std::string(TRINDLE_BIN_DIR) + "/annotations";
+
+std::string read(const fs::path& p) { return test_support::scratch_directory::read_file(p); }
+
+// The inspections of the set in the folder (a database's DB, or DB moved
+// aside).
+int inspections_in(const fs::path& set) {
+    const std::string text = read(set / "Inspections.xml");
+    int n = 0;
+    for (std::size_t at = text.find("<Inspection_Record "); at != std::string::npos;
+         at = text.find("<Inspection_Record ", at + 1))
+        ++n;
+    return n;
+}
 
 // The index of the first call of the record from `from` on that `is` takes,
 // or the record's size.
@@ -192,6 +205,90 @@ TEST_F(RunsHeldAtSystemCalls, AFolderSwappedAwayAndPutBackIsNamed) {
                          "while the run went on.\n"),
               std::string::npos)
         << p.err;
+}
+
+// A rerun held at the last sync of its new set in temp, just before it
+// moves DB to save; meanwhile another user who may write in the database
+// folder moves DB aside and puts a link, or a folder of its own that
+// looks like a database, at its name.  The run moves nothing: what the
+// other user put at DB stays there, save stays the set it was, the new
+// set is left in temp, and the run ends with status 29 naming what it
+// found.  Once DB is back, the next run finds every inspection stored
+// before the held one.
+TEST_F(RunsHeldAtSystemCalls, TheDatabaseMovedToSaveIsTheOneTheRunRead) {
+    const fs::path db = database() / "DB";
+    const fs::path away = database() / "DB.away";
+    const fs::path outside = dir.path() / "outside";
+    struct row {
+        const char* what;
+        std::function<bool()> put;  // puts the other user's entry at DB
+        const char* found;
+        fs::file_type type;
+    };
+    const std::vector<row> rows = {
+        {"a link", [&] { return ::symlink(outside.c_str(), db.c_str()) == 0; }, "a symbolic link",
+         fs::file_type::symlink},
+        {"a folder of the other user's",
+         [&] {
+             if (::mkdir(db.c_str(), 0755) != 0) return false;
+             std::ofstream(db / "Inspections.xml") << "<Inspections/>\n";
+             return true;
+         },
+         "a folder", fs::file_type::directory},
+    };
+    write_inspection(1);
+    ASSERT_EQ(trindle().status, 0);
+    write_inspection(2);
+    ASSERT_EQ(trindle().status, 0);
+    fs::permissions(database(), fs::perms::all);
+    write_inspection(3);
+    keep_start();
+    const std::vector<system_call> record = record_of_a_rerun();
+    std::size_t last_sync = record.size();
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (record[i].call == "fsync" && record[i].names.front() == (database() / "temp").string())
+            last_sync = i;
+    ASSERT_LT(last_sync, record.size());
+
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        restore();
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        const auto save_before = test_support::described_tree_of(database() / "save");
+        int acts = 0;
+        const std::vector<held_call> holds = {
+            {test_support::key_of(record, last_sync), [&] {
+                 EXPECT_TRUE(test_support::as_another_user(
+                     [&] { return ::rename(db.c_str(), away.c_str()) == 0 && r.put(); }));
+                 ++acts;
+             }}};
+        const test_support::process_result p =
+            test_support::run_traced(trindle_program, {messages().string()}, holds);
+        ASSERT_EQ(acts, 1) << p.err;
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_NE(p.err.find("Historical database " + database().string() +
+                             " was not updated: " + db.string() + " held " + r.found +
+                             " in place of the database this run read; nothing was moved, and "
+                             "the new database was left in " +
+                             (database() / "temp").string() + ".\n"),
+                  std::string::npos)
+            << p.err;
+        EXPECT_EQ(test_support::changes(save_before,
+                                        test_support::described_tree_of(database() / "save")),
+                  "");
+        // The other user's entry is still at DB, and the set read beside it.
+        EXPECT_EQ(fs::symlink_status(db).type(), r.type);
+        EXPECT_EQ(inspections_in(away), 2);
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_TRUE(fs::exists(database() / "temp" / "Current_Inspection_Id.xml"));
+
+        // The owner puts DB back: the next run adds its inspection to both.
+        fs::remove_all(db);
+        fs::rename(away, db);
+        ASSERT_EQ(trindle().status, 0);
+        EXPECT_EQ(inspections_in(database() / "DB"), 3);
+    }
 }
 
 }  // namespace

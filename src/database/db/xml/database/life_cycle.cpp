@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -539,6 +541,18 @@ void recover_saved_database(spelling db_path) {
 
 // ------------------------------------------------------------ opening
 
+// The folder P/DB that a run which writes opened and read, held from its
+// opening on: the write moves to P/save this very folder and nothing that
+// was put at its name since.
+struct held_set {
+    std::string folder;  // P/DB
+    std::unique_ptr<utils::output::files::held_entry> entry;
+};
+held_set& read_set() {
+    static auto& held = *new held_set();
+    return held;
+}
+
 // The stored window of ids without starting a new inspection; the id file
 // must exist under its ".xml" name.
 void init_inspection_id_no_auditra(spelling db_path) {
@@ -620,6 +634,11 @@ void init_inspection_id(spelling db_path) {
         uf::make_directory_if_nonexistent(path_of(db_path));
         take_lock(db_path);
         uf::make_directory_if_nonexistent(database_directory(db_path));
+    }
+    read_set() = {};
+    if (!opens_read_only() && !config().output_only) {
+        read_set().folder = database_directory(db_path);
+        read_set().entry = std::make_unique<utils::output::files::held_entry>(read_set().folder);
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
     if (!uf::file_exists(name)) {
@@ -786,6 +805,21 @@ bool holds_records(const file_kind& kind) {
     utils::exceptions::raise_exception<utils::failed>(line);
 }
 
+// Ends a write that finds at P/DB, just before it moves the set there to
+// P/save, `found` in place of the set the run read: nothing is moved,
+// standard error says what was found and where the new set is, and the
+// write fails.
+[[noreturn]] void foreign_set_found(spelling db_path, const std::string& db,
+                                    const std::string& found, const std::string& temp) {
+    const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + db +
+                             " held " + found +
+                             " in place of the database this run read; nothing was moved, and "
+                             "the new database was left in " +
+                             temp + ".";
+    std_output::impure::put_line_err(line);
+    utils::exceptions::raise_exception<utils::failed>(line);
+}
+
 // What the rename of `from` to `to` moved there instead of the folder the
 // run held goes back to `from`; one that cannot go back (something else is
 // at `from` now) stays, unless it is a link, which is removed.  Whether
@@ -944,7 +978,7 @@ void write_out_database(spelling db_path) {
     uf::make_directory(temp);
     // The folder the set is written into: what the rename below moves to
     // P/DB must be this very folder.
-    const utils::output::files::held_entry written_set(temp);
+    auto written_set = std::make_unique<utils::output::files::held_entry>(temp);
 
     std::vector<std::string> written;
     for (const file_kind& k : file_kinds::in_write_order) {
@@ -965,8 +999,18 @@ void write_out_database(spelling db_path) {
     sync(temp);
 
     bool saved = false;
-    if (uf::file_exists(db)) {
-        const utils::output::files::held_entry previous(db);
+    // The set that goes to P/save is the one this run opened and read: what
+    // another user put at P/DB since stays there, and so does the new set
+    // in P/temp.  A run that holds none (the folder could not be held)
+    // moves what is at P/DB now, and looks after the move at what it moved.
+    const held_set& read = read_set();
+    const bool holds_read = read.folder == db && read.entry != nullptr && read.entry->holds();
+    std::optional<utils::output::files::held_entry> at_db;
+    if (!holds_read) at_db.emplace(db);
+    const utils::output::files::held_entry& previous = at_db ? *at_db : *read.entry;
+    if (previous.holds() || uf::look_up(db).is != uf::presence::ABSENT) {
+        if (const std::string found = previous.found_at(db); !found.empty())
+            foreign_set_found(db_path, db, found, temp);
         step("move DB to save");
         uf::rename(db, save, true);
         saved = true;
@@ -990,7 +1034,7 @@ void write_out_database(spelling db_path) {
         }
         throw;
     }
-    if (const std::string found = written_set.found_at(db); !found.empty()) {
+    if (const std::string found = written_set->found_at(db); !found.empty()) {
         // The database as it was before this run goes back to P/DB.
         const bool free = put_back(temp, db, found);
         std::string outcome =
@@ -1003,6 +1047,8 @@ void write_out_database(spelling db_path) {
             outcome += "; " + save + " holds the database as it was before this run.";
         foreign_entry_moved(db_path, db, found, outcome);
     }
+    // A later write of this process moves the set it wrote.
+    read_set() = {db, std::move(written_set)};
     sync(path_of(db_path));
     // Other runs may read the new set now, none may write it until this
     // process ends.
