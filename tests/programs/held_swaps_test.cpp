@@ -2,7 +2,9 @@
 // report or database, swaps a folder while the run is held at one of its
 // system calls, then puts it back: a run that ends well wrote its pages
 // and moved its database where the user looks.  The calls at which a run
-// is held are found in the record of a first run of the same inputs.
+// is held are found in the record of a first run of the same inputs.  And
+// the folders handed from trindle to the child it starts are taken up by
+// that child alone, never by trindle or by annotations started by a user.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
+#include "utils/output/files.hpp"
 
 namespace {
 
@@ -289,6 +292,78 @@ TEST_F(RunsHeldAtSystemCalls, TheDatabaseMovedToSaveIsTheOneTheRunRead) {
         ASSERT_EQ(trindle().status, 0);
         EXPECT_EQ(inspections_in(database() / "DB"), 3);
     }
+}
+
+// Handed folders: a process of the test hands trindle, or annotations that
+// a user runs, what trindle hands its child (the descriptor of a folder
+// held for the database path, named in the environment), but the folder
+// is another database.  Neither takes it up: trindle stores its
+// inspection in its own database, and annotations reports from its own,
+// while the other database is left as it was.
+class HandedFolders : public test_support::program_run_test {
+protected:
+    HandedFolders() : program_run_test("handed_folders") {}
+
+    fs::path messages(const char* which) const { return dir.path() / which / "msgs"; }
+    fs::path database(const char* which) const { return dir.path() / which / "db"; }
+
+    // Three inspections in each database: "own" of three files, "other" of
+    // five, so that a report from either tells which it came from.
+    void SetUp() override {
+        for (const char* which : {"own", "other"}) {
+            for (int day = 1; day <= 3; ++day) {
+                fs::remove_all(messages(which));
+                test_support::inspection_description d = small_inspection(
+                    messages(which), {std::string_view(which) == "own" ? 3 : 5, 12, 3}, 0,
+                    database(which).string(), std::string(TRINDLE_BIN_DIR) + "/data");
+                set(d, "Annotations", "TRUE");
+                set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+                test_support::write_message_directory(d);
+                ASSERT_EQ(
+                    test_support::run_program(trindle_program, {messages(which).string()}).status,
+                    0);
+            }
+        }
+    }
+
+    // Runs the program with what a run that holds the other database at
+    // the own database's name would hand its child.
+    test_support::process_result run_handed(const std::string& program) {
+        namespace ofiles = utils::output::files;
+        const fs::path own = database("own");
+        const fs::path own_aside = dir.path() / "own" / "db.aside";
+        ofiles::reset_guarded_folders();
+        fs::rename(own, own_aside);
+        fs::rename(database("other"), own);
+        ofiles::guard_folder(own.string());
+        fs::rename(own, database("other"));
+        fs::rename(own_aside, own);
+        test_support::process_result p;
+        {
+            const ofiles::folders_for_child handed;
+            EXPECT_NE(std::getenv("TRINDLE_HANDED_FOLDERS"), nullptr);
+            p = test_support::run_program(program, {messages("own").string()});
+        }
+        ofiles::reset_guarded_folders();
+        return p;
+    }
+};
+
+TEST_F(HandedFolders, OnlyTheChildOfTrindleTakesThemUp) {
+    const auto other_before = test_support::database_tree_of(database("other"));
+    const test_support::process_result t = run_handed(trindle_program);
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(inspections_in(database("own") / "DB"), 4);
+    EXPECT_EQ(inspections_in(database("other") / "DB"), 3);
+
+    const test_support::process_result a = run_handed(annotations_program);
+    EXPECT_EQ(a.status, 0) << a.err;
+    int pages = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(messages("own") / "html"))
+        if (entry.path().string().ends_with("-annots.html")) ++pages;
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(
+        test_support::changes(other_before, test_support::database_tree_of(database("other"))), "");
 }
 
 }  // namespace

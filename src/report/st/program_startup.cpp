@@ -52,6 +52,12 @@ void initialize(const program_description& program, int argc, const char* const*
         report_startup::initialize();
     }
     utils::command_line::initialize(argc, argv);
+    if (program.handed_folders_from.empty()) {
+        utils::output::files::ignore_handed_folders();
+    } else {
+        utils::output::files::take_handed_folders_only_from(
+            utils::command_line::absolute_command_dir() + std::string(program.handed_folders_from));
+    }
 }
 
 std::string exception_information(std::exception_ptr failure) {

@@ -31,16 +31,22 @@ struct program_description {
     // Whether the program carries the analyzer's program model (entities and
     // trees register their statistics and pools).
     bool program_model = false;
+    // The program beside this one whose child this program takes up the
+    // folders it is handed from (utils::output::files::folders_for_child);
+    // empty for a program that opens its folders itself, whatever it is
+    // handed.  Only the annotations child that trindle starts takes them.
+    std::string_view handed_folders_from;
 };
 
 inline constexpr program_description trindle_program{
     "Trindle", "Lister arguments : ",
     "Usage: trindle.exe [-output-only] [-version] [-message_patterns_file file] [-cutoff nn] "
     "msg_dir",
-    true};
+    true, ""};
 inline constexpr program_description annotations_program{
     "annotations",
-    "annotations arguments : ", "Usage: annotations.exe [-output-only] [-version] msg_dir", false};
+    "annotations arguments : ", "Usage: annotations.exe [-output-only] [-version] msg_dir", false,
+    "trindle"};
 
 // The initialization sequence, in dependency order: the foundation (pools,
 // exit statuses, statistics, clock, files, strings, messages, sets,

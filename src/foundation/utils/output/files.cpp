@@ -115,8 +115,31 @@ constexpr int way_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The handles that the process which started this one handed it, by the
 // name of the folder each is held for (see folders_for_child): the
-// environment names each as "<descriptor>:<length of the name>:<name>".
+// environment names the process that handed them, "<process id>;", then
+// each as "<descriptor>:<length of the name>:<name>".
 constexpr const char* handed_folders_variable = "TRINDLE_HANDED_FOLDERS";
+
+// Whether this program takes up the folders it is handed (see
+// ignore_handed_folders), and from which program alone when that is set.
+bool& handed_folders_taken() {
+    static bool taken = true;
+    return taken;
+}
+std::string& handing_program() {
+    static auto& program = *new std::string();
+    return program;
+}
+
+// Whether the parent of this process runs the handing program, when one
+// is set: the same file, whatever name leads to it.
+bool parent_is_handing_program() {
+    if (handing_program().empty()) return true;
+    struct stat parent {};
+    struct stat program {};
+    const std::string exe = "/proc/" + std::to_string(::getppid()) + "/exe";
+    return ::stat(exe.c_str(), &parent) == 0 && ::stat(handing_program().c_str(), &program) == 0 &&
+           identity_of(parent) == identity_of(program);
+}
 
 struct handed_folder {
     std::string folder;
@@ -125,14 +148,21 @@ struct handed_folder {
 
 // The folders handed to this process, taken from the environment when it
 // names any (and no longer named there, so not handed on to a child of
-// this process in turn).
+// this process in turn).  Only the process that started this one hands it
+// folders: a value that names another process (one the environment was
+// inherited from, or made up), and any value in a program that ignores
+// handed folders, is dropped unread.
 std::vector<handed_folder>& handed_folders() {
     static auto& handed = *new std::vector<handed_folder>();
     const char* text = std::getenv(handed_folders_variable);
     if (text == nullptr) return handed;
     const std::string value(text);
     ::unsetenv(handed_folders_variable);
-    std::size_t at = 0;
+    const std::size_t semicolon = value.find(';');
+    if (!handed_folders_taken() || semicolon == std::string::npos ||
+        value.substr(0, semicolon) != std::to_string(::getppid()) || !parent_is_handing_program())
+        return handed;
+    std::size_t at = semicolon + 1;
     const auto number = [&](long long& n) {
         const std::size_t colon = value.find(':', at);
         if (colon == std::string::npos || colon == at || colon - at > 9) return false;
@@ -701,8 +731,18 @@ std::string held_entry::found_at(std::string_view name) const {
     return "a special file";
 }
 
+void ignore_handed_folders() {
+    handed_folders_taken() = false;
+    (void)handed_folders();
+}
+
+void take_handed_folders_only_from(std::string_view program) { handing_program() = program; }
+
 folders_for_child::folders_for_child() {
-    std::string value;
+    // Anything this process was given in the variable is dropped first.
+    (void)handed_folders();
+    std::string value = std::to_string(::getpid()) + ";";
+    const std::size_t named = value.size();
     for (const guarded& g : guarded_folders()) {
         if (g.fd == -1) continue;
         // Inherited: a copy without close-on-exec, for the child alone.
@@ -711,7 +751,7 @@ folders_for_child::folders_for_child() {
         handed_.push_back(fd);
         value += std::to_string(fd) + ":" + std::to_string(g.folder.size()) + ":" + g.folder;
     }
-    if (!value.empty()) ::setenv(handed_folders_variable, value.c_str(), 1);
+    if (value.size() > named) ::setenv(handed_folders_variable, value.c_str(), 1);
 }
 
 folders_for_child::~folders_for_child() {

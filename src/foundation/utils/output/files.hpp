@@ -286,8 +286,20 @@ private:
 
 // While it lives, a child process that the run starts is handed the held
 // handles of the guarded folders (inherited descriptors named in the
-// environment), so that the child reaches the same folders whatever their
-// names lead to meanwhile; its guard_folder takes them up.
+// environment, with the process that hands them), so that the child
+// reaches the same folders whatever their names lead to meanwhile; its
+// guard_folder takes them up.  A process takes up only what its parent
+// handed it, and none in a program that ignores handed folders.
+// This program opens its folders itself, whatever its environment names
+// as handed to it (a program that starts its children, never one started
+// with folders of the run).  Called at start-up, before any folder is
+// guarded.
+void ignore_handed_folders();
+// This program takes up handed folders only when its parent runs the
+// program file `program` (the one that starts it as its child).  Called
+// at start-up, before any folder is guarded.
+void take_handed_folders_only_from(std::string_view program);
+
 class folders_for_child {
 public:
     folders_for_child();
