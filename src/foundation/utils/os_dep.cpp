@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "std_output/impure.hpp"
-#include "utils/output/files.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TRINDLE_LEAK_CHECKED 1
@@ -207,13 +206,13 @@ std::string absolute_pathname(std::string_view s) {
 
 void os_mkdir(std::string_view dirname) {
     const std::string name(dirname);
-    // Made from the handle of the folder above it, never through a link.
-    const int result = output::files::make_folder(name);
-    if (result != 0) {
-        const int error = errno;
-        exceptions::raise_exception<failed>("mkdir " + name + " -- result code = " + image(result) +
-                                            exceptions::system_reason(error));
-    }
+    const int result = ::mkdir(name.c_str(), 0777);
+    if (result != 0) raise_mkdir_failed(name, result, errno);
+}
+
+void raise_mkdir_failed(std::string_view dirname, int result, int error) {
+    exceptions::raise_exception<failed>("mkdir " + std::string(dirname) + " -- result code = " +
+                                        image(result) + exceptions::system_reason(error));
 }
 
 std::string convert_to_short_path(std::string_view name) {

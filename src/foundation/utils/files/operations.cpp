@@ -51,7 +51,9 @@ void make_with_parents(const std::string& m, int& level) {
         put_command(std::string(std::size_t(level), ' ') + "but first, Make_Directory " + parent);
         make_with_parents(parent, level);
     }
-    os_dep::os_mkdir(m);
+    // Made from the handle of the folder above it, never through a link.
+    if (const int result = output::files::make_folder(m); result != 0)
+        os_dep::raise_mkdir_failed(m, result, errno);
 }
 
 }  // namespace
