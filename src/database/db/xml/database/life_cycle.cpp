@@ -62,11 +62,13 @@ std::string db_file(spelling db_path, std::string_view name, bool legacy = false
     return set_file(database_directory(db_path), name, legacy);
 }
 
+bool is_there(spelling db_path, const std::string& name);
+
 // The file of the name, or the older name without ".xml" when only that
 // exists.
 std::string with_legacy_fallback(spelling db_path, std::string_view name) {
     const std::string current = db_file(db_path, name);
-    return uf::file_exists(current) ? current : db_file(db_path, name, true);
+    return is_there(db_path, current) ? current : db_file(db_path, name, true);
 }
 
 template <class F>
@@ -185,6 +187,32 @@ std::string_view kind_of_entry(mode_t mode) {
     utils::program_exit::exit_program();
 }
 
+// Whether anything is at the name in the database folder (a link
+// followed, as the system follows it).  Only "not there" is absent: a name
+// the run cannot tell about (a folder on its way that it may not search,
+// an I/O error) ends the run with status 29 and a line naming it, so that
+// nothing the database holds is taken for missing.
+bool is_there(spelling db_path, const std::string& name) {
+    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
+    if (at.is == uf::presence::UNKNOWN)
+        refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
+    return at.is == uf::presence::PRESENT;
+}
+
+// Whether a folder is at the name, told as is_there tells.
+bool is_folder(spelling db_path, const std::string& name) {
+    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
+    if (at.is == uf::presence::UNKNOWN)
+        refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
+    return at.is == uf::presence::PRESENT && S_ISDIR(at.mode);
+}
+
+// The file must be there ("<name>: file not found" when it is not).
+void check_is_there(spelling db_path, const std::string& name) {
+    if (!is_there(db_path, name))
+        utils::exceptions::raise_exception<utils::file_not_found>(name + ": file not found");
+}
+
 // The database's folders are written only through real folders: a link at
 // the place of DB, temp or save ends the run before anything is read.
 void check_places(spelling db_path) {
@@ -222,7 +250,7 @@ void take_lock(spelling db_path, bool to_change = false) {
     if (at.is == uf::presence::PRESENT && !S_ISDIR(at.mode))
         refuse_place(db_path, "used",
                      path + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
-    if (!uf::is_directory(path)) {
+    if (at.is == uf::presence::ABSENT) {
         if (kind == lock_kind::SHARED || config().output_only) return;
         uf::make_directory_if_nonexistent(path);
     }
@@ -310,13 +338,14 @@ std::set<std::string_view>& read_at_opening() {
 }
 
 bool present(spelling db_path, std::string_view name) {
-    return uf::file_exists(db_file(db_path, name)) || uf::file_exists(db_file(db_path, name, true));
+    return is_there(db_path, db_file(db_path, name)) ||
+           is_there(db_path, db_file(db_path, name, true));
 }
 
 // Whether the group's files are read under the names without ".xml": so
 // they are when its first file has only that name.
 bool legacy_names(spelling db_path, file_group group) {
-    return !uf::file_exists(db_file(db_path, file_kinds::first_of(group).name));
+    return !is_there(db_path, db_file(db_path, file_kinds::first_of(group).name));
 }
 
 // P/DB holds either none of the files every write makes or all of them
@@ -346,7 +375,7 @@ bool check_complete_set(spelling db_path) {
         if (!in_every_set(k)) continue;
         const bool missing =
             k.legacy_name
-                ? !uf::file_exists(db_file(db_path, k.name, legacy_names(db_path, k.group)))
+                ? !is_there(db_path, db_file(db_path, k.name, legacy_names(db_path, k.group)))
                 : !present(db_path, k.name);
         if (missing) inconsistent(db_file(db_path, k.name), "missing from the database");
     }
@@ -357,7 +386,7 @@ bool check_complete_set(spelling db_path) {
 // last once and no other; checked before the records are sized by the ids.
 void check_inspection_ids(spelling db_path, const id_record& r, std::string_view id_file) {
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (!uf::file_exists(name))
+    if (!is_there(db_path, name))
         inconsistent(db_file(db_path, inspections_file_name), "missing from the database");
     check_stored_window(r, id_file, name);
 }
@@ -523,7 +552,7 @@ void recover_saved_database(spelling db_path) {
     // Only a P/DB that is not there is missing: one the run cannot look at
     // is refused, never replaced.
     const auto missing = [&] {
-        return uf::look_up(db).is == uf::presence::ABSENT && uf::is_directory(save);
+        return uf::look_up(db).is == uf::presence::ABSENT && is_folder(db_path, save);
     };
     if (!missing()) return;
     // Moving is changing: a run that only reads takes the lock exclusive
@@ -569,7 +598,7 @@ void init_inspection_id_no_auditra(spelling db_path) {
         if (at.is == uf::presence::ABSENT)
             refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
     }
-    uf::check_file_exists(name);
+    check_is_there(db_path, name);
     const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;
     t.current_id_record.last_id = r.last_id;
@@ -583,7 +612,7 @@ void load_existing_inspections_table(spelling db_path) {
     lock().check_lock_file(reading_database);
     t.baseline_count = 0;
     const std::string name = with_legacy_fallback(db_path, inspections_file_name);
-    if (uf::file_exists(name))
+    if (is_there(db_path, name))
         read_file(name, [&] {
             required(files().read, "reader")(file_kinds::named(inspections_file_name), name,
                                              no_inspection_id);
@@ -641,7 +670,7 @@ void init_inspection_id(spelling db_path) {
         read_set().entry = std::make_unique<utils::output::files::held_entry>(read_set().folder);
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
-    if (!uf::file_exists(name)) {
+    if (!is_there(db_path, name)) {
         t.current_id_record.first_id = 1;
         t.current_id_record.last_id = 1;
         return;
@@ -694,10 +723,10 @@ void init_entry_in_inspections_table(spelling library_file, spelling output_dir,
 std::string stored_file(spelling db_path, const file_kind& kind, bool legacy) {
     const bool without_extension = legacy && kind.legacy_name;
     std::string name = db_file(db_path, kind.name, without_extension);
-    if (uf::file_exists(name)) return name;
+    if (is_there(db_path, name)) return name;
     if (kind.written != when_written::ALWAYS && kind.legacy_name) {
         name = db_file(db_path, kind.name, !without_extension);
-        if (uf::file_exists(name)) return name;
+        if (is_there(db_path, name)) return name;
     }
     return {};
 }
@@ -709,7 +738,7 @@ void read_stored(spelling db_path, const file_kind& kind, bool legacy,
     const std::string name = stored_file(db_path, kind, legacy);
     if (name.empty()) {
         if (kind.missing == when_missing::FAILS)
-            uf::check_file_exists(db_file(db_path, kind.name, legacy && kind.legacy_name));
+            check_is_there(db_path, db_file(db_path, kind.name, legacy && kind.legacy_name));
         return;
     }
     read_file(name, [&] { required(files().read, "reader")(kind, name, ignore_id); });
@@ -724,7 +753,7 @@ void load_existing_files_table(spelling db_path) {
     lock().check_lock_file(reading_database);
     const bool legacy = legacy_names(db_path, file_group::FILES);
     const file_kind& first = file_kinds::first_of(file_group::FILES);
-    if (!uf::file_exists(db_file(db_path, first.name, legacy))) return;
+    if (!is_there(db_path, db_file(db_path, first.name, legacy))) return;
     if (t.read_tables.contains(table_kind_enum::FILE_TABLES) &&
         !t.modified_tables.contains(table_kind_enum::FILE_TABLES))
         return;
@@ -780,6 +809,22 @@ void free_old_database_tables() {
 
 void step(std::string_view name) {
     if (before_write_step()) before_write_step()(name);
+}
+
+// What is at a name of the database folder while the set is written, as
+// the system follows it: a name the run cannot tell about fails the write,
+// naming it, rather than being taken for missing.
+uf::entry_state state_now(const std::string& name) {
+    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
+    if (at.is == uf::presence::UNKNOWN)
+        utils::exceptions::raise_exception<utils::failed>(
+            name + ": cannot tell what is there" + utils::exceptions::system_reason(at.error));
+    return at;
+}
+bool is_there_now(const std::string& name) { return state_now(name).is == uf::presence::PRESENT; }
+bool is_folder_now(const std::string& name) {
+    const uf::entry_state at = state_now(name);
+    return at.is == uf::presence::PRESENT && S_ISDIR(at.mode);
 }
 
 // Whether the kind's table holds records.
@@ -897,7 +942,7 @@ void check_stored_window(const id_record& r, std::string_view id_file,
 
 id_record latest_stored_id_record(spelling db_path) {
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
-    uf::check_file_exists(name);
+    check_is_there(db_path, name);
     return read_id_file(name);
 }
 
@@ -973,7 +1018,7 @@ void write_out_database(spelling db_path) {
             " is not held exclusive");
 
     step("delete temp");
-    uf::delete_tree_if_exists(temp);
+    if (is_there_now(temp)) uf::delete_tree(temp);
     step("make temp");
     uf::make_directory(temp);
     // The folder the set is written into: what the rename below moves to
@@ -988,7 +1033,8 @@ void write_out_database(spelling db_path) {
             !(k.written == when_written::WHEN_KEPT && holds_records(k)))
             continue;
         // Last: a set in P/temp with its id file is complete.
-        if (k.group == file_group::INSPECTION_ID) uf::check_is_directory(temp);
+        if (k.group == file_group::INSPECTION_ID && !is_folder_now(temp))
+            utils::exceptions::raise_exception<utils::file_not_found>(temp + ": no such directory");
         step(k.name);
         written.push_back(temp + "/" + std::string(k.name));
         required(files().write, "writer")(k, written.back());
@@ -1025,7 +1071,9 @@ void write_out_database(spelling db_path) {
         uf::rename(temp, db, false);
     } catch (...) {
         // Never leave the path without P/DB: the previous set goes back.
-        if (!uf::file_exists(db) && uf::is_directory(save)) {
+        const uf::entry_state saved_set = uf::look_up(save, uf::link_handling::FOLLOWED);
+        if (uf::look_up(db, uf::link_handling::FOLLOWED).is == uf::presence::ABSENT &&
+            saved_set.is == uf::presence::PRESENT && S_ISDIR(saved_set.mode)) {
             try {
                 uf::rename(save, db, false);
             } catch (...) {
