@@ -25,6 +25,7 @@
 #include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace {
 
@@ -330,21 +331,22 @@ protected:
     // the own database's name would hand its child.
     test_support::process_result run_handed(const std::string& program) {
         namespace ofiles = utils::output::files;
+        namespace guarded = utils::output::guarded_folders;
         const fs::path own = database("own");
         const fs::path own_aside = dir.path() / "own" / "db.aside";
-        ofiles::reset_guarded_folders();
+        guarded::reset_guarded_folders();
         fs::rename(own, own_aside);
         fs::rename(database("other"), own);
-        ofiles::guard_folder(own.string());
+        guarded::guard_folder(own.string());
         fs::rename(own, database("other"));
         fs::rename(own_aside, own);
         test_support::process_result p;
         {
-            const ofiles::folders_for_child handed;
+            const guarded::folders_for_child handed;
             EXPECT_NE(std::getenv("TRINDLE_HANDED_FOLDERS"), nullptr);
             p = test_support::run_program(program, {messages("own").string()});
         }
-        ofiles::reset_guarded_folders();
+        guarded::reset_guarded_folders();
         return p;
     }
 };

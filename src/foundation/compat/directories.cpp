@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace compat::directories {
 
@@ -44,8 +45,8 @@ removal_call& directory_removal() {
 // The entry itself, not what a link there leads to; one in a guarded
 // folder is looked at from the folder's handle.
 bool entry_status(std::string_view name, struct stat& status) {
-    const utils::output::files::reached at = utils::output::files::reach(entry_name(name));
-    return ::fstatat(at.folder, at.rest.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return utils::output::guarded_folders::look_at_reached(entry_name(name), status,
+                                                           AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Removes entry `leaf` of the open folder `folder` (`shown` is its whole

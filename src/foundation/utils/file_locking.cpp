@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/strings.hpp"
 
@@ -132,14 +133,15 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
     int fd = -1;
     bool made = false;
     // A lock file in a guarded folder is opened from the folder's handle.
-    const output::files::reached at = output::files::reach(name);
-    const char* const leaf = at.rest.c_str();
+    const auto open_lock = [&](int how, mode_t mode = 0) {
+        return output::guarded_folders::open_reached(name, how | flags, mode);
+    };
     for (int attempt = 1; fd < 0 && attempt <= attempts; ++attempt) {
-        fd = ::openat(at.folder, leaf, O_RDWR | flags);
+        fd = open_lock(O_RDWR);
         if (fd >= 0) break;
         if (errno == ENOENT) {
             if (kind == lock_kind::SHARED) return -1;
-            fd = ::openat(at.folder, leaf, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+            fd = open_lock(O_RDWR | O_CREAT | O_EXCL, 0666);
             made = fd >= 0;
             if (fd >= 0 || errno == EEXIST) continue;
         }
@@ -150,7 +152,7 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
             exceptions::raise_exception<cannot_create_file>(
                 name + ": cannot open the lock file: " + std::strerror(error));
         if (kind == lock_kind::SHARED) {
-            fd = ::openat(at.folder, leaf, O_RDONLY | flags);
+            fd = open_lock(O_RDONLY);
             if (fd >= 0) break;
             if (errno == ELOOP) refuse(name, " is a symbolic link, not a lock file");
             return -1;
@@ -158,7 +160,7 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
         const std::string folder = name.find('/') == std::string::npos
                                        ? std::string(".")
                                        : name.substr(0, std::max<std::size_t>(name.rfind('/'), 1));
-        const output::files::reached folder_at = output::files::reach(folder);
+        const output::guarded_folders::reached folder_at = output::guarded_folders::reach(folder);
         if (::faccessat(folder_at.folder, folder_at.rest.c_str(), W_OK, AT_EACCESS) == 0)
             refuse(name, " cannot be opened for writing" + exceptions::system_reason(error));
         return -1;

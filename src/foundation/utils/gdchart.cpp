@@ -9,6 +9,7 @@
 
 #include "utils/exceptions.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 // This translation unit is the one that includes the chart library's header
 // without GDC_LIB: the library leaves its option variables to the program,
@@ -75,8 +76,9 @@ void write_graph(int width, int height, std::string_view output, chart_type type
     if (close_failed) error = errno;
     if (write_failed || close_failed) {
         if (regular)
-            output::files::remove_if_same(file_name, static_cast<unsigned long long>(made.st_dev),
-                                          static_cast<unsigned long long>(made.st_ino));
+            output::guarded_folders::remove_if_same(file_name,
+                                                    static_cast<unsigned long long>(made.st_dev),
+                                                    static_cast<unsigned long long>(made.st_ino));
         exceptions::raise_exception<cannot_create_file>(
             file_name + ": cannot write" + (error != 0 ? exceptions::system_reason(error) : ""));
     }

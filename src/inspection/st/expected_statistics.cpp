@@ -12,6 +12,7 @@
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
@@ -308,8 +309,8 @@ void check_expected_stats(const measured_stats_map& actual) {
         // Both folders lie outside the message directory and the database,
         // in the current directory: written only when they, and every
         // folder below them, are real folders.
-        utils::output::files::guard_folder("new-expect", true);
-        utils::output::files::guard_folder("improved-expect", true);
+        utils::output::guarded_folders::guard_folder("new-expect", true);
+        utils::output::guarded_folders::guard_folder("improved-expect", true);
         utils::files::make_directory_if_nonexistent("new-expect");
         utils::files::make_directory_if_nonexistent("improved-expect");
         utils::files::delete_file_if_exists(new_file_name);

@@ -10,6 +10,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/program_exit.hpp"
@@ -53,8 +54,9 @@ bool is_open(log_file_status_enum s) {
 void lose(log_state& s, const utils::exceptions::exception& e, const std::string& name) {
     struct stat open {};
     if (s.log_file.f.fd != -1 && ::fstat(s.log_file.f.fd, &open) == 0 && open.st_size == 0)
-        utils::output::files::remove_if_same(name, static_cast<unsigned long long>(open.st_dev),
-                                             static_cast<unsigned long long>(open.st_ino));
+        utils::output::guarded_folders::remove_if_same(
+            name, static_cast<unsigned long long>(open.st_dev),
+            static_cast<unsigned long long>(open.st_ino));
     s.lost = true;
     s.status = log_file_status_enum::UNOPENED;
     s.log_file.empty_buffer();

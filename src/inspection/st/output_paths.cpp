@@ -6,6 +6,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace st::output_paths {
 
@@ -76,7 +77,7 @@ std::string run_paths::listing_path(std::string_view package_name,
 void set_message_directory(std::string_view message_directory) {
     the_paths() = std::make_unique<run_paths>(message_directory);
     // Whatever the run writes below it goes through real folders only.
-    utils::output::files::guard_folder(message_directory);
+    utils::output::guarded_folders::guard_folder(message_directory);
 }
 
 bool is_set() { return the_paths() != nullptr; }
@@ -91,7 +92,7 @@ const run_paths& current() {
 void reset() {
     the_paths().reset();
     // A run started afresh opens its folders afresh.
-    utils::output::files::reset_guarded_folders();
+    utils::output::guarded_folders::reset_guarded_folders();
 }
 
 void check_package_name(std::string_view package_name) {

@@ -57,14 +57,14 @@ private:
 
 // Sets the run's paths from the message directory of the command line,
 // and guards it: it is opened once and held, and no file is written below
-// it through a symbolic link (utils::output::files::guard_folder).
+// it through a symbolic link (utils::output::guarded_folders::guard_folder).
 void set_message_directory(std::string_view message_directory);
 // Whether they are set.
 bool is_set();
 // The run's paths; a PROGRAM_ERROR before they are set.
 const run_paths& current();
 // For tests and a fresh configuration: no paths set, and no folder guarded
-// or held (utils::output::files::reset_guarded_folders).
+// or held (utils::output::guarded_folders::reset_guarded_folders).
 void reset();
 
 // The checks of the names that come from the input; each raises

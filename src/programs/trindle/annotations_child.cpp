@@ -12,6 +12,7 @@
 #include "utils/exceptions.hpp"
 #include "utils/files/processes.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 
@@ -77,7 +78,7 @@ void run_annotations_subprocess() {
         const utils::string_lists::string_list command = construct_annotations_command_line();
         // The child is part of the run: it reaches the folders this
         // process holds, whatever their names lead to by now.
-        const utils::output::files::folders_for_child handed;
+        const utils::output::guarded_folders::folders_for_child handed;
         status = utils::files::run_process(command);
         if (status == -1)
             utils::exceptions::raise_exception<utils::command_failed>(

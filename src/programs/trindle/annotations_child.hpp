@@ -18,7 +18,7 @@ utils::string_lists::string_list construct_annotations_command_line();
 
 // Runs the child and waits for it (every buffered output flushed first),
 // handing it the folders the run holds, so that it writes into the very
-// folders this process does (utils::output::files::folders_for_child);
+// folders this process does (utils::output::guarded_folders::folders_for_child);
 // then folds its status into the run's: 0 changes nothing, 25 and 29 are
 // registered, any other value (a status of its own, or a child ended by a
 // signal) gives "Fatal error generating output." on standard error and 29.

@@ -15,6 +15,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management.hpp"
@@ -53,9 +54,9 @@ void initialize(const program_description& program, int argc, const char* const*
     }
     utils::command_line::initialize(argc, argv);
     if (program.handed_folders_from.empty()) {
-        utils::output::files::ignore_handed_folders();
+        utils::output::guarded_folders::ignore_handed_folders();
     } else {
-        utils::output::files::take_handed_folders_only_from(
+        utils::output::guarded_folders::take_handed_folders_only_from(
             utils::command_line::absolute_command_dir() + std::string(program.handed_folders_from));
     }
 }
@@ -312,9 +313,9 @@ void clear_progress_line() {
 }
 
 void check_folders_written() {
-    const std::string moved = utils::output::files::moved_folder();
+    const std::string moved = utils::output::guarded_folders::moved_folder();
     if (moved.empty()) return;
-    const std::string line = utils::output::files::moved_folder_message(moved) + ".";
+    const std::string line = utils::output::guarded_folders::moved_folder_message(moved) + ".";
     if (inspection().logging_output) logging::add_to_log_file(line);
     impure::put_line_err(line);
     utils::program_exit::update_error_status(errors::recoverable_internal_error);

@@ -32,7 +32,7 @@ struct program_description {
     // trees register their statistics and pools).
     bool program_model = false;
     // The program beside this one whose child this program takes up the
-    // folders it is handed from (utils::output::files::folders_for_child);
+    // folders it is handed from (utils::output::guarded_folders::folders_for_child);
     // empty for a program that opens its folders itself, whatever it is
     // handed.  Only the annotations child that trindle starts takes them.
     std::string_view handed_folders_from;
@@ -156,7 +156,7 @@ void put_progress(std::string_view text);
 void clear_progress_line();
 
 // At the end of a run: each folder the run wrote into must still be at
-// its name (utils::output::files::moved_folder).  One that is not (moved
+// its name (utils::output::guarded_folders::moved_folder).  One that is not (moved
 // away or replaced meanwhile, so that what was written there is not where
 // the user looks) is named on standard error, and in the log with logging
 // on, and the status becomes 29.

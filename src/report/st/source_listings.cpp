@@ -20,6 +20,7 @@
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/output/streams/storage.hpp"
 #include "utils/statistics.hpp"
@@ -195,7 +196,7 @@ std::string listing_path_of(std::string_view file_name, const mio::messages_per_
 // Moves a written listing to another name of the list folder: a file or a
 // link there is replaced, a folder is not.
 void move_listing(const std::string& from, const std::string& to) {
-    if (utils::output::files::rename_entry(from, to) == 0) return;
+    if (utils::output::guarded_folders::rename_entry(from, to) == 0) return;
     const int error = errno;
     utils::exceptions::raise_exception<utils::cannot_create_file>(
         to + ": cannot move the listing " + from + " there" +

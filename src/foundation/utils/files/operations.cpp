@@ -13,6 +13,7 @@
 #include "utils/input/whole.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/output/whole.hpp"
 #include "utils/strings.hpp"
@@ -36,8 +37,7 @@ output::streams::stream*& log_stream() {
 // guarded folder is looked at from the folder's handle.
 bool file_status(std::string_view name, struct stat& status) {
     if (name.find('\0') != std::string_view::npos) return false;
-    const output::files::reached at = output::files::reach(name);
-    return ::fstatat(at.folder, at.rest.c_str(), &status, 0) == 0;
+    return output::guarded_folders::look_at_reached(name, status, 0) == 0;
 }
 
 void make_with_parents(const std::string& m, int& level) {
@@ -52,7 +52,7 @@ void make_with_parents(const std::string& m, int& level) {
         make_with_parents(parent, level);
     }
     // Made from the handle of the folder above it, never through a link.
-    if (const int result = output::files::make_folder(m); result != 0)
+    if (const int result = output::guarded_folders::make_folder(m); result != 0)
         os_dep::raise_mkdir_failed(m, result, errno);
 }
 
@@ -92,10 +92,9 @@ entry_state look_up(std::string_view name, link_handling links) {
     // A NUL byte ends the name the system would see: it names no file.
     if (name.find('\0') != std::string_view::npos) return {presence::UNKNOWN, 0, EINVAL};
     // A name in a guarded folder is looked at from the folder's handle.
-    const output::files::reached at = output::files::reach(name);
     struct stat status {};
     const int flags = links == link_handling::FOLLOWED ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::fstatat(at.folder, at.rest.c_str(), &status, flags) == 0)
+    if (output::guarded_folders::look_at_reached(name, status, flags) == 0)
         return {presence::PRESENT, status.st_mode, 0};
     const int error = errno;
     // ENOTDIR says that something other than a folder holds a name on the
@@ -131,7 +130,7 @@ void make_directory(std::string_view name) {
     if (name.empty() || name == "/") {
         raise_exception<program_error>("Make_Directory of \"" + std::string(name) + "\"");
     }
-    output::files::check_way(name, true);
+    output::guarded_folders::check_way(name, true);
     check_not_file_exists(name, false);
     // A backslash is a character of a folder's name here, as it is for
     // every other call that reaches the folder by this name.
@@ -144,7 +143,7 @@ void make_directory(std::string_view name) {
 void make_directory_if_nonexistent(std::string_view name) {
     const std::string n = without_last_slash(name);
     // A link at the folder's place (or on its way) is never taken for it.
-    output::files::check_way(n, true);
+    output::guarded_folders::check_way(n, true);
     // Another process (a second run on the same new database) can make the
     // directory, or one of its parents, between the look and the mkdir:
     // what it made counts as made, and the rest is made again.
@@ -156,7 +155,7 @@ void make_directory_if_nonexistent(std::string_view name) {
         // failure takes the full way below, which says why.
         if (attempt == 1 && log_stream() == nullptr && !n.empty() && n != "/" &&
             n.find('\0') == std::string::npos) {
-            if (output::files::make_folder(n) == 0) return;
+            if (output::guarded_folders::make_folder(n) == 0) return;
         }
         try {
             make_directory(n);
@@ -174,7 +173,7 @@ void make_directory_if_nonexistent(std::string_view name) {
 void delete_file(std::string_view name) {
     put_line_command("Delete_File " + std::string(name));
     check_file_exists(name);
-    const int result = output::files::remove_entry(name);
+    const int result = output::guarded_folders::remove_entry(name);
     if (result != 0) {
         const int error = errno;
         raise_exception<failed>("unlink " + std::string(name) + " -- result code = " +
@@ -193,13 +192,13 @@ void delete_tree(std::string_view name) {
         // The tree is walked from the handle of the folder that holds it;
         // no handle kept for a folder of it may serve a later name.
         try {
-            const output::files::place p(name);
+            const output::guarded_folders::place p(name);
             compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
         } catch (...) {
-            output::files::forget_folder(name);
+            output::guarded_folders::forget_folder(name);
             throw;
         }
-        output::files::forget_folder(name);
+        output::guarded_folders::forget_folder(name);
     } else {
         delete_file(name);
     }
@@ -215,7 +214,7 @@ namespace {
 
 void checked_rename(std::string_view old_name, std::string_view new_name,
                     std::string_view shown_old, std::string_view shown_new) {
-    const int result = output::files::rename_entry(old_name, new_name);
+    const int result = output::guarded_folders::rename_entry(old_name, new_name);
     if (result != 0) {
         const int error = errno;
         raise_exception<failed>("rename " + std::string(shown_old) + " " + std::string(shown_new) +
@@ -229,7 +228,7 @@ void checked_rename(std::string_view old_name, std::string_view new_name,
 void rename(std::string_view old_name, std::string_view new_name, bool overwrite) {
     put_line_command("Rename " + std::string(old_name) + " " + std::string(new_name));
     check_file_exists(old_name);
-    output::files::check_way(new_name, false);
+    output::guarded_folders::check_way(new_name, false);
     check_not_file_exists(new_name, overwrite);
     checked_rename(old_name, new_name, old_name, new_name);
 }

@@ -75,7 +75,7 @@ void check_not_file_exists(std::string_view name, bool delete_if_necessary);
 void make_directory(std::string_view name);
 // make_directory of the name without a trailing '/', unless that is a
 // directory already.  Both refuse a symbolic link at the folder's place or
-// on its way below a guarded folder (utils::output::files::check_way).
+// on its way below a guarded folder (utils::output::guarded_folders::check_way).
 void make_directory_if_nonexistent(std::string_view name);
 // Removes one file; UTILS.FILE_NOT_FOUND when missing, UTILS.FAILED
 // "unlink <name> -- result code = -1" when the system refuses.

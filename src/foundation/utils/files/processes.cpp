@@ -11,14 +11,14 @@
 #include "utils/files/operations.hpp"
 #include "utils/os_dep.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/strings.hpp"
 
 namespace utils::files {
 
 int os_open_read(std::string_view name) {
     const std::string n(name);
-    const output::files::reached at = output::files::reach(n);
-    const int fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = output::guarded_folders::open_reached(n, O_RDONLY);
     if (fd < 0) {
         const int error = errno;
         exceptions::raise_exception<file_not_found>(n + ": cannot open" +

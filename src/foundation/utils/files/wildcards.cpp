@@ -13,6 +13,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/glob_patterns.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace utils::files {
 
@@ -30,8 +31,7 @@ struct dir_closer {
 // Lists a folder; one in a guarded folder is opened from the folder's
 // handle.  Null with errno set on failure.
 DIR* open_listing(const std::string& dir) {
-    const output::files::reached at = output::files::reach(dir);
-    const int fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = output::guarded_folders::open_reached(dir, O_RDONLY | O_DIRECTORY);
     if (fd == -1) return nullptr;
     DIR* listing = ::fdopendir(fd);
     if (listing == nullptr) {

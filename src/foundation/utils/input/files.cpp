@@ -1,5 +1,6 @@
 #include "utils/input/files.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 #include "utils/utils.hpp"
 
@@ -84,12 +85,8 @@ void file::move_index(std::int64_t by) {
 
 void open(file& f, std::string_view name) {
     std::string path(name);
-    int fd;
     // A file in a guarded folder is read from the folder's handle.
-    const utils::output::files::reached at = utils::output::files::reach(path);
-    do {
-        fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd == -1 && errno == EINTR);
+    const int fd = utils::output::guarded_folders::open_reached(path, O_RDONLY);
     if (fd == -1) {
         // A missing file needs no more words; any other refusal says why.
         const int error = errno;

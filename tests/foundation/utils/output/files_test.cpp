@@ -1,4 +1,5 @@
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ofiles = utils::output::files;
+namespace guarded = utils::output::guarded_folders;
 namespace streams = utils::output::streams;
 
 class OutputFiles : public ::testing::Test {
@@ -430,8 +432,8 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     const auto fresh_run = [&] {
         fs::remove_all(real);
         fs::create_directories(real / "html");
-        ofiles::reset_guarded_folders();
-        ofiles::guard_folder(msgs.string() + "/");
+        guarded::reset_guarded_folders();
+        guarded::guard_folder(msgs.string() + "/");
     };
     struct row {
         const char* what;
@@ -495,7 +497,7 @@ TEST_F(OutputFiles, BelowAGuardedFolderNoFolderOnTheWayIsALink) {
     uf::make_directory_if_nonexistent(m + "/html/com");
     utils::output::whole::write_file(m + "/html/com/A.html", "page");
     EXPECT_EQ(read((real / "html/com/A.html").string()), "page");
-    ofiles::reset_guarded_folders();
+    guarded::reset_guarded_folders();
 }
 
 // The guarded folder is held from its first use: once another folder is
@@ -511,13 +513,13 @@ TEST_F(OutputFiles, AGuardedFolderIsHeldFromItsFirstUse) {
     fs::create_directories(msgs / "html");
     fs::create_directories(other);
     std::ofstream(msgs / "kept.txt") << "kept";
-    ofiles::reset_guarded_folders();
-    ofiles::guard_folder(msgs.string());
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(msgs.string());
     const std::string m = msgs.string();
     utils::output::whole::write_file(m + "/html/first.html", "first");
     fs::rename(msgs, away);
     fs::create_directory_symlink(other, msgs);
-    EXPECT_EQ(ofiles::moved_folder(), m);
+    EXPECT_EQ(guarded::moved_folder(), m);
     struct row {
         const char* what;
         std::function<bool()> act;  // whether it saw the held folder
@@ -573,7 +575,7 @@ TEST_F(OutputFiles, AGuardedFolderIsHeldFromItsFirstUse) {
         }
         EXPECT_TRUE(fs::is_empty(other));
     }
-    ofiles::reset_guarded_folders();
+    guarded::reset_guarded_folders();
 }
 
 // A handle kept of a folder below a guarded one stays on that folder
@@ -590,11 +592,11 @@ TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
                               "/html is no longer the folder this run wrote into: it was "
                               "moved or replaced while the run went on";
     fs::create_directories(msgs / "html/pk");
-    ofiles::reset_guarded_folders();
-    ofiles::guard_folder(m);
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(m);
     utils::output::whole::write_file(m + "/html/pk/a.html", "a");
     utils::output::whole::write_file(m + "/html/index.html", "index");
-    EXPECT_EQ(ofiles::moved_folder(), "");
+    EXPECT_EQ(guarded::moved_folder(), "");
     fs::rename(msgs / "html", msgs / "html.old");
     fs::create_directory(msgs / "html");
     try {
@@ -603,13 +605,13 @@ TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
     } catch (const utils::cannot_create_file& e) {
         EXPECT_EQ(e.message(), " " + moved);
     }
-    EXPECT_EQ(ofiles::moved_folder(), m + "/html");
-    EXPECT_EQ(ofiles::moved_folder_message(ofiles::moved_folder()), moved);
+    EXPECT_EQ(guarded::moved_folder(), m + "/html");
+    EXPECT_EQ(guarded::moved_folder_message(guarded::moved_folder()), moved);
     // The run's own rename and tree removal: nothing is looked for there,
     // below it included ("html-x", which stays, sorts between "html" and
     // "html/pk").
-    ofiles::reset_guarded_folders();
-    ofiles::guard_folder(m);
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(m);
     uf::make_directory_if_nonexistent(m + "/html/pk");
     uf::make_directory_if_nonexistent(m + "/html-x");
     utils::output::whole::write_file(m + "/html/index.html", "index");
@@ -619,8 +621,8 @@ TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
     uf::make_directory_if_nonexistent(m + "/list");
     utils::output::whole::write_file(m + "/list/x.txt", "x");
     uf::delete_tree(m + "/list");
-    EXPECT_EQ(ofiles::moved_folder(), "");
-    ofiles::reset_guarded_folders();
+    EXPECT_EQ(guarded::moved_folder(), "");
+    guarded::reset_guarded_folders();
 }
 
 // A pipe whose reader takes a little now and then (4 KiB every 200 ms) is
@@ -703,16 +705,16 @@ TEST_F(OutputFiles, AHeldEntryTellsWhatIsAtANameInstead) {
         fs::remove_all(db);
         fs::remove_all(scratch_.path() / "away");
         fs::create_directory(folder);
-        const ofiles::held_entry held(folder.string());
+        const guarded::held_entry held(folder.string());
         EXPECT_TRUE(held.holds());
         r.meanwhile();
-        ASSERT_EQ(ofiles::rename_entry(folder.string(), db.string(), false), 0);
+        ASSERT_EQ(guarded::rename_entry(folder.string(), db.string(), false), 0);
         EXPECT_EQ(held.found_at(db.string()), r.found);
         EXPECT_EQ(held.found_at(folder.string()), "nothing");
     }
     // Without replacing, an entry at the new name stays.
     fs::create_directory(folder);
-    EXPECT_EQ(ofiles::rename_entry(folder.string(), db.string(), false), -1);
+    EXPECT_EQ(guarded::rename_entry(folder.string(), db.string(), false), -1);
     EXPECT_EQ(errno, EEXIST);
 }
 
@@ -724,20 +726,20 @@ TEST_F(OutputFiles, AChildTakesTheFoldersItIsHanded) {
     const fs::path other = scratch_.path() / "other";
     fs::create_directories(msgs);
     fs::create_directories(other);
-    ofiles::reset_guarded_folders();
-    ofiles::guard_folder(msgs.string());
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(msgs.string());
     const pid_t child = [&] {
-        const ofiles::folders_for_child handed;
+        const guarded::folders_for_child handed;
         fs::rename(msgs, scratch_.path() / "msgs.away");
         fs::create_directory_symlink(other, msgs);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
             // As a child process started afresh: nothing held of its own.
-            ofiles::reset_guarded_folders();
+            guarded::reset_guarded_folders();
             bool held = false;
             try {
-                ofiles::guard_folder(msgs.string());
+                guarded::guard_folder(msgs.string());
                 utils::output::whole::write_file(msgs.string() + "/child.txt", "child");
                 held = std::getenv("TRINDLE_HANDED_FOLDERS") == nullptr;
             } catch (...) {
@@ -752,7 +754,7 @@ TEST_F(OutputFiles, AChildTakesTheFoldersItIsHanded) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read((scratch_.path() / "msgs.away/child.txt").string()), "child");
     EXPECT_TRUE(fs::is_empty(other));
-    ofiles::reset_guarded_folders();
+    guarded::reset_guarded_folders();
 }
 
 std::atomic<int> alarms{0};

@@ -22,6 +22,7 @@
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/output/files.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/program_exit/errors.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -103,12 +104,7 @@ UTILS_DECLARE_EXCEPTION(unreadable_file, utils::exceptions::exception,
 // Opens the file for reading without waiting (a pipe put at its place
 // holds no run): the descriptor, or -1 with errno set.
 int open_to_read(const std::string& name) {
-    const utils::output::files::reached at = utils::output::files::reach(name);
-    int fd;
-    do {
-        fd = ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return utils::output::guarded_folders::open_reached(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
 }
 
 // The error number with which the system refuses to open the file or to
@@ -217,7 +213,7 @@ void check_is_there(spelling db_path, const std::string& name) {
 // the place of DB, temp or save ends the run before anything is read.
 void check_places(spelling db_path) {
     const std::string path = path_of(db_path);
-    utils::output::files::guard_folder(path);
+    utils::output::guarded_folders::guard_folder(path);
     for (const std::string& folder :
          {database_directory(db_path), temp_directory(db_path), save_directory(db_path)}) {
         const uf::entry_state at = uf::look_up(folder);
@@ -317,13 +313,12 @@ bool readable_folder(spelling db_path, const std::string& folder) {
     if (!S_ISDIR(at.mode))
         refuse_place(db_path, "used",
                      folder + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
-    const utils::output::files::reached place = utils::output::files::reach(folder);
     const int fd =
-        ::openat(place.folder, place.rest.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        utils::output::guarded_folders::open_reached(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     int error = fd < 0 ? errno : 0;
+    // The folder opened must let the run search it, too.
+    if (fd >= 0 && ::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) error = errno;
     if (fd >= 0) ::close(fd);
-    if (error == 0 && ::faccessat(place.folder, place.rest.c_str(), X_OK, AT_EACCESS) != 0)
-        error = errno;
     if (error != 0) refuse_place(db_path, "read", folder + utils::exceptions::system_reason(error));
     return true;
 }
@@ -575,7 +570,7 @@ void recover_saved_database(spelling db_path) {
 // was put at its name since.
 struct held_set {
     std::string folder;  // P/DB
-    std::unique_ptr<utils::output::files::held_entry> entry;
+    std::unique_ptr<utils::output::guarded_folders::held_entry> entry;
 };
 held_set& read_set() {
     static auto& held = *new held_set();
@@ -667,7 +662,8 @@ void init_inspection_id(spelling db_path) {
     read_set() = {};
     if (!opens_read_only() && !config().output_only) {
         read_set().folder = database_directory(db_path);
-        read_set().entry = std::make_unique<utils::output::files::held_entry>(read_set().folder);
+        read_set().entry =
+            std::make_unique<utils::output::guarded_folders::held_entry>(read_set().folder);
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
     if (!is_there(db_path, name)) {
@@ -870,9 +866,9 @@ bool holds_records(const file_kind& kind) {
 // at `from` now) stays, unless it is a link, which is removed.  Whether
 // `to` is free.
 bool put_back(const std::string& from, const std::string& to, const std::string& found) {
-    namespace ofiles = utils::output::files;
-    if (ofiles::rename_entry(to, from, false) == 0) return true;
-    return found == "a symbolic link" && ofiles::remove_entry(to) == 0;
+    namespace guarded = utils::output::guarded_folders;
+    if (guarded::rename_entry(to, from, false) == 0) return true;
+    return found == "a symbolic link" && guarded::remove_entry(to) == 0;
 }
 
 // Flushes the file's (or directory's) contents to the disk, so that a set
@@ -880,9 +876,8 @@ bool put_back(const std::string& from, const std::string& to, const std::string&
 void sync(const std::string& name) {
     // Never waits: a pipe put at a written file's place holds no run.  A
     // name in the database folder is opened from the folder's handle.
-    const utils::output::files::reached at = utils::output::files::reach(name);
     const int fd =
-        ::openat(at.folder, at.rest.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        utils::output::guarded_folders::open_reached(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) utils::exceptions::raise_exception<utils::failed>("open " + name + " for fsync");
     const int result = ::fsync(fd);
     const int fsync_error = errno;  // close may change errno
@@ -1023,7 +1018,7 @@ void write_out_database(spelling db_path) {
     uf::make_directory(temp);
     // The folder the set is written into: what the rename below moves to
     // P/DB must be this very folder.
-    auto written_set = std::make_unique<utils::output::files::held_entry>(temp);
+    auto written_set = std::make_unique<utils::output::guarded_folders::held_entry>(temp);
 
     std::vector<std::string> written;
     for (const file_kind& k : file_kinds::in_write_order) {
@@ -1051,9 +1046,9 @@ void write_out_database(spelling db_path) {
     // moves what is at P/DB now, and looks after the move at what it moved.
     const held_set& read = read_set();
     const bool holds_read = read.folder == db && read.entry != nullptr && read.entry->holds();
-    std::optional<utils::output::files::held_entry> at_db;
+    std::optional<utils::output::guarded_folders::held_entry> at_db;
     if (!holds_read) at_db.emplace(db);
-    const utils::output::files::held_entry& previous = at_db ? *at_db : *read.entry;
+    const utils::output::guarded_folders::held_entry& previous = at_db ? *at_db : *read.entry;
     if (previous.holds() || uf::look_up(db).is != uf::presence::ABSENT) {
         if (const std::string found = previous.found_at(db); !found.empty())
             foreign_set_found(db_path, db, found, temp);
@@ -1089,7 +1084,7 @@ void write_out_database(spelling db_path) {
             free ? "it was put back at " + temp : "it could not be put back at " + temp;
         if (!saved)
             outcome += ".";
-        else if (free && utils::output::files::rename_entry(save, db, false) == 0)
+        else if (free && utils::output::guarded_folders::rename_entry(save, db, false) == 0)
             outcome += ", and " + db + " holds the database as it was before this run.";
         else
             outcome += "; " + save + " holds the database as it was before this run.";

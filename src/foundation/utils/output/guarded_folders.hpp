@@ -1,0 +1,192 @@
+// Guarded folders: the folders a run writes into (the message directory,
+// the history database) and everything below them.
+//
+// Below a guarded folder every folder on the way to a written file must be
+// a real folder.  The guarded folder is opened once, at its first use, and
+// held for the rest of the run; each folder below it is reached from the
+// one above by its handle, never through a symbolic link (`place` for a
+// name acted on, `reach`, `open_reached` and `look_at_reached` for one read
+// or looked at), so that a folder swapped for a link while the run goes on
+// is refused with a message naming it rather than written, made or removed
+// through, and a folder put at the guarded folder's own name changes
+// nothing the run reads or writes.  The folders the run wrote into are
+// looked for at their names again at its end (`moved_folder`), and a child
+// process the run starts is handed the same folders (`folders_for_child`).
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/exceptions.hpp"
+
+namespace utils::output::guarded_folders {
+
+// Files and folders below `folder` are written only through real folders.
+// The folder itself may be a link (it is given by the user) unless
+// `itself_too`: then a link at its place is refused as well.  The folder
+// is opened once, here when it exists or else at the first use of a name
+// below it, and held from then on: every name below it, written or read,
+// is reached from that handle, never by the folder's name again (see
+// `reach`).  A folder that the process that started this one handed it
+// (see folders_for_child) under the same name is taken as it is.
+void guard_folder(std::string_view folder, bool itself_too = false);
+// No folder guarded any more, and none held (tests, and a run started
+// afresh in the same process).
+void reset_guarded_folders();
+// Raises UTILS.CANNOT_CREATE_FILE "<folder> is a symbolic link; nothing is
+// written through it" for the first link on the way from a guarded folder
+// to `name`; `name` itself is looked at only when `with_last` (a folder
+// about to be made or written into).  Nothing for a name outside every
+// guarded folder.
+void check_way(std::string_view name, bool with_last);
+
+// The place of a name that is written, made or removed: the opened folder
+// that holds it and the name of its last part there.  Below a guarded
+// folder the holding folder is reached from the guarded folder's handle one
+// part at a time, and a link on the way is refused (check_way's failure);
+// elsewhere the name is taken as given (the current directory's handle and
+// the whole name).  A folder missing on the way leaves `error()` set to the
+// system's error number; every call made at the place then fails with it.
+class place {
+public:
+    explicit place(std::string_view name);
+    ~place();
+    place(const place&) = delete;
+    place& operator=(const place&) = delete;
+
+    int folder() const { return folder_; }
+    const char* leaf() const { return leaf_.c_str(); }
+    int error() const { return error_; }
+    // Whether the folder is a handle held beyond this place (a guarded
+    // folder's, or one of those kept between names: see
+    // forget_held_folders), rather than this place's own.
+    bool held() const { return held_; }
+    // Whether it is one of the handles kept between names.
+    bool kept() const { return kept_; }
+
+private:
+    int folder_;
+    std::string leaf_;
+    int error_ = 0;
+    bool held_ = false;
+    bool kept_ = false;
+};
+
+// Where a name is looked at or read from: for a guarded folder, or a name
+// below one, the folder's held handle and the rest of the name below it
+// ("." for the folder itself); for any other name, or while the folder
+// cannot be opened, the current directory's handle and the whole name.
+// The rest is resolved as a name is (links below the folder are followed
+// as they would be by name); only the guarded folder is pinned.
+struct reached {
+    int folder = AT_FDCWD;
+    std::string rest;
+};
+reached reach(std::string_view name);
+// Opens what `reach` gives for the name with openat, close-on-exec, again
+// when interrupted: the descriptor, or -1 with errno set.
+int open_reached(std::string_view name, int flags, mode_t mode = 0);
+// Looks at what `reach` gives for the name with fstatat (`flags` as
+// fstatat takes them): 0, or -1 with errno set.
+int look_at_reached(std::string_view name, struct stat& status, int flags);
+
+// The handles of the folders last written into are kept, so that the next
+// name in one of them is not walked down to again; a handle stays on its
+// folder wherever that is moved.  Dropped by the renames and tree removals
+// made here, and needed after any other move of a folder below a guarded
+// one.  When an act through a kept handle fails, the folder at its name is
+// looked at: one that is no longer the folder held (moved away, another
+// made in its place) is refused, UTILS.CANNOT_CREATE_FILE naming it.
+void forget_held_folders();
+// The run itself moved or removed what was at `name`: no handle kept of
+// it or below it serves again, and the folders below it that the run
+// wrote into are no longer looked for at their names (see moved_folder);
+// a guarded folder itself is opened afresh at its next use.
+void forget_folder(std::string_view name);
+
+// The folders the run wrote into, made or removed in (the guarded folders
+// and every folder below one that a written name was reached through),
+// looked at once more by their names, from the guarded folders' handles:
+// the name of the first, outermost first, that no longer leads to the
+// folder the run reached there (moved away, or another put in its place),
+// so that a run cannot end well with its output somewhere the user does
+// not look; empty when each is where it was.
+std::string moved_folder();
+// The text that says so: "<folder> is no longer the folder this run wrote
+// into: it was moved or replaced while the run went on".
+std::string moved_folder_message(std::string_view folder);
+
+// Acts on the place of `name` (0 or the act's result on success, -1 with
+// errno set on failure).  When the act fails through a kept handle, that
+// folder may have been moved away or removed since: a folder no longer at
+// its name is refused (UTILS.CANNOT_CREATE_FILE naming it), and the act is
+// done once more from a fresh walk when it found nothing at the name there.
+int at_place(std::string_view name, const std::function<int(const place&)>& act);
+
+// Each of these acts on one name through its place (above): 0 on success,
+// else -1 with errno set.
+int make_folder(std::string_view name);
+int remove_entry(std::string_view name);
+// Without `replace`, an entry at `new_name` fails the rename (EEXIST).
+int rename_entry(std::string_view old_name, std::string_view new_name, bool replace = true);
+// Removes the regular file at `name` while it is still the file with that
+// device and inode number (one this run made); anything else stays.
+void remove_if_same(std::string_view name, unsigned long long device,
+                    unsigned long long inode) noexcept;
+
+// A handle held on the entry at a name (never through a link there), so
+// that after a rename the run can tell whether what holds a name is that
+// very entry.
+class held_entry {
+public:
+    // Nothing held when nothing is at the name (or its way is refused).
+    explicit held_entry(std::string_view name);
+    ~held_entry();
+    held_entry(const held_entry&) = delete;
+    held_entry& operator=(const held_entry&) = delete;
+
+    bool holds() const { return fd_ != -1; }
+    // Empty when what is at `name` is the entry held; else what is there
+    // instead: "nothing", "a symbolic link", "a folder", "a regular file",
+    // "a named pipe" or "a special file" (with " it may not look at" and
+    // the reason when the look fails otherwise).
+    std::string found_at(std::string_view name) const;
+
+private:
+    int fd_ = -1;
+};
+
+// While it lives, a child process that the run starts is handed the held
+// handles of the guarded folders (inherited descriptors named in the
+// environment, with the process that hands them), so that the child
+// reaches the same folders whatever their names lead to meanwhile; its
+// guard_folder takes them up.  A process takes up only what its parent
+// handed it, and none in a program that ignores handed folders.
+// This program opens its folders itself, whatever its environment names
+// as handed to it (a program that starts its children, never one started
+// with folders of the run).  Called at start-up, before any folder is
+// guarded.
+void ignore_handed_folders();
+// This program takes up handed folders only when its parent runs the
+// program file `program` (the one that starts it as its child).  Called
+// at start-up, before any folder is guarded.
+void take_handed_folders_only_from(std::string_view program);
+
+class folders_for_child {
+public:
+    folders_for_child();
+    ~folders_for_child();
+    folders_for_child(const folders_for_child&) = delete;
+    folders_for_child& operator=(const folders_for_child&) = delete;
+
+private:
+    std::vector<int> handed_;
+};
+
+}  // namespace utils::output::guarded_folders
