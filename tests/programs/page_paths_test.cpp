@@ -203,6 +203,8 @@ protected:
                 result += "%5C";
             else if (c == ':')
                 result += "%3A";
+            else if (c == '%')
+                result += "%25";
             else
                 result += c;
         }
@@ -634,6 +636,58 @@ TEST_F(PagePaths, NewListingsInTwoPartitionsTakeTheNamesOfTheirPages) {
     for (const std::string& name : report_names())
         if (name.starts_with("list/p/")) ++listings;
     EXPECT_EQ(listings, 2u);
+}
+
+// A package folder named like another file's listing: the package
+// com/acme/Main.java.txt beside the file com/acme/Main.java.  However the
+// two come (one message file; two, either first; two runs, the package's
+// file moved to another root as Main.java arrives), the run ends well,
+// Main.java's listing takes its plain name, the package's folder of
+// listings takes the hashed name, and the list folder holds the same
+// entries: no folder made for a listing before the names were decided is
+// left behind, at a listing's name or elsewhere.
+TEST_F(PagePaths, APackageFolderNamedLikeAnotherFilesListingCostsNoListing) {
+    const std::string package = "com/acme/Main.java.txt";
+    const source_group main{source("com/acme2/Main.java"), "com/acme", "Main.java", "main", 1};
+    const source_group first{source("zz/50%.java"), package, "50%.java", "pct", 1};
+    const source_group moved{source("yy/50%.java"), package, "50%.java", "pct", 1};
+    const auto in_partition = [](source_group g, int partition) {
+        g.partition = partition;
+        return g;
+    };
+    // The listings of both files, and the list folder's entries but the
+    // text overview's.
+    const std::map<std::string, std::string> listings = {
+        {"main", "com/acme/Main.java.txt"},
+        {"pct", st::page_paths::distinct_path(package, package, 8) + "/50%.java.txt"}};
+    const std::vector<std::string> entries = {"com", "com/acme", listings.at("main"),
+                                              fs::path(listings.at("pct")).parent_path().string(),
+                                              listings.at("pct")};
+    const struct {
+        const char* label;
+        // Each run's files and message files.
+        std::vector<std::pair<std::vector<source_group>, int>> runs;
+    } cases[] = {
+        {"one message file", {{{first, main}, 0}}},
+        {"the package in the first of two", {{{first, in_partition(main, 2)}, 2}}},
+        {"the package in the second of two", {{{in_partition(first, 2), main}, 2}}},
+        {"two runs", {{{first}, 0}, {{moved, main}, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir.path() / "db");
+        for (const auto& [groups, partitions] : c.runs) {
+            fs::remove_all(messages());
+            write_inspection(groups, partitions);
+            run_and_find_every_file(groups);
+        }
+        EXPECT_EQ(listing_paths(c.runs.back().first), listings);
+        std::vector<std::string> found;
+        for (const auto& [name, image] : test_support::tree_of(list()))
+            if (!st::page_paths::is_report_name(st::page_paths::path_kind::LISTINGS, name))
+                found.push_back(name);
+        EXPECT_EQ(found, entries);
+    }
 }
 
 // Names whose ':' or backslash another system reads as a device or a

@@ -531,6 +531,17 @@ const std::string* listing_paths::path_of(std::string_view file_name) const {
     return find_in(listings_, file_name);
 }
 
+void listing_paths::folder_of_listings(std::string folder, bool made) {
+    folders_.insert_or_assign(std::move(folder), made);
+}
+
+bool listing_paths::made_folder(const std::string& folder) const {
+    const auto found = folders_.find(folder);
+    return found != folders_.end() && found->second;
+}
+
+void listing_paths::folder_removed(const std::string& folder) { folders_.erase(folder); }
+
 std::vector<std::string> differing_parts(const std::vector<std::string>& names) {
     std::vector<std::vector<std::string_view>> parts;
     parts.reserve(names.size());

@@ -278,6 +278,18 @@ public:
     // was written under and the path decided.
     std::vector<std::pair<std::string, std::string>> settle();
 
+    // The folders below the list folder (paths of folders) that listings
+    // were written into before the paths were decided, each with whether
+    // the run made it for them or found it there; a folder the run made
+    // may go again once its listings are moved out of it.
+    void folder_of_listings(std::string folder, bool made);
+    // Whether the folder is one of those, and whether the run made it
+    // (and has not removed it since).
+    bool knows_folder(const std::string& folder) const { return folders_.contains(folder); }
+    bool made_folder(const std::string& folder) const;
+    // The run removed the folder, emptied.
+    void folder_removed(const std::string& folder);
+
 private:
     path_map listings_;
     // The paths chosen in the run, and those of the inspection before.
@@ -289,6 +301,9 @@ private:
     // The files chosen for, by file name, and those written.
     std::unordered_map<std::string, source_file> chosen_;
     std::unordered_set<std::string> written_;
+    // The folders of the listings written, by path: whether the run made
+    // each.
+    std::unordered_map<std::string, bool> folders_;
 };
 
 // ------------------------------------------------------------ names a reader sees

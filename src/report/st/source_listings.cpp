@@ -1,5 +1,8 @@
 #include "st/source_listings.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -19,7 +22,6 @@
 #include "utils/files/operations.hpp"
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
-#include "utils/output/files.hpp"
 #include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/output/streams/storage.hpp"
@@ -193,14 +195,69 @@ std::string listing_path_of(std::string_view file_name, const mio::messages_per_
     return path;
 }
 
-// Moves a written listing to another name of the list folder: a file or a
-// link there is replaced, a folder is not.
-void move_listing(const std::string& from, const std::string& to) {
-    if (utils::output::guarded_folders::rename_entry(from, to) == 0) return;
-    const int error = errno;
+// Makes the folder of a listing below the list folder (`folder`, a path
+// of folders; empty for the list folder itself) when it is missing, and
+// tells `listings` which of its folders the run made and which it found:
+// a folder made for listings whose paths are not yet decided may go again
+// once they are moved out of it.
+void make_listing_folder(const std::string& list, const std::string& folder,
+                         st::page_paths::listing_paths& listings) {
+    const std::string whole = folder.empty() ? list : list + "/" + folder;
+    if (folder.empty() || listings.knows_folder(folder)) {
+        utils::files::make_directory_if_nonexistent(whole);
+        return;
+    }
+    // Below the first folder missing, every folder is missing.
+    std::vector<std::string> missing;
+    for (std::size_t end = folder.find('/');; end = folder.find('/', end + 1)) {
+        std::string f = folder.substr(0, end);
+        if (!listings.knows_folder(f)) {
+            if (missing.empty() && utils::files::is_directory(list + "/" + f))
+                listings.folder_of_listings(std::move(f), false);
+            else
+                missing.push_back(std::move(f));
+        }
+        if (end == std::string::npos) break;
+    }
+    utils::files::make_directory_if_nonexistent(whole);
+    for (std::string& f : missing) listings.folder_of_listings(std::move(f), true);
+}
+
+// UTILS.CANNOT_CREATE_FILE: the listing `from` cannot be moved to `to`.
+[[noreturn]] void cannot_move(const std::string& from, const std::string& to, int error) {
     utils::exceptions::raise_exception<utils::cannot_create_file>(
         to + ": cannot move the listing " + from + " there" +
         utils::exceptions::system_reason(error));
+}
+
+// Moves a written listing to another name of the list folder: a file or a
+// link there is replaced, a folder is not.
+void move_listing(const std::string& from, const std::string& to) {
+    if (utils::output::guarded_folders::rename_entry(from, to) != 0) cannot_move(from, to, errno);
+}
+
+// Removes the folder when it is empty: 0, else -1 with errno set.  What
+// the run held of it is forgotten, so that the folder is not looked for
+// at its name again.
+int remove_empty_folder(const std::string& name) {
+    int result = -1;
+    int error = 0;
+    try {
+        const utils::output::guarded_folders::place at(name);
+        if (at.error() != 0) {
+            errno = at.error();
+            return -1;
+        }
+        result = ::unlinkat(at.folder(), at.leaf(), AT_REMOVEDIR);
+        error = errno;
+    } catch (const utils::exceptions::exception&) {
+        // A link on the way: nothing is removed through it.
+        errno = ENOTDIR;
+        return -1;
+    }
+    if (result == 0) utils::output::guarded_folders::forget_folder(name);
+    errno = error;
+    return result;
 }
 
 }  // namespace
@@ -242,6 +299,31 @@ void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
     std::vector<std::string> targets;
     targets.reserve(moves.size());
     for (const auto& [from, to] : moves) targets.push_back(listing_file(to));
+    // The paths decided for the listings that move, in order: a folder that
+    // one of them lies in stays.
+    std::vector<std::string> decided;
+    decided.reserve(moves.size());
+    for (const auto& [from, to] : moves) decided.push_back(to);
+    std::sort(decided.begin(), decided.end());
+    const auto keeps = [&](const std::string& folder) {
+        const std::string below = folder + "/";
+        const auto at = std::lower_bound(decided.begin(), decided.end(), below);
+        return at != decided.end() && at->starts_with(below);
+    };
+    // The folder a listing was written in, and each folder it lies in, goes
+    // once empty when the run made it for listings written before their
+    // paths were decided and no decided path keeps it.
+    const auto clear_folders = [&](const std::string& written) {
+        std::string folder = written;
+        for (std::size_t slash; (slash = folder.rfind('/')) != std::string::npos;) {
+            folder.resize(slash);
+            if (!listings.made_folder(folder) || keeps(folder) ||
+                remove_empty_folder(list + "/" + folder) != 0)
+                return;
+            listings.folder_removed(folder);
+        }
+    };
+
     // Each listing is first set aside under a name that is no listing's
     // (which all end in ".txt") and lies on the way to none, so that no
     // listing is moved over another that is still to move.
@@ -260,10 +342,30 @@ void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
         move_listing(written, place);
         aside.push_back(std::move(place));
     }
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const std::string& target = targets[i];
-        utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
-        move_listing(aside[i], target);
+    // Then each is moved to its path.  One whose path is still a folder
+    // that the run made for listings waits until they are moved out of it.
+    std::vector<std::size_t> pending(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) pending[i] = i;
+    std::vector<int> errors(moves.size());
+    while (!pending.empty()) {
+        std::vector<std::size_t> waiting;
+        for (const std::size_t i : pending) {
+            const std::string& target = targets[i];
+            utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
+            if (utils::output::guarded_folders::rename_entry(aside[i], target) == 0) {
+                clear_folders(moves[i].first);
+                continue;
+            }
+            errors[i] = errno;
+            if (!listings.made_folder(moves[i].second +
+                                      std::string(st::page_paths::listing_suffix)))
+                cannot_move(aside[i], target, errors[i]);
+            waiting.push_back(i);
+        }
+        // A folder that no move empties any more stays where it is.
+        if (waiting.size() == pending.size())
+            cannot_move(aside[waiting.front()], targets[waiting.front()], errors[waiting.front()]);
+        pending = std::move(waiting);
     }
 }
 
@@ -272,7 +374,9 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     const std::string nick_name(text(info.nick_name));
     // The names come from the message file; a name that would lead out of
     // the list folder is refused, naming the source file it belongs to.
-    std::string list_dir;
+    std::string list;
+    // Below the list folder; empty for the list folder itself.
+    std::string listing_folder;
     std::string listing_name;
     try {
         const st::output_paths::run_paths& paths = st::output_paths::current();
@@ -282,12 +386,13 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         // take another name.
         const std::string path = listing_path_of(source_file_name, info, listings);
         const std::size_t slash = path.rfind('/');
-        list_dir = paths.list_directory();
+        list = paths.list_directory();
+        listing_name = list;
         if (slash != std::string::npos) {
-            list_dir += '/';
-            list_dir.append(path, 0, slash);
+            listing_folder.assign(path, 0, slash);
+            listing_name += '/';
+            listing_name += listing_folder;
         }
-        listing_name = list_dir;
         listing_name += '/';
         listing_name.append(path, slash == std::string::npos ? 0 : slash + 1);
         listing_name += st::page_paths::listing_suffix;
@@ -313,7 +418,7 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     if (utils::statistics::statistics_verbosity() > 0)
         counts.num_lines = utils::strings::num_lines(source);
 
-    utils::files::make_directory_if_nonexistent(list_dir);
+    make_listing_folder(list, listing_folder, listings);
     utils::output::streams::files::stream listing(listing_name);
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
     gen_one_text_listing(listing, language, info, source);

@@ -40,6 +40,8 @@ void lister_one_file(utils::spellings::spelling file_name,
 // Once every message file of the run is listed: decides the run's listing
 // paths from the history and every file listed (st::page_paths::listing_paths
 // settle) and moves each listing written under another path to its own.  A
+// folder that the run made for listings before their paths were decided
+// goes once they are moved out of it, unless a decided path lies in it.  A
 // listing that cannot be moved there (a folder at its place) raises
 // UTILS.CANNOT_CREATE_FILE naming both.
 void move_listings_to_their_paths(st::page_paths::listing_paths& listings);

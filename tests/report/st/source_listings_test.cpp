@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "db/db.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_paths.hpp"
 #include "support/message_directory.hpp"
 #include "support/golden_files.hpp"
 #include "support/report_state.hpp"
@@ -195,6 +198,81 @@ TEST_F(SourceListings, AFileWithoutANickNameIsListedUnderTheLastPartOfItsName) {
               "//# 0 errors, 1 messages\n//#\nclass A {}\n    //#Warning: in A\n");
     EXPECT_EQ(test_support::scratch_directory::read_file(out_dir() + "/list/b.adb.txt"),
               "--# 1 errors, 1 messages\n--#\nprocedure B is\n    --#Error: in b\n");
+}
+
+// Three listings that move to the names decided once every message file is
+// read.  The first message file lists A alone, under the plain name; the
+// second lists B, which takes that name once the names are decided, and
+// C, whose package is named like the listing A then takes: A moves to the
+// name of the folder that C was written in.
+class MovedListings : public SourceListings {
+protected:
+    // Lists the three and moves the listings to their names; then every
+    // entry of the list folder with its contents ("(directory)" for a
+    // folder) is in `tree`.
+    void list_and_move() {
+        for (const char* root : {"r0", "r1"}) fs::create_directories(dir.path() / root / "com");
+        const std::string a_name = source("r1/com/Y.java", "class A {}\n");
+        const std::string b_name = source("r0/com/Y.java", "class B {}\n");
+        message_file_text first;
+        group(first, a_name, "com", "Y.java");
+        list(first);
+        a_listing =
+            st::page_paths::distinct_path(
+                "com/Y.java",
+                utils::spellings::string_ref(db::path_relative_to_library(intern(a_name))), 8) +
+            ".txt";
+        c_folder = st::page_paths::distinct_path(a_listing, a_listing, 8);
+        fs::create_directories(dir.path() / "r2" / a_listing);
+        const std::string c_name = source("r2/" + a_listing + "/Z.java", "class C {}\n");
+        message_file_text second;
+        group(second, b_name, "com", "Y.java");
+        group(second, c_name, a_listing, "Z.java");
+        list(second);
+        EXPECT_TRUE(fs::exists(list_folder() / a_listing / "Z.java.txt"));
+
+        sl::move_listings_to_their_paths(listings);
+        for (const auto& e : fs::recursive_directory_iterator(list_folder()))
+            tree[fs::relative(e.path(), list_folder()).string()] =
+                e.is_directory() ? "(directory)"
+                                 : test_support::scratch_directory::read_file(e.path().string());
+    }
+
+    fs::path list_folder() const { return fs::path(out_dir()) / "list"; }
+
+    // The listing of a class of one message in a file of that nick name.
+    static std::string listing_of(const std::string& cls, const std::string& nick) {
+        return "//# 0 errors, 1 messages\n//#\nclass " + cls + " {}\n    //#Warning: in " + nick +
+               "\n";
+    }
+
+    static void group(message_file_text& file, const std::string& name, const std::string& package,
+                      const std::string& nick) {
+        file.begin_group({{"File_Name", name},
+                          {"Nick_Name", nick},
+                          {"Package_Name", package},
+                          {"Language_Name", "JAVA_LANGUAGE"}})
+            .message(plain("WARN", 1, "in " + nick))
+            .end_group();
+    }
+
+    // The name A's listing takes, and the folder C's then takes.
+    std::string a_listing;
+    std::string c_folder;
+    std::map<std::string, std::string> tree;
+};
+
+// A waits until C is moved out of the folder at A's name, which the run
+// made for C: the folder goes, and each listing is at its name.
+TEST_F(MovedListings, AListingWaitsForTheFolderTheRunMadeAtItsName) {
+    list_and_move();
+    EXPECT_EQ(tree, (std::map<std::string, std::string>{
+                        {"com", "(directory)"},
+                        {"com/Y.java.txt", listing_of("B", "Y.java")},
+                        {a_listing, listing_of("A", "Y.java")},
+                        {c_folder, "(directory)"},
+                        {c_folder + "/Z.java.txt", listing_of("C", "Z.java")},
+                    }));
 }
 
 TEST_F(SourceListings, HeaderCountsHaveThousandsSeparators) {
