@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -687,6 +688,91 @@ TEST_F(PagePaths, APackageFolderNamedLikeAnotherFilesListingCostsNoListing) {
             if (!st::page_paths::is_report_name(st::page_paths::path_kind::LISTINGS, name))
                 found.push_back(name);
         EXPECT_EQ(found, entries);
+    }
+}
+
+// Something the run did not make at the name a listing takes once the
+// names are decided (a folder of the user's, with a file in it or empty),
+// or at the name of the folder it lies in: that listing cannot reach its
+// name.  The run ends with status 29 and names it with the reason on
+// standard error, logging or not, leaves the entry as it was, keeps that
+// listing under no other name, and every other listing, those moved after
+// it and the one whose name its written folder held too, reaches the name
+// it takes in a run without the entry.
+TEST_F(PagePaths, AListingRefusedByAForeignEntryCostsNoOtherListing) {
+    const std::string package = "com/acme/Main.java.txt";
+    // Of each pair, the copy in the first message file is written under the
+    // plain name and moves to a distinct one, the other the other way.
+    const std::vector<source_group> groups = {
+        {source("m2/p/X.java"), "p", "X.java", "two", 1},
+        {source("m1/p/X.java"), "p", "X.java", "one", 2},
+        {source("n2/q/Y.java"), "q", "Y.java", "why2", 1},
+        {source("n1/q/Y.java"), "q", "Y.java", "why1", 2},
+        {source("zz/50%.java"), package, "50%.java", "pct", 1},
+        {source("com/acme2/Main.java"), "com/acme", "Main.java", "main", 2},
+        {source("r/Z.java"), "r", "Z.java", "zed", 1},
+    };
+    write_inspection(groups, 2);
+    run_and_find_every_file(groups);
+    const std::map<std::string, std::string> listings = listing_paths(groups);
+    ASSERT_EQ(found(listings, "two"), distinct("p/X.java", kept_name("m2/p/X.java")) + ".txt");
+    ASSERT_EQ(found(listings, "main"), package);
+    std::set<std::string> entries;
+    for (const auto& [name, image] : test_support::tree_of(list())) entries.insert(name);
+
+    const std::string users = "the user's\n";
+    const struct {
+        const char* label;
+        std::string refused;  // the word of the listing refused
+        std::string entry;    // what the user made, below the list folder
+        bool folder;
+        bool with_file;
+        bool logging;
+        std::string reason;
+    } cases[] = {
+        {"a folder with a file at the name", "two", listings.at("two"), true, true, true,
+         ": Is a directory"},
+        {"an empty folder at the name", "why2", listings.at("why2"), true, false, false,
+         ": Is a directory"},
+        {"a file at the name of its folder", "pct",
+         fs::path(listings.at("pct")).parent_path().string(), false, false, true, "already exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(messages());
+        fs::remove_all(dir.path() / "db");
+        write_inspection(groups, 2, {{"Logging_Output", c.logging ? "TRUE" : "FALSE"}});
+        const fs::path entry = list() / c.entry;
+        fs::create_directories(c.folder ? entry : entry.parent_path());
+        if (!c.folder) std::ofstream(entry) << users;
+        if (c.with_file) std::ofstream(entry / "keep.txt") << users;
+        const std::map<std::string, std::string> before = test_support::tree_of(list());
+
+        const test_support::process_result r =
+            test_support::run_program(trindle_program, {messages().string()});
+        EXPECT_EQ(r.status, 29) << r.out << r.err;
+        const std::string named =
+            (list() / listings.at(c.refused)).string() + ": cannot move the listing there";
+        EXPECT_TRUE(holds(r.err, named)) << r.err;
+        EXPECT_TRUE(holds(r.err, c.reason)) << r.err;
+        if (c.logging) {
+            EXPECT_TRUE(holds(read(messages() / "Inspection.log"), named));
+        }
+
+        // The entry is as the user left it, the refused listing is nowhere,
+        // and every other listing is at its name.
+        EXPECT_EQ(c.folder, fs::is_directory(entry));
+        const std::map<std::string, std::string> after = test_support::tree_of(list());
+        for (const auto& [name, image] : before) {
+            EXPECT_TRUE(after.contains(name) && after.at(name) == image) << name;
+        }
+        std::map<std::string, std::string> expected = listings;
+        expected.erase(c.refused);
+        EXPECT_EQ(listing_paths(groups), expected);
+        // Nothing else is left in the list folder.
+        for (const auto& [name, image] : after) {
+            EXPECT_TRUE(entries.contains(name) || before.contains(name)) << name;
+        }
     }
 }
 

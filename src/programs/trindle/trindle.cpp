@@ -306,9 +306,22 @@ void run_state::pass_2() {
         read_one_file(file_number, name);
     }
     // Every file of the run is listed: each listing takes the path the
-    // history and the run's files decide for it.
-    startup::guarded([&] { st::source_listings::move_listings_to_their_paths(listing_paths_); },
-                     [&](const std::string& information) { output_failed(0, information); });
+    // history and the run's files decide for it.  One that cannot is named
+    // on standard error, as a page that cannot be written is, and the
+    // others are moved all the same.
+    startup::guarded(
+        [&] {
+            for (const std::exception_ptr& refused :
+                 st::source_listings::move_listings_to_their_paths(listing_paths_)) {
+                const std::string information = startup::exception_information(refused);
+                output_failed(0, information);
+                if (inspection().logging_output) {
+                    impure::put_line_err("Error generating output.");
+                    impure::put_line_err(information);
+                }
+            }
+        },
+        [&](const std::string& information) { output_failed(0, information); });
 }
 
 void run_state::html() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -223,19 +224,6 @@ void make_listing_folder(const std::string& list, const std::string& folder,
     for (std::string& f : missing) listings.folder_of_listings(std::move(f), true);
 }
 
-// UTILS.CANNOT_CREATE_FILE: the listing `from` cannot be moved to `to`.
-[[noreturn]] void cannot_move(const std::string& from, const std::string& to, int error) {
-    utils::exceptions::raise_exception<utils::cannot_create_file>(
-        to + ": cannot move the listing " + from + " there" +
-        utils::exceptions::system_reason(error));
-}
-
-// Moves a written listing to another name of the list folder: a file or a
-// link there is replaced, a folder is not.
-void move_listing(const std::string& from, const std::string& to) {
-    if (utils::output::guarded_folders::rename_entry(from, to) != 0) cannot_move(from, to, errno);
-}
-
 // Removes the folder when it is empty: 0, else -1 with errno set.  What
 // the run held of it is forgotten, so that the folder is not looked for
 // at its name again.
@@ -289,9 +277,11 @@ void lister_one_file(spelling file_name, mio::messages_per_file& info,
     (void)gen_text_listing(utils::spellings::string_ref(file_name), info, listings);
 }
 
-void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
+std::vector<std::exception_ptr> move_listings_to_their_paths(
+    st::page_paths::listing_paths& listings) {
     const std::vector<std::pair<std::string, std::string>> moves = listings.settle();
-    if (moves.empty()) return;
+    std::vector<std::exception_ptr> refused;
+    if (moves.empty()) return refused;
     const std::string& list = st::output_paths::current().list_directory();
     const auto listing_file = [&](const std::string& path) {
         return list + "/" + path + std::string(st::page_paths::listing_suffix);
@@ -323,15 +313,29 @@ void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
             listings.folder_removed(folder);
         }
     };
+    // A listing that cannot reach its path is named with the reason and
+    // kept under no other name, so that its folder may go as well.
+    std::vector<std::string> reasons(moves.size());
+    const auto refuse = [&](std::size_t i, const std::string& at) {
+        try {
+            utils::exceptions::raise_exception<utils::cannot_create_file>(
+                targets[i] + ": cannot move the listing there" + reasons[i]);
+        } catch (const utils::cannot_create_file&) {
+            refused.push_back(std::current_exception());
+        }
+        (void)utils::output::guarded_folders::remove_entry(at);
+        clear_folders(moves[i].first);
+    };
 
     // Each listing is first set aside under a name that is no listing's
     // (which all end in ".txt") and lies on the way to none, so that no
     // listing is moved over another that is still to move.
-    std::vector<std::string> aside;
-    aside.reserve(moves.size());
-    for (const auto& [from, to] : moves) {
-        const std::string written = listing_file(from);
-        std::string place;
+    std::vector<std::string> aside(moves.size());
+    std::vector<std::size_t> pending;
+    pending.reserve(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const std::string written = listing_file(moves[i].first);
+        std::string& place = aside[i];
         for (int n = 1;; ++n) {
             place = written + "~" + std::to_string(n);
             const bool on_the_way = std::any_of(targets.begin(), targets.end(), [&](const auto& t) {
@@ -339,34 +343,47 @@ void move_listings_to_their_paths(st::page_paths::listing_paths& listings) {
             });
             if (!on_the_way && !utils::files::file_exists(place)) break;
         }
-        move_listing(written, place);
-        aside.push_back(std::move(place));
+        if (utils::output::guarded_folders::rename_entry(written, place) == 0) {
+            pending.push_back(i);
+        } else {
+            reasons[i] = utils::exceptions::system_reason(errno);
+            refuse(i, written);
+        }
     }
     // Then each is moved to its path.  One whose path is still a folder
     // that the run made for listings waits until they are moved out of it.
-    std::vector<std::size_t> pending(moves.size());
-    for (std::size_t i = 0; i < moves.size(); ++i) pending[i] = i;
-    std::vector<int> errors(moves.size());
     while (!pending.empty()) {
         std::vector<std::size_t> waiting;
+        bool changed = false;
         for (const std::size_t i : pending) {
             const std::string& target = targets[i];
-            utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
-            if (utils::output::guarded_folders::rename_entry(aside[i], target) == 0) {
-                clear_folders(moves[i].first);
+            try {
+                utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
+                if (utils::output::guarded_folders::rename_entry(aside[i], target) == 0) {
+                    clear_folders(moves[i].first);
+                    changed = true;
+                    continue;
+                }
+                reasons[i] = utils::exceptions::system_reason(errno);
+            } catch (const utils::exceptions::exception& e) {
+                reasons[i] = ":" + e.message();
+            }
+            if (listings.made_folder(moves[i].second +
+                                     std::string(st::page_paths::listing_suffix))) {
+                waiting.push_back(i);
                 continue;
             }
-            errors[i] = errno;
-            if (!listings.made_folder(moves[i].second +
-                                      std::string(st::page_paths::listing_suffix)))
-                cannot_move(aside[i], target, errors[i]);
-            waiting.push_back(i);
+            refuse(i, aside[i]);
+            changed = true;
         }
-        // A folder that no move empties any more stays where it is.
-        if (waiting.size() == pending.size())
-            cannot_move(aside[waiting.front()], targets[waiting.front()], errors[waiting.front()]);
+        // Folders that no move empties any more stay where they are.
+        if (!changed) {
+            for (const std::size_t i : waiting) refuse(i, aside[i]);
+            break;
+        }
         pending = std::move(waiting);
     }
+    return refused;
 }
 
 check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info,

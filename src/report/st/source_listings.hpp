@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
 #include "st/languages.hpp"
@@ -42,9 +44,12 @@ void lister_one_file(utils::spellings::spelling file_name,
 // settle) and moves each listing written under another path to its own.  A
 // folder that the run made for listings before their paths were decided
 // goes once they are moved out of it, unless a decided path lies in it.  A
-// listing that cannot be moved there (a folder at its place) raises
-// UTILS.CANNOT_CREATE_FILE naming both.
-void move_listings_to_their_paths(st::page_paths::listing_paths& listings);
+// listing that cannot reach its path (something the run did not make is
+// there, or on the way) is removed, and the others are moved all the same;
+// each such listing gives a UTILS.CANNOT_CREATE_FILE that names its path
+// and the reason, returned in the order they are refused.
+std::vector<std::exception_ptr> move_listings_to_their_paths(
+    st::page_paths::listing_paths& listings);
 
 // Writes list_dir_name(package)/<nick name>.txt (the directory made when
 // missing, the file replaced; the name chosen for the file among

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -207,10 +208,11 @@ TEST_F(SourceListings, AFileWithoutANickNameIsListedUnderTheLastPartOfItsName) {
 // name of the folder that C was written in.
 class MovedListings : public SourceListings {
 protected:
-    // Lists the three and moves the listings to their names; then every
-    // entry of the list folder with its contents ("(directory)" for a
-    // folder) is in `tree`.
-    void list_and_move() {
+    // Lists the three (the folder of C there before the run when
+    // `folder_there_before`) and moves the listings to their names: what
+    // the move refused, and then every entry of the list folder with its
+    // contents ("(directory)" for a folder) in `tree`.
+    std::vector<std::exception_ptr> list_and_move(bool folder_there_before) {
         for (const char* root : {"r0", "r1"}) fs::create_directories(dir.path() / root / "com");
         const std::string a_name = source("r1/com/Y.java", "class A {}\n");
         const std::string b_name = source("r0/com/Y.java", "class B {}\n");
@@ -225,17 +227,19 @@ protected:
         c_folder = st::page_paths::distinct_path(a_listing, a_listing, 8);
         fs::create_directories(dir.path() / "r2" / a_listing);
         const std::string c_name = source("r2/" + a_listing + "/Z.java", "class C {}\n");
+        if (folder_there_before) fs::create_directories(list_folder() / a_listing);
         message_file_text second;
         group(second, b_name, "com", "Y.java");
         group(second, c_name, a_listing, "Z.java");
         list(second);
         EXPECT_TRUE(fs::exists(list_folder() / a_listing / "Z.java.txt"));
 
-        sl::move_listings_to_their_paths(listings);
+        std::vector<std::exception_ptr> refused = sl::move_listings_to_their_paths(listings);
         for (const auto& e : fs::recursive_directory_iterator(list_folder()))
             tree[fs::relative(e.path(), list_folder()).string()] =
                 e.is_directory() ? "(directory)"
                                  : test_support::scratch_directory::read_file(e.path().string());
+        return refused;
     }
 
     fs::path list_folder() const { return fs::path(out_dir()) / "list"; }
@@ -265,11 +269,32 @@ protected:
 // A waits until C is moved out of the folder at A's name, which the run
 // made for C: the folder goes, and each listing is at its name.
 TEST_F(MovedListings, AListingWaitsForTheFolderTheRunMadeAtItsName) {
-    list_and_move();
+    EXPECT_TRUE(list_and_move(false).empty());
     EXPECT_EQ(tree, (std::map<std::string, std::string>{
                         {"com", "(directory)"},
                         {"com/Y.java.txt", listing_of("B", "Y.java")},
                         {a_listing, listing_of("A", "Y.java")},
+                        {c_folder, "(directory)"},
+                        {c_folder + "/Z.java.txt", listing_of("C", "Z.java")},
+                    }));
+}
+
+// The folder at A's name was there before the run: it is not the run's to
+// remove.  A is refused, naming its name and the reason, and removed; the
+// folder stays, emptied, and B and C are at their names all the same.
+TEST_F(MovedListings, AFolderThereBeforeTheRunRefusesOneListingOnly) {
+    const std::vector<std::exception_ptr> refused = list_and_move(true);
+    ASSERT_EQ(refused.size(), 1u);
+    try {
+        std::rethrow_exception(refused.front());
+    } catch (const utils::cannot_create_file& e) {
+        EXPECT_EQ(e.message(), " " + (list_folder() / a_listing).string() +
+                                   ": cannot move the listing there: Is a directory");
+    }
+    EXPECT_EQ(tree, (std::map<std::string, std::string>{
+                        {"com", "(directory)"},
+                        {"com/Y.java.txt", listing_of("B", "Y.java")},
+                        {a_listing, "(directory)"},
                         {c_folder, "(directory)"},
                         {c_folder + "/Z.java.txt", listing_of("C", "Z.java")},
                     }));
