@@ -3,9 +3,10 @@
 // one history database, with files deleted, added, moved between source
 // roots (renames) and between message files, one class in several roots,
 // messages added, dropped and kept, partitioned runs, and now and then
-// names with ':' or '\' or blanks.  After every run the report is read as
-// a user reads it and held to these invariants, each named in its failure
-// message with the seed and the run:
+// names with ':' or '\' or blanks, or a package folder named like another
+// file's listing.  After every run the report is read as a user reads it
+// and held to these invariants, each named in its failure message with the
+// seed and the run:
 //
 //   exit status     the run ends with status 0;
 //   totals agree    in list/overview.txt the file rows, the directory rows,
@@ -23,6 +24,9 @@
 //                   when a file back in the run holds that path;
 //   own pages       every file of the run has its listing page and its
 //                   text listing, and no other file's;
+//   listings alone  the list folder holds the text overview's files, the
+//                   run's listings and the folders they lie in, nothing
+//                   else (no folder left empty);
 //   paths kept      a file in two runs in a row keeps its page path;
 //   listing names kept
 //                   ... and the name of its text listing;
@@ -56,6 +60,7 @@
 #include <vector>
 
 #include "be/be_messages.hpp"
+#include "st/page_paths.hpp"
 #include "support/message_directory.hpp"
 #include "support/overview_figures.hpp"
 #include "support/program_process.hpp"
@@ -231,7 +236,33 @@ history make_history(std::uint32_t seed, int file_cap) {
         h.classes.push_back(std::move(c));
         return h.classes.size() - 1;
     };
+    // Now and then a class whose package folder is named like another
+    // class's listing (the package "com.acme/Same3.java.txt" beside the
+    // class com.acme/Same3.java), or the class whose listing a package
+    // folder is named like: either may come first.
+    auto beside_a_listing = [&]() -> std::optional<std::size_t> {
+        if (h.classes.empty() || !g.percent(12)) return std::nullopt;
+        const class_def& other =
+            h.classes[static_cast<std::size_t>(g.below(static_cast<int>(h.classes.size())))];
+        std::string package;
+        std::string nick;
+        if (other.package.ends_with(".txt") && g.percent(50)) {
+            const std::string listed = other.package.substr(0, other.package.size() - 4);
+            const std::size_t slash = listed.rfind('/');
+            package = slash == std::string::npos ? "" : listed.substr(0, slash);
+            nick = listed.substr(slash == std::string::npos ? 0 : slash + 1);
+            if (!nick.ends_with(".java")) return std::nullopt;
+        } else {
+            package = plain_path(other) + ".txt";
+            nick = g.pick(stems) + std::to_string(g.below(40)) + ".java";
+        }
+        if (std::any_of(h.classes.begin(), h.classes.end(),
+                        [&](const class_def& c) { return c.package == package && c.nick == nick; }))
+            return std::nullopt;
+        return new_class(package, nick);
+    };
     auto fresh_class = [&]() {
+        if (const std::optional<std::size_t> cls = beside_a_listing()) return *cls;
         for (;;) {
             const std::string package = g.pick(packages);
             const std::string nick = g.pick(stems) + std::to_string(g.below(40)) + ".java";
@@ -562,6 +593,27 @@ protected:
         }
     }
 
+    // The list folder holds the text overview's files, the run's listings
+    // and the folders they lie in: no listing left under another name, no
+    // folder left empty.
+    static void expect_listings_alone(const fs::path& list, std::uint32_t seed, int r,
+                                      const run_report& rep) {
+        std::set<std::string> listings;
+        for (const auto& [f, name] : rep.listing) listings.insert(name);
+        for (const auto& e : fs::recursive_directory_iterator(list)) {
+            const std::string name = fs::relative(e.path(), list).string();
+            if (e.is_directory() && !e.is_symlink()) {
+                if (fs::is_empty(e.path()))
+                    fail(seed, r, "listings alone", "an empty folder " + name);
+            } else if (!listings.contains(name) &&
+                       !(name.find('/') == std::string::npos &&
+                         st::page_paths::is_report_name(st::page_paths::path_kind::LISTINGS,
+                                                        name))) {
+                fail(seed, r, "listings alone", "a file that is no listing of the run: " + name);
+            }
+        }
+    }
+
     // Prints the files of run r, for a look at a failing history by hand
     // (TRINDLE_RANDOM_SHOW set): each file with the messages it reports, its
     // message file, page path and text listing.
@@ -605,6 +657,7 @@ protected:
                 if (!rep.listing.contains(f))
                     fail(seed, r, "own pages", "no text listing of " + source_path(h, f).string());
             }
+            expect_listings_alone(messages / "list", seed, r, rep);
 
             // The text overview.
             const of::text_overview text = of::read_text_overview(
