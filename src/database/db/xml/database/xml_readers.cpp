@@ -684,10 +684,23 @@ void message_history_reader::history(std::string_view element, const attributes&
             fail("history id " + std::to_string(r.message_history_id) +
                  " is given to two different occurrences");
     }
-    current_ = include(r);
-    set_stored(rf::occurrence_attributes, *current_, r, given);
     message_history_sets::set* occurrences = msg_id_to_msg_history_mappings::lookup_or_insert_ptr(
         db().msg_id_to_msg_history_mapping, r.message_id);
+    // A message lies in one table, and its occurrences are written back
+    // under one "Msg" with the table of one of them: in a set that is
+    // opened, an occurrence under another table than the others (which all
+    // share one) would change its table when the set is written.
+    if (db().stored_last_id != no_inspection_id && !message_history_sets::is_empty(*occurrences)) {
+        message_history_record* const* other = id_to_message_history_mappings::lookup_optional_cptr(
+            db().id_to_message_history_mapping,
+            message_history_sets::the_only_element(*occurrences));
+        if (other != nullptr && (*other)->message_history_id != r.message_history_id &&
+            (*other)->annotation_or_error != r.annotation_or_error)
+            fail("message " + std::to_string(r.message_id) +
+                 " of a message history is given under two tables");
+    }
+    current_ = include(r);
+    set_stored(rf::occurrence_attributes, *current_, r, given);
     message_history_sets::include(*occurrences, current_->message_history_id);
     if (b.given()) add_range(current_->inspection_range, b);
 }

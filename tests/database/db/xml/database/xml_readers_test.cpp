@@ -629,6 +629,16 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" "
          "Idx=\"0\"/>\n</Message_History>\n",
          "Message_History.xml:4: history id 4 is given to two different occurrences"},
+        {"one message under two tables",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"ERROR\" Hist_Id=\"4\" Src_Id=\"0\" "
+         "Line=\"1\" Idx=\"0\"/>\n"
+         "<Msg Msg_Id=\"0\" Table=\"annotation\"><Hist Hist_Id=\"5\" Src_Id=\"0\" "
+         "Line=\"2\"/></Msg>\n</Message_History>\n",
+         "Message_History.xml:4: message 0 of a message history is given under two tables"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
