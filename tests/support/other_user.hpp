@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +35,41 @@ inline bool can_run_as_another_user() { return ::geteuid() == 0; }
 inline constexpr const char* cannot_run_as_another_user =
     "running a part as another user needs the tests to run as root";
 
+// The leak checker's options as another user may use them: a suppressions
+// file that LSAN_OPTIONS names may lie in a checkout that only its owner
+// may enter, so it is copied, once per test process, into a folder under
+// /tmp that every user may read, and LSAN_OPTIONS names the copy from then
+// on (for the processes started after this call; the checker of this
+// process read its options at start).
+inline void reach_sanitizer_files() {
+    static const bool done = [] {
+        namespace fs = std::filesystem;
+        const char* options = std::getenv("LSAN_OPTIONS");
+        if (options == nullptr) return true;
+        std::string text(options);
+        const std::string key = "suppressions=";
+        std::size_t at = text.find(key);
+        if (at == std::string::npos || (at > 0 && text[at - 1] != ':')) return true;
+        at += key.size();
+        const std::size_t end = std::min(text.find(':', at), text.size());
+        const fs::path file = text.substr(at, end - at);
+        static const scratch_directory copy("reachable_suppressions");
+        fs::permissions(copy.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        std::error_code error;
+        fs::copy_file(file, copy.path() / "lsan.supp", error);
+        if (error) return true;
+        fs::permissions(copy.path() / "lsan.supp", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read |
+                                                       fs::perms::others_read);
+        text.replace(at, end - at, (copy.path() / "lsan.supp").string());
+        ::setenv("LSAN_OPTIONS", text.c_str(), 1);
+        return true;
+    }();
+    (void)done;
+}
+
 // Makes this process (a forked child) the user, in the user's group and no
 // other: whether it became the user.
 inline bool become_user(uid_t user) {
@@ -45,6 +82,7 @@ inline bool become_user(uid_t user) {
 // could not become the user.  `part` must not use the test's assertions:
 // the child's findings reach the test only through what it returns.
 inline std::string as_user(uid_t user, mode_t mask, const std::function<std::string()>& part) {
+    reach_sanitizer_files();
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return "(no pipe)";
     std::fflush(nullptr);
@@ -105,6 +143,7 @@ inline process_result run_program_as(uid_t user, mode_t mask, const std::string&
 // the child ends with status 0 when `act` held (returned true).  -1 when
 // no child could be started.
 inline pid_t start_as_another_user(const std::function<bool()>& act) {
+    reach_sanitizer_files();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) ::_exit(become_user(unprivileged_user) && act() ? 0 : 1);
