@@ -171,6 +171,7 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
         std::vector<bool> listed;  // partitions 1 .. 3
         bool database_written;
         int html_without_listing = 0;  // a good partition without source files
+        int skipped = 0;               // the partition the race summaries skip
     };
     const fs::path sources = dir.path() / "src";
     // With logging off the reason of a failed partition follows its line.
@@ -191,6 +192,16 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
              "Processed a total of 24 classes; Ignored 2 methods.\n",
          {true, false, true},
          true},
+        // The later partitions are reported as without it.
+        {"the first partition fails",
+         [&](const auto& w) { add_unreadable_archive_group(w.message_files[0], sources); },
+         29,
+         "Error generating output for partition 1.\n" + reason +
+             "Processed a total of 24 classes; Ignored 2 methods.\n",
+         {false, true, true},
+         true,
+         0,
+         1},
         {"the last partition fails",
          [&](const auto& w) { add_unreadable_archive_group(w.message_files[2], sources); },
          29,
@@ -232,6 +243,14 @@ TEST_F(TrindleRun, APartitionThatFailsIsLeftOutAndOnlyTheLastOneKeepsTheDatabase
         for (const char* page : {"partitions.html", "race_part_summary.html"})
             EXPECT_EQ(fs::exists(messages() / "html" / page), r.database_written)
                 << r.what << ": " << page;
+        if (r.skipped != 0) {
+            const std::string list = read(messages() / "html" / "partitions.html");
+            for (std::int32_t part = 1; part <= 3; ++part)
+                EXPECT_EQ(list.find("Partition " + std::to_string(part) + " (skipped)") !=
+                              std::string::npos,
+                          part == r.skipped)
+                    << r.what << ": " << list;
+        }
     }
 }
 

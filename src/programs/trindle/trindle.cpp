@@ -250,7 +250,9 @@ void run_state::read_one_file(int file_number, const std::string& name) {
             }
             if (is_partitioned_inspection()) {
                 success_of(c.partition_number) = true;
-                if (c.partition_number == first_good_partition_)
+                // Made by the first partition to get here, whichever failed
+                // before it.
+                if (st::race_post_html::rc_summary() == nullptr)
                     st::race_post_html::initialize_error_tally(c.partition_count);
                 using be::be_messages::be_message_subkind;
                 st::race_post_html::rc_summary_array races;
