@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
+#include <utility>
 
 namespace st::page_paths {
 
@@ -507,25 +508,48 @@ void listing_paths::choose(std::vector<source_file> files) {
 }
 
 void listing_paths::written(std::string_view file_name) {
-    if (listings_.contains(std::string(file_name))) written_.emplace(file_name);
+    const std::string name(file_name);
+    if (!listings_.contains(name)) return;
+    written_.insert(name);
+    // Written after all, by a later message file that lists it too.
+    not_written_.erase(name);
+}
+
+void listing_paths::not_written(std::string_view file_name, std::string text) {
+    const std::string name(file_name);
+    if (listings_.contains(name) && !written_.contains(name))
+        not_written_.insert_or_assign(name, std::move(text));
 }
 
 std::vector<std::pair<std::string, std::string>> listing_paths::settle() {
     std::vector<source_file> present;
-    present.reserve(written_.size());
+    present.reserve(written_.size() + not_written_.size());
     for (const std::string& name : written_) present.push_back(chosen_.at(name));
+    for (auto& [name, text] : not_written_) {
+        present.push_back(chosen_.at(name));
+        kept_.push_back({listings_.at(name), {}, std::move(text)});
+    }
     walk_->walk_to(current_, present);
     std::vector<std::pair<std::string, std::string>> moves;
     for (const auto& [name, path] : walk_->paths()) {
         std::string& listed = listings_.at(name);
         if (listed == path) continue;
-        moves.emplace_back(listed, path);
+        // A kept listing has nothing to move.
+        if (!not_written_.contains(name)) moves.emplace_back(listed, path);
         listed = path;
     }
+    // Where each kept listing goes.
+    std::size_t k = 0;
+    for (const auto& entry : not_written_) kept_[k++].path = listings_.at(entry.first);
+    not_written_.clear();
     // In the order of the paths written under, the same in every run.
     std::sort(moves.begin(), moves.end());
+    std::sort(kept_.begin(), kept_.end(),
+              [](const kept_listing& a, const kept_listing& b) { return a.path < b.path; });
     return moves;
 }
+
+std::vector<kept_listing> listing_paths::take_kept_listings() { return std::exchange(kept_, {}); }
 
 const std::string* listing_paths::path_of(std::string_view file_name) const {
     return find_in(listings_, file_name);

@@ -246,6 +246,14 @@ path_map place_gone_files(std::vector<source_file> gone, const path_map& from_co
 
 // The paths of a run's text listings.  The program that writes the
 // listings holds one for the run; a new one has chosen nothing.
+// A listing that could not be written under the path chosen for it, kept
+// until the run's paths are decided.
+struct kept_listing {
+    std::string written_under;  // the path chosen for it
+    std::string path;           // the path decided for it
+    std::string text;
+};
+
 class listing_paths {
 public:
     listing_paths();
@@ -268,15 +276,23 @@ public:
     void choose(std::vector<source_file> files);
     // The file's listing was written under the path chosen for it.
     void written(std::string_view file_name);
+    // The file's listing could not be written under the path chosen for it
+    // (something the run did not make is there, or on the way): its text is
+    // kept, to be written under the path decided for it.  The file is one
+    // of the run's files as much as one whose listing was written.
+    void not_written(std::string_view file_name, std::string text);
     // The listing path of the file (chosen, and once settled decided), or
     // null.
     const std::string* path_of(std::string_view file_name) const;
     // Decides the run's listing paths, once every message file is read: the
-    // run's inspection holds the files whose listings were written, and each
-    // of them takes its path as a path_walk of the history gives it.
-    // Returns, for each written listing whose path that changes, the path it
-    // was written under and the path decided.
+    // run's inspection holds the files whose listings were written or kept,
+    // and each of them takes its path as a path_walk of the history gives
+    // it.  Returns, for each written listing whose path that changes, the
+    // path it was written under and the path decided.
     std::vector<std::pair<std::string, std::string>> settle();
+    // Once settled, the listings kept by not_written with the paths decided
+    // for them, in the order of those paths; each is given once.
+    std::vector<kept_listing> take_kept_listings();
 
     // The folders below the list folder (paths of folders) that listings
     // were written into before the paths were decided, each with whether
@@ -298,9 +314,12 @@ private:
     std::unique_ptr<path_walk> walk_;
     int current_ = 1;
     bool has_history_ = false;
-    // The files chosen for, by file name, and those written.
+    // The files chosen for, by file name, those written, and the texts of
+    // those that could not be; once settled, the latter with their paths.
     std::unordered_map<std::string, source_file> chosen_;
     std::unordered_set<std::string> written_;
+    std::unordered_map<std::string, std::string> not_written_;
+    std::vector<kept_listing> kept_;
     // The folders of the listings written, by path: whether the run made
     // each.
     std::unordered_map<std::string, bool> folders_;

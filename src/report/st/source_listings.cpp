@@ -265,6 +265,10 @@ void lister_all_files(const mio::file_name_to_messages_mapping& files,
             if (auto file = listing_file(utils::spellings::string_ref(name), *info))
                 listed.push_back(std::move(*file));
         });
+    // The list folder is every listing's: a failure there is no one
+    // listing's.
+    if (!listed.empty())
+        utils::files::make_directory_if_nonexistent(st::output_paths::current().list_directory());
     listings.choose(std::move(listed));
     mio::file_name_to_messages_mappings::iterate(files,
                                                  [&](spelling name, mio::messages_per_file* info) {
@@ -279,9 +283,15 @@ void lister_one_file(spelling file_name, mio::messages_per_file& info,
 
 std::vector<std::exception_ptr> move_listings_to_their_paths(
     st::page_paths::listing_paths& listings) {
-    const std::vector<std::pair<std::string, std::string>> moves = listings.settle();
+    std::vector<std::pair<std::string, std::string>> moves = listings.settle();
+    // The listings that could not be written where they were chosen are
+    // written now and placed like the others: the moves from `on_disk` on
+    // are theirs, from the path chosen to the path decided.
+    const std::vector<st::page_paths::kept_listing> kept = listings.take_kept_listings();
     std::vector<std::exception_ptr> refused;
-    if (moves.empty()) return refused;
+    if (moves.empty() && kept.empty()) return refused;
+    const std::size_t on_disk = moves.size();
+    for (const st::page_paths::kept_listing& k : kept) moves.emplace_back(k.written_under, k.path);
     const std::string& list = st::output_paths::current().list_directory();
     const auto listing_file = [&](const std::string& path) {
         return list + "/" + path + std::string(st::page_paths::listing_suffix);
@@ -314,36 +324,55 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
         }
     };
     // A listing that cannot reach its path is named with the reason and
-    // kept under no other name, so that its folder may go as well.
+    // kept under no other name (`at`, where it was set aside, is removed),
+    // so that its folder may go as well.
     std::vector<std::string> reasons(moves.size());
     const auto refuse = [&](std::size_t i, const std::string& at) {
         try {
             utils::exceptions::raise_exception<utils::cannot_create_file>(
-                targets[i] + ": cannot move the listing there" + reasons[i]);
+                targets[i] +
+                (i < on_disk ? ": cannot move the listing there"
+                             : ": cannot write the listing there") +
+                reasons[i]);
         } catch (const utils::cannot_create_file&) {
             refused.push_back(std::current_exception());
         }
-        (void)utils::output::guarded_folders::remove_entry(at);
+        if (!at.empty()) (void)utils::output::guarded_folders::remove_entry(at);
         clear_folders(moves[i].first);
     };
 
     // Each listing is first set aside under a name that is no listing's
     // (which all end in ".txt") and lies on the way to none, so that no
-    // listing is moved over another that is still to move.
+    // listing is moved over another that is still to move.  A kept listing
+    // is written aside in the list folder itself, as what kept it from its
+    // own folder may be there still.
     std::vector<std::string> aside(moves.size());
     std::vector<std::size_t> pending;
     pending.reserve(moves.size());
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const std::string written = listing_file(moves[i].first);
+        const std::string beside =
+            i < on_disk ? written : list + "/" + utils::files::last_part(written);
         std::string& place = aside[i];
         for (int n = 1;; ++n) {
-            place = written + "~" + std::to_string(n);
+            place = beside + "~" + std::to_string(n);
             const bool on_the_way = std::any_of(targets.begin(), targets.end(), [&](const auto& t) {
                 return t.starts_with(place) && t.size() > place.size() && t[place.size()] == '/';
             });
             if (!on_the_way && !utils::files::file_exists(place)) break;
         }
-        if (utils::output::guarded_folders::rename_entry(written, place) == 0) {
+        if (i >= on_disk) {
+            try {
+                utils::output::streams::files::stream out(place);
+                out.put_chars(kept[i - on_disk].text);
+                utils::output::streams::files::close(out);
+                pending.push_back(i);
+            } catch (const utils::exceptions::exception& e) {
+                // The file that could not be finished is gone already.
+                reasons[i] = ":" + e.message();
+                refuse(i, {});
+            }
+        } else if (utils::output::guarded_folders::rename_entry(written, place) == 0) {
             pending.push_back(i);
         } else {
             reasons[i] = utils::exceptions::system_reason(errno);
@@ -435,9 +464,25 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     if (utils::statistics::statistics_verbosity() > 0)
         counts.num_lines = utils::strings::num_lines(source);
 
-    make_listing_folder(list, listing_folder, listings);
-    utils::output::streams::files::stream listing(listing_name);
+    // Something the run did not make at the listing's name, or on its way
+    // below the list folder, blocks this listing alone: it is kept, to be
+    // written under the path decided for it with the run's other listings
+    // (move_listings_to_their_paths), which that may not block.
+    utils::output::streams::files::unopened_stream listing;
+    bool created = false;
+    try {
+        make_listing_folder(list, listing_folder, listings);
+        utils::output::streams::files::create(listing, listing_name);
+        created = true;
+    } catch (const utils::exceptions::exception&) {
+    }
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
+    if (!created) {
+        utils::output::streams::storage::stream kept;
+        gen_one_text_listing(kept, language, info, source);
+        listings.not_written(identity_of(source_file_name), kept.contents());
+        return counts;
+    }
     gen_one_text_listing(listing, language, info, source);
     utils::output::streams::files::close(listing);
     listings.written(identity_of(source_file_name));

@@ -41,13 +41,15 @@ void lister_one_file(utils::spellings::spelling file_name,
 
 // Once every message file of the run is listed: decides the run's listing
 // paths from the history and every file listed (st::page_paths::listing_paths
-// settle) and moves each listing written under another path to its own.  A
-// folder that the run made for listings before their paths were decided
-// goes once they are moved out of it, unless a decided path lies in it.  A
-// listing that cannot reach its path (something the run did not make is
-// there, or on the way) is removed, and the others are moved all the same;
-// each such listing gives a UTILS.CANNOT_CREATE_FILE that names its path
-// and the reason, returned in the order they are refused.
+// settle), moves each listing written under another path to its own, and
+// writes each listing that could not be written where it was first (kept
+// by `listings`) under its own.  A folder that the run made for listings
+// before their paths were decided goes once they are moved out of it,
+// unless a decided path lies in it.  A listing that cannot reach its path
+// (something the run did not make is there, or on the way) is removed, and
+// the others are placed all the same; each such listing gives a
+// UTILS.CANNOT_CREATE_FILE that names its path and the reason, returned in
+// the order they are refused.
 std::vector<std::exception_ptr> move_listings_to_their_paths(
     st::page_paths::listing_paths& listings);
 
@@ -60,7 +62,10 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
 // other than ADA_LANGUAGE or JAVA_LANGUAGE is a CONSTRAINT_ERROR, and so is
 // a nick name or package that would lead out of the list folder (naming
 // the source file); a missing source gives the placeholder line in place
-// of the text.
+// of the text.  A listing whose file or folder below the list folder
+// cannot be made there (something the run did not make is at its name or
+// on the way) is kept by `listings` instead, for
+// move_listings_to_their_paths.
 check_counts gen_text_listing(std::string_view source_file_name,
                               be::be_messages::message_input_output::messages_per_file& info,
                               st::page_paths::listing_paths& listings);

@@ -437,6 +437,35 @@ TEST(ListingPaths, AcrossMessageFiles) {
                   {pp::distinct_path("p/X.java", "/m2/p/X.java", 8), "p/X.java"}}));
 }
 
+// A listing that could not be written under the path chosen for it is
+// kept: its file is one of the run's, so that the others take the paths
+// they take beside it; nothing of it moves, and it is given once, with its
+// text and the path decided for it.  Written by a later message file after
+// all, it is no longer kept.
+TEST(ListingPaths, AListingThatCouldNotBeWrittenIsKeptForItsPath) {
+    const source_file kept{"/m1/p/X.java", "p/X.java"}, other{"/m2/p/X.java", "p/X.java"};
+    pp::listing_paths listings;
+    listings.choose({kept});
+    listings.not_written(kept.file_name, "the listing of m1");
+    listings.choose({other});
+    listings.written(other.file_name);
+    EXPECT_TRUE(listings.settle().empty());
+    EXPECT_EQ(*listings.path_of(other.file_name), pp::distinct_path("p/X.java", "/m2/p/X.java", 8));
+    const std::vector<pp::kept_listing> given = listings.take_kept_listings();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].written_under, "p/X.java");
+    EXPECT_EQ(given[0].path, "p/X.java");
+    EXPECT_EQ(given[0].text, "the listing of m1");
+    EXPECT_TRUE(listings.take_kept_listings().empty());
+
+    pp::listing_paths later;
+    later.choose({kept});
+    later.not_written(kept.file_name, "the listing of m1");
+    later.written(kept.file_name);
+    later.settle();
+    EXPECT_TRUE(later.take_kept_listings().empty());
+}
+
 // The listings of a run follow the history, whatever message files list the
 // files: a file of the inspection before keeps its listing path although the
 // file that had the plain one is gone, a new file takes the path of the one
