@@ -356,6 +356,12 @@ void run_state::html() {
                     totals_.num_errors = st::html_listings::gen_listings_from_database(
                         *run_context_, p, partition_success_, last_good_partition_);
                 });
+                // The pages of single files that could not be written cost
+                // no other page: the call went on without them.
+                if (run_context_) {
+                    for (const std::exception_ptr& failure : run_context_->take_pages_not_written())
+                        pages_failed(p, failure);
+                }
             },
             [&](const std::string& information) { output_failed(p, information); });
     }

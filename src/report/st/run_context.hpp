@@ -19,6 +19,7 @@
 #include "db/db.hpp"
 #include "db/db_handle.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "utils/spellings.hpp"
 #include "utils/storage_management/subpools.hpp"
@@ -187,6 +188,14 @@ public:
     listing_step_state& listing_step() { return listing_step_; }
     const listing_step_state& listing_step() const { return listing_step_; }
 
+    // The pages of single source files that could not be created at their
+    // paths, which the page writers add to as they go on with every other
+    // page (st::page_files::page_file); the program takes them to report.
+    st::page_files::pages_not_written* pages_not_written() const { return &pages_not_written_; }
+    st::page_files::pages_not_written take_pages_not_written() {
+        return std::exchange(pages_not_written_, {});
+    }
+
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.
     const db::files_to_messages::mapping& comparison_messages();
@@ -205,6 +214,9 @@ private:
     bool page_paths_decided_ = false;
     listing_step_state listing_step_;
     comparison_inspection_cache comparison_cache_;
+    // Kept apart from what the writers read: they add to it through a
+    // context they may not change otherwise.
+    mutable st::page_files::pages_not_written pages_not_written_;
 };
 
 }  // namespace st

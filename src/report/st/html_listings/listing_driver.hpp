@@ -46,7 +46,9 @@ namespace st::html_listings {
 // partition p was read without failure; last_good_partition is the run's
 // last good partition.  Returns the inspection's total error count (the
 // text overview's total).  A failure while one file's pages are written is
-// logged ("Tool limitation ...") and passed on.
+// logged ("Tool limitation ...") and passed on; a page that cannot be
+// created at its name is none: it goes to run.pages_not_written(), and the
+// call writes every other page.
 int gen_listings_from_database(run_context& run, int partition,
                                const std::vector<bool>& partition_success, int last_good_partition);
 

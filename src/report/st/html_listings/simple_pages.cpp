@@ -45,10 +45,11 @@ constexpr section annotation_report_page = R"html(<TITLE>Annotations Report</TIT
 }  // namespace
 
 std::string gen_frameset_page(std::string_view page_dir, std::string_view page_name,
-                              std::string_view nick, std::string_view window_id) {
+                              std::string_view nick, std::string_view window_id,
+                              page_files::pages_not_written* not_written) {
     const std::string name = page_paths::page_of(
         std::string(page_dir) + "/" + std::string(page_name), page_paths::frameset_page_suffix);
-    files::stream file(name);
+    page_files::page_file file(name, not_written);
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(frameset_page, nick,

@@ -21,6 +21,7 @@
 #include "utils/strings/html.hpp"
 #include "utils/utils.hpp"
 #include "st/html_listings/source_pages_detail.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 
 namespace st::html_listings {
@@ -95,17 +96,20 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
     utils::files::make_directory_if_nonexistent(html_file_dir);
     source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
+    // A page that cannot be created is written nowhere and costs no other.
+    page_files::pages_not_written* const not_written = run.pages_not_written();
     if (!tables.is_dropped_file) {
-        gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(), run.settings().window_id);
-        files::stream listing(dir + pages.listing_name());
-        files::stream messages(dir + pages.messages_name());
+        gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(), run.settings().window_id,
+                          not_written);
+        page_files::page_file listing(dir + pages.listing_name(), not_written);
+        page_files::page_file messages(dir + pages.messages_name(), not_written);
         ps::stream listing_page(listing);
         ps::stream messages_page(messages);
         pages.write_listing_and_messages(listing_page, messages_page, source_text);
         files::close(listing);
         files::close(messages);
     }
-    files::stream summary(dir + pages.summary_name());
+    page_files::page_file summary(dir + pages.summary_name(), not_written);
     ps::stream summary_page(summary);
     pages.write_summary_page(summary_page);
     files::close(summary);

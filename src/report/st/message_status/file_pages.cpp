@@ -258,16 +258,19 @@ bool is_shown_message(const db::message_record& msg, severity level) {
 
 file_status_pages::file_status_pages(std::string_view page_dir, std::string_view page_name,
                                      std::string_view nick, std::string_view frameset,
-                                     std::string_view prefix_back)
+                                     std::string_view prefix_back,
+                                     page_files::pages_not_written* not_written)
     : nick_(nick),
       frameset_(frameset),
       prefix_back_(prefix_back),
       frameset_script_(ps::script_attr_link(frameset_)),
       frameset_attribute_(ps::attr(frameset_)),
       frameset_link_(ps::file_link(utils::files::last_part(frameset_))),
-      status_file_(std::string(page_dir) + "/" + html_output::html_status_file_name(page_name)),
+      status_file_(std::string(page_dir) + "/" + html_output::html_status_file_name(page_name),
+                   not_written),
       map_file_(page_paths::page_of(std::string(page_dir) + "/" + std::string(page_name),
-                                    page_paths::message_map_page_suffix)) {}
+                                    page_paths::message_map_page_suffix),
+                not_written) {}
 
 const file_status_pages::level_texts& file_status_pages::texts_of(severity level) {
     std::optional<level_texts>& texts = levels_.at(static_cast<std::size_t>(level));
@@ -494,7 +497,8 @@ void process_one_file_for_message_status(run_context& run, std::string_view html
         heading.base.emplace(h.date_and_time_of_inspection(run.comparison_id(), diffable),
                              db::image(run.comparison_id(), diffable));
     file_status_pages pages(html_file_dir, page_names::page_name(run, file_rec), nick, frameset,
-                            html_output::fragments::file_prefix_back_to_html_dir(run, file_rec));
+                            html_output::fragments::file_prefix_back_to_html_dir(run, file_rec),
+                            run.pages_not_written());
     pages.start(heading);
     file_status_driver driver(run, pages, file_rec, file.message_age_mapping, file.source_exists);
     for (const mt::line_with_messages_rec* line :

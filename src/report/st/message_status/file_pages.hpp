@@ -15,6 +15,7 @@
 #include "st/html_output/filter_boxes.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_files.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
 
@@ -64,9 +65,11 @@ public:
     // there without suffix; nick: the file's name as the page shows it;
     // frameset: the file's frameset path from the html folder (its key in
     // the report window); prefix_back: the way back to the html folder from
-    // page_dir.
+    // page_dir; not_written, when given, takes a page that cannot be
+    // created (st::page_files::page_file).
     file_status_pages(std::string_view page_dir, std::string_view page_name, std::string_view nick,
-                      std::string_view frameset, std::string_view prefix_back);
+                      std::string_view frameset, std::string_view prefix_back,
+                      page_files::pages_not_written* not_written = nullptr);
     // The pages of a file whose pages are named after its nick name.
     file_status_pages(std::string_view page_dir, std::string_view nick, std::string_view frameset,
                       std::string_view prefix_back)
@@ -112,8 +115,8 @@ private:
     std::optional<html_output::page_stream::attribute> main_frame_;
     std::array<std::optional<level_texts>, 6> levels_;
     std::array<std::optional<kind_texts>, be::be_messages::subkind_count> kinds_;
-    utils::output::streams::files::stream status_file_;
-    utils::output::streams::files::stream map_file_;
+    page_files::page_file status_file_;
+    page_files::page_file map_file_;
     html_output::page_stream::stream status_{status_file_};
     html_output::page_stream::stream map_{map_file_};
 };

@@ -27,11 +27,13 @@
 #include "st/message_tables.hpp"
 #include "st/output_paths.hpp"
 #include "st/run_context.hpp"
+#include "support/directory_tree.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/message_directory.hpp"
 #include "support/partition_history.hpp"
 #include "support/report_state.hpp"
+#include "utils/output/guarded_folders.hpp"
 #include "utils/storage_management/config.hpp"
 #include "utils/storage_management/subpools.hpp"
 #include "utils/storage_management/varying_pools.hpp"
@@ -349,6 +351,47 @@ TEST_F(DriverHistory, OnlyTheLastGoodPartitionsCallWritesThePagesOfFilesAndTheHi
     EXPECT_EQ(overview_after_first, overview_txt());
     EXPECT_EQ(status_after_first, status_overview());
     expect_own_files_golden("two_partitions");
+}
+
+// A folder at the name of one page of a file, each kind in turn: a current
+// file's listing, messages, summary, frameset, status and message map pages,
+// a dropped file's summary, the summary that a rename takes over from the
+// dropped file.  The calls go on: the page is kept aside for the program to
+// name, with the reason, and every other page (its file's too), list and
+// overview is written as without the folder.
+TEST_F(DriverHistory, APageBlockedByAFolderCostsNoOtherPage) {
+    two_runs();
+    const auto both_calls = [&] {
+        run_.reset();
+        EXPECT_NO_THROW(html(1, {true, true}, 2));
+        EXPECT_NO_THROW(html(2, {true, true}, 2));
+        return test_support::tree_of(out());
+    };
+    const std::map<std::string, std::string> without = both_calls();
+    for (const char* page : {"b/fresh.adb.html", "b/fresh.adb-msgs.html", "b/fresh.adb-sum.html",
+                             "b/fresh.adb-frameset.html", "a/keep.adb-status.html",
+                             "a/keep.adb-msgmap.html", "a/gone.adb-sum.html", "p/w.adb-sum.html"}) {
+        SCOPED_TRACE(page);
+        fs::remove_all(out());
+        utils::output::guarded_folders::forget_folder(out());
+        fs::create_directories(html_dir() / page);
+        const std::map<std::string, std::string> found = both_calls();
+        const std::vector<std::exception_ptr> refused = run_->take_pages_not_written();
+        EXPECT_FALSE(refused.empty());
+        for (const std::exception_ptr& failure : refused) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const utils::cannot_create_file& e) {
+                EXPECT_EQ(e.message(),
+                          " " + (html_dir() / page).string() + ":Errno 21: Is a directory");
+            }
+        }
+        std::map<std::string, std::string> expected = without;
+        expected["html/" + std::string(page)] = "(directory)";
+        for (const auto& [name, text] : expected)
+            EXPECT_TRUE(found.contains(name) && found.at(name) == text) << name;
+        for (const auto& [name, text] : found) EXPECT_TRUE(expected.contains(name)) << name;
+    }
 }
 
 TEST_F(DriverHistory, ANonLastPartitionFailed) {
