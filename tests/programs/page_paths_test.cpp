@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "st/page_paths.hpp"
@@ -772,6 +774,113 @@ TEST_F(PagePaths, AListingRefusedByAForeignEntryCostsNoOtherListing) {
         // Nothing else is left in the list folder.
         for (const auto& [name, image] : after) {
             EXPECT_TRUE(entries.contains(name) || before.contains(name)) << name;
+        }
+    }
+}
+
+// Something the run did not make where a listing or page is first
+// written: a folder (with a file of the user's in it) at the name of
+// com/acme/Main.java's listing, a file at the listing's package folder, a
+// folder at the name of its listing page.  The inspection comes in one
+// message file, or in two or three with Main.java in each position; a copy
+// of it in another root, in the first message file, is written first under
+// the name Main.java's listing takes.  Every run ends with status 29 and
+// names the blocked file and the reason on standard error, logging or not,
+// fails no partition, and writes every other page and listing, the
+// overviews and the database as a run without the entry does: nothing is
+// lost but what lies at or below the entry, which is left as it was.
+TEST_F(PagePaths, AListingOrPageBlockedWhereFirstWrittenCostsNoOtherFile) {
+    const std::string users = "the user's\n";
+    const struct {
+        const char* label;
+        std::string entry;    // what the user made, below the message directory
+        bool folder;          // a folder holding keep.txt, or a file
+        std::string blocked;  // the file named, below the message directory
+        std::string reason;
+        bool logging;
+    } shapes[] = {
+        {"a folder at the listing's name", "list/com/acme/Main.java.txt", true,
+         "list/com/acme/Main.java.txt", "Is a directory", false},
+        {"a file at the listing's package folder", "list/com/acme", false,
+         "list/com/acme/Main.java.txt", "already exists", true},
+        {"a folder at the listing page's name", "html/com/acme/Main.java.html", true,
+         "html/com/acme/Main.java.html", "Is a directory", false},
+    };
+    // The message files, and the one that holds Main.java.
+    const std::pair<int, int> positions[] = {{0, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}};
+    const auto groups_of = [&](int partitions, int main_in) {
+        std::vector<source_group> groups = {
+            {source("com/acme/Main.java"), "com/acme", "Main.java", "main", main_in},
+            {source("m2/com/acme/Main.java"), "com/acme", "Main.java", "twin", 1}};
+        for (int p = 1; p <= std::max(partitions, 1); ++p) {
+            const std::string n = std::to_string(p);
+            groups.push_back(
+                {source("p" + n + "/F" + n + ".java"), "p" + n, "F" + n + ".java", "other" + n, p});
+        }
+        return groups;
+    };
+    // What a run leaves: every file of the report and of the database.
+    using files = std::map<std::string, std::string>;
+    const auto written = [&] {
+        std::vector<fs::path> folders;
+        for (const fs::path& folder : {html(), list()})
+            if (fs::is_directory(folder)) folders.push_back(folder);
+        files all = test_support::files_under(folders, messages());
+        for (const auto& [name, text] : test_support::tree_of(dir.path() / "db" / "DB"))
+            all.emplace("DB/" + name, text);
+        return all;
+    };
+    const auto fresh = [&](int partitions, int main_in, bool logging) {
+        fs::remove_all(messages());
+        fs::remove_all(dir.path() / "db");
+        const std::vector<source_group> groups = groups_of(partitions, main_in);
+        write_inspection(groups, partitions, {{"Logging_Output", logging ? "TRUE" : "FALSE"}});
+        // The pages and the database show the sources' times: the same in
+        // every run.
+        for (const source_group& g : groups)
+            fs::last_write_time(g.file_name, fs::file_time_type(std::chrono::hours(24 * 365 * 50)));
+    };
+    std::map<std::tuple<int, int, bool>, files> without;
+    for (const auto& shape : shapes) {
+        for (const auto& [partitions, main_in] : positions) {
+            SCOPED_TRACE(std::string(shape.label) + ", " + std::to_string(partitions) +
+                         " message files, Main.java in " + std::to_string(main_in));
+            const auto key = std::make_tuple(partitions, main_in, shape.logging);
+            if (!without.contains(key)) {
+                fresh(partitions, main_in, shape.logging);
+                run_trindle();
+                without[key] = written();
+                // The names this test blocks are Main.java's own.
+                ASSERT_EQ(found(summary_paths(groups_of(partitions, main_in)), "main"),
+                          "com/acme/Main.java");
+                ASSERT_EQ(found(listing_paths(groups_of(partitions, main_in)), "main"),
+                          "com/acme/Main.java.txt");
+            }
+            fresh(partitions, main_in, shape.logging);
+            const fs::path entry = messages() / shape.entry;
+            fs::create_directories(shape.folder ? entry : entry.parent_path());
+            std::ofstream(shape.folder ? entry / "keep.txt" : entry) << users;
+
+            const test_support::process_result r =
+                test_support::run_program(trindle_program, {messages().string()});
+            EXPECT_EQ(r.status, 29) << r.err;
+            EXPECT_TRUE(holds(r.err, (messages() / shape.blocked).string())) << r.err;
+            EXPECT_TRUE(holds(r.err, shape.reason)) << r.err;
+            EXPECT_FALSE(holds(r.err, "partition")) << r.err;
+            EXPECT_FALSE(holds(r.err, "CONSTRAINT_ERROR")) << r.err;
+
+            files expected;
+            for (const auto& [name, text] : without.at(key))
+                if (name != shape.entry && !name.starts_with(shape.entry + "/"))
+                    expected.emplace(name, text);
+            expected.emplace(shape.folder ? shape.entry + "/keep.txt" : shape.entry, users);
+            const files found = written();
+            for (const auto& [name, text] : expected) {
+                EXPECT_TRUE(found.contains(name)) << "missing " << name;
+                EXPECT_TRUE(!found.contains(name) || found.at(name) == text) << "changed " << name;
+            }
+            for (const auto& [name, text] : found)
+                EXPECT_TRUE(expected.contains(name)) << "more: " << name;
         }
     }
 }
