@@ -475,6 +475,8 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         utils::output::streams::files::create(listing, listing_name);
         created = true;
     } catch (const utils::exceptions::exception&) {
+        // A listing without a path among the run's could not be kept.
+        if (listings.path_of(identity_of(source_file_name)) == nullptr) throw;
     }
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
     if (!created) {
