@@ -1,7 +1,9 @@
 // The figures of a run's overviews as a reader takes them in: the rows of
 // list/overview.txt (directories, files by directory, kinds by file, kinds)
 // and the file rows and totals of html/overview.html, each row with base,
-// dropped, added and now at High, Medium and Low.
+// dropped, added and now at High, Medium and Low; and the file rows of
+// html/annotations-overview.html, with base, dropped, added and now of each
+// annotation kind.
 #pragma once
 
 #include <array>
@@ -286,6 +288,79 @@ inline html_overview read_html_overview(const std::string& page) {
     };
     o.check_related = bold_number_after("Total Check-Related Messages");
     o.other = bold_number_after("Total Other Messages");
+    return o;
+}
+
+// One file's row of html/annotations-overview.html as written with a base
+// inspection: its lineage mark ('-' dropped, '+' added, ' ' otherwise), the
+// page path its link names (without "-annots.html", "%XX" decoded), and
+// base, dropped, added and now of preconditions, presumptions and
+// postconditions, in that order.
+struct annotation_row {
+    char mark = '?';
+    std::string path;
+    figures kinds{};
+};
+
+inline std::string image(const annotation_row& r) {
+    std::string out = std::string(1, r.mark) + " " + r.path;
+    const char* names[] = {" pre ", " presumption ", " post "};
+    for (std::size_t k = 0; k < 3; ++k)
+        out += names[k] + std::to_string(r.kinds[k].base) + ",-" +
+               std::to_string(r.kinds[k].dropped) + "," + std::to_string(r.kinds[k].added) + "," +
+               std::to_string(r.kinds[k].now);
+    return out;
+}
+
+struct annotations_overview {
+    std::vector<annotation_row> rows;
+    // Rows or cells that read as none of the above.
+    std::vector<std::string> unread;
+};
+
+// Reads annotations-overview.html as written with a base inspection.
+inline annotations_overview read_annotations_overview(const std::string& page) {
+    annotations_overview o;
+    const auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.erase(0, 1);
+        return s;
+    };
+    for (std::size_t at = page.find("  <TR>"); at != std::string::npos;
+         at = page.find("  <TR>", at + 1)) {
+        const std::size_t end = page.find("</TR>", at);
+        if (end == std::string::npos) break;
+        const std::string_view tr(page.data() + at, end - at);
+        const std::size_t href = tr.find("<A HREF=\"");
+        if (href == std::string_view::npos) continue;
+        std::vector<std::string> c = detail::cells(tr);
+        for (std::string& cell : c) cell = trimmed(cell);
+        const std::size_t value = href + 9;
+        std::string target(tr.substr(value, tr.find('"', value) - value));
+        if (c.size() != 11 || !target.ends_with("-annots.html")) {
+            o.unread.emplace_back(tr);
+            continue;
+        }
+        annotation_row r;
+        r.mark = c[0] == "-&nbsp;"       ? '-'
+                 : c[0] == "+&nbsp;"     ? '+'
+                 : c[0] == "&nbsp&nbsp;" ? ' '
+                                         : '?';
+        target.resize(target.size() - 12);
+        r.path = report_links::detail::percent_decoded(target);
+        bool read = r.mark != '?';
+        for (std::size_t k = 0; k < 3 && read; ++k) {
+            const std::optional<long> base = detail::cell_number(c[2 + 3 * k]);
+            const auto deltas = detail::cell_deltas(c[3 + 3 * k]);
+            const std::optional<long> now = detail::cell_number(c[4 + 3 * k]);
+            read = base && deltas && now;
+            if (read) r.kinds[k] = {*base, deltas->first, deltas->second, *now};
+        }
+        if (read)
+            o.rows.push_back(r);
+        else
+            o.unread.emplace_back(tr);
+    }
     return o;
 }
 

@@ -75,39 +75,55 @@ void append(std::vector<message_record*>& to, const message_seqs::seq* from) {
     for (message_record* m : message_seqs::view(*from)) to.push_back(m);
 }
 
-// The lineage of every message of the lists, the first recorded kept.
-void record_lineage(const message_seqs::seq& list, const run_context& run,
-                    message_to_age_mappings::mapping& ages) {
-    if (message_seqs::is_null_seq(list)) return;
-    for (const message_record* m : message_seqs::view(list)) {
-        if (message_to_age_mappings::is_present(ages, m->message_id)) continue;
-        const bool now = db::message_appears_in_inspection(run.current_id(), *m);
-        const bool base = db::message_appears_in_inspection(run.comparison_id(), *m);
-        const lineage_enum lineage = now && !base   ? lineage_enum::ADDED
-                                     : !now && base ? lineage_enum::DROPPED
-                                                    : lineage_enum::UNCHANGED;
-        message_to_age_mappings::insert(ages, m->message_id, lineage);
-    }
-}
-
 // The lists of one inspection's queries.
 struct inspection_annotations {
     db::locator_to_messages::mapping by_procedure;
     db::files_to_messages::mapping subp_by_file;
+    // The annotations by the source file that reports them.
+    db::files_to_messages::mapping by_file;
 
     void query(db::db_handle& handle, db::inspection_id_type id) {
         handle.annotations_for_procedures(id, by_procedure);
         handle.subp_annotations_for_files(id, subp_by_file);
+        handle.annotation_messages_for_files(id, by_file);
     }
-    void record_lineage(const run_context& run, message_to_age_mappings::mapping& ages,
-                        bool subprogram) const {
-        const auto visit = [&](auto, const message_seqs::seq& list) {
-            annotations::record_lineage(list, run, ages);
-        };
-        if (subprogram)
-            db::files_to_messages::iterate(subp_by_file, visit);
-        else
-            db::locator_to_messages::iterate(by_procedure, visit);
+};
+
+// The messages a file reported in one inspection, by id: those of its own
+// source file, and for the base inspection those of the gone file whose
+// page it takes over.
+class held_messages {
+public:
+    void add(const message_seqs::seq* list) {
+        if (list == nullptr || message_seqs::is_null_seq(*list)) return;
+        for (const message_record* m : message_seqs::view(*list)) ids_.push_back(m->message_id);
+    }
+    void finish() { std::sort(ids_.begin(), ids_.end()); }
+    bool has(db::message_id_type id) const {
+        return std::binary_search(ids_.begin(), ids_.end(), id);
+    }
+
+private:
+    std::vector<db::message_id_type> ids_;
+};
+
+// An annotation's lineage in one file: unchanged when the file reports it
+// now and reported it in the base inspection (itself or the gone file it
+// takes over), added when only now, dropped when only then.  A message
+// that moved to another file is so dropped here and added there, and
+// counts once in each inspection.
+struct file_lineage {
+    held_messages now;
+    held_messages base;
+
+    // Whether the file reported the message in either inspection.
+    bool holds(db::message_id_type id) const { return now.has(id) || base.has(id); }
+    lineage_enum of(db::message_id_type id) const {
+        const bool is_now = now.has(id);
+        const bool was = base.has(id);
+        return is_now && !was   ? lineage_enum::ADDED
+               : !is_now && was ? lineage_enum::DROPPED
+                                : lineage_enum::UNCHANGED;
     }
 };
 
@@ -118,12 +134,13 @@ void debug_line(std::string_view s) {
 }
 
 // The pages' writer for one file, after its procedures and their
-// annotations are gathered.
+// annotations are gathered.  Without a base inspection (`with_base` false)
+// the file's messages now are its messages then.
 void prepare_file(const run_context& run, mt::file_info* file,
                   const inspection_annotations& current, const inspection_annotations& base,
+                  bool with_base,
                   const rename_to_original_file_mappings::mapping& rename_file_mapping,
-                  file_to_counts::mapping& all_file_counts,
-                  const message_to_age_mappings::mapping& ages) {
+                  file_to_counts::mapping& all_file_counts) {
     db::db_handle& h = run.database();
     const std::string file_name(text_of(file->file_name));
     if (mt::has_been_renamed(file->presence)) {
@@ -136,29 +153,66 @@ void prepare_file(const run_context& run, mt::file_info* file,
     const db::source_file_id_type* original =
         rename_to_original_file_mappings::lookup_optional_ptr(rename_file_mapping, src_id);
     const db::source_file_id_type base_id = original != nullptr ? *original : src_id;
+    const message_seqs::seq* subp_now =
+        db::files_to_messages::lookup_optional_ptr(current.subp_by_file, src_id);
+    const message_seqs::seq* subp_then =
+        db::files_to_messages::lookup_optional_ptr(base.subp_by_file, base_id);
+
+    // What the file reported in each inspection, procedures and annotations.
+    file_lineage procs_held;
+    file_lineage annots_held;
+    const message_seqs::seq* annots_now =
+        db::files_to_messages::lookup_optional_ptr(current.by_file, src_id);
+    procs_held.now.add(subp_now);
+    annots_held.now.add(annots_now);
+    if (with_base) {
+        procs_held.base.add(subp_then);
+        annots_held.base.add(db::files_to_messages::lookup_optional_ptr(base.by_file, src_id));
+        if (base_id != src_id)
+            annots_held.base.add(db::files_to_messages::lookup_optional_ptr(base.by_file, base_id));
+    } else {
+        procs_held.base.add(subp_now);
+        annots_held.base.add(annots_now);
+    }
+    procs_held.now.finish();
+    procs_held.base.finish();
+    annots_held.now.finish();
+    annots_held.base.finish();
 
     std::vector<message_record*> procs;
     std::vector<message_record*> gathered;
-    append(gathered, db::files_to_messages::lookup_optional_ptr(current.subp_by_file, src_id));
-    append(gathered, db::files_to_messages::lookup_optional_ptr(base.subp_by_file, base_id));
+    append(gathered, subp_now);
+    append(gathered, subp_then);
     for (message_record* m : gathered)
         if (m->message_key.message_kind == subkind::PROCEDURE_ANNOTATION) procs.push_back(m);
     const message_seqs::seq proc_list = sorted_unique(
         std::move(procs), [&](const message_record& m) { return text_of(h.message_procedure(m)); });
-    for (const message_record* p : message_seqs::view(proc_list))
+    // The lineage of the file's procedures and annotations in this file.
+    message_to_age_mappings::mapping ages;
+    for (const message_record* p : message_seqs::view(proc_list)) {
         debug_line(text_of(h.message_procedure(*p)));
+        message_to_age_mappings::insert(ages, p->message_id, procs_held.of(p->message_id));
+    }
 
     proc_to_annotations::mapping annot_mapping;
     for (const message_record* p : message_seqs::view(proc_list)) {
         const db::message_locator_id_type locator = p->message_key.locator_id;
+        // The procedure's annotations that this file reported: another
+        // file with a procedure of that name shows its own.
         std::vector<message_record*> annots;
         append(annots, db::locator_to_messages::lookup_optional_ptr(current.by_procedure, locator));
         append(annots, db::locator_to_messages::lookup_optional_ptr(base.by_procedure, locator));
+        std::erase_if(annots,
+                      [&](const message_record* a) { return !annots_held.holds(a->message_id); });
         const message_seqs::seq list = sorted_unique(
             std::move(annots), [](const message_record& m) { return text_of(m.message); });
         debug_line("Proc annotations for " + std::string(text_of(h.message_procedure(*p))));
         for (const message_record* a : message_seqs::view(list)) {
-            handle_annotation(*a, src_id, all_file_counts, ages);
+            // Counted once in the file, even when two of its procedures
+            // share the annotations of one name.
+            if (message_to_age_mappings::insert_if_absent(ages, a->message_id,
+                                                          annots_held.of(a->message_id)))
+                handle_annotation(*a, src_id, all_file_counts, ages);
             if (debug_flag) {
                 std::string line(" ");
                 line += utils::image(a->message_id);
@@ -182,6 +236,7 @@ void prepare_file(const run_context& run, mt::file_info* file,
         debug_line("added precondition count => " + count(lineage_enum::ADDED));
     }
     html::process_one_file_for_annotations(run, file, proc_list, annot_mapping, ages);
+    message_to_age_mappings::remove_all(ages);
 }
 
 // Runs one file's step: on failure the log line, then the failure passes
@@ -319,13 +374,6 @@ mt::overview_lists prepare_annotations_report(
     }
     const mt::overview_lists lists = mt::finish_overview_preparation(all_files, all_dirs);
 
-    // The lineage of every annotation.
-    message_to_age_mappings::mapping ages;
-    current.record_lineage(run, ages, false);
-    base.record_lineage(run, ages, false);
-    current.record_lineage(run, ages, true);
-    base.record_lineage(run, ages, true);
-
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files)) {
         if (!mt::is_dropped(file->presence))
             check_for_renamed_file(run, file, rename_file_mapping, dropped_files);
@@ -335,7 +383,7 @@ mt::overview_lists prepare_annotations_report(
     // Each file's procedures, annotations, counts and page.
     for (mt::file_info* file : mt::file_info_seqs::view(lists.all_files))
         guarded(run, text_of(file->file_name), [&] {
-            prepare_file(run, file, current, base, rename_file_mapping, all_file_counts, ages);
+            prepare_file(run, file, current, base, with_base, rename_file_mapping, all_file_counts);
         });
     return lists;
 }

@@ -1,11 +1,11 @@
 // The tables the annotation report is written from: the source files of the
 // current inspection and those of the comparison (base) inspection that are
-// gone, the files whose page path moved to another source file, the lineage
-// of every annotation (unchanged, added, dropped against the base
-// inspection), per file the counts of preconditions, presumptions and
-// postconditions by lineage, and per file its procedures with their
-// annotations.  prepare_annotations_report builds them and has each file's
-// annotation page written (st::annotations::html).
+// gone, the files whose page path moved to another source file, per file
+// the lineage of its procedures and annotations (unchanged, added, dropped
+// against the base inspection, judged by the file that reports them), the
+// counts of preconditions, presumptions and postconditions by lineage, and
+// its procedures with their annotations.  prepare_annotations_report builds
+// them and has each file's annotation page written (st::annotations::html).
 //
 // Every database access goes through the run context's handle.  No hash
 // mapping's iteration order reaches the output: lists are sorted by message
@@ -47,7 +47,7 @@ struct annotation_count_array {
 using file_to_counts =
     utils::hash_mappings::instance<db::source_file_id_type, annotation_count_array, db::hash,
                                    db::id_equal, "File_To_Counts">;
-// Message id -> the message's lineage.
+// Message id -> the message's lineage in one file.
 using message_to_age_mappings =
     utils::hash_mappings::instance<db::message_id_type, lineage_enum, db::hash, db::id_equal,
                                    "Message_To_Age_Mappings">;
@@ -70,10 +70,15 @@ using html_root_to_files =
 // handle's order) against its comparison inspection (equal to the current
 // id when there is none), fills rename_file_mapping and all_file_counts
 // (empty on entry), writes each file's annotation page, and returns the file
-// and directory lists, sorted.  A failure while one file is handled is
-// logged ("Tool limitation ... encountered generating annotations for
-// <file>") and passed on, unless utils::debugging::fault_tolerant is on,
-// which skips the file.
+// and directory lists, sorted.  An annotation is unchanged in a file that
+// reports it now and reported it in the comparison inspection (itself, or
+// the gone file whose page path it took over); one that moved to another
+// file is dropped where it was and added where it is, so that each
+// inspection counts it once.  A file's page lists, of its procedures'
+// annotations, those it reports in either inspection.  A failure while one
+// file is handled is logged ("Tool limitation ... encountered generating
+// annotations for <file>") and passed on, unless
+// utils::debugging::fault_tolerant is on, which skips the file.
 message_tables::overview_lists prepare_annotations_report(
     run_context& run, rename_to_original_file_mappings::mapping& rename_file_mapping,
     file_to_counts::mapping& all_file_counts);

@@ -1,13 +1,15 @@
 // The annotation report from a history database of one or two runs, each
 // made from a message file: the tables (lineage, counts, dropped and
-// renamed files, procedures of a moved file) and the pages, golden under
-// diffable output.
+// renamed files, procedures of a moved file, annotations that move between
+// files) and the pages, golden under diffable output.
 
 #include "st/annotations.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
 #include "support/message_directory.hpp"
+#include "support/overview_figures.hpp"
 #include "support/page_names.hpp"
+#include "support/regex.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/command_line.hpp"
@@ -279,6 +283,114 @@ TEST_F(Annotations, ReportAgainstABase) {
     EXPECT_EQ(page("new.adb-annots.html").find("go_to_source(2"), std::string::npos);
     EXPECT_EQ(named(r, "alpha.adb")->file_available, mt::availability_enum::AVAILABLE);
 }
+
+// What a file's annotation page marks, in page order: each procedure as
+// its mark (' ', '-' or '+') and name, each annotation as its kind, text
+// and mark ('U', '-' or '+').
+std::vector<std::string> page_marks(const std::string& page) {
+    static const std::regex item(
+        R"(<LI>([ +-]) +(?:<A [^>]*> *)?([^ <\n]+))"
+        R"(|<TD align="center">(?:<B><FONT family="courier">)?([-+U])(?:</B></FONT>)?</TD>)"
+        R"(\s*<td align="center">([^<]*)</td><td>([^<]*)</td>)");
+    std::vector<std::string> marks;
+    for (std::sregex_iterator i(page.begin(), page.end(), item), end; i != end; ++i) {
+        const std::smatch& m = *i;
+        marks.push_back(m[1].matched ? m[1].str() + " " + m[2].str()
+                                     : m[4].str() + " " + m[5].str() + " " + m[3].str());
+    }
+    return marks;
+}
+
+// One history of two runs for AnnotationMoves: the files of each, the
+// annotation overview's rows (sorted by path) and the marks of the pages.
+struct move_case {
+    const char* name;
+    std::vector<src> first, second;
+    std::vector<test_support::overview_figures::annotation_row> overview;
+    std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+};
+
+void PrintTo(const move_case& c, std::ostream* os) { *os << c.name; }
+
+class AnnotationMoves : public Annotations, public ::testing::WithParamInterface<move_case> {};
+
+// An annotation that moves from one file to another counts where it is and
+// where it was, once in each inspection: unchanged only in a file that
+// reports it now and reported it before (itself or the gone file whose page
+// path it takes over); otherwise dropped in the file it left and added in
+// the one it came to.  A file shows only the annotations it reports, also
+// where another file has a procedure of the same name.
+TEST_P(AnnotationMoves, AMovedAnnotationCountsOnceInEachInspection) {
+    const move_case& c = GetParam();
+    config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
+    run(1, c.first);
+    run(2, c.second);
+    const report r = write(2, 1);
+
+    namespace of = test_support::overview_figures;
+    const of::annotations_overview overview =
+        of::read_annotations_overview(page("annotations-overview.html"));
+    EXPECT_EQ(overview.unread, std::vector<std::string>{});
+    std::vector<of::annotation_row> rows = overview.rows;
+    std::ranges::sort(rows, {}, &of::annotation_row::path);
+    std::vector<std::string> got, want;
+    for (const of::annotation_row& o : rows) got.push_back(image(o));
+    for (const of::annotation_row& o : c.overview) want.push_back(image(o));
+    EXPECT_EQ(got, want);
+    for (const auto& [name, marks] : c.pages) EXPECT_EQ(page_marks(page(name)), marks) << name;
+    // The tables agree: each inspection counts each annotation once.
+    for (S k : ann::counted_kinds) {
+        utils::natural base = 0, now = 0, expected = 0;
+        for (const mt::file_info* f : mt::file_info_seqs::view(r.lists.all_files)) {
+            if (mt::has_been_renamed(f->presence)) continue;
+            base += counts(r, f).base(k);
+            now += counts(r, f).now(k);
+        }
+        for (const src& f : c.first)
+            expected += static_cast<utils::natural>(
+                std::ranges::count(f.notes, k, [](const note& n) { return n.kind; }));
+        EXPECT_EQ(base, expected) << be::be_messages::readable_subkind(k);
+        EXPECT_EQ(now, expected) << be::be_messages::readable_subkind(k);
+    }
+}
+
+const std::vector<note> p_notes = {{S::PROCEDURE_ANNOTATION, "p", "p"},
+                                   {S::PRECONDITION_ANNOTATION, "p", "A"},
+                                   {S::POSTCONDITION_ANNOTATION, "p", "R"}};
+const note other_pre{S::PRECONDITION_ANNOTATION, "p", "B"};
+// Base, dropped, added and now of one kind.
+const test_support::overview_figures::counts gone{1, 1, 0, 0}, came{0, 0, 1, 1}, kept{1, 0, 0, 1},
+    none{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, AnnotationMoves,
+    ::testing::Values(
+        move_case{"FileRenamed",
+                  {{"a.adb", "", p_notes}},
+                  {{"b.adb", "", p_notes}},
+                  {{'-', "a.adb", {gone, none, gone}}, {'+', "b.adb", {came, none, came}}},
+                  {{"a.adb-annots.html", {"- p", "pre A -", "post R -"}},
+                   {"b.adb-annots.html", {"+ p", "pre A +", "post R +"}}}},
+        move_case{"FileMovedIntoAPackage",
+                  {{"a.adb", "", p_notes}},
+                  {{"p/a.adb", "p", p_notes}},
+                  {{'-', "a.adb", {gone, none, gone}}, {'+', "p/a.adb", {came, none, came}}},
+                  {{"a.adb-annots.html", {"- p", "pre A -", "post R -"}},
+                   {"p/a.adb-annots.html", {"+ p", "pre A +", "post R +"}}}},
+        move_case{"FileTakenOverBySameNamedFileInAnotherFolder",
+                  {{"x/a.adb", "p", p_notes}},
+                  {{"y/a.adb", "p", p_notes}},
+                  {{' ', "p/a.adb", {kept, none, kept}}},
+                  {{"p/a.adb-annots.html", {"  p", "pre A U", "post R U"}}}},
+        // One procedure name in two files: each shows and counts its own.
+        move_case{"PostconditionMovedToAnotherFileOfTheProcedureName",
+                  {{"a.adb", "", p_notes}, {"q/b.adb", "q", {p_notes[0], other_pre}}},
+                  {{"a.adb", "", {p_notes[0], p_notes[1]}},
+                   {"q/b.adb", "q", {p_notes[0], other_pre, p_notes[2]}}},
+                  {{' ', "a.adb", {kept, none, gone}}, {' ', "q/b.adb", {kept, none, came}}},
+                  {{"a.adb-annots.html", {"  p", "pre A U", "post R -"}},
+                   {"q/b.adb-annots.html", {"  p", "pre B U", "post R +"}}}}));
 
 // A name that holds HTML and script meta characters stays text in the
 // pages, an attribute value in their links and a string in their scripts.

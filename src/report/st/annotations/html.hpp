@@ -33,7 +33,9 @@ void gen_html_annotations_overview(
     const file_to_counts::mapping& all_file_counts);
 
 // Writes the file's annotation page beside its other pages: its procedures
-// (proc_list, in order) with the annotations annot_mapping holds for each.
+// (proc_list, in order) with the annotations annot_mapping holds for each,
+// marked with their lineage in this file (all_msg_lineage; unchanged when
+// it holds none).
 void process_one_file_for_annotations(const run_context& run,
                                       const message_tables::file_info* current_file_info,
                                       db::message_seqs::seq proc_list,
