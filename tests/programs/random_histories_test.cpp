@@ -33,7 +33,15 @@
 //   links resolve   every href and src of every page, every page a page
 //                   hands the report's script and every source line it
 //                   shows lead to a file of the html folder, and to the
-//                   anchor or line they name (report_links.hpp).
+//                   anchor or line they name (report_links.hpp);
+//   annotations     html/annotations-overview.html has a row for each file
+//                   of the run and each file of the base inspection gone
+//                   and taken over by none, each with the preconditions,
+//                   presumptions and postconditions the file reports now
+//                   and reported then (a file taken over by its rename, its
+//                   rename's), and so totals that are the annotations of the
+//                   run and of the base inspection's run.  Some histories
+//                   report annotations, others none.
 //
 // The seeds and sizes come from the environment for longer runs by hand:
 // TRINDLE_RANDOM_HISTORIES=N runs the seeds 1..N, TRINDLE_RANDOM_SEEDS
@@ -148,11 +156,25 @@ struct message_def {
     int callee = -1;  // a precondition check's callee file (-1: one never inspected)
 };
 
-// A class: its package and file name, and the messages its files report.
+// An annotation a class's files may report: a precondition, presumption or
+// postcondition of one of its procedures.
+struct annotation_def {
+    std::size_t kind;  // into annotation_kinds
+    int proc;
+    int variant;
+};
+// The annotation kinds, in the order of the annotation overview's columns.
+constexpr std::array<be_message_subkind, 3> annotation_kinds = {
+    be_message_subkind::PRECONDITION_ANNOTATION, be_message_subkind::PRESUMPTION_ANNOTATION,
+    be_message_subkind::POSTCONDITION_ANNOTATION};
+
+// A class: its package and file name, and the messages and annotations its
+// files report.
 struct class_def {
     std::string package;
     std::string nick;
     std::vector<message_def> pool;
+    std::vector<annotation_def> annotations;
 };
 
 // A source file: a class in a source root.
@@ -166,12 +188,15 @@ struct file_def {
 struct run_def {
     int partitions = 0;
     std::map<int, std::set<int>> files;
+    // The annotations each file reports (indexes into its class's).
+    std::map<int, std::set<int>> annotations;
     std::map<int, int> partition_of;
     std::vector<int> order;  // the files in the order they are written
 };
 
 struct history {
     std::uint32_t seed;
+    bool annotated = false;  // its classes report annotations
     std::vector<std::string> roots;
     std::vector<class_def> classes;
     std::vector<file_def> files;
@@ -205,6 +230,49 @@ std::string module_of(const class_def& c) {
     return c.package.empty() ? class_stem(c) : package_folder(c.package) + "/" + class_stem(c);
 }
 
+// Makes about half the histories report annotations: each class a few, each
+// file of a run some of its class's, changing a little from run to run, a
+// file moved to another root going on from the one it left.  They are drawn
+// from a generator of their own, so that a seed gives the same files and
+// messages with them as without.
+void add_annotations(history& h) {
+    generator a(h.seed + 0x5A11u);
+    h.annotated = a.percent(50);
+    if (!h.annotated) return;
+    for (std::size_t c = 0; c < h.classes.size(); ++c) {
+        const int count = a.below(5);
+        for (int i = 0; i < count; ++i)
+            h.classes[c].annotations.push_back({static_cast<std::size_t>(a.below(3)), a.below(3),
+                                                1000 + static_cast<int>(c) * 10 + i});
+    }
+    for (std::size_t r = 0; r < h.runs.size(); ++r) {
+        run_def& run = h.runs[r];
+        for (const auto& [f, ms] : run.files) {
+            const std::size_t cls = h.files[static_cast<std::size_t>(f)].cls;
+            const std::set<int>* was = nullptr;
+            if (r > 0) {
+                const run_def& before = h.runs[r - 1];
+                if (before.annotations.contains(f)) {
+                    was = &before.annotations.at(f);
+                } else {
+                    for (const auto& [g, gas] : before.annotations)
+                        if (h.files[static_cast<std::size_t>(g)].cls == cls &&
+                            !run.files.contains(g)) {
+                            was = &gas;
+                            break;
+                        }
+                }
+            }
+            std::set<int>& as = run.annotations[f];
+            for (std::size_t i = 0; i < h.classes[cls].annotations.size(); ++i) {
+                const int x = static_cast<int>(i);
+                if (was != nullptr ? was->contains(x) != a.percent(15) : a.percent(60))
+                    as.insert(x);
+            }
+        }
+    }
+}
+
 history make_history(std::uint32_t seed, int file_cap) {
     generator g(seed);
     history h;
@@ -220,7 +288,7 @@ history make_history(std::uint32_t seed, int file_cap) {
     const std::vector<std::string> stems = {"Widget", "Parser", "Buffer", "Router", "Same"};
 
     auto new_class = [&](std::string package, std::string nick) {
-        class_def c{std::move(package), std::move(nick), {}};
+        class_def c{std::move(package), std::move(nick), {}, {}};
         const int messages = 1 + g.below(5);
         for (int m = 0; m < messages; ++m) {
             message_def d;
@@ -383,6 +451,7 @@ history make_history(std::uint32_t seed, int file_cap) {
                                                  ? static_cast<int>(i)
                                                  : g.below(run.partitions);
     }
+    add_annotations(h);
     return h;
 }
 
@@ -426,6 +495,35 @@ bool any(const of::figures& f) {
     });
 }
 
+// The figures of a file's annotations by kind: `base` those of the file (or
+// the file its rename takes over) in the base inspection, `now` those it
+// reports now, indexes into its class's annotations (the same class: a
+// rename keeps its package and name).
+of::figures annotation_figures(const history& h, const std::set<int>& base,
+                               const std::set<int>& now, std::size_t cls) {
+    of::figures f{};
+    const std::vector<annotation_def>& pool = h.classes[cls].annotations;
+    for (int a : base) {
+        of::counts& c = f[pool[static_cast<std::size_t>(a)].kind];
+        ++c.base;
+        if (!now.contains(a)) ++c.dropped;
+    }
+    for (int a : now) {
+        of::counts& c = f[pool[static_cast<std::size_t>(a)].kind];
+        ++c.now;
+        if (!base.contains(a)) ++c.added;
+    }
+    return f;
+}
+
+// A row as the annotation overview shows it without a base inspection: no
+// lineage mark, the now figures only.
+of::annotation_row without_deltas(of::annotation_row row) {
+    row.mark = ' ';
+    for (of::counts& c : row.kinds) c = {0, 0, 0, c.now};
+    return row;
+}
+
 of::figures total_of(const std::vector<of::row>& rows) {
     of::figures t{};
     for (const of::row& r : rows) t += r.counts;
@@ -450,6 +548,14 @@ struct run_report {
 class RandomHistories : public ::testing::Test {
 protected:
     scratch_directory dir{"random_histories"};
+    // What the annotation overviews were checked against.
+    struct {
+        long histories = 0;
+        long annotated_histories = 0;
+        long runs = 0;
+        long annotated_runs = 0;
+        long annotations = 0;
+    } checked;
 
     fs::path root() const { return dir.path(); }
     fs::path source_path(const history& h, int f) const {
@@ -535,6 +641,18 @@ protected:
                     text.message(a);
                 };
                 put(be_message_subkind::MODULE_ANNOTATION, 1, 0, 0, -1);
+                // Each procedure with annotations, and those the file reports.
+                for (int proc = 0; proc < 3; ++proc) {
+                    if (std::none_of(c.annotations.begin(), c.annotations.end(),
+                                     [&](const annotation_def& d) { return d.proc == proc; }))
+                        continue;
+                    put(be_message_subkind::PROCEDURE_ANNOTATION, 2 + proc, proc, 0, -1);
+                    for (int i : run.annotations.at(f)) {
+                        const annotation_def& d = c.annotations[static_cast<std::size_t>(i)];
+                        if (d.proc == proc)
+                            put(annotation_kinds[d.kind], 2 + proc, proc, d.variant, -1);
+                    }
+                }
                 for (int m : run.files.at(f)) {
                     const message_def& d = c.pool[static_cast<std::size_t>(m)];
                     put(kinds[d.kind].kind, d.line, d.proc, d.variant, d.callee);
@@ -918,6 +1036,114 @@ protected:
                 }
             }
 
+            // The annotation overview: each file's row by page path, as the
+            // messages' rows are found, with the annotations it reports now
+            // and reported in the base inspection (a rename those of the file
+            // it takes over).
+            {
+                const of::annotations_overview annotations =
+                    of::read_annotations_overview(scratch_directory::read_file(
+                        (messages / "html" / "annotations-overview.html").string()));
+                for (const std::string& row : annotations.unread)
+                    fail(seed, r, "annotations", "unread row of annotations-overview.html: " + row);
+                const auto annotations_of = [&](const run_def& in, int f) {
+                    return in.annotations.contains(f) ? in.annotations.at(f) : std::set<int>{};
+                };
+                std::map<std::string, of::annotation_row> want;
+                std::vector<of::annotation_row> displaced_files;
+                for (const auto& [f, ms] : run.files) {
+                    if (!rep.page_path.contains(f)) continue;
+                    of::annotation_row row{' ', rep.page_path.at(f), {}};
+                    std::optional<int> then;
+                    if (base_run.files.contains(f)) then = f;
+                    for (int g : taken_over)
+                        if (last_path(g) == row.path) then = g;
+                    if (!then) row.mark = '+';
+                    row.kinds = annotation_figures(
+                        h, then ? annotations_of(base_run, *then) : std::set<int>{},
+                        annotations_of(run, f), h.files[static_cast<std::size_t>(f)].cls);
+                    want[row.path] = row;
+                }
+                for (const auto& [g, gms] : base_run.files) {
+                    if (run.files.contains(g) || taken_over.contains(g)) continue;
+                    const std::optional<std::string> path = last_path(g);
+                    const std::size_t cls = h.files[static_cast<std::size_t>(g)].cls;
+                    of::annotation_row row{'-', path.value_or(""), {}};
+                    row.kinds = annotation_figures(h, annotations_of(base_run, g), {}, cls);
+                    if (path && !present_paths.contains(*path)) {
+                        want[*path] = row;
+                    } else {
+                        row.path = plain_path(h.classes[cls]) + "~";
+                        displaced_files.push_back(row);
+                    }
+                }
+                of::figures got_total{};
+                std::set<std::string> seen;
+                for (of::annotation_row got : annotations.rows) {
+                    got_total += got.kinds;
+                    if (!seen.insert(got.path).second)
+                        fail(seed, r, "annotations", "two rows of " + got.path);
+                    std::optional<of::annotation_row> row;
+                    if (want.contains(got.path)) {
+                        row = want.at(got.path);
+                        want.erase(got.path);
+                    } else {
+                        // A gone file beside a file of the run that holds its
+                        // path: at its plain path, "~" and a hash.
+                        for (auto d = displaced_files.begin(); d != displaced_files.end(); ++d)
+                            if (got.path.starts_with(d->path) &&
+                                of::image(d->kinds) == of::image(got.kinds)) {
+                                row = *d;
+                                row->path = got.path;
+                                displaced_files.erase(d);
+                                break;
+                            }
+                    }
+                    if (!row) {
+                        fail(seed, r, "annotations",
+                             "annotations-overview.html has a row of " + got.path);
+                        continue;
+                    }
+                    if (!annotations.deltas) row = without_deltas(*row);
+                    if (of::image(got) != of::image(*row))
+                        fail(seed, r, "annotations",
+                             "annotations-overview.html row " + of::image(got) +
+                                 ", the history gives " + of::image(*row));
+                }
+                for (const auto& [path, row] : want)
+                    fail(seed, r, "annotations",
+                         "annotations-overview.html has no row of " + of::image(row));
+                for (const of::annotation_row& row : displaced_files)
+                    fail(seed, r, "annotations",
+                         "annotations-overview.html has no row of " + of::image(row) + "...");
+                // The totals by kind: each inspection counts each annotation
+                // of each of its files once.
+                of::figures runs_total{};
+                long now_total = 0;
+                const auto kind_of = [&](int f, int a) {
+                    const class_def& c = h.classes[h.files[static_cast<std::size_t>(f)].cls];
+                    return c.annotations[static_cast<std::size_t>(a)].kind;
+                };
+                for (const auto& [f, as] : run.annotations)
+                    for (int a : as) ++runs_total[kind_of(f, a)].now;
+                if (annotations.deltas)
+                    for (const auto& [g, as] : base_run.annotations)
+                        for (int a : as) ++runs_total[kind_of(g, a)].base;
+                bool totals_agree = true;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    now_total += runs_total[k].now;
+                    totals_agree = totals_agree && got_total[k].now == runs_total[k].now &&
+                                   got_total[k].base == runs_total[k].base;
+                }
+                if (!totals_agree)
+                    fail(seed, r, "annotations",
+                         "annotations-overview.html totals " + of::kinds_image(got_total) +
+                             ", the runs give base and now " + of::kinds_image(runs_total));
+                checked.runs += 1;
+                if (h.annotated) checked.annotated_runs += 1;
+                checked.annotations += now_total;
+            }
+
             for (const test_support::report_links::broken_reference& b :
                  test_support::report_links::broken_references(messages / "html"))
                 fail(seed, r, "links resolve", b.page + ": " + b.written + ": " + b.problem);
@@ -933,11 +1159,18 @@ TEST_F(RandomHistories, EveryRunReadsRight) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const history h = make_history(seed, cap);
         run_history(h);
+        checked.histories += 1;
+        if (h.annotated) checked.annotated_histories += 1;
         fs::remove_all(root() / "db");
         for (std::size_t r = 1; r <= h.runs.size(); ++r)
             fs::remove_all(root() / ("msgs" + std::to_string(r)));
         fs::remove_all(root() / "src");
     }
+    std::printf(
+        "annotation overviews: %ld histories (%ld reporting annotations), %ld runs checked "
+        "(%ld with annotations, %ld annotations now)\n",
+        checked.histories, checked.annotated_histories, checked.runs, checked.annotated_runs,
+        checked.annotations);
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ inline figures& operator+=(figures& a, const figures& b) {
     return a;
 }
 
-// "H 1,-0,0,1 M ... L ...", for failure messages.
-inline std::string image(const figures& f) {
+// "H 1,-0,0,1 M ... L ...", for failure messages; with other names before
+// each of the three.
+inline std::string image(const figures& f,
+                         const std::array<const char*, 3>& names = {"H ", " M ", " L "}) {
     std::string out;
-    const char* names[] = {"H ", " M ", " L "};
     for (std::size_t k = 0; k < 3; ++k)
         out += names[k] + std::to_string(f[k].base) + ",-" + std::to_string(f[k].dropped) + "," +
                std::to_string(f[k].added) + "," + std::to_string(f[k].now);
@@ -291,36 +292,41 @@ inline html_overview read_html_overview(const std::string& page) {
     return o;
 }
 
-// One file's row of html/annotations-overview.html as written with a base
-// inspection: its lineage mark ('-' dropped, '+' added, ' ' otherwise), the
-// page path its link names (without "-annots.html", "%XX" decoded), and
-// base, dropped, added and now of preconditions, presumptions and
-// postconditions, in that order.
+// One file's row of html/annotations-overview.html: its lineage mark ('-'
+// dropped, '+' added, ' ' otherwise), the page path its link names (without
+// "-annots.html", "%XX" decoded), and base, dropped, added and now of
+// preconditions, presumptions and postconditions, in that order.  Without a
+// base inspection the page has no marks and only now figures: the row reads
+// as unmarked with the others 0.
 struct annotation_row {
     char mark = '?';
     std::string path;
     figures kinds{};
 };
 
+// "pre 1,-0,0,1 presumption ... post ...", for failure messages.
+inline std::string kinds_image(const figures& f) {
+    return image(f, {"pre ", " presumption ", " post "});
+}
+
 inline std::string image(const annotation_row& r) {
-    std::string out = std::string(1, r.mark) + " " + r.path;
-    const char* names[] = {" pre ", " presumption ", " post "};
-    for (std::size_t k = 0; k < 3; ++k)
-        out += names[k] + std::to_string(r.kinds[k].base) + ",-" +
-               std::to_string(r.kinds[k].dropped) + "," + std::to_string(r.kinds[k].added) + "," +
-               std::to_string(r.kinds[k].now);
-    return out;
+    return std::string(1, r.mark) + " " + r.path + " " + kinds_image(r.kinds);
 }
 
 struct annotations_overview {
+    bool deltas = false;  // written against a base inspection
     std::vector<annotation_row> rows;
     // Rows or cells that read as none of the above.
     std::vector<std::string> unread;
 };
 
-// Reads annotations-overview.html as written with a base inspection.
+// Reads annotations-overview.html.
 inline annotations_overview read_annotations_overview(const std::string& page) {
     annotations_overview o;
+    o.deltas = page.find("<TH rowspan=\"2\">-/+</TH>") != std::string::npos;
+    // The cells before the counts, and those of each kind.
+    const std::size_t first = o.deltas ? 2 : 1;
+    const std::size_t per_kind = o.deltas ? 3 : 1;
     const auto trimmed = [](std::string s) {
         while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
         while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.erase(0, 1);
@@ -337,12 +343,13 @@ inline annotations_overview read_annotations_overview(const std::string& page) {
         for (std::string& cell : c) cell = trimmed(cell);
         const std::size_t value = href + 9;
         std::string target(tr.substr(value, tr.find('"', value) - value));
-        if (c.size() != 11 || !target.ends_with("-annots.html")) {
+        if (c.size() != first + 3 * per_kind || !target.ends_with("-annots.html")) {
             o.unread.emplace_back(tr);
             continue;
         }
         annotation_row r;
-        r.mark = c[0] == "-&nbsp;"       ? '-'
+        r.mark = !o.deltas               ? ' '
+                 : c[0] == "-&nbsp;"     ? '-'
                  : c[0] == "+&nbsp;"     ? '+'
                  : c[0] == "&nbsp&nbsp;" ? ' '
                                          : '?';
@@ -350,9 +357,15 @@ inline annotations_overview read_annotations_overview(const std::string& page) {
         r.path = report_links::detail::percent_decoded(target);
         bool read = r.mark != '?';
         for (std::size_t k = 0; k < 3 && read; ++k) {
-            const std::optional<long> base = detail::cell_number(c[2 + 3 * k]);
-            const auto deltas = detail::cell_deltas(c[3 + 3 * k]);
-            const std::optional<long> now = detail::cell_number(c[4 + 3 * k]);
+            const std::size_t at = first + per_kind * k;
+            const std::optional<long> now = detail::cell_number(c[at + per_kind - 1]);
+            if (!o.deltas) {
+                read = now.has_value();
+                if (read) r.kinds[k] = {0, 0, 0, *now};
+                continue;
+            }
+            const std::optional<long> base = detail::cell_number(c[at]);
+            const auto deltas = detail::cell_deltas(c[at + 1]);
             read = base && deltas && now;
             if (read) r.kinds[k] = {*base, deltas->first, deltas->second, *now};
         }
