@@ -3,8 +3,8 @@
 // record the call at which a second run of the same inputs is to be held
 // (rather than counting calls by hand), and the second run is held at the
 // entry of that call while the test acts (another user moves a folder,
-// say), then goes on.  Only the program itself is traced, not the
-// processes it starts.
+// say), then goes on.  The program alone is traced, or with every process
+// it starts (the annotation report trindle runs) when asked.
 #pragma once
 
 #include <fcntl.h>
@@ -40,6 +40,13 @@ struct system_call {
     std::vector<std::string> names;
     // The call's arguments as it was given them (flags, modes, addresses).
     std::array<unsigned long long, 6> arguments{};
+    // Each name as the call was given it (empty for a handle alone), and
+    // whether it was given beside a folder's handle (not the current
+    // directory's): a name given that way is reached from that folder.
+    std::vector<std::string> given;
+    std::vector<bool> from_handle;
+    // Which process made it: 0 the program, n the n-th process it started.
+    int process = 0;
 };
 
 // A call of a run: the call, its first name, and the how-manieth call of
@@ -173,19 +180,22 @@ inline std::string link_of(pid_t pid, const std::string& what) {
 inline system_call call_made(pid_t pid, int memory, const __ptrace_syscall_info& info) {
     const named_arguments* named = arguments_of(static_cast<long>(info.entry.nr));
     if (named == nullptr) return {};
-    system_call c{named->call, {}, {}};
+    system_call c{named->call, {}, {}, {}, {}, 0};
     for (std::size_t i = 0; i < c.arguments.size(); ++i) c.arguments[i] = info.entry.args[i];
     for (const auto& pair : named->pairs) {
         if (pair[0] == -2) break;
         const int handle = pair[0] < 0 ? AT_FDCWD : static_cast<int>(info.entry.args[pair[0]]);
         const std::string folder =
             handle == AT_FDCWD ? link_of(pid, "cwd") : link_of(pid, "fd/" + std::to_string(handle));
+        c.from_handle.push_back(handle != AT_FDCWD);
         if (pair[1] < 0) {
             c.names.push_back(folder);
+            c.given.emplace_back();
             continue;
         }
         const std::string name = text_at(memory, info.entry.args[pair[1]]);
         c.names.push_back(name.empty() ? folder : name.front() == '/' ? name : folder + "/" + name);
+        c.given.push_back(name);
     }
     return c;
 }
@@ -206,14 +216,18 @@ inline bool can_trace_programs() {
 // standard output and error kept apart, as run_program does), recording
 // into `record` (when given) each call it makes on a file by name, and
 // holding it at the entry of each call of `holds` while that hold's act
-// runs.  Once the last hold is done the program goes on untraced; a
-// program that is not to be held is traced to its end.  Leak checking is
-// off in the traced program, whose checker cannot work under a tracer.
+// runs.  With `children`, each process it starts is traced the same way
+// from its own program on, its calls counted and recorded with the
+// program's, to the end (the test starts no other process meanwhile, whose
+// end the tracer would take).  Otherwise, once the last hold is done the
+// program goes on untraced; a program that is not to be held is traced to
+// its end.  Leak checking is off in the traced programs, whose checker
+// cannot work under a tracer.
 inline process_result run_traced(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const std::vector<held_call>& holds,
                                  std::vector<system_call>* record = nullptr,
-                                 const std::string& directory = {}) {
+                                 const std::string& directory = {}, bool children = false) {
     process_result result;
     const auto anonymous_file = [] {
         char name[] = "/tmp/traced_outputXXXXXX";
@@ -251,46 +265,86 @@ inline process_result run_traced(const std::string& program,
     }
     if (pid < 0) return result;
 
+    // Each process traced: its memory once its own program runs, and which
+    // process of the run it is.
+    struct tracee {
+        int memory = -1;
+        bool started = false;
+        int process = 0;
+    };
+    std::map<pid_t, tracee> tracees;
+    tracees[pid] = {};
+    int started_processes = 0;
     int status = 0;
-    const auto wait_for = [&] {
-        while (::waitpid(pid, &status, 0) < 0)
+    const auto wait_for = [&](pid_t which, pid_t& stopped) {
+        while ((stopped = ::waitpid(which, &status, __WALL)) < 0)
             if (errno != EINTR) return false;
         return true;
     };
+    pid_t stopped = pid;
+    long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
+    if (children) options |= PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE;
     // Stopped before its program starts: from here on each call stops it.
-    bool traced = wait_for() && WIFSTOPPED(status) &&
-                  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-                           PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) == 0;
-    const std::string memory_name = "/proc/" + std::to_string(pid) + "/mem";
-    int memory = -1;
-    bool started = false;  // its own program is running
+    bool traced = wait_for(pid, stopped) && WIFSTOPPED(status) &&
+                  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) == 0;
+    bool program_ended = false;
     std::map<std::pair<std::string, std::string>, int> seen;
     std::vector<bool> done(holds.size(), false);
     std::size_t left = holds.size();
     int signal = 0;
+    pid_t resume = pid;
     while (traced) {
-        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || !wait_for()) break;
+        if (resume > 0 && ::ptrace(PTRACE_SYSCALL, resume, nullptr, signal) != 0 && resume == pid)
+            break;
         signal = 0;
-        if (!WIFSTOPPED(status)) break;
+        resume = -1;
+        if (!wait_for(children ? -1 : pid, stopped)) break;
+        auto at = tracees.find(stopped);
+        // A process started by a traced one may stop before the event that
+        // announces it: known from here on.
+        if (at == tracees.end()) at = tracees.emplace(stopped, tracee{}).first;
+        tracee& t = at->second;
+        if (!WIFSTOPPED(status)) {
+            if (t.memory >= 0) ::close(t.memory);
+            tracees.erase(at);
+            if (stopped == pid) {
+                program_ended = true;
+                break;
+            }
+            continue;
+        }
+        resume = stopped;
         const int stop = WSTOPSIG(status);
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
-            started = true;
-            if (memory >= 0) ::close(memory);
-            memory = ::open(memory_name.c_str(), O_RDONLY | O_CLOEXEC);
+        const int event = status >> 16;
+        if (event == PTRACE_EVENT_EXEC) {
+            t.started = true;
+            if (stopped != pid) t.process = ++started_processes;
+            if (t.memory >= 0) ::close(t.memory);
+            t.memory =
+                ::open(("/proc/" + std::to_string(stopped) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+            continue;
+        }
+        if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
+            event == PTRACE_EVENT_CLONE) {
+            unsigned long child = 0;
+            ::ptrace(PTRACE_GETEVENTMSG, stopped, nullptr, &child);
+            tracees.emplace(static_cast<pid_t>(child), tracee{});
             continue;
         }
         if (stop != (SIGTRAP | 0x80)) {
-            // A signal of its own, delivered as it comes.
-            if (stop != SIGSTOP || started) signal = stop;
+            // A stop before a process's own program runs is the tracer's;
+            // any other signal is the process's own, delivered as it comes.
+            if (stop != SIGSTOP || t.started) signal = stop;
             continue;
         }
-        if (!started) continue;
+        if (!t.started) continue;
         __ptrace_syscall_info info{};
-        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, stopped, sizeof info, &info) <= 0 ||
             info.op != PTRACE_SYSCALL_INFO_ENTRY)
             continue;
-        const system_call c = traced::call_made(pid, memory, info);
+        system_call c = traced::call_made(stopped, t.memory, info);
         if (c.call.empty()) continue;
+        c.process = t.process;
         if (record != nullptr) record->push_back(c);
         const call_key key{c.call, c.names.empty() ? std::string() : c.names.front(),
                            ++seen[{c.call, c.names.empty() ? std::string() : c.names.front()}]};
@@ -300,17 +354,17 @@ inline process_result run_traced(const std::string& program,
             --left;
             holds[i].act();
         }
-        if (left == 0 && record == nullptr) {
+        if (left == 0 && record == nullptr && !children) {
             // Nothing more to hold: the program goes on by itself.
-            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            ::ptrace(PTRACE_DETACH, stopped, nullptr, 0);
             traced = false;
-            if (!wait_for()) break;
         }
     }
+    for (auto& [each, state] : tracees)
+        if (state.memory >= 0) ::close(state.memory);
     // Ended, or untraced and waited for.
-    while (!WIFEXITED(status) && !WIFSIGNALED(status))
-        if (!wait_for()) break;
-    if (memory >= 0) ::close(memory);
+    while (!program_ended && !WIFEXITED(status) && !WIFSIGNALED(status))
+        if (!wait_for(pid, stopped)) break;
     result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
                     : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                           : -1;
