@@ -204,12 +204,6 @@ std::string absolute_pathname(std::string_view s) {
     return result;
 }
 
-void os_mkdir(std::string_view dirname) {
-    const std::string name(dirname);
-    const int result = ::mkdir(name.c_str(), 0777);
-    if (result != 0) raise_mkdir_failed(name, result, errno);
-}
-
 void raise_mkdir_failed(std::string_view dirname, int result, int error) {
     exceptions::raise_exception<failed>("mkdir " + std::string(dirname) + " -- result code = " +
                                         image(result) + exceptions::system_reason(error));

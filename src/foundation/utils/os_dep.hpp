@@ -85,12 +85,9 @@ void flush_all_output();
 // exist).  A result that does not fit the 10,000-character buffer or a failed
 // conversion raises UTILS.FAILED ("fullpath <s> -- result code = 0").
 std::string absolute_pathname(std::string_view s);
-// Creates one directory with the C library's mkdir; failure raises
-// UTILS.FAILED ("mkdir <dirname> -- result code = -1" and the system's
-// reason).
-void os_mkdir(std::string_view dirname);
-// Raises the failure os_mkdir raises for a mkdir of `dirname` that gave
-// `result` with the system's error number `error`.
+// Raises the failure of a mkdir of `dirname` that gave `result` with the
+// system's error number `error`: UTILS.FAILED ("mkdir <dirname> -- result
+// code = -1" and the system's reason).
 [[noreturn]] void raise_mkdir_failed(std::string_view dirname, int result, int error);
 // Short path forms do not exist here: the name itself when it exists (a
 // trailing '/' kept), the empty text when it does not.

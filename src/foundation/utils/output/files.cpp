@@ -3,16 +3,11 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 #include "utils/os_dep.hpp"
 #include "utils/output/guarded_folders.hpp"
