@@ -161,7 +161,8 @@ int file_lock::open_lock_file(const std::string& name, lock_kind kind) {
                                        ? std::string(".")
                                        : name.substr(0, std::max<std::size_t>(name.rfind('/'), 1));
         const output::guarded_folders::reached folder_at = output::guarded_folders::reach(folder);
-        if (::faccessat(folder_at.folder, folder_at.rest.c_str(), W_OK, AT_EACCESS) == 0)
+        if (folder_at.error == 0 &&
+            ::faccessat(folder_at.folder, folder_at.rest.c_str(), W_OK, AT_EACCESS) == 0)
             refuse(name, " cannot be opened for writing" + exceptions::system_reason(error));
         return -1;
     }

@@ -224,30 +224,6 @@ void make_listing_folder(const std::string& list, const std::string& folder,
     for (std::string& f : missing) listings.folder_of_listings(std::move(f), true);
 }
 
-// Removes the folder when it is empty: 0, else -1 with errno set.  What
-// the run held of it is forgotten, so that the folder is not looked for
-// at its name again.
-int remove_empty_folder(const std::string& name) {
-    int result = -1;
-    int error = 0;
-    try {
-        const utils::output::guarded_folders::place at(name);
-        if (at.error() != 0) {
-            errno = at.error();
-            return -1;
-        }
-        result = ::unlinkat(at.folder(), at.leaf(), AT_REMOVEDIR);
-        error = errno;
-    } catch (const utils::exceptions::exception&) {
-        // A link on the way: nothing is removed through it.
-        errno = ENOTDIR;
-        return -1;
-    }
-    if (result == 0) utils::output::guarded_folders::forget_folder(name);
-    errno = error;
-    return result;
-}
-
 }  // namespace
 
 std::string list_dir_name(spelling package_name) {
@@ -318,7 +294,7 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
         for (std::size_t slash; (slash = folder.rfind('/')) != std::string::npos;) {
             folder.resize(slash);
             if (!listings.made_folder(folder) || keeps(folder) ||
-                remove_empty_folder(list + "/" + folder) != 0)
+                utils::output::guarded_folders::remove_folder(list + "/" + folder) != 0)
                 return;
             listings.folder_removed(folder);
         }

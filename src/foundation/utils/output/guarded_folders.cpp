@@ -7,22 +7,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
 namespace utils::output::guarded_folders {
 
+struct folder_handle {
+    explicit folder_handle(int descriptor) : fd(descriptor) {}
+    ~folder_handle() {
+        if (fd >= 0) ::close(fd);
+    }
+    folder_handle(const folder_handle&) = delete;
+    folder_handle& operator=(const folder_handle&) = delete;
+    int fd;
+};
+
 namespace {
 
 using utils::exceptions::system_reason;
-
-std::string with(std::string_view name, std::string_view what) {
-    std::string text(name);
-    text += what;
-    return text;
-}
+using handle_ptr = std::shared_ptr<folder_handle>;
 
 // The device and inode number of an entry: what it is, wherever its name.
 struct identity {
@@ -35,6 +40,18 @@ identity identity_of(const struct stat& st) {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
+// A folder below a guarded one that the run reached, by its way below it.
+struct reached_folder {
+    // The folder first reached there, then any the run made there anew
+    // after that one was moved or removed by someone else.
+    std::vector<identity> seen;
+    // Whether a name the run wrote, made or removed was reached through
+    // it: such a folder is looked for at its name at the end.
+    bool written = false;
+};
+
+using reached_map = std::map<std::string, reached_folder, std::less<>>;
+
 struct guarded {
     std::string folder;
     bool itself_too = false;
@@ -43,10 +60,9 @@ struct guarded {
     identity opened;
     // Whether the run wrote, made or removed anything below it.
     bool written = false;
-    // The folders below it that written names were reached through, by
-    // their way below it ("html/pk0"): each folder reached there, as it was
-    // when reached (one, unless another was put at the name meanwhile).
-    std::map<std::string, std::vector<identity>> reached;
+    // The folders below it that the run reached, by their way below it
+    // ("html/pk0").
+    reached_map reached;
 };
 
 std::vector<guarded>& guarded_folders() {
@@ -55,10 +71,13 @@ std::vector<guarded>& guarded_folders() {
 }
 
 [[noreturn]] void refuse_place(std::string_view name, std::string_view why) {
-    utils::exceptions::raise_exception<utils::cannot_create_file>(with(name, why));
+    std::string text(name);
+    text += why;
+    utils::exceptions::raise_exception<utils::cannot_create_file>(text);
 }
 
 constexpr std::string_view through_link = " is a symbolic link; nothing is written through it";
+constexpr std::string_view leads_out = " leads out of its folder; nothing is written there";
 
 // The guarded folder that `name` lies below, the innermost when several
 // do; null for a name outside every guarded folder.  `length` is the
@@ -76,7 +95,26 @@ guarded* guarding(std::string_view name, std::size_t& length) {
     return found;
 }
 
+// The guarded folder that is `name` itself, or null.
+guarded* guarded_itself(std::string_view name) {
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    for (guarded& g : guarded_folders())
+        if (g.folder == name) return &g;
+    return nullptr;
+}
+
+// The whole name of the folder at `way` below the guarded folder.
+std::string name_of(const guarded& g, std::string_view way) {
+    if (way.empty()) return g.folder;
+    std::string name = g.folder == "/" ? std::string() : g.folder;
+    name += '/';
+    name += way;
+    return name;
+}
+
 constexpr int way_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// ------------------------------------------------------------ handed folders
 
 // The handles that the process which started this one handed it, by the
 // name of the folder each is held for (see folders_for_child): the
@@ -111,50 +149,74 @@ struct handed_folder {
     int fd = -1;
 };
 
-// The folders handed to this process, taken from the environment when it
+struct handed_state {
+    std::vector<handed_folder> folders;
+};
+
+// Reads the numbers and names of a handed text: each number ends with ':'.
+class handed_text {
+public:
+    explicit handed_text(std::string_view text, std::size_t at = 0) : text_(text), at_(at) {}
+    bool at_end() const { return at_ >= text_.size(); }
+    bool number(unsigned long long& n) {
+        const std::size_t colon = text_.find(':', at_);
+        if (colon == std::string_view::npos || colon == at_ || colon - at_ > 19) return false;
+        n = 0;
+        for (std::size_t i = at_; i < colon; ++i) {
+            if (text_[i] < '0' || text_[i] > '9') return false;
+            n = n * 10 + static_cast<unsigned long long>(text_[i] - '0');
+        }
+        at_ = colon + 1;
+        return true;
+    }
+    bool name(std::string& s) {
+        unsigned long long length = 0;
+        if (!number(length) || length > text_.size() - at_) return false;
+        s = text_.substr(at_, static_cast<std::size_t>(length));
+        at_ += static_cast<std::size_t>(length);
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_;
+};
+
+// The descriptor `value` names in an environment variable's text, when it
+// is one this process has open (and not 0, 1 or 2).
+bool open_descriptor(unsigned long long value, struct stat& st) {
+    return value > 2 && value <= INT_MAX && ::fstat(static_cast<int>(value), &st) == 0;
+}
+
+// What was handed to this process, taken from the environment when it
 // names any (and no longer named there, so not handed on to a child of
 // this process in turn).  Only the process that started this one hands it
 // folders: a value that names another process (one the environment was
 // inherited from, or made up), and any value in a program that ignores
 // handed folders, is dropped unread.
-std::vector<handed_folder>& handed_folders() {
-    static auto& handed = *new std::vector<handed_folder>();
-    const char* text = std::getenv(handed_folders_variable);
-    if (text == nullptr) return handed;
-    const std::string value(text);
+handed_state& handed() {
+    static auto& state = *new handed_state();
+    const char* folders_text = std::getenv(handed_folders_variable);
+    if (folders_text == nullptr) return state;
+    const std::string folders_value(folders_text);
     ::unsetenv(handed_folders_variable);
-    const std::size_t semicolon = value.find(';');
-    if (!handed_folders_taken() || semicolon == std::string::npos ||
-        value.substr(0, semicolon) != std::to_string(::getppid()) || !parent_is_handing_program())
-        return handed;
-    std::size_t at = semicolon + 1;
-    const auto number = [&](long long& n) {
-        const std::size_t colon = value.find(':', at);
-        if (colon == std::string::npos || colon == at || colon - at > 9) return false;
-        n = 0;
-        for (std::size_t i = at; i < colon; ++i) {
-            if (value[i] < '0' || value[i] > '9') return false;
-            n = n * 10 + (value[i] - '0');
-        }
-        at = colon + 1;
-        return true;
-    };
-    while (at < value.size()) {
-        long long fd = 0;
-        long long length = 0;
-        if (!number(fd) || !number(length) || static_cast<std::size_t>(length) > value.size() - at)
-            break;
-        std::string folder = value.substr(at, static_cast<std::size_t>(length));
-        at += static_cast<std::size_t>(length);
+    if (!handed_folders_taken()) return state;
+    const std::string parent = std::to_string(::getppid()) + ";";
+    if (!folders_value.starts_with(parent) || !parent_is_handing_program()) return state;
+    handed_text folders(folders_value, parent.size());
+    while (!folders.at_end()) {
+        unsigned long long fd = 0;
+        std::string folder;
+        if (!folders.number(fd) || !folders.name(folder)) break;
         // Only an open folder is taken; whatever else the number names is
         // left alone.
         struct stat st {};
-        if (fd > 2 && ::fstat(static_cast<int>(fd), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (open_descriptor(fd, st) && S_ISDIR(st.st_mode)) {
             ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-            handed.push_back({std::move(folder), static_cast<int>(fd)});
+            state.folders.push_back({std::move(folder), static_cast<int>(fd)});
         }
     }
-    return handed;
+    return state;
 }
 
 // The guarded folder's handle: opened by the name the user gave at its
@@ -176,99 +238,219 @@ int top_of(guarded& g) {
     return fd;
 }
 
-// The guarded folder that is `name` itself, or null.
-guarded* guarded_itself(std::string_view name) {
-    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-    for (guarded& g : guarded_folders())
-        if (g.folder == name) return &g;
+// ------------------------------------------------------------ held folders
+
+// The folders held or kept open below the guarded folders, by their whole
+// names.  Those held (hold_folder) stay for the run; of the others, the
+// folders last written into, only the last few stay open, so that a
+// report of many folders stays within the descriptors a process may hold:
+// a folder reached again once its handle went is compared with the one
+// first reached there (see note_reached).  A handle stays on the folder it
+// reached, wherever that folder is moved: the run's own renames and tree
+// removals drop the handles of what they move, and an act that fails
+// through one looks whether its folder is still at its name (see
+// at_place).
+struct kept_folder {
+    std::string name;
+    handle_ptr handle;
+    identity id;
+    bool held = false;
+    // Whether the folder is noted as one written into (see place).
+    bool written = false;
+    std::uint64_t used = 0;
+};
+constexpr std::size_t kept_count = 16;
+
+std::vector<kept_folder>& kept_folders() {
+    static auto& kept = *new std::vector<kept_folder>();
+    return kept;
+}
+
+std::uint64_t next_use() {
+    static std::uint64_t clock = 0;
+    return ++clock;
+}
+
+kept_folder* kept_named(std::string_view name, bool held_only) {
+    for (kept_folder& k : kept_folders())
+        if ((k.held || !held_only) && k.name == name) return &k;
     return nullptr;
 }
 
-// The parts of a way below a guarded folder, without empty and "." parts.
-std::vector<std::string_view> parts_of(std::string_view way) {
-    std::vector<std::string_view> parts;
-    std::size_t at = 0;
-    while (at <= way.size()) {
-        std::size_t next = way.find('/', at);
-        if (next == std::string_view::npos) next = way.size();
-        const std::string_view part = way.substr(at, next - at);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        at = next + 1;
+// Keeps the handle of the folder of that name, in place of the one least
+// used when as many are kept as may be.
+kept_folder& keep(std::string name, handle_ptr handle, const identity& id) {
+    std::vector<kept_folder>& kept = kept_folders();
+    kept_folder* same = nullptr;
+    kept_folder* least_used = nullptr;
+    std::size_t count = 0;
+    for (kept_folder& k : kept) {
+        if (k.held) continue;
+        if (k.name == name) {
+            same = &k;
+            break;
+        }
+        ++count;
+        if (least_used == nullptr || k.used < least_used->used) least_used = &k;
     }
-    return parts;
+    kept_folder& slot = same != nullptr      ? *same
+                        : count < kept_count ? kept.emplace_back()
+                                             : *least_used;
+    slot = {std::move(name), std::move(handle), id, false, false, next_use()};
+    return slot;
 }
 
-std::string joined(const std::vector<std::string_view>& parts, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += '/';
-        text += parts[i];
-    }
-    return text;
+// Whether `name` is `folder` or a name below it.
+bool at_or_below(std::string_view name, std::string_view folder) {
+    return name.starts_with(folder) && (name.size() == folder.size() || name[folder.size()] == '/');
 }
 
-// The folders last reached below a guarded folder, by the name that led
-// to them: most names written lie in a folder written into a moment
-// before, which is then not walked down to again.  A handle stays on the
-// folder it reached, wherever that folder is moved; the run's own renames
-// and tree removals drop every handle, and an act that fails through one
-// looks whether its folder is still at its name (see at_place).
-struct held_folder {
-    std::string name;
+// Drops the handles kept (and, with `held_too`, held) at `folder` or below
+// it.
+void drop_kept(std::string_view folder, bool held_too) {
+    std::erase_if(kept_folders(), [&](const kept_folder& k) {
+        return (held_too || !k.held) && at_or_below(k.name, folder);
+    });
+}
+
+// The way below the guarded folder that `name` (below it, its first
+// `length` characters the folder's) names, its "." and empty parts left
+// out; false when a part is "..".
+bool way_of(std::string_view name, std::size_t length, std::string& way) {
+    way.clear();
+    for (std::size_t at = length; at < name.size();) {
+        while (at < name.size() && name[at] == '/') ++at;
+        if (at >= name.size()) break;
+        std::size_t next = name.find('/', at);
+        if (next == std::string_view::npos) next = name.size();
+        const std::string_view part = name.substr(at, next - at);
+        if (part == "..") return false;
+        if (part != ".") {
+            if (!way.empty()) way += '/';
+            way += part;
+        }
+        at = next;
+    }
+    return true;
+}
+
+// The ends of the parts of a way.
+std::vector<std::size_t> ends_of(std::string_view way) {
+    std::vector<std::size_t> ends;
+    if (way.empty()) return ends;
+    for (std::size_t slash = way.find('/'); slash != std::string_view::npos;
+         slash = way.find('/', slash + 1))
+        ends.push_back(slash);
+    ends.push_back(way.size());
+    return ends;
+}
+
+// Notes the folder reached at `way` below g by its name: the first one
+// reached there is noted; any other is refused, unless the run made it
+// there itself (make_folder).
+void note_reached(guarded& g, std::string_view way, const identity& id) {
+    auto at = g.reached.find(way);
+    if (at == g.reached.end()) {
+        g.reached.emplace(std::string(way), reached_folder{{id}, false});
+        return;
+    }
+    std::vector<identity>& seen = at->second.seen;
+    if (seen.empty()) {
+        seen.push_back(id);
+        return;
+    }
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
+    const std::string name = name_of(g, way);
+    refuse_place(name, moved_folder_message(name).substr(name.size()));
+}
+
+struct walked {
     int fd = -1;
+    handle_ptr handle;
+    int error = 0;
+    // Whether the folder is one held or kept from an earlier name, rather
+    // than one opened for this walk.
+    bool from_earlier = false;
+    // For a name written, the folder's entry among those kept.
+    kept_folder* entry = nullptr;
 };
-constexpr std::size_t held_count = 8;
 
-std::array<held_folder, held_count>& held_folders() {
-    static auto& held = *new std::array<held_folder, held_count>();
-    return held;
-}
-
-std::size_t& next_held() {
-    static std::size_t next = 0;
-    return next;
-}
-
-int held_handle(std::string_view name) {
-    for (const held_folder& h : held_folders())
-        if (h.fd != -1 && h.name == name) return h.fd;
-    return -1;
-}
-
-void hold(std::string_view name, int fd) {
-    held_folder& h = held_folders()[next_held()];
-    next_held() = (next_held() + 1) % held_count;
-    if (h.fd != -1) ::close(h.fd);
-    h.name = name;
-    h.fd = fd;
-}
-
-// The folder that `name` lies in, as its way leads there now from the
-// guarded folder's handle (no handle kept is used), and as `held` (a
-// handle kept for that way) holds it: the way's name when the two differ.
-std::string moved_way(std::string_view name, int held) {
-    struct stat was {};
-    if (::fstat(held, &was) != 0) return {};
-    forget_held_folders();
-    std::size_t end = name.size();
-    while (end > 1 && name[end - 1] == '/') --end;
-    const std::string way(name.substr(0, name.rfind('/', end - 1)));
-    struct stat now {};
-    try {
-        const place fresh(name);
-        if (fresh.error() == 0 && ::fstat(fresh.folder(), &now) == 0 &&
-            identity_of(now) == identity_of(was))
-            return {};
-    } catch (const utils::cannot_create_file&) {
-        // A link on the way now: the folder held is not at its name.
+// The folder at `way` below g, reached from the deepest folder on the way
+// that the run holds (or, for a name written, keeps), else from g's
+// handle, one part at a time: each folder opened by its name from the one
+// above, never through a link, is compared with the one first reached
+// there (note_reached).  For a name read, a folder kept is taken on the
+// way only while it is the one at its name (looked at from the folder
+// above), so that what is read is what the name leads to now.  Every
+// folder opened is kept.  For a name written, a link on the way is
+// refused; for one read, it fails the walk with ELOOP.  `error` is set
+// when the way cannot be walked.
+walked walk(guarded& g, const std::string& way, bool writing) {
+    walked w;
+    const int top = top_of(g);
+    if (top == -1) {
+        w.error = errno;
+        return w;
     }
-    return way;
+    w.fd = top;
+    if (way.empty()) return w;
+    const std::vector<std::size_t> ends = ends_of(way);
+    std::size_t start = 0;
+    for (std::size_t k = ends.size(); k > 0; --k) {
+        kept_folder* kept =
+            kept_named(name_of(g, std::string_view(way).substr(0, ends[k - 1])), !writing);
+        if (kept == nullptr) continue;
+        kept->used = next_use();
+        w.handle = kept->handle;
+        w.fd = kept->handle->fd;
+        start = k;
+        if (k == ends.size()) {
+            w.from_earlier = true;
+            if (writing) w.entry = kept;
+        }
+        break;
+    }
+    for (std::size_t i = start; i < ends.size(); ++i) {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 1;
+        const std::string part = way.substr(begin, ends[i] - begin);
+        const std::string_view below = std::string_view(way).substr(0, ends[i]);
+        if (!writing) {
+            if (kept_folder* kept = kept_named(name_of(g, below), false)) {
+                struct stat st {};
+                if (::fstatat(w.fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    identity_of(st) == kept->id) {
+                    w.handle = kept->handle;
+                    w.fd = kept->handle->fd;
+                    continue;
+                }
+            }
+        }
+        const int fd = ::openat(w.fd, part.c_str(), way_flags);
+        if (fd == -1) {
+            const int error = errno;
+            struct stat st {};
+            const bool link =
+                ::fstatat(w.fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link && writing) refuse_place(name_of(g, below), through_link);
+            return {-1, nullptr, link ? ELOOP : error, false, nullptr};
+        }
+        auto handle = std::make_shared<folder_handle>(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return {-1, nullptr, errno, false, nullptr};
+        note_reached(g, below, identity_of(st));
+        kept_folder& k = keep(name_of(g, below), handle, identity_of(st));
+        if (writing) w.entry = &k;
+        w.handle = std::move(handle);
+        w.fd = fd;
+    }
+    return w;
 }
 
 // Acts on the place of `name`.  When the act fails through a kept handle,
-// that folder may have been moved away or removed since: a folder no
-// longer at its name is refused (naming it), and the act is done once
-// more from a fresh walk when it found nothing at the name there.
+// that folder may have been moved away or removed since: the way is
+// walked afresh, which refuses a folder that is no longer the one first
+// reached at its name, and the act is done once more when it found
+// nothing at the name there.
 template <typename Act>
 int act_at_place(std::string_view name, Act act) {
     for (int round = 1;; ++round) {
@@ -280,52 +462,88 @@ int act_at_place(std::string_view name, Act act) {
         const int result = act(p);
         if (result != -1 || !p.kept() || round == 2) return result;
         const int error = errno;
-        if (const std::string way = moved_way(name, p.folder()); !way.empty())
-            refuse_place(way, moved_folder_message(way).substr(way.size()));
-        errno = error;
-        if (error != ENOENT) return result;
+        forget_held_folders();
+        if (error != ENOENT) {
+            const place fresh(name);
+            errno = error;
+            return result;
+        }
     }
 }
 
+std::string kind_found(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    return "a special file";
+}
+
+// The identity of what is at the place now (never a link followed).
+bool identity_at(const place& p, identity& id) {
+    struct stat st {};
+    if (p.error() != 0 || ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    id = identity_of(st);
+    return true;
+}
+
+bool identity_of_handle(int fd, identity& id) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    id = identity_of(st);
+    return true;
+}
+
+// The name as the holds and the kept handles name it: the guarded
+// folder's name, then the way below it; empty outside every guarded
+// folder or with a ".." part.
+std::string whole_name(std::string_view name, guarded*& g, std::string& way) {
+    std::size_t length = 0;
+    g = guarding(name, length);
+    if (g == nullptr || !way_of(name, length, way)) return {};
+    return name_of(*g, way);
+}
+
 }  // namespace
+
+// ------------------------------------------------------------ places
 
 int at_place(std::string_view name, const std::function<int(const place&)>& act) {
     return act_at_place(name, act);
 }
 
 void forget_held_folders() {
-    for (held_folder& h : held_folders()) {
-        if (h.fd != -1) ::close(h.fd);
-        h.fd = -1;
-        h.name.clear();
-    }
+    std::erase_if(kept_folders(), [](const kept_folder& k) { return !k.held; });
 }
 
 void forget_folder(std::string_view name) {
-    forget_held_folders();
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
     // A guarded folder that the run removed or moved itself is opened
     // afresh at its next use.
-    if (guarded* itself = guarded_itself(name); itself != nullptr && itself->fd != -1) {
-        ::close(itself->fd);
+    if (guarded* itself = guarded_itself(name); itself != nullptr) {
+        drop_kept(itself->folder, true);
+        if (itself->fd != -1) ::close(itself->fd);
         itself->fd = -1;
         itself->written = false;
         itself->reached.clear();
-    }
-    std::size_t length = 0;
-    guarded* g = guarding(name, length);
-    if (g == nullptr) return;
-    const std::vector<std::string_view> parts = parts_of(name.substr(length));
-    auto& reached = g->reached;
-    if (parts.empty()) {
-        reached.clear();
         return;
     }
-    // The folder, then every folder below it: those sort together.
-    const std::string way = joined(parts, parts.size());
-    reached.erase(way);
+    guarded* g = nullptr;
+    std::string way;
+    const std::string whole = whole_name(name, g, way);
+    if (g == nullptr) return;
+    if (!whole.empty()) drop_kept(whole, true);
+    if (way.empty()) {
+        g->reached.clear();
+        return;
+    }
+    // The folder, then every folder below it: those sort together after
+    // it, whatever sorts between ("html-x" between "html" and "html/pk").
+    g->reached.erase(way);
     const std::string below = way + "/";
-    auto at = reached.lower_bound(below);
-    while (at != reached.end() && at->first.starts_with(below)) at = reached.erase(at);
+    auto at = g->reached.lower_bound(below);
+    while (at != g->reached.end() && at->first.starts_with(below)) at = g->reached.erase(at);
 }
 
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
@@ -341,114 +559,204 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     std::size_t end = name.size();
     while (end > length + 1 && name[end - 1] == '/') --end;
     const std::size_t last = name.rfind('/', end - 1);
-    const std::string_view way = name.substr(0, last);
-    g->written = true;
-    if (const int fd = held_handle(way); fd != -1) {
-        const std::string_view part = name.substr(last + 1, end - last - 1);
-        if (part == "..")
-            refuse_place(name.substr(0, end), " leads out of its folder; nothing is written there");
-        leaf_ = part.empty() ? std::string(".") : std::string(part);
-        folder_ = fd;
-        held_ = true;
-        kept_ = true;
-        return;
-    }
-    // The guarded folder is held from its first opening; below it, each
-    // part is reached from the handle of the one above.
-    const int top = top_of(*g);
-    if (top == -1) {
-        error_ = errno;
-        struct stat st {};
-        if (g->itself_too && ::lstat(g->folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            refuse_place(g->folder, through_link);
-        return;
-    }
-    int fd = top;
-    // Closes the folder reached and refuses the way up to `next`.
-    const auto refuse = [&](std::size_t next, std::string_view why) {
-        if (fd != top) ::close(fd);
-        refuse_place(name.substr(0, next), why);
-    };
-    std::string below_top;  // the way from the guarded folder
-    std::size_t at = length;
-    while (true) {
-        while (at < end && name[at] == '/') ++at;
+    // The way from the guarded folder to the folder of the last part.
+    std::string way;
+    for (std::size_t at = length; at < last;) {
+        while (at < last && name[at] == '/') ++at;
+        if (at >= last) break;
         std::size_t next = name.find('/', at);
-        if (next == std::string_view::npos || next > end) next = end;
-        const std::string part(name.substr(at, next - at));
-        if (part == "..") refuse(next, " leads out of its folder; nothing is written there");
-        if (at >= last) {
-            leaf_ = part.empty() ? std::string(".") : part;
-            break;
-        }
+        if (next > last) next = last;
+        const std::string_view part = name.substr(at, next - at);
+        if (part == "..") refuse_place(name.substr(0, next), leads_out);
         if (part != ".") {
-            const int below = ::openat(fd, part.c_str(), way_flags);
-            if (below == -1) {
-                const int error = errno;
-                struct stat st {};
-                if (::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(st.st_mode))
-                    refuse(next, through_link);
-                if (fd != top) ::close(fd);
-                error_ = error;
-                return;
-            }
-            if (fd != top) ::close(fd);
-            fd = below;
-            if (!below_top.empty()) below_top += '/';
-            below_top += part;
+            if (!way.empty()) way += '/';
+            way += part;
         }
         at = next;
     }
-    folder_ = fd;
-    held_ = true;
-    // The guarded folder's own handle stays its own.
-    if (fd == top) return;
-    // The folder reached is looked for at its name again at the end (see
-    // moved_folder): as it is now.  A folder reached again by its name may
-    // be another than the one first reached there (the first moved away,
-    // another put in its place): each is looked for, so that a run cannot
-    // end well when the first is put back after the run wrote into the
-    // other.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        std::vector<identity>& seen = g->reached[below_top];
-        if (const identity now = identity_of(st);
-            std::find(seen.begin(), seen.end(), now) == seen.end())
-            seen.push_back(now);
+    const std::string_view part = name.substr(last + 1, end - last - 1);
+    if (part == "..") refuse_place(name.substr(0, end), leads_out);
+    leaf_ = part.empty() ? std::string(".") : std::string(part);
+    g->written = true;
+    const walked w = walk(*g, way, true);
+    if (w.error != 0) {
+        error_ = w.error;
+        struct stat st {};
+        if (g->fd == -1 && g->itself_too && ::lstat(g->folder.c_str(), &st) == 0 &&
+            S_ISLNK(st.st_mode))
+            refuse_place(g->folder, through_link);
+        return;
     }
-    hold(way, fd);
-    kept_ = true;
+    folder_ = w.fd;
+    handle_ = w.handle;
+    // The guarded folder's own handle stays its own.
+    if (w.entry == nullptr) return;
+    kept_ = w.from_earlier;
+    // The folder reached is looked for at its name again at the end (see
+    // moved_folder).
+    if (!w.entry->written) {
+        g->reached[way].written = true;
+        w.entry->written = true;
+    }
 }
 
-place::~place() {
-    if (folder_ >= 0 && !held_) ::close(folder_);
-}
+place::~place() = default;
 
 reached reach(std::string_view name) {
-    if (name.find('\0') == std::string_view::npos) {
-        std::size_t length = 0;
-        guarded* g = guarding(name, length);
-        std::string_view rest = ".";
-        if (g != nullptr) {
-            rest = name.substr(length);
-            while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-            if (rest.empty()) rest = ".";
-        } else {
-            g = guarded_itself(name);
+    reached r;
+    r.rest = name;
+    if (name.find('\0') != std::string_view::npos) return r;
+    std::size_t length = 0;
+    guarded* g = guarding(name, length);
+    if (g == nullptr) {
+        g = guarded_itself(name);
+        if (g == nullptr) return r;
+        const int saved = errno;
+        const int top = top_of(*g);
+        errno = saved;
+        if (top != -1) {
+            r.folder = top;
+            r.rest = ".";
         }
-        if (g != nullptr) {
-            const int saved = errno;
-            const int top = top_of(*g);
-            errno = saved;
-            if (top != -1) return {top, std::string(rest)};
-        }
+        return r;
     }
-    return {AT_FDCWD, std::string(name)};
+    {
+        // A name the guarded folder cannot be opened for yet is looked at
+        // as the system finds it.
+        const int saved = errno;
+        const int top = top_of(*g);
+        errno = saved;
+        if (top == -1) return r;
+    }
+    // A name the system would not take whole is not looked at part by part.
+    if (name.size() >= PATH_MAX) {
+        r.error = ENAMETOOLONG;
+        return r;
+    }
+    std::string way;
+    if (!way_of(name, length, way)) return r;  // a way up is taken as the system takes it
+    if (way.empty()) {
+        r.folder = g->fd;
+        r.rest = ".";
+        return r;
+    }
+    // The last part, as the name gives it: a '/' after it (or a "." part)
+    // asks for a folder, through a link there too.
+    const std::size_t slash = way.rfind('/');
+    const std::string last = slash == std::string::npos ? way : way.substr(slash + 1);
+    std::string_view tail = name;
+    while (tail.size() > 1 && tail.back() == '/') tail.remove_suffix(1);
+    const bool as_folder = tail.size() < name.size() || tail.ends_with("/.");
+    way.resize(slash == std::string::npos ? 0 : slash);
+    const walked w = walk(*g, way, false);
+    if (w.error != 0) {
+        r.error = w.error;
+        return r;
+    }
+    r.folder = w.fd;
+    r.handle = w.handle;
+    r.rest = as_folder ? last + "/" : last;
+    return r;
 }
 
+int open_reached(std::string_view name, int flags, mode_t mode) {
+    const reached at = reach(name);
+    if (at.error != 0) {
+        errno = at.error;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::openat(at.folder, at.rest.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+int look_at_reached(std::string_view name, struct stat& status, int flags) {
+    const reached at = reach(name);
+    if (at.error != 0) {
+        errno = at.error;
+        return -1;
+    }
+    return ::fstatat(at.folder, at.rest.c_str(), &status, flags);
+}
+
+// ------------------------------------------------------------ holds
+
+int hold_folder(std::string_view name) {
+    guarded* g = nullptr;
+    std::string way;
+    const std::string whole = whole_name(name, g, way);
+    if (whole.empty() || way.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (kept_folder* held = kept_named(whole, true)) return held->handle->fd;
+    // Opened once, from the folder above it.
+    const std::size_t slash = way.rfind('/');
+    const std::string above = slash == std::string::npos ? std::string() : way.substr(0, slash);
+    const std::string leaf = way.substr(slash == std::string::npos ? 0 : slash + 1);
+    const walked w = walk(*g, above, false);
+    if (w.error != 0) {
+        errno = w.error;
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = ::openat(w.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return -1;
+    auto handle = std::make_shared<folder_handle>(fd);
+    identity id;
+    if (!identity_of_handle(fd, id)) return -1;
+    note_reached(*g, way, id);
+    drop_kept(whole, false);
+    kept_folders().push_back({whole, std::move(handle), id, true, false, next_use()});
+    return fd;
+}
+
+int held_folder(std::string_view name) {
+    guarded* g = nullptr;
+    std::string way;
+    const std::string whole = whole_name(name, g, way);
+    if (whole.empty()) return -1;
+    const kept_folder* held = kept_named(whole, true);
+    return held != nullptr ? held->handle->fd : -1;
+}
+
+void release_folder(std::string_view name) {
+    guarded* g = nullptr;
+    std::string way;
+    const std::string whole = whole_name(name, g, way);
+    std::erase_if(kept_folders(), [&](const kept_folder& k) {
+        return k.held && !whole.empty() && k.name == whole;
+    });
+}
+
+std::string found_at(std::string_view name, int fd) {
+    struct stat st {};
+    int result = -1;
+    int error = 0;
+    try {
+        result = act_at_place(name, [&](const place& p) {
+            return ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW);
+        });
+        error = errno;
+    } catch (const utils::cannot_create_file& e) {
+        return "nothing it may look at (" + e.message().substr(1) + ")";
+    }
+    if (result != 0) {
+        if (error == ENOENT) return "nothing";
+        return "something it may not look at" + system_reason(error);
+    }
+    identity held;
+    if (identity_of_handle(fd, held) && held == identity_of(st)) return {};
+    return kind_found(st);
+}
+
+// ------------------------------------------------------------ acts
+
 void guard_folder(std::string_view folder, bool itself_too) {
-    forget_held_folders();
     std::string f(folder);
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (f.empty()) return;
@@ -460,6 +768,8 @@ void guard_folder(std::string_view folder, bool itself_too) {
             g = &each;
         }
     if (g == nullptr) {
+        // A folder kept below it is reached from its own handle from now.
+        drop_kept(f, false);
         folders.push_back({});
         g = &folders.back();
         g->folder = std::move(f);
@@ -468,7 +778,7 @@ void guard_folder(std::string_view folder, bool itself_too) {
     if (g->fd != -1) return;
     // The handle the process that started this one holds on the folder of
     // that name, else the folder at the name now.
-    for (handed_folder& h : handed_folders()) {
+    for (handed_folder& h : handed().folders) {
         struct stat st {};
         if (h.fd != -1 && h.folder == g->folder && ::fstat(h.fd, &st) == 0) {
             g->fd = h.fd;
@@ -483,7 +793,7 @@ void guard_folder(std::string_view folder, bool itself_too) {
 }
 
 void reset_guarded_folders() {
-    forget_held_folders();
+    kept_folders().clear();
     for (guarded& g : guarded_folders())
         if (g.fd != -1) ::close(g.fd);
     guarded_folders().clear();
@@ -507,28 +817,135 @@ void check_way(std::string_view name, bool with_last) {
 }
 
 int make_folder(std::string_view name) {
-    return act_at_place(name, [](const place& p) { return ::mkdirat(p.folder(), p.leaf(), 0777); });
+    const int result =
+        act_at_place(name, [](const place& p) { return ::mkdirat(p.folder(), p.leaf(), 0777); });
+    const int error = errno;
+    if (result != 0 && error != EEXIST) return result;
+    // Where the run reached a folder before, the one at the name now (made
+    // by the run, or found there by its mkdir) is the folder it goes on
+    // with: that one was moved or removed meanwhile, not by the run, and
+    // the end of the run cannot find both at the name.
+    guarded* g = nullptr;
+    std::string way;
+    const std::string whole = whole_name(name, g, way);
+    if (g != nullptr && !way.empty()) {
+        const auto at = g->reached.find(way);
+        if (at != g->reached.end() && !at->second.seen.empty()) {
+            const place p(name);
+            if (p.error() == 0) {
+                const int fd = ::openat(p.folder(), p.leaf(), way_flags);
+                identity id;
+                if (fd != -1 && identity_of_handle(fd, id)) {
+                    std::vector<identity>& seen = at->second.seen;
+                    if (std::find(seen.begin(), seen.end(), id) == seen.end()) {
+                        seen.push_back(id);
+                        drop_kept(whole, false);
+                        keep(whole, std::make_shared<folder_handle>(fd), id);
+                    } else {
+                        ::close(fd);
+                    }
+                } else if (fd != -1) {
+                    ::close(fd);
+                }
+            }
+        }
+    }
+    errno = error;
+    return result;
 }
 
 int remove_entry(std::string_view name) {
     return act_at_place(name, [](const place& p) { return ::unlinkat(p.folder(), p.leaf(), 0); });
 }
 
-int rename_entry(std::string_view old_name, std::string_view new_name, bool replace) {
-    // A folder moved leaves a handle held under its old name: all go, and
-    // what the run reached below it is no longer looked for there.
-    forget_folder(old_name);
-    const place from(old_name);
-    const place to(new_name);
-    if (from.error() != 0 || to.error() != 0) {
-        errno = from.error() != 0 ? from.error() : to.error();
+int remove_folder(std::string_view name) {
+    int result = -1;
+    int error = 0;
+    try {
+        const place at(name);
+        if (at.error() != 0) {
+            errno = at.error();
+            return -1;
+        }
+        result = ::unlinkat(at.folder(), at.leaf(), AT_REMOVEDIR);
+        error = errno;
+    } catch (const utils::exceptions::exception&) {
+        // A link on the way: nothing is removed through it.
+        errno = ENOTDIR;
         return -1;
     }
-    const int result =
-        replace ? ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf())
-                : ::renameat2(from.folder(), from.leaf(), to.folder(), to.leaf(), RENAME_NOREPLACE);
-    const int error = errno;
-    forget_held_folders();
+    if (result == 0) forget_folder(name);
+    errno = error;
+    return result;
+}
+
+int rename_entry(std::string_view old_name, std::string_view new_name, bool replace) {
+    int result = -1;
+    int error = 0;
+    identity now;
+    bool known = false;
+    {
+        const place from(old_name);
+        const place to(new_name);
+        if (from.error() != 0 || to.error() != 0) {
+            errno = from.error() != 0 ? from.error() : to.error();
+            return -1;
+        }
+        result = replace ? ::renameat(from.folder(), from.leaf(), to.folder(), to.leaf())
+                         : ::renameat2(from.folder(), from.leaf(), to.folder(), to.leaf(),
+                                       RENAME_NOREPLACE);
+        error = errno;
+        if (result == 0) known = identity_at(to, now);
+    }
+    if (result != 0) {
+        // Nothing moved: every folder stays looked for where it is.
+        errno = error;
+        return result;
+    }
+    guarded* g = nullptr;
+    std::string old_way;
+    std::string new_way;
+    const std::string old_whole = whole_name(old_name, g, old_way);
+    guarded* new_g = nullptr;
+    const std::string new_whole = whole_name(new_name, new_g, new_way);
+    // A folder held at the old name that the rename moved is held at the
+    // new one, and what the run reached in it is looked for there.
+    kept_folder* held = old_whole.empty() ? nullptr : kept_named(old_whole, true);
+    identity was;
+    const bool follows = held != nullptr && known && new_g == g && !new_whole.empty() &&
+                         !old_way.empty() && !new_way.empty() &&
+                         identity_of_handle(held->handle->fd, was) && was == now;
+    // What was at the new name is gone: nothing held or kept of it serves
+    // again, and nothing the run reached there is looked for any more.
+    if (!new_whole.empty()) {
+        drop_kept(new_whole, true);
+        const std::string below = new_way + "/";
+        for (auto at = new_g->reached.begin(); at != new_g->reached.end();)
+            at = at->first == new_way || at->first.starts_with(below) ? new_g->reached.erase(at)
+                                                                      : std::next(at);
+    }
+    if (!follows) {
+        // What the run moved is not looked for at its old name.
+        forget_folder(old_name);
+        errno = error;
+        return result;
+    }
+    const std::string below = old_way + "/";
+    reached_map moving;
+    for (auto at = g->reached.begin(); at != g->reached.end();) {
+        if (at->first == old_way || at->first.starts_with(below)) {
+            moving.emplace(new_way + at->first.substr(old_way.size()), std::move(at->second));
+            at = g->reached.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    for (auto& [way, r] : moving) g->reached[way] = std::move(r);
+    std::erase_if(kept_folders(),
+                  [&](const kept_folder& k) { return !k.held && at_or_below(k.name, old_whole); });
+    for (kept_folder& k : kept_folders())
+        if (k.held && at_or_below(k.name, old_whole))
+            k.name = new_whole + k.name.substr(old_whole.size());
     errno = error;
     return result;
 }
@@ -549,10 +966,14 @@ void remove_if_same(std::string_view name, unsigned long long device,
     }
 }
 
+// ------------------------------------------------------------ the end
+
 std::string moved_folder_message(std::string_view folder) {
-    return with(folder,
-                " is no longer the folder this run wrote into: it was moved or replaced while "
-                "the run went on");
+    std::string text(folder);
+    text +=
+        " is no longer the folder this run wrote into: it was moved or replaced while the run "
+        "went on";
+    return text;
 }
 
 std::string moved_folder() {
@@ -570,8 +991,15 @@ std::string moved_folder() {
         std::vector<int> way{g.fd};
         std::vector<std::string_view> open_parts;
         std::string moved;
-        for (const auto& [below, were] : g.reached) {
-            const std::vector<std::string_view> parts = parts_of(below);
+        for (const auto& [below, r] : g.reached) {
+            if (!r.written) continue;
+            std::vector<std::string_view> parts;
+            for (std::size_t at = 0; at <= below.size();) {
+                std::size_t next = below.find('/', at);
+                if (next == std::string::npos) next = below.size();
+                parts.push_back(std::string_view(below).substr(at, next - at));
+                at = next + 1;
+            }
             std::size_t common = 0;
             while (common < open_parts.size() && common + 1 < parts.size() &&
                    open_parts[common] == parts[common])
@@ -596,11 +1024,15 @@ std::string moved_folder() {
                 // two cannot both be.
                 found = ::fstatat(way.back(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISDIR(st.st_mode) &&
-                        std::all_of(were.begin(), were.end(),
+                        std::all_of(r.seen.begin(), r.seen.end(),
                                     [&](const identity& was) { return identity_of(st) == was; });
             }
             if (!found) {
-                moved = g.folder + "/" + joined(parts, open_parts.size() + 1);
+                moved = g.folder == "/" ? std::string() : g.folder;
+                for (std::size_t i = 0; i <= open_parts.size() && i < parts.size(); ++i) {
+                    moved += '/';
+                    moved += parts[i];
+                }
                 break;
             }
         }
@@ -609,6 +1041,8 @@ std::string moved_folder() {
     }
     return {};
 }
+
+// ------------------------------------------------------------ held entries
 
 held_entry::held_entry(std::string_view name) {
     try {
@@ -624,40 +1058,21 @@ held_entry::~held_entry() {
 }
 
 std::string held_entry::found_at(std::string_view name) const {
-    struct stat st {};
-    int result = -1;
-    int error = 0;
-    try {
-        result = act_at_place(name, [&](const place& p) {
-            return ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW);
-        });
-        error = errno;
-    } catch (const utils::cannot_create_file& e) {
-        return "nothing it may look at (" + e.message().substr(1) + ")";
-    }
-    if (result != 0) {
-        if (error == ENOENT) return "nothing";
-        return "something it may not look at" + system_reason(error);
-    }
-    struct stat held {};
-    if (fd_ != -1 && ::fstat(fd_, &held) == 0 && identity_of(held) == identity_of(st)) return {};
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISREG(st.st_mode)) return "a regular file";
-    if (S_ISFIFO(st.st_mode)) return "a named pipe";
-    return "a special file";
+    return guarded_folders::found_at(name, fd_);
 }
+
+// ------------------------------------------------------------ children
 
 void ignore_handed_folders() {
     handed_folders_taken() = false;
-    (void)handed_folders();
+    (void)handed();
 }
 
 void take_handed_folders_only_from(std::string_view program) { handing_program() = program; }
 
 folders_for_child::folders_for_child() {
     // Anything this process was given in the variable is dropped first.
-    (void)handed_folders();
+    (void)handed();
     std::string value = std::to_string(::getpid()) + ";";
     const std::size_t named = value.size();
     for (const guarded& g : guarded_folders()) {
@@ -674,20 +1089,6 @@ folders_for_child::folders_for_child() {
 folders_for_child::~folders_for_child() {
     if (!handed_.empty()) ::unsetenv(handed_folders_variable);
     for (const int fd : handed_) ::close(fd);
-}
-
-int open_reached(std::string_view name, int flags, mode_t mode) {
-    const reached at = reach(name);
-    int fd;
-    do {
-        fd = ::openat(at.folder, at.rest.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd == -1 && errno == EINTR);
-    return fd;
-}
-
-int look_at_reached(std::string_view name, struct stat& status, int flags) {
-    const reached at = reach(name);
-    return ::fstatat(at.folder, at.rest.c_str(), &status, flags);
 }
 
 }  // namespace utils::output::guarded_folders

@@ -1,17 +1,25 @@
 // Guarded folders: the folders a run writes into (the message directory,
 // the history database) and everything below them.
 //
-// Below a guarded folder every folder on the way to a written file must be
-// a real folder.  The guarded folder is opened once, at its first use, and
-// held for the rest of the run; each folder below it is reached from the
-// one above by its handle, never through a symbolic link (`place` for a
-// name acted on, `reach`, `open_reached` and `look_at_reached` for one read
-// or looked at), so that a folder swapped for a link while the run goes on
-// is refused with a message naming it rather than written, made or removed
-// through, and a folder put at the guarded folder's own name changes
-// nothing the run reads or writes.  The folders the run wrote into are
-// looked for at their names again at its end (`moved_folder`), and a child
-// process the run starts is handed the same folders (`folders_for_child`).
+// Below a guarded folder every folder on the way to a name, written or
+// read, must be a real folder.  The guarded folder is opened once, at its
+// first use, and held for the rest of the run; each folder below it is
+// reached from the handle of the one above by one name part, never through
+// a symbolic link (`place` for a name acted on, `reach`, `open_reached` and
+// `look_at_reached` for one read or looked at, where only the last part
+// may be a link, followed or not as the caller asks), so that a folder
+// swapped for a link while the run goes on is refused with a message
+// naming it rather than written, made or removed through, and a folder put
+// at the guarded folder's own name changes nothing the run reads or
+// writes.  A folder reached again by its name is compared with the one the
+// run first reached there before anything is read or written in it (see
+// `place`).  A few folders are held for the whole run (`hold_folder`: the
+// database's set being read or written); of the others only the last few
+// written into are kept open, so that a report of thousands of folders
+// stays within the descriptors a process may hold.  The folders the run
+// wrote into are looked for at their names again at its end
+// (`moved_folder`), and a child process the run starts is handed the same
+// guarded folders (`folders_for_child`).
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +27,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +55,21 @@ void reset_guarded_folders();
 // guarded folder.
 void check_way(std::string_view name, bool with_last);
 
+// An open folder, closed once nothing holds it any more.
+struct folder_handle;
+
 // The place of a name that is written, made or removed: the opened folder
 // that holds it and the name of its last part there.  Below a guarded
-// folder the holding folder is reached from the guarded folder's handle one
-// part at a time, and a link on the way is refused (check_way's failure);
-// elsewhere the name is taken as given (the current directory's handle and
-// the whole name).  A folder missing on the way leaves `error()` set to the
-// system's error number; every call made at the place then fails with it.
+// folder the holding folder is one the run holds or keeps, else it is
+// reached from the nearest one above it that is, one part at a time: a
+// link on the way is refused (check_way's failure), and so is a folder
+// opened by its name that is not the one the run first reached there
+// ("<folder> is no longer the folder this run wrote into: ...", see
+// moved_folder_message), unless the run made it there anew itself (see
+// make_folder).  Elsewhere the name is taken as given (the current
+// directory's handle and the whole name).  A folder missing on the way
+// leaves `error()` set to the system's error number; every call made at
+// the place then fails with it.
 class place {
 public:
     explicit place(std::string_view name);
@@ -63,30 +80,34 @@ public:
     int folder() const { return folder_; }
     const char* leaf() const { return leaf_.c_str(); }
     int error() const { return error_; }
-    // Whether the folder is a handle held beyond this place (a guarded
-    // folder's, or one of those kept between names: see
-    // forget_held_folders), rather than this place's own.
-    bool held() const { return held_; }
-    // Whether it is one of the handles kept between names.
+    // Whether the folder is one held or kept from an earlier name (see
+    // forget_held_folders), rather than one opened for this place.
     bool kept() const { return kept_; }
 
 private:
     int folder_;
+    std::shared_ptr<folder_handle> handle_;
     std::string leaf_;
     int error_ = 0;
-    bool held_ = false;
     bool kept_ = false;
 };
 
-// Where a name is looked at or read from: for a guarded folder, or a name
-// below one, the folder's held handle and the rest of the name below it
-// ("." for the folder itself); for any other name, or while the folder
-// cannot be opened, the current directory's handle and the whole name.
-// The rest is resolved as a name is (links below the folder are followed
-// as they would be by name); only the guarded folder is pinned.
+// Where a name is looked at or read from: for a guarded folder, its handle
+// and "."; for a name below one, the folder that holds its last part,
+// reached from the nearest folder above it that the run holds
+// (hold_folder), else from the guarded folder, one part at a time as for
+// `place` (a folder opened by its name is compared with the one first
+// reached there, and refused when it is another; a link on the way fails
+// the look with ELOOP), and that last part, so that a folder held is
+// itself looked at by its name; for any other name, or while the guarded
+// folder cannot be opened, the current directory's handle and the whole
+// name.  `error` is the system's error number when the way cannot be
+// walked.
 struct reached {
     int folder = AT_FDCWD;
     std::string rest;
+    int error = 0;
+    std::shared_ptr<folder_handle> handle;  // keeps `folder` open
 };
 reached reach(std::string_view name);
 // Opens what `reach` gives for the name with openat, close-on-exec, again
@@ -96,6 +117,25 @@ int open_reached(std::string_view name, int flags, mode_t mode = 0);
 // fstatat takes them): 0, or -1 with errno set.
 int look_at_reached(std::string_view name, struct stat& status, int flags);
 
+// Holds the folder at `name`, below a guarded folder, for the rest of the
+// run (until release_folder, or until the run removes it): opened once
+// (never through a link, and compared with what the run reached there
+// before).  Every name below it is reached from this handle (`name`
+// itself is still looked at by its name); a rename by the run that moves
+// the folder held (rename_entry) moves the hold to its new name.  The
+// handle (readable, so that it can be synced), or -1 with errno set.
+int hold_folder(std::string_view name);
+// The handle of the folder held at `name`, or -1.
+int held_folder(std::string_view name);
+// The folder at `name` is held no more.
+void release_folder(std::string_view name);
+// Empty when what is at `name` (never a link followed) is the folder or
+// file open as `fd`; else what is there instead: "nothing", "a symbolic
+// link", "a folder", "a regular file", "a named pipe" or "a special file"
+// (with " it may not look at" and the reason when the look fails
+// otherwise).
+std::string found_at(std::string_view name, int fd);
+
 // The handles of the folders last written into are kept, so that the next
 // name in one of them is not walked down to again; a handle stays on its
 // folder wherever that is moved.  Dropped by the renames and tree removals
@@ -103,10 +143,11 @@ int look_at_reached(std::string_view name, struct stat& status, int flags);
 // one.  When an act through a kept handle fails, the folder at its name is
 // looked at: one that is no longer the folder held (moved away, another
 // made in its place) is refused, UTILS.CANNOT_CREATE_FILE naming it.
+// The folders held (hold_folder) stay.
 void forget_held_folders();
-// The run itself moved or removed what was at `name`: no handle kept of
-// it or below it serves again, and the folders below it that the run
-// wrote into are no longer looked for at their names (see moved_folder);
+// The run itself moved or removed what was at `name`: no handle kept or
+// held of it or below it serves again, and the folders below it that the
+// run reached are no longer looked for at their names (see moved_folder);
 // a guarded folder itself is opened afresh at its next use.
 void forget_folder(std::string_view name);
 
@@ -131,9 +172,19 @@ int at_place(std::string_view name, const std::function<int(const place&)>& act)
 
 // Each of these acts on one name through its place (above): 0 on success,
 // else -1 with errno set.
+// A folder made where the run had reached another before (that one was
+// moved or removed meanwhile, not by the run) is the folder the run goes
+// on with at that name; both are looked for at the run's end, which they
+// cannot both pass.
 int make_folder(std::string_view name);
 int remove_entry(std::string_view name);
+// Removes the empty folder at `name`; what the run reached of it is
+// forgotten (forget_folder) once it is gone.
+int remove_folder(std::string_view name);
 // Without `replace`, an entry at `new_name` fails the rename (EEXIST).
+// What the run reached at either name is forgotten only once the rename
+// is made; a folder held at `old_name` that the rename moved is held at
+// `new_name` from then on.
 int rename_entry(std::string_view old_name, std::string_view new_name, bool replace = true);
 // Removes the regular file at `name` while it is still the file with that
 // device and inode number (one this run made); anything else stays.
@@ -152,10 +203,7 @@ public:
     held_entry& operator=(const held_entry&) = delete;
 
     bool holds() const { return fd_ != -1; }
-    // Empty when what is at `name` is the entry held; else what is there
-    // instead: "nothing", "a symbolic link", "a folder", "a regular file",
-    // "a named pipe" or "a special file" (with " it may not look at" and
-    // the reason when the look fails otherwise).
+    // As guarded_folders::found_at for the entry held.
     std::string found_at(std::string_view name) const;
 
 private:

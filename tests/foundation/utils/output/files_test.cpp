@@ -625,6 +625,97 @@ TEST_F(OutputFiles, AKeptFolderMovedAwayIsNamed) {
     guarded::reset_guarded_folders();
 }
 
+// Below a guarded folder nothing is read or looked at through a link on
+// the way either: a link to a folder outside at the place of html/ leads
+// nowhere for a file looked for, read or listed there, while the link
+// itself, the last part of a name, is still what a look at its name sees.
+TEST_F(OutputFiles, BelowAGuardedFolderNothingIsReadThroughALinkOnTheWay) {
+    namespace uf = utils::files;
+    const fs::path msgs = scratch_.path() / "msgs";
+    const fs::path outside = scratch_.path() / "outside";
+    fs::create_directories(msgs);
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::create_directory_symlink(outside, msgs / "html");
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(msgs.string());
+    const std::string m = msgs.string();
+    EXPECT_FALSE(uf::file_exists(m + "/html/secret.txt"));
+    EXPECT_EQ(uf::look_up(m + "/html/secret.txt").is, uf::presence::UNKNOWN);
+    EXPECT_THROW(utils::input::whole::read_file(m + "/html/secret.txt"),
+                 utils::exceptions::exception);
+    EXPECT_EQ(guarded::open_reached(m + "/html/secret.txt", O_RDONLY), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(uf::look_up(m + "/html").is, uf::presence::PRESENT);
+    EXPECT_TRUE(uf::is_directory(m + "/html"));
+    guarded::reset_guarded_folders();
+}
+
+// The run keeps only the last few folders it wrote into open.  A folder
+// whose handle went and that the owner has meanwhile moved away and
+// replaced is compared with the one first reached there before anything
+// is written or read in it: the next page for it is refused with the
+// folder's name, not written into the other folder, and so is a look into
+// it; the end of the run names it too.
+TEST_F(OutputFiles, AFolderReachedAgainMustBeTheOneFirstReachedThere) {
+    namespace uf = utils::files;
+    const fs::path msgs = scratch_.path() / "msgs";
+    const std::string m = msgs.string();
+    const std::string pk = m + "/html/pk0";
+    fs::create_directories(msgs / "html");
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(m);
+    // Many more folders written into than are kept open, the first first.
+    for (int i = 0; i <= 40; ++i) {
+        const std::string folder = m + "/html/pk" + std::to_string(i);
+        uf::make_directory_if_nonexistent(folder);
+        utils::output::whole::write_file(folder + "/a.html", "a");
+    }
+    EXPECT_EQ(guarded::moved_folder(), "");
+    fs::rename(pk, pk + ".old");
+    fs::create_directory(pk);
+    const std::string moved = " " + guarded::moved_folder_message(pk);
+    struct row {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<row> rows = {
+        {"a page written", [&] { utils::output::whole::write_file(pk + "/b.html", "b"); }},
+        {"a page looked for", [&] { (void)uf::file_exists(pk + "/a.html"); }},
+        {"a page read", [&] { (void)utils::input::whole::read_file(pk + "/a.html"); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        try {
+            r.act();
+            ADD_FAILURE() << "reached the folder put in its place";
+        } catch (const utils::cannot_create_file& e) {
+            EXPECT_EQ(e.message(), moved);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(pk));
+    EXPECT_EQ(guarded::moved_folder(), pk);
+    guarded::reset_guarded_folders();
+}
+
+// A rename that fails moves nothing, and forgets nothing: the folder it
+// would have moved is still looked for at its name at the end.
+TEST_F(OutputFiles, ARenameThatFailsForgetsNothing) {
+    const fs::path msgs = scratch_.path() / "msgs";
+    const std::string m = msgs.string();
+    fs::create_directories(msgs / "html");
+    fs::create_directories(msgs / "taken");
+    guarded::reset_guarded_folders();
+    guarded::guard_folder(m);
+    utils::output::whole::write_file(m + "/html/index.html", "index");
+    EXPECT_EQ(guarded::rename_entry(m + "/html", m + "/taken", false), -1);
+    EXPECT_EQ(errno, EEXIST);
+    fs::rename(msgs / "html", msgs / "html.old");
+    fs::create_directory(msgs / "html");
+    EXPECT_EQ(guarded::moved_folder(), m + "/html");
+    guarded::reset_guarded_folders();
+}
+
 // A pipe whose reader takes a little now and then (4 KiB every 200 ms) is
 // waited for at most the limit in all for one file, however often it
 // takes more, then the write fails with the reason; the next file has its
