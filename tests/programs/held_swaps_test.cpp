@@ -1,10 +1,11 @@
 // Another user of the machine, who may write in a folder above the run's
 // report or database, swaps a folder while the run is held at one of its
-// system calls, then puts it back: a run that ends well wrote its pages
-// and moved its database where the user looks.  The calls at which a run
-// is held are found in the record of a first run of the same inputs.  And
-// the folders handed from trindle to the child it starts are taken up by
-// that child alone, never by trindle or by annotations started by a user.
+// system calls, then puts it back: a run that ends well read the database it opened, wrote its pages
+// and moved its database where the user looks, and a run that cannot
+// moves nothing that is not its own.  The calls at which a run is held are
+// found in the record of a first run of the same inputs.  And the folders
+// handed from trindle to the child it starts are taken up by that child
+// alone, never by trindle or by annotations started by a user.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -91,14 +92,16 @@ protected:
     fs::path database() const { return dir.path() / "db"; }
     fs::path start() const { return dir.path() / "start"; }
 
-    // The inspection of the day, of `files` Java files in one package.
-    void write_inspection(int day, int files = 6) {
+    // The inspection of the day, of `files` Java files in one package, with
+    // the annotation report when asked.
+    void write_inspection(int day, int files = 6, bool annotations = false) {
         fs::remove_all(messages());
         test_support::inspection_description d =
             small_inspection(messages(), {files, 12, 3}, 0, database().string(),
                              std::string(TRINDLE_BIN_DIR) + "/data");
         d.languages = {st::languages::all_source_language::JAVA_LANGUAGE};
         set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
+        if (annotations) set(d, "Annotations", "TRUE");
         test_support::write_message_directory(d);
     }
 
@@ -121,17 +124,52 @@ protected:
         copy_tree(start() / "db", database());
     }
 
-    // A rerun from the start, traced to its end: each call it makes on a
-    // file by name, in order.
-    std::vector<system_call> record_of_a_rerun() {
+    // A rerun from the start, traced to its end (with the child it starts,
+    // when asked): each call it makes on a file by name, in order.
+    std::vector<system_call> record_of_a_rerun(bool children = false) {
         restore();
         std::vector<system_call> record;
-        const test_support::process_result p =
-            test_support::run_traced(trindle_program, {messages().string()}, {}, &record);
+        const test_support::process_result p = test_support::run_traced(
+            trindle_program, {messages().string()}, {}, &record, {}, children);
         EXPECT_EQ(p.status, 0) << p.err;
         return record;
     }
+
+    // Three inspections stored (`after_first` done once the first is), the
+    // database folder one that another user may write in, and the fourth
+    // inspection kept as where the runs start.
+    void store_three_and_keep_the_fourth(const std::function<void()>& after_first = {}) {
+        for (int day = 1; day <= 3; ++day) {
+            write_inspection(day);
+            ASSERT_EQ(trindle().status, 0);
+            if (day == 1 && after_first) after_first();
+        }
+        fs::permissions(database(), fs::perms::all);
+        write_inspection(4);
+        keep_start();
+    }
 };
+
+// Runs `act` as the other user; the test fails where it does not hold.
+// Counts the acts in `acts`.
+std::function<void()> other_user_does(int& acts, std::function<bool()> act) {
+    return [&acts, act = std::move(act)] {
+        EXPECT_TRUE(test_support::as_another_user(act));
+        ++acts;
+    };
+}
+
+// The number of files in the tree (none when it does not exist).
+int files_in(const fs::path& top) {
+    int n = 0;
+    if (fs::is_directory(fs::symlink_status(top)))
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            if (entry.is_regular_file()) ++n;
+    return n;
+}
+
+bool opens(const system_call& c) { return c.call == "openat" || c.call == "open"; }
+bool creates(const system_call& c) { return opens(c) && (c.arguments[2] & O_CREAT) != 0; }
 
 // A rerun over a report whose package folder exists; another user who may
 // write in the folder above it (a) moves the package folder aside as the
@@ -293,6 +331,246 @@ TEST_F(RunsHeldAtSystemCalls, TheDatabaseMovedToSaveIsTheOneTheRunRead) {
         ASSERT_EQ(trindle().status, 0);
         EXPECT_EQ(inspections_in(database() / "DB"), 3);
     }
+}
+
+// A rerun held where it opens temp to write the new set into it (the last
+// opening of temp before the first file is made there); another user who
+// may write in the database folder moves the run's temp aside and makes a
+// folder of its own at the name, and, if the run goes on to move DB to
+// save, puts the run's temp back first.  The new set is written into the
+// folder the run made, or nowhere: the run ends with status 29 naming
+// temp, the database is as it was, and the other user's folder gets
+// nothing; once the owner clears temp, the next run stores its inspection.
+TEST_F(RunsHeldAtSystemCalls, TheNewSetIsWrittenOnlyIntoTheTempTheRunMade) {
+    store_three_and_keep_the_fourth();
+    const fs::path temp = database() / "temp";
+    const fs::path own = database() / "temp.own";
+    const fs::path db = database() / "DB";
+    const std::vector<system_call> record = record_of_a_rerun();
+    const std::size_t first_file = first_call(
+        record, 0, [&](const system_call& c) { return creates(c) && names_below(c, temp); });
+    ASSERT_LT(first_file, record.size());
+    std::size_t opening = record.size();
+    for (std::size_t i = 0; i < first_file; ++i)
+        if (opens(record[i]) && record[i].names.front() == temp.string()) opening = i;
+    ASSERT_LT(opening, record.size());
+    const std::size_t moving_db = first_call(record, first_file, [&](const system_call& c) {
+        return c.call.starts_with("rename") && c.names.front() == db.string();
+    });
+    ASSERT_LT(moving_db, record.size());
+
+    restore();
+    const auto save_before = test_support::described_tree_of(database() / "save");
+    int acts = 0;
+    const std::vector<held_call> holds = {
+        {test_support::key_of(record, opening),
+         other_user_does(acts,
+                         [&] {
+                             return ::rename(temp.c_str(), own.c_str()) == 0 &&
+                                    ::mkdir(temp.c_str(), 0777) == 0;
+                         })},
+        {test_support::key_of(record, moving_db),
+         other_user_does(acts,
+                         [&] {
+                             const fs::path theirs = database() / "temp.theirs";
+                             return ::rename(temp.c_str(), theirs.c_str()) == 0 &&
+                                    ::rename(own.c_str(), temp.c_str()) == 0;
+                         })},
+    };
+    const test_support::process_result p =
+        test_support::run_traced(trindle_program, {messages().string()}, holds);
+    ASSERT_GE(acts, 1) << p.err;
+    EXPECT_EQ(p.status, 29) << p.err;
+    EXPECT_NE(p.err.find("Historical database " + database().string() +
+                         " was not updated: " + temp.string()),
+              std::string::npos)
+        << p.err;
+    EXPECT_EQ(inspections_in(db), 3);
+    EXPECT_EQ(
+        test_support::changes(save_before, test_support::described_tree_of(database() / "save")),
+        "");
+    // The other user's folder, wherever it is now, holds nothing of the run.
+    const fs::path theirs =
+        fs::exists(database() / "temp.theirs") ? database() / "temp.theirs" : temp;
+    EXPECT_EQ(files_in(theirs), 0);
+
+    fs::remove_all(temp);
+    fs::remove_all(own);
+    fs::remove_all(database() / "temp.theirs");
+    ASSERT_EQ(trindle().status, 0);
+    EXPECT_EQ(inspections_in(db), 4);
+}
+
+// A rerun held while it reads the stored set (at its last opening of the
+// id file, which it reads once it looked at the database's folders and
+// took DB as the set it will move); another user who may write in the
+// database folder
+// moves DB aside and puts at its name a database of one inspection of its
+// own, or a link to one in a folder only root may read, and puts DB back
+// as the run makes temp.  The run read, checked and moved the set it
+// opened: it stores the fourth inspection after the three of DB, and the
+// other database is neither read nor copied.
+TEST_F(RunsHeldAtSystemCalls, TheSetReadIsTheDatabaseTheRunOpened) {
+    const fs::path one = dir.path() / "one";
+    store_three_and_keep_the_fourth([&] { copy_tree(database() / "DB", one); });
+    const fs::path db = database() / "DB";
+    const fs::path real = database() / "DB.real";
+    const fs::path theirs = database() / "theirs";
+    const fs::path private_folder = dir.path() / "private";
+    struct row {
+        const char* what;
+        std::function<bool()> put;   // puts the other database at DB
+        std::function<bool()> take;  // takes it away again
+    };
+    const std::vector<row> rows = {
+        {"a folder of the other user's", [&] { return ::rename(theirs.c_str(), db.c_str()) == 0; },
+         [&] { return ::rename(db.c_str(), theirs.c_str()) == 0; }},
+        {"a link to a folder only root may read",
+         [&] { return ::symlink((private_folder / "DB").c_str(), db.c_str()) == 0; },
+         [&] { return ::unlink(db.c_str()) == 0; }},
+    };
+    const std::vector<system_call> record = record_of_a_rerun();
+    const std::size_t making_temp = first_call(record, 0, [&](const system_call& c) {
+        return c.call == "mkdirat" && c.names.front() == (database() / "temp").string();
+    });
+    ASSERT_LT(making_temp, record.size());
+    std::size_t reading = record.size();
+    for (std::size_t i = 0; i < making_temp; ++i)
+        if (opens(record[i]) &&
+            record[i].names.front() == (db / "Current_Inspection_Id.xml").string())
+            reading = i;
+    ASSERT_LT(reading, record.size());
+
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        restore();
+        fs::remove_all(theirs);
+        copy_tree(one, theirs);
+        test_support::give_to(theirs, test_support::unprivileged_user);
+        fs::remove_all(private_folder);
+        fs::create_directories(private_folder);
+        copy_tree(one, private_folder / "DB");
+        fs::permissions(private_folder, fs::perms::owner_all);
+        int acts = 0;
+        const std::vector<held_call> holds = {
+            {test_support::key_of(record, reading),
+             other_user_does(acts,
+                             [&] { return ::rename(db.c_str(), real.c_str()) == 0 && r.put(); })},
+            {test_support::key_of(record, making_temp),
+             other_user_does(acts,
+                             [&] { return r.take() && ::rename(real.c_str(), db.c_str()) == 0; })},
+        };
+        const test_support::process_result p =
+            test_support::run_traced(trindle_program, {messages().string()}, holds);
+        ASSERT_EQ(acts, 2) << p.err;
+        EXPECT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(inspections_in(db), 4);
+        EXPECT_EQ(inspections_in(database() / "save"), 3);
+        EXPECT_EQ(inspections_in(private_folder / "DB"), 1);
+    }
+}
+
+// A rerun held right after it moved DB to save, where another user moves
+// the run's saved set aside and puts a folder of its own at save; or held
+// as it moves temp to DB, where the other user does the same and takes
+// temp away too, so that the move fails.  The other user's folder never
+// becomes DB: only the set the run moved to save would go back, and the
+// run ends with status 29 without saying that anything went back to DB.
+TEST_F(RunsHeldAtSystemCalls, OnlyTheSetTheRunMovedGoesBackToTheDatabaseFolder) {
+    store_three_and_keep_the_fourth();
+    const fs::path db = database() / "DB";
+    const fs::path save = database() / "save";
+    const fs::path temp = database() / "temp";
+    const std::vector<system_call> record = record_of_a_rerun();
+    const std::size_t saving = first_call(record, 0, [&](const system_call& c) {
+        return c.call.starts_with("rename") && c.names.front() == db.string();
+    });
+    ASSERT_LT(saving + 1, record.size());
+    const std::size_t moving_temp = first_call(record, saving, [&](const system_call& c) {
+        return c.call.starts_with("rename") && c.names.front() == temp.string();
+    });
+    ASSERT_LT(moving_temp, record.size());
+    // The other user's folder at save, the run's set moved aside.
+    const auto theirs_at_save = [&] {
+        if (::rename(save.c_str(), (database() / "save.run").c_str()) != 0 ||
+            ::mkdir(save.c_str(), 0755) != 0)
+            return false;
+        std::ofstream(save / "theirs.txt") << "theirs\n";
+        return true;
+    };
+    struct row {
+        const char* what;
+        std::size_t at;
+        std::function<bool()> act;
+    };
+    const std::vector<row> rows = {
+        {"right after DB moved to save", saving + 1, theirs_at_save},
+        {"as temp moves to DB", moving_temp,
+         [&] {
+             return theirs_at_save() &&
+                    ::rename(temp.c_str(), (database() / "temp.away").c_str()) == 0;
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        restore();
+        int acts = 0;
+        const std::vector<held_call> holds = {
+            {test_support::key_of(record, r.at), other_user_does(acts, r.act)}};
+        const test_support::process_result p =
+            test_support::run_traced(trindle_program, {messages().string()}, holds);
+        ASSERT_EQ(acts, 1) << p.err;
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_FALSE(fs::exists(db / "theirs.txt"));
+        EXPECT_TRUE(fs::exists(save / "theirs.txt"));
+        EXPECT_EQ(p.err.find("put back at " + db.string()), std::string::npos) << p.err;
+        EXPECT_EQ(inspections_in(database() / "save.run"), 3);
+    }
+}
+
+// A rerun held as it syncs the new set (its first opening of a file of
+// temp after the last one made there); another user moves temp aside and
+// puts copies of its files at temp.  What the run syncs is the set it
+// wrote, wherever its folder is now, never the copies; it moves neither
+// and ends with status 29.
+TEST_F(RunsHeldAtSystemCalls, TheSetSyncedIsTheOneTheRunWrote) {
+    store_three_and_keep_the_fourth();
+    const fs::path temp = database() / "temp";
+    const fs::path own = database() / "temp.own";
+    const std::vector<system_call> record = record_of_a_rerun();
+    std::size_t last_made = record.size();
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (creates(record[i]) && names_below(record[i], temp)) last_made = i;
+    ASSERT_LT(last_made, record.size());
+    const std::size_t syncing = first_call(record, last_made + 1, [&](const system_call& c) {
+        return opens(c) && names_below(c, temp);
+    });
+    ASSERT_LT(syncing, record.size());
+
+    restore();
+    int acts = 0;
+    const std::vector<held_call> holds = {
+        {test_support::key_of(record, syncing), other_user_does(acts, [&] {
+             if (::rename(temp.c_str(), own.c_str()) != 0 || ::mkdir(temp.c_str(), 0755) != 0)
+                 return false;
+             std::error_code error;
+             for (const auto& entry : fs::directory_iterator(own))
+                 fs::copy_file(entry.path(), temp / entry.path().filename(), error);
+             return !error;
+         })}};
+    std::vector<system_call> held_record;
+    const test_support::process_result p =
+        test_support::run_traced(trindle_program, {messages().string()}, holds, &held_record);
+    ASSERT_EQ(acts, 1) << p.err;
+    EXPECT_EQ(p.status, 29) << p.err;
+    int synced = 0;
+    for (const system_call& c : held_record) {
+        if (c.call != "fsync" || c.names.empty() || !names_below(c, database())) continue;
+        EXPECT_FALSE(names_below(c, temp)) << c.names.front();
+        if (names_below(c, own)) ++synced;
+    }
+    EXPECT_GE(synced, 12);
+    EXPECT_EQ(inspections_in(database() / "DB"), 3);
 }
 
 // Handed folders: a process of the test hands trindle, or annotations that

@@ -1,12 +1,14 @@
 // trindle run as one of two unprivileged users on a history database that
 // the user may not read, whole or in part: the run stops with status 29,
 // naming what it cannot read and why, and leaves the database folder as it
-// was; the owner's next run finds every inspection stored before.
+// was; the owner's next run finds every inspection stored before.  The
+// same for a saved set the user may not remove.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,6 +156,38 @@ TEST_F(UnreadableDatabase, ADatabaseTheRunCannotReadStopsItAndIsLeftAsItWas) {
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(inspections_in(P / "DB"), r.stored_after);
     }
+}
+
+// Two inspections stored by the user; the owner of the machine puts a
+// folder of its own, holding a file, into save/.  The user's next run
+// cannot remove save/ to move DB there: it ends with status 29, naming
+// save/, the entry it could not remove and the system's reason; DB keeps
+// the two inspections, and the new set is left in temp/.  Once the owner
+// takes the folder away, the user's next run stores its inspection.
+TEST_F(UnreadableDatabase, ASavedSetTheRunCannotRemoveIsNamedWithTheReason) {
+    const fs::path P = database();
+    for (int day = 1; day <= 2; ++day) {
+        const test_support::process_result p = trindle_as(unprivileged_user, 022, day);
+        ASSERT_EQ(p.status, 0) << p.err;
+    }
+    const fs::path locked = P / "save" / "locked";
+    fs::create_directories(locked);
+    std::ofstream(locked / "kept.txt") << "kept\n";
+    const test_support::process_result p = trindle_as(unprivileged_user, 022, 3);
+    EXPECT_EQ(p.status, 29) << p.err;
+    EXPECT_NE(p.err.find("Historical database " + P.string() +
+                         " was not updated: " + (P / "save").string() + " could not be removed (" +
+                         (locked / "kept.txt").string() +
+                         ": cannot delete: Permission denied); nothing was moved, and the new "
+                         "database was left in " +
+                         (P / "temp").string() + ".\n"),
+              std::string::npos)
+        << p.err;
+    EXPECT_EQ(inspections_in(P / "DB"), 2);
+    fs::remove_all(locked);
+    const test_support::process_result next = trindle_as(unprivileged_user, 022, 4);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(inspections_in(P / "DB"), 3);
 }
 
 }  // namespace

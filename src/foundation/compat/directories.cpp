@@ -70,7 +70,11 @@ public:
             dir_ = ::fdopendir(fd);
             if (dir_ == nullptr) ::close(fd);
         }
-        if (dir_ == nullptr) throw directory_error(shown + ": cannot open directory");
+        if (dir_ == nullptr) {
+            const int error = errno;
+            throw directory_error(shown + ": cannot open directory" +
+                                  utils::exceptions::system_reason(error));
+        }
     }
     ~listing() { close(); }
     listing(const listing&) = delete;
@@ -100,12 +104,19 @@ private:
     DIR* dir_ = nullptr;
 };
 
+// The failure of a removal below the top: the entry and the system's
+// reason.
+std::string refused(const std::string& shown, std::string_view what, int error) {
+    return shown + ": " + std::string(what) + utils::exceptions::system_reason(error);
+}
+
 void delete_recursively(int folder, const std::string& leaf, const std::string& shown) {
     struct stat status {};
     if (::fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         throw name_error(shown + ": file not found");
     if (!S_ISDIR(status.st_mode)) {
-        if (remove_at(folder, leaf, shown, false) != 0) throw use_error(shown + ": cannot delete");
+        if (remove_at(folder, leaf, shown, false) != 0)
+            throw use_error(refused(shown, "cannot delete", errno));
         return;
     }
     {
@@ -117,7 +128,7 @@ void delete_recursively(int folder, const std::string& leaf, const std::string& 
         }
     }
     if (remove_at(folder, leaf, shown, true) != 0)
-        throw directory_error(shown + ": cannot remove directory");
+        throw directory_error(refused(shown, "cannot remove directory", errno));
     if (::fstatat(folder, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(status.st_mode))
         throw use_error(shown + ": directory still exists");
@@ -159,9 +170,13 @@ void delete_directory(std::string_view name) {
 
 void delete_tree(std::string_view directory) { delete_tree_at(AT_FDCWD, directory, directory); }
 
-void delete_tree_at(int folder, std::string_view leaf, std::string_view shown) {
+void delete_tree_at(int folder, std::string_view leaf, std::string_view shown,
+                    std::string* failure) {
     try {
         delete_recursively(folder, entry_name(leaf), entry_name(shown));
+    } catch (const utils::exceptions::exception& e) {
+        if (failure != nullptr) *failure = e.message();
+        throw use_error("Failed to delete all items");
     } catch (...) {
         throw use_error("Failed to delete all items");
     }

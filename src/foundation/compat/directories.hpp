@@ -43,7 +43,11 @@ void delete_directory(std::string_view name);
 void delete_tree(std::string_view directory);
 // The same for entry `leaf` of the open folder `folder` (AT_FDCWD: the
 // current directory); `shown` is its whole name, as messages give it.
-void delete_tree_at(int folder, std::string_view leaf, std::string_view shown);
+// When it fails and `failure` is given, that says which entry could not be
+// removed and the system's reason ("<name>: cannot delete: Permission
+// denied").
+void delete_tree_at(int folder, std::string_view leaf, std::string_view shown,
+                    std::string* failure = nullptr);
 
 // The name followed by '/' unless it already ends in '/'.
 std::string normalized_dir_name(std::string_view name);

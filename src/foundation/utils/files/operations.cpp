@@ -185,7 +185,7 @@ void delete_file_if_exists(std::string_view name) {
     if (file_exists(name)) delete_file(name);
 }
 
-void delete_tree(std::string_view name) {
+void delete_tree(std::string_view name, std::string* failure) {
     put_line_command("Delete_Tree " + std::string(name));
     check_file_exists(name);
     if (is_directory(name)) {
@@ -193,7 +193,7 @@ void delete_tree(std::string_view name) {
         // no handle kept for a folder of it may serve a later name.
         try {
             const output::guarded_folders::place p(name);
-            compat::directories::delete_tree_at(p.folder(), p.leaf(), name);
+            compat::directories::delete_tree_at(p.folder(), p.leaf(), name, failure);
         } catch (...) {
             output::guarded_folders::forget_folder(name);
             throw;

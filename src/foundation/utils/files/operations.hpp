@@ -82,8 +82,10 @@ void make_directory_if_nonexistent(std::string_view name);
 void delete_file(std::string_view name);
 void delete_file_if_exists(std::string_view name);
 // Removes a file, or a directory with everything below it (symbolic links
-// are removed, never followed).
-void delete_tree(std::string_view name);
+// are removed, never followed).  When a directory's tree cannot be removed
+// whole and `failure` is given, that names the entry that could not be
+// removed and the system's reason.
+void delete_tree(std::string_view name, std::string* failure = nullptr);
 void delete_tree_if_exists(std::string_view name);
 
 // --------------------------------------------------------- move and copy

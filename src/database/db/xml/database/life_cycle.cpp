@@ -1,5 +1,6 @@
 #include "db/xml/database/life_cycle.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,25 +182,36 @@ std::string_view kind_of_entry(mode_t mode) {
     utils::program_exit::exit_program();
 }
 
-// Whether anything is at the name in the database folder (a link
-// followed, as the system follows it).  Only "not there" is absent: a name
-// the run cannot tell about (a folder on its way that it may not search,
-// an I/O error) ends the run with status 29 and a line naming it, so that
-// nothing the database holds is taken for missing.
-bool is_there(spelling db_path, const std::string& name) {
-    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
-    if (at.is == uf::presence::UNKNOWN)
-        refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
-    return at.is == uf::presence::PRESENT;
+// How a look at a name that the run cannot tell about fails.
+enum class unknown_name : std::uint8_t {
+    // The opening: the run ends with status 29 and a line naming it, so
+    // that nothing the database holds is taken for missing.
+    ENDS_RUN,
+    // The write: it fails (UTILS.FAILED) naming it, rather than taking it
+    // for missing.
+    FAILS_WRITE,
+};
+
+// What is at a name of the database folder, a link followed unless
+// `links` says otherwise.  Only "not there" is absent: a name the run
+// cannot tell about (a folder on its way that it may not search, an I/O
+// error) fails as `unknown` says.
+uf::entry_state looked_up(spelling db_path, const std::string& name,
+                          unknown_name unknown = unknown_name::ENDS_RUN,
+                          uf::link_handling links = uf::link_handling::FOLLOWED) {
+    const uf::entry_state at = uf::look_up(name, links);
+    if (at.is != uf::presence::UNKNOWN) return at;
+    if (unknown == unknown_name::FAILS_WRITE)
+        utils::exceptions::raise_exception<utils::failed>(
+            name + ": cannot tell what is there" + utils::exceptions::system_reason(at.error));
+    refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
 }
 
-// Whether a folder is at the name, told as is_there tells.
-bool is_folder(spelling db_path, const std::string& name) {
-    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
-    if (at.is == uf::presence::UNKNOWN)
-        refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
-    return at.is == uf::presence::PRESENT && S_ISDIR(at.mode);
-}
+bool there(const uf::entry_state& at) { return at.is == uf::presence::PRESENT; }
+bool folder_there(const uf::entry_state& at) { return there(at) && S_ISDIR(at.mode); }
+
+// Whether anything is at the name in the database folder (looked_up).
+bool is_there(spelling db_path, const std::string& name) { return there(looked_up(db_path, name)); }
 
 // The file must be there ("<name>: file not found" when it is not).
 void check_is_there(spelling db_path, const std::string& name) {
@@ -238,9 +248,7 @@ void take_lock(spelling db_path, bool to_change = false) {
         opens_read_only() && !to_change ? lock_kind::SHARED : lock_kind::EXCLUSIVE;
     if (lock().held_exclusive()) return;
     check_places(db_path);
-    const uf::entry_state at = uf::look_up(path, uf::link_handling::FOLLOWED);
-    if (at.is == uf::presence::UNKNOWN)
-        refuse_place(db_path, "read", path + utils::exceptions::system_reason(at.error));
+    const uf::entry_state at = looked_up(db_path, path);
     // A file where the database folder should be may be anyone's: it is
     // neither made a folder nor taken for a database.
     if (at.is == uf::presence::PRESENT && !S_ISDIR(at.mode))
@@ -284,10 +292,9 @@ void check_set_files(spelling db_path, const std::string& folder) {
     for (const file_kind& k : file_kinds::kinds) {
         for (const bool legacy : {false, true}) {
             const std::string name = set_file(folder, k.name, legacy);
-            const uf::entry_state at = uf::look_up(name);
-            if (at.is == uf::presence::ABSENT) continue;
-            if (at.is == uf::presence::UNKNOWN)
-                refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
+            const uf::entry_state at =
+                looked_up(db_path, name, unknown_name::ENDS_RUN, uf::link_handling::NOT_FOLLOWED);
+            if (!there(at)) continue;
             if (S_ISLNK(at.mode)) refuse_place(db_path, "used", name + " is a symbolic link");
             if (!S_ISREG(at.mode) && !S_ISDIR(at.mode))
                 refuse_place(db_path, "used", name + " is not a regular file");
@@ -305,21 +312,24 @@ void check_set_files(spelling db_path, const std::string& folder) {
 // may not open, read or search, and a name the system cannot tell about
 // end the run with status 29 and a line naming it, before anything of the
 // database is read, moved or written: what is there may hold the history.
+// The folder is held from here on (hold_folder): what the run checks,
+// reads, moves and compares is this folder, whatever is put at its name
+// meanwhile.
 bool readable_folder(spelling db_path, const std::string& folder) {
-    const uf::entry_state at = uf::look_up(folder);
-    if (at.is == uf::presence::ABSENT) return false;
-    if (at.is == uf::presence::UNKNOWN)
-        refuse_place(db_path, "read", folder + utils::exceptions::system_reason(at.error));
+    const uf::entry_state at =
+        looked_up(db_path, folder, unknown_name::ENDS_RUN, uf::link_handling::NOT_FOLLOWED);
+    if (!there(at)) return false;
     if (!S_ISDIR(at.mode))
         refuse_place(db_path, "used",
                      folder + " is " + std::string(kind_of_entry(at.mode)) + ", not a folder");
-    const int fd =
-        utils::output::guarded_folders::open_reached(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const int fd = utils::output::guarded_folders::hold_folder(folder);
     int error = fd < 0 ? errno : 0;
     // The folder opened must let the run search it, too.
     if (fd >= 0 && ::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) error = errno;
-    if (fd >= 0) ::close(fd);
-    if (error != 0) refuse_place(db_path, "read", folder + utils::exceptions::system_reason(error));
+    if (error != 0) {
+        utils::output::guarded_folders::release_folder(folder);
+        refuse_place(db_path, "read", folder + utils::exceptions::system_reason(error));
+    }
     return true;
 }
 
@@ -356,10 +366,7 @@ bool check_complete_set(spelling db_path) {
         for (const bool legacy : {false, true}) {
             const std::string id_file =
                 set_file(save_directory(db_path), current_inspection_id_file_name, legacy);
-            const uf::entry_state at = uf::look_up(id_file, uf::link_handling::FOLLOWED);
-            if (at.is == uf::presence::UNKNOWN)
-                refuse_place(db_path, "read", id_file + utils::exceptions::system_reason(at.error));
-            if (at.is == uf::presence::PRESENT)
+            if (is_there(db_path, id_file))
                 inconsistent(database_directory(db_path), "holds no database files, while " +
                                                               save_directory(db_path) +
                                                               " holds a stored database");
@@ -547,7 +554,9 @@ void recover_saved_database(spelling db_path) {
     // Only a P/DB that is not there is missing: one the run cannot look at
     // is refused, never replaced.
     const auto missing = [&] {
-        return uf::look_up(db).is == uf::presence::ABSENT && is_folder(db_path, save);
+        return !there(looked_up(db_path, db, unknown_name::ENDS_RUN,
+                                uf::link_handling::NOT_FOLLOWED)) &&
+               folder_there(looked_up(db_path, save));
     };
     if (!missing()) return;
     // Moving is changing: a run that only reads takes the lock exclusive
@@ -565,15 +574,12 @@ void recover_saved_database(spelling db_path) {
 
 // ------------------------------------------------------------ opening
 
-// The folder P/DB that a run which writes opened and read, held from its
-// opening on: the write moves to P/save this very folder and nothing that
-// was put at its name since.
-struct held_set {
-    std::string folder;  // P/DB
-    std::unique_ptr<utils::output::guarded_folders::held_entry> entry;
-};
-held_set& read_set() {
-    static auto& held = *new held_set();
+// The name P/DB of the folder that a run which writes opened and read,
+// held from its opening on (hold_folder; empty when the run does not
+// write): the write moves to P/save this very folder and nothing that was
+// put at its name since.
+std::string& read_set() {
+    static auto& held = *new std::string();
     return held;
 }
 
@@ -586,13 +592,8 @@ void init_inspection_id_no_auditra(spelling db_path) {
     const std::string name = db_file(db_path, current_inspection_id_file_name);
     // A program that only reads reports on the newest stored inspection:
     // where none is stored it has nothing to report.
-    if (opens_read_only()) {
-        const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
-        if (at.is == uf::presence::UNKNOWN)
-            refuse_place(db_path, "read", name + utils::exceptions::system_reason(at.error));
-        if (at.is == uf::presence::ABSENT)
-            refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
-    }
+    if (opens_read_only() && !is_there(db_path, name))
+        refuse_place(db_path, "read", "it holds no stored inspection (" + name + " not found)");
     check_is_there(db_path, name);
     const id_record r = read_id_file_of_set(db_path, name);
     t.current_id_record.first_id = r.first_id;
@@ -659,11 +660,12 @@ void init_inspection_id(spelling db_path) {
         take_lock(db_path);
         uf::make_directory_if_nonexistent(database_directory(db_path));
     }
-    read_set() = {};
+    read_set().clear();
     if (!opens_read_only() && !config().output_only) {
-        read_set().folder = database_directory(db_path);
-        read_set().entry =
-            std::make_unique<utils::output::guarded_folders::held_entry>(read_set().folder);
+        // The set read (or, for a new database, the folder just made) is
+        // held from here on; a folder held already is not opened again.
+        read_set() = database_directory(db_path);
+        (void)utils::output::guarded_folders::hold_folder(read_set());
     }
     const std::string name = with_legacy_fallback(db_path, current_inspection_id_file_name);
     if (!is_there(db_path, name)) {
@@ -807,22 +809,6 @@ void step(std::string_view name) {
     if (before_write_step()) before_write_step()(name);
 }
 
-// What is at a name of the database folder while the set is written, as
-// the system follows it: a name the run cannot tell about fails the write,
-// naming it, rather than being taken for missing.
-uf::entry_state state_now(const std::string& name) {
-    const uf::entry_state at = uf::look_up(name, uf::link_handling::FOLLOWED);
-    if (at.is == uf::presence::UNKNOWN)
-        utils::exceptions::raise_exception<utils::failed>(
-            name + ": cannot tell what is there" + utils::exceptions::system_reason(at.error));
-    return at;
-}
-bool is_there_now(const std::string& name) { return state_now(name).is == uf::presence::PRESENT; }
-bool is_folder_now(const std::string& name) {
-    const uf::entry_state at = state_now(name);
-    return at.is == uf::presence::PRESENT && S_ISDIR(at.mode);
-}
-
 // Whether the kind's table holds records.
 bool holds_records(const file_kind& kind) {
     bool holds = false;
@@ -834,16 +820,21 @@ bool holds_records(const file_kind& kind) {
     return holds;
 }
 
+// Ends a write with a line on standard error that says why the database
+// was not updated: the write fails (UTILS.FAILED) with that line.
+[[noreturn]] void not_updated(spelling db_path, const std::string& why) {
+    const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + why;
+    std_output::impure::put_line_err(line);
+    utils::exceptions::raise_exception<utils::failed>(line);
+}
+
 // Ends a write whose rename moved to `to` what another user put at the
 // name the run moved from, `found` (not the folder the run held there):
 // standard error names it and what was done about it, and the write fails.
 [[noreturn]] void foreign_entry_moved(spelling db_path, const std::string& to,
                                       const std::string& found, const std::string& outcome) {
-    const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + to +
-                             " held " + found + " after the run moved its own folder there; " +
-                             outcome;
-    std_output::impure::put_line_err(line);
-    utils::exceptions::raise_exception<utils::failed>(line);
+    not_updated(db_path,
+                to + " held " + found + " after the run moved its own folder there; " + outcome);
 }
 
 // Ends a write that finds at P/DB, just before it moves the set there to
@@ -852,13 +843,20 @@ bool holds_records(const file_kind& kind) {
 // write fails.
 [[noreturn]] void foreign_set_found(spelling db_path, const std::string& db,
                                     const std::string& found, const std::string& temp) {
-    const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + db +
-                             " held " + found +
+    not_updated(db_path, db + " held " + found +
                              " in place of the database this run read; nothing was moved, and "
                              "the new database was left in " +
-                             temp + ".";
-    std_output::impure::put_line_err(line);
-    utils::exceptions::raise_exception<utils::failed>(line);
+                             temp + ".");
+}
+
+// Ends a write that finds at P/temp `found` in place of the folder it made
+// there and writes the new set into: nothing is moved, and the database is
+// as it was before the run.
+[[noreturn]] void foreign_temp_found(spelling db_path, const std::string& temp,
+                                     const std::string& found) {
+    not_updated(db_path, temp + " held " + found +
+                             " in place of the folder this run made there for the new "
+                             "database; nothing was moved.");
 }
 
 // What the rename of `from` to `to` moved there instead of the folder the
@@ -885,6 +883,88 @@ void sync(const std::string& name) {
     // EINVAL: the file system cannot sync this kind of file (nothing to lose).
     if (result != 0 && fsync_error != EINVAL)
         utils::exceptions::raise_exception<utils::failed>("fsync " + name + " -- result code = -1");
+}
+
+// A copy of the handle of a folder held (hold_folder), closed at scope
+// end, so that the write can tell what is at a name after the hold moved
+// with a rename or went.
+class held_copy {
+public:
+    explicit held_copy(int fd) : fd_(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3)) {}
+    ~held_copy() {
+        if (fd_ != -1) ::close(fd_);
+    }
+    held_copy(const held_copy&) = delete;
+    held_copy& operator=(const held_copy&) = delete;
+
+    int fd() const { return fd_; }
+    bool holds() const { return fd_ != -1; }
+    // Empty when the folder held is at the name, else what is there.
+    std::string found_at(const std::string& name) const {
+        return utils::output::guarded_folders::found_at(name, fd_);
+    }
+
+private:
+    int fd_;
+};
+
+// Whether the folder open as `fd` holds no entry.
+bool empty_folder(int fd) {
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* d = ::fdopendir(listed);
+    if (d == nullptr) {
+        ::close(listed);
+        return false;
+    }
+    bool empty = true;
+    for (const dirent* e = ::readdir(d); empty && e != nullptr; e = ::readdir(d))
+        empty = std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..";
+    ::closedir(d);
+    return empty;
+}
+
+// The folder the write has just made at P/temp, held from here on: the
+// new set is written into it through its handle, synced and moved to P/DB,
+// whatever is put at P/temp meanwhile.  The system gives no handle on a
+// folder it makes: the folder is opened by its name right after, and
+// taken only when it is an empty folder of this run's user (or of the
+// database folder's owner, whom a file system may make the owner of what
+// the run makes), which no other user can put there; anything else ends
+// the write, nothing moved.
+int hold_new_set(spelling db_path, const std::string& temp) {
+    namespace guarded = utils::output::guarded_folders;
+    const int fd = guarded::hold_folder(temp);
+    struct stat st {};
+    struct stat database_folder {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 &&
+        (st.st_uid == ::geteuid() ||
+         (guarded::look_at_reached(path_of(db_path), database_folder, 0) == 0 &&
+          st.st_uid == database_folder.st_uid)) &&
+        empty_folder(fd))
+        return fd;
+    guarded::release_folder(temp);
+    const std::string found = guarded::found_at(temp, -1);
+    foreign_temp_found(db_path, temp, found == "a folder" ? "a folder it did not make" : found);
+}
+
+// P/save is removed before the set read goes there: one that cannot be
+// removed ends the write naming it and the system's reason, nothing moved
+// and the new set left in P/temp.
+void remove_save(spelling db_path, const std::string& save, const std::string& temp) {
+    if (!there(
+            looked_up(db_path, save, unknown_name::FAILS_WRITE, uf::link_handling::NOT_FOLLOWED)))
+        return;
+    std::string why;
+    try {
+        uf::delete_tree(save, &why);
+    } catch (const utils::exceptions::exception& e) {
+        if (why.empty()) why = e.message();
+        while (!why.empty() && why.front() == ' ') why.erase(0, 1);
+        not_updated(db_path, save + " could not be removed (" + why +
+                                 "); nothing was moved, and the new database was left in " + temp +
+                                 ".");
+    }
 }
 
 }  // namespace
@@ -1001,6 +1081,7 @@ bool& opens_read_only() {
 }
 
 void write_out_database(spelling db_path) {
+    namespace guarded = utils::output::guarded_folders;
     if (config().output_only) return;
     in_pool in_database(database_pool());
     const std::string temp = temp_directory(db_path);
@@ -1013,12 +1094,12 @@ void write_out_database(spelling db_path) {
             " is not held exclusive");
 
     step("delete temp");
-    if (is_there_now(temp)) uf::delete_tree(temp);
+    if (there(looked_up(db_path, temp, unknown_name::FAILS_WRITE))) uf::delete_tree(temp);
     step("make temp");
     uf::make_directory(temp);
     // The folder the set is written into: what the rename below moves to
     // P/DB must be this very folder.
-    auto written_set = std::make_unique<utils::output::guarded_folders::held_entry>(temp);
+    const held_copy written_set(hold_new_set(db_path, temp));
 
     std::vector<std::string> written;
     for (const file_kind& k : file_kinds::in_write_order) {
@@ -1028,8 +1109,13 @@ void write_out_database(spelling db_path) {
             !(k.written == when_written::WHEN_KEPT && holds_records(k)))
             continue;
         // Last: a set in P/temp with its id file is complete.
-        if (k.group == file_group::INSPECTION_ID && !is_folder_now(temp))
-            utils::exceptions::raise_exception<utils::file_not_found>(temp + ": no such directory");
+        if (k.group == file_group::INSPECTION_ID) {
+            if (const std::string found = written_set.found_at(temp); found == "nothing")
+                utils::exceptions::raise_exception<utils::file_not_found>(temp +
+                                                                          ": no such directory");
+            else if (!found.empty())
+                foreign_temp_found(db_path, temp, found);
+        }
         step(k.name);
         written.push_back(temp + "/" + std::string(k.name));
         required(files().write, "writer")(k, written.back());
@@ -1037,61 +1123,82 @@ void write_out_database(spelling db_path) {
 
     step("sync");
     for (const std::string& name : written) sync(name);
-    sync(temp);
+    // The folder itself, through its handle.
+    if (::fsync(written_set.fd()) != 0 && errno != EINVAL)
+        utils::exceptions::raise_exception<utils::failed>("fsync " + temp + " -- result code = -1");
 
     bool saved = false;
     // The set that goes to P/save is the one this run opened and read: what
     // another user put at P/DB since stays there, and so does the new set
     // in P/temp.  A run that holds none (the folder could not be held)
-    // moves what is at P/DB now, and looks after the move at what it moved.
-    const held_set& read = read_set();
-    const bool holds_read = read.folder == db && read.entry != nullptr && read.entry->holds();
-    std::optional<utils::output::guarded_folders::held_entry> at_db;
-    if (!holds_read) at_db.emplace(db);
-    const utils::output::guarded_folders::held_entry& previous = at_db ? *at_db : *read.entry;
-    if (previous.holds() || uf::look_up(db).is != uf::presence::ABSENT) {
+    // holds what is at P/DB now, and looks after the move at what it moved.
+    int read = read_set() == db ? guarded::held_folder(db) : -1;
+    if (read == -1 &&
+        there(looked_up(db_path, db, unknown_name::FAILS_WRITE, uf::link_handling::NOT_FOLLOWED)))
+        read = guarded::hold_folder(db);
+    const held_copy previous(read);
+    if (previous.holds() ||
+        there(looked_up(db_path, db, unknown_name::FAILS_WRITE, uf::link_handling::NOT_FOLLOWED))) {
         if (const std::string found = previous.found_at(db); !found.empty())
             foreign_set_found(db_path, db, found, temp);
+        // Nor is anything moved while P/temp holds another folder than the
+        // new set.
+        if (const std::string found = written_set.found_at(temp); !found.empty())
+            foreign_temp_found(db_path, temp, found);
         step("move DB to save");
+        remove_save(db_path, save, temp);
         uf::rename(db, save, true);
         saved = true;
+        // What the rename moved from P/DB goes back there when it was a
+        // link put there just before; anything else at P/save now is no
+        // set this run moved, and is left where it is.
         if (const std::string found = previous.found_at(save); !found.empty())
             foreign_entry_moved(db_path, save, found,
-                                put_back(db, save, found)
+                                found != "a symbolic link"
+                                    ? "it is not the database this run moved, and was left there."
+                                : put_back(db, save, found)
                                     ? "it was put back at " + db + "."
                                     : "it could not be put back at " + db + ".");
+    } else if (const std::string found = written_set.found_at(temp); !found.empty()) {
+        foreign_temp_found(db_path, temp, found);
     }
+    // The set this run moved to P/save, and nothing else, goes back to P/DB
+    // when P/DB is free; whether it went.
+    const auto save_back = [&] {
+        return saved && previous.found_at(save).empty() &&
+               guarded::rename_entry(save, db, false) == 0;
+    };
     step("move temp to DB");
     try {
         uf::rename(temp, db, false);
     } catch (...) {
-        // Never leave the path without P/DB: the previous set goes back.
-        const uf::entry_state saved_set = uf::look_up(save, uf::link_handling::FOLLOWED);
-        if (uf::look_up(db, uf::link_handling::FOLLOWED).is == uf::presence::ABSENT &&
-            saved_set.is == uf::presence::PRESENT && S_ISDIR(saved_set.mode)) {
-            try {
-                uf::rename(save, db, false);
-            } catch (...) {
-                // The next opening moves it back.
-            }
+        // Never leave the path without P/DB when the previous set can go
+        // back; the next opening moves it back otherwise.
+        try {
+            (void)save_back();
+        } catch (...) {
         }
         throw;
     }
-    if (const std::string found = written_set->found_at(db); !found.empty()) {
+    if (const std::string found = written_set.found_at(db); !found.empty()) {
         // The database as it was before this run goes back to P/DB.
         const bool free = put_back(temp, db, found);
         std::string outcome =
             free ? "it was put back at " + temp : "it could not be put back at " + temp;
         if (!saved)
             outcome += ".";
-        else if (free && utils::output::guarded_folders::rename_entry(save, db, false) == 0)
+        else if (free && save_back())
             outcome += ", and " + db + " holds the database as it was before this run.";
-        else
+        else if (previous.found_at(save).empty())
             outcome += "; " + save + " holds the database as it was before this run.";
+        else
+            outcome += "; the database as it was before this run is at neither " + db + " nor " +
+                       save + ".";
         foreign_entry_moved(db_path, db, found, outcome);
     }
-    // A later write of this process moves the set it wrote.
-    read_set() = {db, std::move(written_set)};
+    // A later write of this process moves the set it wrote, held at P/DB
+    // since the rename.
+    read_set() = db;
     sync(path_of(db_path));
     // Other runs may read the new set now, none may write it until this
     // process ends.

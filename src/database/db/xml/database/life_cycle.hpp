@@ -1,6 +1,9 @@
 // The life cycle of the history database kept in a directory P: a run opens
 // it (its inspection id, then the stored tables, read from P/DB) and at its
-// end writes it back.
+// end writes it back.  P/DB is opened once, when the run first looks into
+// it, and held (utils::output::guarded_folders::hold_folder): every file of
+// the set is checked and read through that handle, and the set that goes
+// to P/save is that folder, whatever is put at the name P/DB meanwhile.
 //
 // A write puts a complete new set of files into P/temp, moves P/DB to
 // P/save and P/temp to P/DB; so P/DB is always a complete set.  A write that
@@ -94,14 +97,21 @@ void init_historical_database(spelling db_path, bool partial_inspection, spellin
 // Writes every table back (nothing output-only): the twelve files, the
 // preconditions file when there are preconditions or the opening read one,
 // and the message statuses the opening read, each file written from its
-// table.  When moving the new set into place fails, P/save goes back to
-// P/DB and the failure propagates.  After each of its two renames (P/DB to
-// P/save, P/temp to P/DB) the run looks whether what now holds the new
-// name is the folder it meant to move (the one it held there before):
-// when another user of the database folder put something else at the old
-// name meanwhile, so that the rename moved that instead, it is put back
-// where it can be, P/save back to P/DB when it was moved there, standard
-// error names what was found, and the write fails (UTILS.FAILED).
+// table.  The files are written into the folder the write makes at
+// P/temp, through the handle it opens on it right after (an empty folder
+// of the run's, else the write fails, nothing moved), and synced and moved
+// to P/DB through that handle too.  When moving the new set into place
+// fails, the set this run moved to P/save goes back to P/DB and the
+// failure propagates.  Before its renames the run looks whether P/DB holds
+// the set it read and P/temp the new set, and after each of them (P/DB to
+// P/save, P/temp to P/DB) whether what now holds the new name is the
+// folder it meant to move: when another user of the database folder put
+// something else at a name meanwhile, nothing is moved, or what the rename
+// moved instead is put back where it can be (a link put at P/DB goes back
+// there, and only the set this run moved to P/save goes back to P/DB),
+// standard error names what was found, and the write fails
+// (UTILS.FAILED).  So does a P/save that cannot be removed to make room,
+// named with the reason.
 void write_out_database(spelling db_path);
 
 // The oldest stored inspection id.
