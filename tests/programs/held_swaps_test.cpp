@@ -1,6 +1,7 @@
 // Another user of the machine, who may write in a folder above the run's
-// report or database, swaps a folder while the run is held at one of its
-// system calls, then puts it back: a run that ends well read the database it opened, wrote its pages
+// report or database, swaps a folder while the run (or the annotation
+// report trindle starts) is held at one of its system calls, then puts it
+// back: a run that ends well read the database it opened, wrote its pages
 // and moved its database where the user looks, and a run that cannot
 // moves nothing that is not its own.  The calls at which a run is held are
 // found in the record of a first run of the same inputs.  And the folders
@@ -467,6 +468,64 @@ TEST_F(RunsHeldAtSystemCalls, TheSetReadIsTheDatabaseTheRunOpened) {
         EXPECT_EQ(inspections_in(db), 4);
         EXPECT_EQ(inspections_in(database() / "save"), 3);
         EXPECT_EQ(inspections_in(private_folder / "DB"), 1);
+    }
+}
+
+// A rerun with the annotation report; another user swaps the folder the
+// child writes its pages into (the package folder, or html/ itself) for
+// one of its own at the child's first call that reaches it, and puts the
+// real one back once the child has ended, before trindle's own end.  The
+// other user's folder gets no page: the child writes only into the folders
+// trindle handed it or that it finds to be the ones trindle reached, and
+// the run ends with status 29 naming the folder.
+TEST_F(RunsHeldAtSystemCalls, TheAnnotationReportIsWrittenOnlyWhereTrindleWrote) {
+    write_inspection(1, 6, true);
+    ASSERT_EQ(trindle().status, 0);
+    const fs::path html = messages() / "html";
+    fs::permissions(html, fs::perms::all);
+    fs::permissions(messages(), fs::perms::all);
+    keep_start();
+    const std::vector<system_call> record = record_of_a_rerun(true);
+    for (const fs::path& folder : {html / "com.acme", html}) {
+        SCOPED_TRACE(folder.filename().string());
+        const fs::path real = folder.string() + ".real";
+        const fs::path theirs = folder.string() + ".theirs";
+        const std::size_t reaching = first_call(record, 0, [&](const system_call& c) {
+            return c.process == 1 && !c.names.empty() &&
+                   (c.names.front() == folder.string() || names_below(c, folder));
+        });
+        ASSERT_LT(reaching, record.size());
+        std::size_t child_ended = record.size();
+        for (std::size_t i = 0; i < record.size(); ++i)
+            if (record[i].process == 1) child_ended = i;
+        const std::size_t after_child =
+            first_call(record, child_ended, [](const system_call& c) { return c.process == 0; });
+        ASSERT_LT(after_child, record.size());
+
+        restore();
+        int acts = 0;
+        const std::vector<held_call> holds = {
+            {test_support::key_of(record, reaching),
+             other_user_does(acts,
+                             [&] {
+                                 return ::rename(folder.c_str(), real.c_str()) == 0 &&
+                                        ::mkdir(folder.c_str(), 0777) == 0;
+                             })},
+            {test_support::key_of(record, after_child),
+             other_user_does(acts,
+                             [&] {
+                                 return ::rename(folder.c_str(), theirs.c_str()) == 0 &&
+                                        ::rename(real.c_str(), folder.c_str()) == 0;
+                             })},
+        };
+        const test_support::process_result p = test_support::run_traced(
+            trindle_program, {messages().string()}, holds, nullptr, {}, true);
+        ASSERT_EQ(acts, 2) << p.err;
+        EXPECT_EQ(files_in(theirs), 0);
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_NE(p.err.find(folder.string() + " is no longer the folder this run wrote into"),
+                  std::string::npos)
+            << p.err;
     }
 }
 

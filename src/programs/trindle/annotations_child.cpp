@@ -77,9 +77,11 @@ void run_annotations_subprocess() {
     try {
         const utils::string_lists::string_list command = construct_annotations_command_line();
         // The child is part of the run: it reaches the folders this
-        // process holds, whatever their names lead to by now.
-        const utils::output::guarded_folders::folders_for_child handed;
+        // process holds, whatever their names lead to by now, and what it
+        // wrote into is looked for at the end of this run too.
+        utils::output::guarded_folders::folders_for_child handed;
         status = utils::files::run_process(command);
+        handed.take_back();
         if (status == -1)
             utils::exceptions::raise_exception<utils::command_failed>(
                 utils::string_lists::string_at(command, 1) + ": cannot be started");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +120,13 @@ constexpr int way_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The handles that the process which started this one handed it, by the
 // name of the folder each is held for (see folders_for_child): the
 // environment names the process that handed them, "<process id>;", then
-// each as "<descriptor>:<length of the name>:<name>".
+// each as "<descriptor>:<kind>:<length of the name>:<name>", the kind 0
+// for a guarded folder or one held (hold_folder), 1 for one kept.
 constexpr const char* handed_folders_variable = "TRINDLE_HANDED_FOLDERS";
+// What that process reached below its folders, handed as a file:
+// "<process id>;<descriptor>".  The child hands back what it reached in
+// the same file (see record_text).
+constexpr const char* reached_folders_variable = "TRINDLE_REACHED_FOLDERS";
 
 // Whether this program takes up the folders it is handed (see
 // ignore_handed_folders), and from which program alone when that is set.
@@ -147,10 +153,21 @@ bool parent_is_handing_program() {
 struct handed_folder {
     std::string folder;
     int fd = -1;
+    bool kept = false;
+};
+
+// A folder the parent reached below one of its guarded folders.
+struct handed_reach {
+    std::string folder;
+    std::string way;
+    reached_folder what;
 };
 
 struct handed_state {
     std::vector<handed_folder> folders;
+    std::vector<handed_reach> reached;
+    // The file this process hands back what it reached in, or -1.
+    int record = -1;
 };
 
 // Reads the numbers and names of a handed text: each number ends with ':'.
@@ -182,6 +199,82 @@ private:
     std::size_t at_;
 };
 
+// The folders reached below the guarded folders (only those written into
+// when `written_only`), as a text: each as "<length>:<folder><length>:
+// <way><0 or 1: written>:<count>:" then "<device>:<inode>:" for each
+// folder seen there.
+std::string record_text(bool written_only) {
+    std::string text;
+    const auto number = [&text](unsigned long long n) {
+        text += std::to_string(n);
+        text += ':';
+    };
+    for (const guarded& g : guarded_folders())
+        for (const auto& [way, r] : g.reached) {
+            if (written_only && !r.written) continue;
+            number(g.folder.size());
+            text += g.folder;
+            number(way.size());
+            text += way;
+            number(r.written ? 1 : 0);
+            number(r.seen.size());
+            for (const identity& id : r.seen) {
+                number(id.device);
+                number(id.inode);
+            }
+        }
+    return text;
+}
+
+std::vector<handed_reach> parsed_record(std::string_view text) {
+    std::vector<handed_reach> entries;
+    handed_text in(text);
+    while (!in.at_end()) {
+        handed_reach e;
+        unsigned long long written = 0;
+        unsigned long long count = 0;
+        if (!in.name(e.folder) || !in.name(e.way) || !in.number(written) || !in.number(count) ||
+            count > text.size())
+            break;
+        e.what.written = written != 0;
+        bool whole = true;
+        for (unsigned long long i = 0; whole && i < count; ++i) {
+            identity id;
+            whole = in.number(id.device) && in.number(id.inode);
+            e.what.seen.push_back(id);
+        }
+        if (!whole) break;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// The whole contents of the file open as `fd`.
+std::string contents_of(int fd) {
+    std::string text;
+    char buffer[8192];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+// Adds what was reached below the guarded folder elsewhere (the parent's
+// run, or the child's) to what this run reached there.
+void merge_reached(guarded& g, const handed_reach& e) {
+    reached_folder& r = g.reached[e.way];
+    for (const identity& id : e.what.seen)
+        if (std::find(r.seen.begin(), r.seen.end(), id) == r.seen.end()) r.seen.push_back(id);
+    if (e.what.written) {
+        r.written = true;
+        g.written = true;
+    }
+}
+
 // The descriptor `value` names in an environment variable's text, when it
 // is one this process has open (and not 0, 1 or 2).
 bool open_descriptor(unsigned long long value, struct stat& st) {
@@ -197,23 +290,41 @@ bool open_descriptor(unsigned long long value, struct stat& st) {
 handed_state& handed() {
     static auto& state = *new handed_state();
     const char* folders_text = std::getenv(handed_folders_variable);
-    if (folders_text == nullptr) return state;
-    const std::string folders_value(folders_text);
+    const char* reached_text = std::getenv(reached_folders_variable);
+    if (folders_text == nullptr && reached_text == nullptr) return state;
+    const std::string folders_value(folders_text != nullptr ? folders_text : "");
+    const std::string reached_value(reached_text != nullptr ? reached_text : "");
     ::unsetenv(handed_folders_variable);
+    ::unsetenv(reached_folders_variable);
     if (!handed_folders_taken()) return state;
     const std::string parent = std::to_string(::getppid()) + ";";
-    if (!folders_value.starts_with(parent) || !parent_is_handing_program()) return state;
-    handed_text folders(folders_value, parent.size());
+    const bool from_parent = (folders_value.starts_with(parent) || folders_value.empty()) &&
+                             (reached_value.starts_with(parent) || reached_value.empty());
+    if (!from_parent || !parent_is_handing_program()) return state;
+    handed_text folders(folders_value, folders_value.empty() ? 0 : parent.size());
     while (!folders.at_end()) {
         unsigned long long fd = 0;
+        unsigned long long kind = 0;
         std::string folder;
-        if (!folders.number(fd) || !folders.name(folder)) break;
+        if (!folders.number(fd) || !folders.number(kind) || kind > 1 || !folders.name(folder))
+            break;
         // Only an open folder is taken; whatever else the number names is
         // left alone.
         struct stat st {};
         if (open_descriptor(fd, st) && S_ISDIR(st.st_mode)) {
             ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-            state.folders.push_back({std::move(folder), static_cast<int>(fd)});
+            state.folders.push_back({std::move(folder), static_cast<int>(fd), kind == 1});
+        }
+    }
+    if (!reached_value.empty()) {
+        handed_text record(reached_value, parent.size());
+        unsigned long long fd = 0;
+        struct stat st {};
+        if (record.number(fd) && record.at_end() && open_descriptor(fd, st) &&
+            S_ISREG(st.st_mode)) {
+            ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            state.record = static_cast<int>(fd);
+            state.reached = parsed_record(contents_of(state.record));
         }
     }
     return state;
@@ -692,20 +803,29 @@ int hold_folder(std::string_view name) {
         return -1;
     }
     if (kept_folder* held = kept_named(whole, true)) return held->handle->fd;
-    // Opened once, from the folder above it.
-    const std::size_t slash = way.rfind('/');
-    const std::string above = slash == std::string::npos ? std::string() : way.substr(0, slash);
-    const std::string leaf = way.substr(slash == std::string::npos ? 0 : slash + 1);
-    const walked w = walk(*g, above, false);
-    if (w.error != 0) {
-        errno = w.error;
-        return -1;
-    }
     int fd = -1;
-    do {
-        fd = ::openat(w.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd == -1 && errno == EINTR);
-    if (fd == -1) return -1;
+    // The folder the process that started this one holds at that name.
+    for (handed_folder& h : handed().folders) {
+        if (h.fd == -1 || h.kept || h.folder != whole) continue;
+        fd = h.fd;
+        h.fd = -1;
+        break;
+    }
+    if (fd == -1) {
+        // Opened once, from the folder above it.
+        const std::size_t slash = way.rfind('/');
+        const std::string above = slash == std::string::npos ? std::string() : way.substr(0, slash);
+        const std::string leaf = way.substr(slash == std::string::npos ? 0 : slash + 1);
+        const walked w = walk(*g, above, false);
+        if (w.error != 0) {
+            errno = w.error;
+            return -1;
+        }
+        do {
+            fd = ::openat(w.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd == -1 && errno == EINTR);
+        if (fd == -1) return -1;
+    }
     auto handle = std::make_shared<folder_handle>(fd);
     identity id;
     if (!identity_of_handle(fd, id)) return -1;
@@ -774,22 +894,47 @@ void guard_folder(std::string_view folder, bool itself_too) {
         g = &folders.back();
         g->folder = std::move(f);
         g->itself_too = itself_too;
+        // What the process that started this one reached below it.
+        for (const handed_reach& e : handed().reached)
+            if (e.folder == g->folder) merge_reached(*g, {e.folder, e.way, {e.what.seen, false}});
     }
     if (g->fd != -1) return;
     // The handle the process that started this one holds on the folder of
     // that name, else the folder at the name now.
+    bool handed_top = false;
     for (handed_folder& h : handed().folders) {
         struct stat st {};
-        if (h.fd != -1 && h.folder == g->folder && ::fstat(h.fd, &st) == 0) {
+        if (h.fd != -1 && !h.kept && h.folder == g->folder && ::fstat(h.fd, &st) == 0) {
             g->fd = h.fd;
             g->opened = identity_of(st);
             h.fd = -1;
-            return;
+            handed_top = true;
+            break;
         }
     }
-    const int saved = errno;
-    (void)top_of(*g);
-    errno = saved;
+    if (!handed_top) {
+        const int saved = errno;
+        (void)top_of(*g);
+        errno = saved;
+        return;
+    }
+    // The folders below it that the process kept: this one writes through
+    // them too, as long as they are what it reached at their names.
+    std::size_t length = 0;
+    for (handed_folder& h : handed().folders) {
+        if (h.fd == -1 || !h.kept || guarding(h.folder, length) != g) continue;
+        auto handle = std::make_shared<folder_handle>(h.fd);
+        h.fd = -1;
+        std::string way;
+        identity id;
+        if (!way_of(h.folder, length, way) || way.empty() || !identity_of_handle(handle->fd, id))
+            continue;
+        const auto at = g->reached.find(way);
+        if (at == g->reached.end() ||
+            std::find(at->second.seen.begin(), at->second.seen.end(), id) == at->second.seen.end())
+            continue;
+        keep(name_of(*g, way), std::move(handle), id);
+    }
 }
 
 void reset_guarded_folders() {
@@ -977,6 +1122,19 @@ std::string moved_folder_message(std::string_view folder) {
 }
 
 std::string moved_folder() {
+    // A child hands back what it reached, for the end of its parent's run.
+    if (const int record = handed().record; record != -1) {
+        const std::string text = record_text(true);
+        if (::ftruncate(record, 0) == 0) {
+            for (std::size_t at = 0; at < text.size();) {
+                const ssize_t n =
+                    ::pwrite(record, text.data() + at, text.size() - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+        }
+    }
     for (guarded& g : guarded_folders()) {
         if (g.fd == -1 || !g.written) continue;
         // The guarded folder, looked at by its name as at its first opening.
@@ -1071,24 +1229,55 @@ void ignore_handed_folders() {
 void take_handed_folders_only_from(std::string_view program) { handing_program() = program; }
 
 folders_for_child::folders_for_child() {
-    // Anything this process was given in the variable is dropped first.
+    // Anything this process was given in the variables is dropped first.
     (void)handed();
     std::string value = std::to_string(::getpid()) + ";";
     const std::size_t named = value.size();
-    for (const guarded& g : guarded_folders()) {
-        if (g.fd == -1) continue;
-        // Inherited: a copy without close-on-exec, for the child alone.
-        const int fd = ::fcntl(g.fd, F_DUPFD, 3);
-        if (fd == -1) continue;
-        handed_.push_back(fd);
-        value += std::to_string(fd) + ":" + std::to_string(g.folder.size()) + ":" + g.folder;
-    }
+    // Inherited: a copy without close-on-exec, for the child alone.
+    const auto hand = [&](int fd, std::string_view folder, bool kept) {
+        const int copy = ::fcntl(fd, F_DUPFD, 3);
+        if (copy == -1) return;
+        handed_.push_back(copy);
+        value +=
+            std::to_string(copy) + (kept ? ":1:" : ":0:") + std::to_string(folder.size()) + ":";
+        value += folder;
+    };
+    for (const guarded& g : guarded_folders())
+        if (g.fd != -1) hand(g.fd, g.folder, false);
+    // The folders held, and those kept: the child writes through them.
+    for (const kept_folder& k : kept_folders()) hand(k.handle->fd, k.name, !k.held);
     if (value.size() > named) ::setenv(handed_folders_variable, value.c_str(), 1);
+    // What the run reached, in a file the child reads and writes back.
+    record_ = ::memfd_create("reached folders", MFD_CLOEXEC);
+    if (record_ == -1) return;
+    const std::string text = record_text(false);
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(record_, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+    const int copy = ::fcntl(record_, F_DUPFD, 3);
+    if (copy == -1) return;
+    handed_.push_back(copy);
+    const std::string reached_value = std::to_string(::getpid()) + ";" + std::to_string(copy) + ":";
+    ::setenv(reached_folders_variable, reached_value.c_str(), 1);
 }
 
 folders_for_child::~folders_for_child() {
-    if (!handed_.empty()) ::unsetenv(handed_folders_variable);
+    ::unsetenv(handed_folders_variable);
+    ::unsetenv(reached_folders_variable);
     for (const int fd : handed_) ::close(fd);
+    if (record_ != -1) ::close(record_);
+}
+
+void folders_for_child::take_back() {
+    if (record_ == -1) return;
+    for (const handed_reach& e : parsed_record(contents_of(record_))) {
+        if (!e.what.written) continue;
+        for (guarded& g : guarded_folders())
+            if (g.folder == e.folder) merge_reached(g, e);
+    }
 }
 
 }  // namespace utils::output::guarded_folders

@@ -19,7 +19,8 @@
 // stays within the descriptors a process may hold.  The folders the run
 // wrote into are looked for at their names again at its end
 // (`moved_folder`), and a child process the run starts is handed the same
-// guarded folders (`folders_for_child`).
+// folders and what the run reached below them, and hands back what it
+// reached itself (`folders_for_child`).
 #pragma once
 
 #include <fcntl.h>
@@ -120,7 +121,8 @@ int look_at_reached(std::string_view name, struct stat& status, int flags);
 // Holds the folder at `name`, below a guarded folder, for the rest of the
 // run (until release_folder, or until the run removes it): opened once
 // (never through a link, and compared with what the run reached there
-// before).  Every name below it is reached from this handle (`name`
+// before), or the one the process that started this one handed it under
+// that name.  Every name below it is reached from this handle (`name`
 // itself is still looked at by its name); a rename by the run that moves
 // the folder held (rename_entry) moves the hold to its new name.  The
 // handle (readable, so that it can be synced), or -1 with errno set.
@@ -152,12 +154,14 @@ void forget_held_folders();
 void forget_folder(std::string_view name);
 
 // The folders the run wrote into, made or removed in (the guarded folders
-// and every folder below one that a written name was reached through),
-// looked at once more by their names, from the guarded folders' handles:
-// the name of the first, outermost first, that no longer leads to the
-// folder the run reached there (moved away, or another put in its place),
-// so that a run cannot end well with its output somewhere the user does
-// not look; empty when each is where it was.
+// and every folder below one that a written name was reached through,
+// those its child process handed back included), looked at once more by
+// their names, from the guarded folders' handles: the name of the first,
+// outermost first, that no longer leads to the folder the run reached
+// there (moved away, or another put in its place), so that a run cannot
+// end well with its output somewhere the user does not look; empty when
+// each is where it was.  In a child process, what it reached is handed
+// back to the process that started it first.
 std::string moved_folder();
 // The text that says so: "<folder> is no longer the folder this run wrote
 // into: it was moved or replaced while the run went on".
@@ -210,12 +214,14 @@ private:
     int fd_ = -1;
 };
 
-// While it lives, a child process that the run starts is handed the held
-// handles of the guarded folders (inherited descriptors named in the
-// environment, with the process that hands them), so that the child
-// reaches the same folders whatever their names lead to meanwhile; its
-// guard_folder takes them up.  A process takes up only what its parent
-// handed it, and none in a program that ignores handed folders.
+// While it lives, a child process that the run starts is handed the
+// handles of the guarded folders and of the folders held (inherited
+// descriptors named in the environment, with the process that hands them),
+// so that the child reaches the same folders whatever their names lead to
+// meanwhile, and what the run reached below them, which the child compares
+// the folders it reaches by name with; its guard_folder and hold_folder
+// take them up.  A process takes up only what its parent handed it, and
+// none in a program that ignores handed folders.
 // This program opens its folders itself, whatever its environment names
 // as handed to it (a program that starts its children, never one started
 // with folders of the run).  Called at start-up, before any folder is
@@ -233,8 +239,14 @@ public:
     folders_for_child(const folders_for_child&) = delete;
     folders_for_child& operator=(const folders_for_child&) = delete;
 
+    // Once the child has ended: the folders it reached and wrote into, as
+    // it handed them back, are looked for at the end of this run too (see
+    // moved_folder).
+    void take_back();
+
 private:
     std::vector<int> handed_;
+    int record_ = -1;
 };
 
 }  // namespace utils::output::guarded_folders
