@@ -31,6 +31,7 @@
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
+#include "support/regex.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/file_locking.hpp"
 
@@ -1023,6 +1024,96 @@ TEST_F(TrindleRun, ADamagedDatabaseIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(test_support::database_tree_of(database()), before) << r.what;
         EXPECT_FALSE(fs::exists(messages() / "list")) << r.what;
         EXPECT_FALSE(fs::exists(messages() / "html")) << r.what;
+    }
+}
+
+// The bundled example's first two inspections stored, then one record of
+// the set damaged so that it names a record that is not stored, or lacks
+// what the set's next write needs: the third run refuses the database
+// before it writes anything (no listing, no page, DB and save as they
+// were), names the file, the line and the fault and the way back to save,
+// and ends with status 110; run again, it refuses it again.
+TEST_F(TrindleRun, ARecordTheDatabaseCannotUseIsRefusedBeforeAnythingIsWritten) {
+    const fs::path top = dir.path();
+    const std::vector<fs::path> runs = test_support::prepare_bundled_example(
+        top, database(), {{"Annotations", "FALSE"}, {"Minimize_Screen_Output", "TRUE"}});
+    const auto run = [&](const fs::path& messages) {
+        return test_support::run_program(trindle_program, {messages.string()}, top.string());
+    };
+    for (std::size_t i = 0; i < 2; ++i) ASSERT_EQ(run(runs[i]).status, 0) << runs[i];
+    const fs::path D = database() / "DB";
+    struct row {
+        std::string file;
+        std::string pattern;  // its first match is replaced
+        std::string by;
+        std::string fault;
+    };
+    const std::vector<row> rows = {
+        {"Precondition_Checks.xml", "Callee_Src_Id=\"[0-9]+\"", "Callee_Src_Id=\"99\"",
+         "source version 99 of a precondition check is not loaded"},
+        {"Precondition_Checks.xml", "Msg_Hist_Id=\"[0-9]+\"", "Msg_Hist_Id=\"99999\"",
+         "history 99999 of a precondition check is not loaded"},
+        {"Generated_Files.xml", "Src_Id=\"[0-9]+\"", "Src_Id=\"99\"",
+         "source file 99 of generated file "},
+        {"Message_History.xml", " Idx=\"[0-9]+\"", " Idx=\"0\"", "Idx 0 is below 1"},
+        {"Message_History.xml", " Idx=\"[0-9]+\"", "", "without Idx"},
+        {"Message_History.xml", "Msg_Id=\"[0-9]+\"", "Msg_Id=\"99999\"",
+         "message 99999 of a message history is not loaded"},
+        {"Message_History.xml", " Src_Id=\"[0-9]+\"", " Src_Id=\"99\"",
+         "source version 99 of a message history is not loaded"},
+        {"Inspections.xml", " Start_Time=\"[^\"]*\"", "", "Inspection_Record without Start_Time"},
+        {"Inspections.xml", " Command_Line=\"[^\"]*\"", "",
+         "Inspection_Record without Command_Line"},
+        {"Inspections.xml", " Insp_Version=\"[^\"]*\"", "",
+         "Inspection_Record without Insp_Version"},
+        {"Inspections.xml", " Lib=\"[^\"]*\"", "", "Inspection_Record without Lib"},
+        {"Source_History.xml", "Src_Id=\"[0-9]+\"", "Src_Id=\"99\"", "source file 99 of version "},
+        {"Source_Files.xml", "High=\"[0-9]+\"", "High=\"9\"",
+         "are outside the stored inspections 1 .. 2"},
+        {"Error_Messages.xml", "Src_Id=\"[0-9]+\"", "Src_Id=\"99\"",
+         "source file 99 of a message is not loaded"},
+        {"Error_Messages.xml", "Loc_Id=\"[0-9]+\"", "Loc_Id=\"9999\"", "locator 9999 of message "},
+        {"Subprogram_Annotation_Messages.xml", "Loc_Id=\"[0-9]+\"", "Loc_Id=\"9999\"",
+         "locator 9999 of message "},
+        {"Suspicious_Preconditions.xml", "Msg_Hist_Id=\"[0-9]+\"", "Msg_Hist_Id=\"99999\"",
+         "history 99999 of a precondition is not loaded"},
+        {"Preconditions.xml", "Msg_Hist_Id=\"[0-9]+\"", "Msg_Hist_Id=\"99999\"",
+         "history 99999 of a precondition is not loaded"},
+    };
+    const fs::path backup = dir.path() / "backup";
+    fs::copy(database(), backup, fs::copy_options::recursive);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file + ": " + r.pattern + " -> " + r.by);
+        fs::remove_all(database());
+        fs::copy(backup, database(), fs::copy_options::recursive);
+        fs::remove_all(runs[2] / "list");
+        fs::remove_all(runs[2] / "html");
+        const std::string text = read(D / r.file);
+        std::smatch first;
+        ASSERT_TRUE(std::regex_search(text, first, std::regex(r.pattern)));
+        std::ofstream(D / r.file, std::ios::binary | std::ios::trunc)
+            << first.prefix().str() + r.by + first.suffix().str();
+        const auto before = test_support::database_tree_of(database());
+        for (int again = 0; again < 2; ++again) {
+            const test_support::process_result p = run(runs[2]);
+            EXPECT_EQ(p.status, 110) << p.err;
+            const std::string refusal = "Historical database " + database().string() +
+                                        " is damaged and was not used: " + (D / r.file).string() +
+                                        ":";
+            EXPECT_EQ(p.err.rfind(refusal, 0), 0u) << p.err;
+            EXPECT_NE(p.err.find(r.fault), std::string::npos) << p.err;
+            EXPECT_LT(p.err.find(r.fault), p.err.find('\n')) << p.err;
+            EXPECT_NE(p.err.find("\nNothing was written. " + database().string() +
+                                 "/save holds the database as it was before its last write, "
+                                 "inspection 1; " +
+                                 D.string() + " holds inspections 1 .. 2: replacing " + D.string() +
+                                 " by " + database().string() + "/save would lose inspection 2.\n"),
+                      std::string::npos)
+                << p.err;
+            EXPECT_EQ(test_support::database_tree_of(database()), before);
+            EXPECT_FALSE(fs::exists(runs[2] / "list"));
+            EXPECT_FALSE(fs::exists(runs[2] / "html"));
+        }
     }
 }
 

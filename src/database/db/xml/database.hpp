@@ -245,12 +245,11 @@ struct tables {
 
     id_record current_id_record;
     // While the files of a stored set are read at its opening: the newest
-    // inspection id its id file names.  Then the readers check the set: a
-    // range that reaches outside first_id .. stored_last_id, a message of a
-    // kind that is never stored, a message naming no locator or one that
-    // is not loaded and a history naming a message that is not loaded fail
-    // the read.  no_inspection_id checks nothing
-    // (a file read on its own).
+    // inspection id its id file names.  Then the readers check the set
+    // (xml_readers.hpp): a record without a value its format requires, a
+    // range that reaches outside first_id .. stored_last_id, and a record
+    // naming one that is not loaded fail the read.  no_inspection_id
+    // checks nothing (a file read on its own).
     inspection_id_type stored_last_id = no_inspection_id;
     // The database path last opened; not given while no database is open.
     spelling current_database;

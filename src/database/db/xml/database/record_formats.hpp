@@ -26,8 +26,9 @@
 // - name: as written;
 // - member: the record's field (`access`);
 // - conversion: how the value is written and read back (`conversion`);
-// - presence: written always, or only when the value is given (`presence`);
-//   a record may leave out an attribute that is written always (`left_out`);
+// - presence: whether every record must hold the value, and whether it is
+//   written always or only when given (`presence`); a record may leave out
+//   an attribute that is written always (`left_out`);
 // - reading: what a record element does to a record already stored under
 //   the same identity (`reading`).
 //
@@ -49,6 +50,7 @@ enum class conversion : std::uint8_t {
     TEXT,            // the text, escaped; interned when read
     TEXT_OR_EMPTY,   // a text not given is written as ""; "" reads as not given
     NATURAL,         // decimal, 0 .. 2**31-1
+    INDEX,           // a position counted from 1: decimal, 0 .. 2**31-1, given from 1
     INSPECTION_ID,   // decimal, 1 .. 2**31-1
     BOOLEAN,         // "TRUE" / "FALSE"; read in any letter case
     LINE,            // the line of a position: decimal, 0 .. 2097151 (not given)
@@ -58,8 +60,14 @@ enum class conversion : std::uint8_t {
     MESSAGE_STATUS,  // written as its literal; read in any letter case
 };
 
+// What a record must hold is declared here once, for the writers and the
+// readers alike: a REQUIRED value that is not given (is_given) fails the
+// write, and a record read from a stored set that is opened without it
+// fails the read, so that no set is opened that cannot be written back.
+// Read on its own, a file may lack it.
 enum class presence : std::uint8_t {
-    ALWAYS,      // a text that is not given fails the write
+    REQUIRED,    // every record holds it; written always
+    ALWAYS,      // written always; a value not given is written as it is (0, "", FALSE)
     WHEN_GIVEN,  // left out when not given: a null text, FALSE, a column 2047
     READ_ONLY,   // accepted by the reader, never written
 };
@@ -76,6 +84,26 @@ struct value {
     std::int32_t number = 0;
     spelling text = utils::spellings::no_spelling;
 };
+
+// Whether the value is given: a text not null, an index from 1, an
+// inspection id, TRUE, a column; every other number is.
+inline bool is_given(conversion how, const value& v) {
+    switch (how) {
+        case conversion::TEXT:
+        case conversion::TEXT_OR_EMPTY:
+            return utils::spellings::is_proper_spelling(v.text);
+        case conversion::INDEX:
+            return v.number >= 1;
+        case conversion::INSPECTION_ID:
+            return v.number != no_inspection_id;
+        case conversion::BOOLEAN:
+            return v.number != 0;
+        case conversion::COLUMN:
+            return v.number != utils::messages::unknown_column_number;
+        default:
+            return true;
+    }
+}
 
 // The field of a record that an attribute carries.
 template <class Record>
@@ -201,17 +229,18 @@ inline constexpr record_format<id_record> id_format{"", "Last_Inspection", id_at
 // increasing id order.  Inspection_Id (required) selects the record's slot;
 // the other attributes set it.
 inline constexpr attribute<inspection_record> inspection_attributes[] = {
-    {"Inspection_Id", C::INSPECTION_ID, P::ALWAYS, R::ON_ENTRY,
+    {"Inspection_Id", C::INSPECTION_ID, P::REQUIRED, R::ON_ENTRY,
      field<&inspection_record::inspection_id>()},
-    {"Start_Time", C::TEXT, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::start_time>()},
+    {"Start_Time", C::TEXT, P::REQUIRED, R::SET_OR_CLEARED,
+     field<&inspection_record::start_time>()},
     {"Orig_Lib_Path", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      field<&inspection_record::original_library_path>()},
-    {"Lib", C::TEXT, P::ALWAYS, R::SET_OR_CLEARED, field<&inspection_record::library_file>()},
-    {"Command_Line", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN,
+    {"Lib", C::TEXT, P::REQUIRED, R::SET_OR_CLEARED, field<&inspection_record::library_file>()},
+    {"Command_Line", C::TEXT, P::REQUIRED, R::SET_WHEN_GIVEN,
      field<&inspection_record::command_line>()},
     {"Baseline", C::BOOLEAN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      field<&inspection_record::is_baseline>()},
-    {"Insp_Version", C::TEXT, P::ALWAYS, R::SET_WHEN_GIVEN,
+    {"Insp_Version", C::TEXT, P::REQUIRED, R::SET_WHEN_GIVEN,
      field<&inspection_record::auditra_version>()},
     {"Output_Dir", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
      field<&inspection_record::output_directory>()},
@@ -235,7 +264,7 @@ inline constexpr record_format<inspection_record> inspection_format{
 
 // Source_Files.xml.  A record is stored under its Name (required).
 inline constexpr attribute<source_file_record> source_file_attributes[] = {
-    {"Name", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_name>()},
+    {"Name", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&source_file_record::file_name>()},
     {"File_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_id>()},
     {"Lang", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&source_file_record::language>()},
     {"Orig_File", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED,
@@ -249,7 +278,7 @@ inline constexpr record_format<source_file_record> source_file_format{"Source_Fi
 inline constexpr attribute<source_history_record> source_history_attributes[] = {
     {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::source_id>()},
     {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::history_id>()},
-    {"Tstamp", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::file_timestamp>()},
+    {"Tstamp", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&source_history_record::file_timestamp>()},
     // A version whose revision is not known yet.
     {"Rev", C::TEXT_OR_EMPTY, P::ALWAYS, R::SET_WHEN_GIVEN,
      field<&source_history_record::revision_number>()},
@@ -263,11 +292,12 @@ inline constexpr attribute<source_history_record> source_history_attributes[] = 
 inline constexpr record_format<source_history_record> source_history_format{
     "Source_History", "Hist", source_history_attributes, true};
 
-// Generated_Files.xml, stored under Name (required).
+// Generated_Files.xml, stored under Name; Src_Id names the source file it
+// was generated from, which in a stored set that is opened must be loaded.
 inline constexpr attribute<gen_file_record> gen_file_attributes[] = {
-    {"Name", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&gen_file_record::file_name>()},
+    {"Name", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&gen_file_record::file_name>()},
     {"Src_Id", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN, field<&gen_file_record::source_id>()},
-    {"Tstamp", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&gen_file_record::file_timestamp>()},
+    {"Tstamp", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&gen_file_record::file_timestamp>()},
 };
 inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files", "Gen_File",
                                                                 gen_file_attributes, true};
@@ -276,7 +306,7 @@ inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files
 // has no Proc.
 inline constexpr attribute<message_locator_record> locator_attributes[] = {
     {"Proc", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY, field<&message_locator_record::proc>()},
-    {"Module", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&message_locator_record::module>()},
+    {"Module", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&message_locator_record::module>()},
     {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_locator_record::locator_id>()},
 };
 inline constexpr record_format<message_locator_record> locator_format{"Message_Locators", "Locator",
@@ -295,7 +325,7 @@ inline constexpr std::span<const attribute<message_locator_record>> locator_on_m
 // is rewritten (xml_readers::rewrite_legacy_key).  An attribute named
 // exactly "Procedure" is passed over.
 inline constexpr attribute<message_record> message_attributes[] = {
-    {"Msg", C::TEXT, P::ALWAYS, R::ON_ENTRY, field<&message_record::message>()},
+    {"Msg", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&message_record::message>()},
     {"Kind", C::MESSAGE_KIND, P::ALWAYS, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::message_kind>()},
     {"Loc_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
@@ -306,7 +336,7 @@ inline constexpr attribute<message_record> message_attributes[] = {
      field<&message_record::message_likelihood>()},
     {"Message_Attributes", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY,
      field<&message_record::message_attributes>()},
-    {"Key", C::TEXT, P::ALWAYS, R::ON_ENTRY,
+    {"Key", C::TEXT, P::REQUIRED, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::key>(), key_is_the_text},
     {"Key_Seq", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_key_seq>()},
     {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_id>()},
@@ -334,7 +364,8 @@ inline constexpr record_format<message_record> message_format{
 //   </Msg>
 // A "Msg" (or "Msg_History") with other than two attributes carries an
 // occurrence itself.  Occurrences of a message that is not loaded are
-// passed over; Src_Id must name a loaded source version.
+// passed over; Src_Id must name a loaded source version.  Idx is the
+// occurrence's place among the messages of its file version, from 1.
 inline constexpr attribute<message_history_record> history_message_attributes[] = {
     {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::message_id>()},
     {"Table", C::MESSAGE_TABLE, P::ALWAYS, R::ON_ENTRY,
@@ -347,13 +378,14 @@ inline constexpr attribute<message_history_record> occurrence_attributes[] = {
     {"Line", C::LINE, P::ALWAYS, R::SET_OR_CLEARED, line_of<&message_history_record::srcpos>()},
     {"Col", C::COLUMN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      column_of<&message_history_record::srcpos>()},
-    {"Idx", C::NATURAL, P::ALWAYS, R::SET_OR_CLEARED, field<&message_history_record::index>()},
+    {"Idx", C::INDEX, P::REQUIRED, R::SET_OR_CLEARED, field<&message_history_record::index>()},
 };
 inline constexpr record_format<message_history_record> history_format{"Message_History", "Hist",
                                                                       occurrence_attributes, true};
 
 // Preconditions.xml (read only) and Suspicious_Preconditions.xml.  A
-// record whose Msg_Hist_Id names no loaded occurrence is passed over.
+// record whose Msg_Hist_Id names no loaded occurrence is passed over, and
+// fails the read of a stored set that is opened.
 inline constexpr attribute<precondition_record> precondition_attributes[] = {
     {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::precondition_id>()},
     {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
@@ -364,13 +396,15 @@ inline constexpr attribute<precondition_record> precondition_attributes[] = {
 inline constexpr record_format<precondition_record> precondition_format{
     "Preconditions", "Precond", precondition_attributes, false};
 
-// Precondition_Checks.xml; passed over like a precondition.
+// Precondition_Checks.xml; passed over or failing like a precondition.
+// Callee_Src_Id names the callee's source version, which in a stored set
+// that is opened must be loaded.
 inline constexpr attribute<precondition_check_record> precondition_check_attributes[] = {
     {"Pre_Idx", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_index>()},
     {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::message_history_id>()},
-    {"Callee_Module", C::TEXT, P::ALWAYS, R::ON_ENTRY,
+    {"Callee_Module", C::TEXT, P::REQUIRED, R::ON_ENTRY,
      field<&precondition_check_record::callee_module>()},
     {"Callee_Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_history_id>()},
@@ -393,6 +427,23 @@ inline constexpr attribute<message_status_record> message_status_attributes[] = 
 inline constexpr std::string_view message_status_literals[] = {"UNKNOWN", "CHECKED", "SUPPRESSED"};
 inline constexpr record_format<message_status_record> message_status_format{
     "Message_Status", "Msg_Status", message_status_attributes, false};
+
+// A text is written as it is given: one that a record need not hold is
+// written only when given.
+template <class Record>
+constexpr bool texts_declared(const record_format<Record>& format) {
+    for (const attribute<Record>& a : format.attributes)
+        if (a.how == C::TEXT && a.when == P::ALWAYS) return false;
+    return true;
+}
+static_assert(texts_declared(id_format) && texts_declared(inspection_format) &&
+                  texts_declared(source_file_format) && texts_declared(source_history_format) &&
+                  texts_declared(gen_file_format) && texts_declared(locator_format) &&
+                  texts_declared(message_format) && texts_declared(history_format) &&
+                  texts_declared(precondition_format) &&
+                  texts_declared(precondition_check_format) &&
+                  texts_declared(message_status_format),
+              "a text is REQUIRED or WHEN_GIVEN");
 
 // The range bounds, on a record element or on an "Ids" / "Id_Range" child.
 inline constexpr std::string_view low_bound_names[] = {"Low", "Insp_Id_Low"};

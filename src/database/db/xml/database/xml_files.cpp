@@ -21,21 +21,6 @@ using xml_text::writer;
 
 namespace rf = record_formats;
 
-// Whether the attribute's value is given: a text not null, TRUE, a column.
-bool given(rf::conversion how, const rf::value& v) {
-    switch (how) {
-        case rf::conversion::TEXT:
-        case rf::conversion::TEXT_OR_EMPTY:
-            return is_proper_spelling(v.text);
-        case rf::conversion::BOOLEAN:
-            return v.number != 0;
-        case rf::conversion::COLUMN:
-            return v.number != utils::messages::unknown_column_number;
-        default:
-            return true;
-    }
-}
-
 // The literal of a message status; PROGRAM_ERROR for a value outside the
 // enumeration (a record that no reader made).
 std::string_view status_literal(std::int32_t status) {
@@ -46,20 +31,29 @@ std::string_view status_literal(std::int32_t status) {
     return literals[static_cast<std::size_t>(status)];
 }
 
+// Whether the attribute of the record `element` is written, its value in
+// `v`; a required value that is not given fails the write.
 template <class Record>
-bool written(const rf::attribute<Record>& a, const Record& r, rf::value& v) {
+bool written(const writer& w, std::string_view element, const rf::attribute<Record>& a,
+             const Record& r, rf::value& v) {
     if (a.when == rf::presence::READ_ONLY || (a.left_out != nullptr && a.left_out(r))) return false;
     v = a.field.get(r);
-    return a.when == rf::presence::ALWAYS || given(a.how, v);
+    if (a.when == rf::presence::WHEN_GIVEN) return rf::is_given(a.how, v);
+    if (a.when == rf::presence::REQUIRED && !rf::is_given(a.how, v))
+        utils::exceptions::raise_exception<utils::constraint_error>(
+            w.file_name() + ": " + std::string(element) + " " + std::string(a.name) +
+            " is not given");
+    return true;
 }
 
 // The record's attributes as the table declares them; the writer prints
 // them sorted by name.
 template <class Record>
-void attributes(writer& w, std::span<const rf::attribute<Record>> table, const Record& r) {
+void attributes(writer& w, std::string_view element, std::span<const rf::attribute<Record>> table,
+                const Record& r) {
     for (const rf::attribute<Record>& a : table) {
         rf::value v;
-        if (!written(a, r, v)) continue;
+        if (!written(w, element, a, r, v)) continue;
         switch (a.how) {
             case rf::conversion::TEXT:
                 w.attribute(a.name, v.text);
@@ -83,10 +77,10 @@ void attributes(writer& w, std::span<const rf::attribute<Record>> table, const R
 
 // The same, numbers only, written at once in the table's order.
 template <class Table, class Record>
-void direct_attributes(writer& w, const Table& table, const Record& r) {
+void direct_attributes(writer& w, std::string_view element, const Table& table, const Record& r) {
     for (const rf::attribute<Record>& a : table) {
         rf::value v;
-        if (written(a, r, v)) w.direct_attribute(a.name, v.number);
+        if (written(w, element, a, r, v)) w.direct_attribute(a.name, v.number);
     }
 }
 
@@ -94,7 +88,7 @@ void direct_attributes(writer& w, const Table& table, const Record& r) {
 template <class Record>
 void element(writer& w, const rf::record_format<Record>& format, const Record& r) {
     w.start(format.element);
-    attributes(w, format.attributes, r);
+    attributes(w, format.element, format.attributes, r);
     w.end_open(false);
 }
 
@@ -114,7 +108,7 @@ void write_file(std::string_view table_name, std::string_view root, Body&& body)
 template <class Record>
 void ranged_element(writer& w, const rf::record_format<Record>& format, const Record& r) {
     w.start(format.element);
-    attributes(w, format.attributes, r);
+    attributes(w, format.element, format.attributes, r);
     const bool has_ranges = !utils::arithmetic::number_sets::is_empty_set(r.inspection_range);
     w.end_open(has_ranges);
     if (!has_ranges) return;
@@ -141,11 +135,11 @@ void write_table(std::string_view table_name, const typename Tables::table& tabl
 // ------------------------------------------------------------ message history
 
 void history_attributes(writer& w, const message_history_record& r) {
-    direct_attributes(w, rf::occurrence_attributes, r);
+    direct_attributes(w, rf::history_format.element, rf::occurrence_attributes, r);
 }
 
 void message_attributes(writer& w, const message_history_record& r) {
-    direct_attributes(w, rf::history_message_attributes, r);
+    direct_attributes(w, "Msg", rf::history_message_attributes, r);
 }
 
 void range_lines(writer& w, int_set range) {

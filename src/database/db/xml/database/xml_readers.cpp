@@ -172,7 +172,10 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
             return {0, text_spelling(text)};
         case conversion::TEXT_OR_EMPTY:
             return {0, text.empty() ? no_spelling : text_spelling(text)};
+        // An index below 1 reads, so that the record can be named when it is
+        // refused (check_required).
         case conversion::NATURAL:
+        case conversion::INDEX:
             return {xml_text::to_integer(text, 0, utils::natural_last, where), no_spelling};
         case conversion::INSPECTION_ID:
             return {xml_text::to_integer(text, 1, no_inspection_id, where), no_spelling};
@@ -328,6 +331,7 @@ void inspections_reader::start_element(std::string_view qname, const attributes&
     given_set given = 0;
     for (int i = 0; i < attrs.get_length(); ++i)
         (void)take(table, attrs.get_qname(i), attrs.get_value(i), read, given);
+    if (opening_stored_set()) check_required(table, read, given, qname);
     inspection_record& slot = inspection(id);
     replaced_.push_back({id, slot});
     slot.inspection_id = id;
@@ -353,10 +357,13 @@ using given_set = table_reader::given_set;
 }
 
 // Whether the history is loaded; a loaded history whose message is not
-// loaded fails the read.
-bool history_loaded(const table_reader& reader, message_history_id_type id) {
+// loaded fails the read, and so does one not loaded while a stored set is
+// opened (`of` names the record that names it).
+bool history_loaded(const table_reader& reader, message_history_id_type id, std::string_view of) {
     message_history_record* const* h = id_to_message_history_mappings::lookup_optional_cptr(
         the_tables().id_to_message_history_mapping, id);
+    if (h == nullptr && table_reader::opening_stored_set())
+        fail(reader, "history " + std::to_string(id) + " of " + std::string(of) + " is not loaded");
     if (h == nullptr) return false;
     if (id_to_message_mappings::lookup_optional_cptr(the_tables().id_to_message_mapping,
                                                      (*h)->message_id) == nullptr)
@@ -388,14 +395,34 @@ bool admit(const table_reader& reader, const gen_file_record& r, given_set) {
     return true;
 }
 bool admit(const table_reader& reader, const precondition_record& r, given_set) {
-    return history_loaded(reader, r.message_history_id);
+    return history_loaded(reader, r.message_history_id, "a precondition");
 }
 bool admit(const table_reader& reader, const precondition_check_record& r, given_set) {
-    return history_loaded(reader, r.message_history_id);
+    if (!history_loaded(reader, r.message_history_id, "a precondition check")) return false;
+    // The callee's version is shown with the check.
+    if (table_reader::opening_stored_set() &&
+        id_to_source_history_mappings::lookup_optional_cptr(
+            db().id_to_source_history_mapping, r.callee_precondition_history_id) == nullptr)
+        fail(reader, "source version " + std::to_string(r.callee_precondition_history_id) +
+                         " of a precondition check is not loaded");
+    return true;
 }
 // A status needs both its attributes.
 bool admit(const table_reader&, const message_status_record&, given_set given) {
     return given == 0b11;
+}
+
+// Checks the record as stored once the record read entered it, while a
+// stored set is opened; a damaged one fails the read.  By default every
+// record is kept.
+template <class Record>
+void check_stored(const table_reader&, const Record&) {}
+// The source file a generated file was made from is shown with it.
+void check_stored(const table_reader& reader, const gen_file_record& r) {
+    if (id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping,
+                                                         r.source_id) == nullptr)
+        fail(reader, "source file " + std::to_string(r.source_id) + " of generated file " +
+                         utils::strings::printable_image(text(r.file_name)) + " is not loaded");
 }
 
 // Takes the record's ids out of the id mappings.  By default a record kind
@@ -484,9 +511,11 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
         else
             take_bound(m, text, b);
     }
+    if (opening_stored_set()) check_required(Format.attributes, r, given, qname);
     if (!admit(*this, r, given)) return;
     record* stored = include(r);
     set_stored(Format.attributes, *stored, r, given);
+    if (opening_stored_set()) check_stored(*this, *stored);
     if constexpr (Format.ranged) {
         current_ = stored;
         seen_record_ = true;
@@ -574,6 +603,7 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     if (!key_given) r.message_key.key = r.message;
     if (!utils::spellings::is_proper_spelling(r.message_key.key))
         fail("Message without Key or Msg");
+    if (opening_stored_set()) check_required(rf::message_format.attributes, r, given, qname);
     const std::string_view stored = utils::spellings::string_ref(r.message_key.key);
     if (may_be_legacy_key(stored)) {
         language_scope language;
@@ -699,6 +729,7 @@ void message_history_reader::history(std::string_view element, const attributes&
             fail("message " + std::to_string(r.message_id) +
                  " of a message history is given under two tables");
     }
+    if (opening_stored_set()) check_required(rf::occurrence_attributes, r, given, element);
     current_ = include(r);
     set_stored(rf::occurrence_attributes, *current_, r, given);
     message_history_sets::include(*occurrences, current_->message_history_id);

@@ -14,10 +14,17 @@
 // Inspection ranges are taken from "Ids" or "Id_Range" children or from
 // the record element itself; only the ids of the kept window are added (see
 // kept_ids).  While the life cycle opens a stored set (stored_last_id of
-// the tables set), the readers also check it: a range outside the stored
-// inspections, a message of a kind that is never stored (input, output and
-// new-object annotations), a message naming no locator or one that is not
-// loaded and a history naming a message that is not loaded fail the read.
+// the tables set), the readers also check it, so that every record of a set
+// that opens is one the writers write back and names only records that are
+// stored: a record without a value that its format declares required (an
+// inspection without its start time, an occurrence without its index from
+// 1), a range outside the stored inspections, a message of a kind that is
+// never stored (input, output and new-object annotations), a message
+// naming no locator or one that is not loaded, a history naming a message
+// that is not loaded, a generated file naming a source file that is not
+// loaded, and a precondition or a precondition check naming a history, or
+// a check naming a callee's source version, that is not loaded fail the
+// read.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +73,9 @@ public:
     using attributes = input_sources::streams::attributes;
     // One bit per attribute of a table that an element gave.
     using given_set = std::uint32_t;
+    // Whether the records read are checked against a stored set that the
+    // life cycle opens (stored_last_id of the tables is set).
+    static bool opening_stored_set() { return the_tables().stored_last_id != no_inspection_id; }
 
 protected:
     struct bounds {
@@ -104,6 +114,15 @@ protected:
     }
     record_formats::value convert(record_formats::conversion how, std::string_view name,
                                   std::string_view text) const;
+
+    // Fails the read when the record `r`, read from an `element` that gave
+    // the attributes `given`, lacks a value that the table declares
+    // required: "<element> without <name>", or for a value given that does
+    // not count as given, "<element> <name> <value> is below 1" (an index)
+    // or "... is not given".
+    template <class Table, class Record>
+    void check_required(const Table& table, const Record& r, given_set given,
+                        std::string_view element) const;
 
     // What an attribute name stands for, in a numbering of the reader's
     // own: an attribute's position in a table plus the table's base, or a
@@ -192,6 +211,29 @@ int table_reader::find(const Table& table, std::string_view name) {
             utils::strings::equal_ignoring_case(name, table[i].name))
             return static_cast<int>(i);
     return -1;
+}
+
+template <class Table, class Record>
+void table_reader::check_required(const Table& table, const Record& r, given_set given,
+                                  std::string_view element) const {
+    namespace rf = record_formats;
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const rf::attribute<Record>& a = table[i];
+        if (a.when != rf::presence::REQUIRED) continue;
+        const rf::value v = a.field.get(r);
+        if (rf::is_given(a.how, v)) continue;
+        std::string what(element);
+        what += ' ';
+        if ((given >> i & 1u) == 0) {
+            what += "without ";
+            what += a.name;
+        } else {
+            what += a.name;
+            what += ' ' + std::to_string(v.number);
+            what += a.how == rf::conversion::INDEX ? " is below 1" : " is not given";
+        }
+        fail(what);
+    }
 }
 
 template <class Table, class Record>

@@ -640,4 +640,46 @@ TEST_F(DatabaseFiles, ANullTextThatIsAlwaysWrittenFailsTheWrite) {
     EXPECT_FALSE(std::filesystem::exists(d.file("Precondition_Checks.xml")));
 }
 
+// A value that every record must hold and that a record lacks fails the
+// write of its file, naming the file, the record's element and the
+// attribute, and leaves no file: the set would not be one the next opening
+// takes.
+TEST_F(DatabaseFiles, ARequiredValueNotGivenFailsTheWrite) {
+    struct row {
+        std::string what;
+        std::function<void()> damage;
+        std::string file;
+        std::string failure;
+    };
+    const std::vector<row> rows = {
+        {"an inspection without its start time",
+         [] { dbx::inspection(2).start_time = no_spelling; }, "Inspections.xml",
+         "Inspections.xml: Inspection_Record Start_Time is not given"},
+        {"an occurrence at index 0", [] { dbx::message_occurrence(3).index = 0; },
+         "Message_History.xml", "Message_History.xml: Hist Idx is not given"},
+        {"a generated file without its time stamp",
+         [] {
+             db::gen_file_record g;
+             g.file_name = intern("gen/a_gen.adb");
+             dbx::gen_file_tables::lookup(t().generated_files, g)->file_timestamp = no_spelling;
+         },
+         "Generated_Files.xml", "Generated_Files.xml: Gen_File Tstamp is not given"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dbx::reset();
+        open_window(1, 3);
+        fill();
+        r.damage();
+        test_support::scratch_directory d("dbrequired");
+        try {
+            xml_files::write(named(r.file), d.file(r.file));
+            ADD_FAILURE() << "written";
+        } catch (const utils::constraint_error& e) {
+            EXPECT_NE(std::string(e.what()).find(r.failure), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(d.file(r.file)));
+    }
+}
+
 }  // namespace

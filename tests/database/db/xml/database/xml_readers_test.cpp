@@ -555,7 +555,26 @@ namespace {
 // dropped, a history of an unknown message skipped); while a stored set is
 // opened (its newest id known) the same files fail the read, naming the
 // file, the line and the record.
-class StoredSetReaders : public DatabaseReaders {};
+class StoredSetReaders : public DatabaseReaders {
+protected:
+    // Occurrence 3 in version 0, at index 1, of annotation 5, which
+    // nothing else refers to.
+    static void load_occurrence() {
+        db::message_record m;
+        m.message_id = 5;
+        m.message_key = {0, be_message_subkind::PRECONDITION_ANNOTATION, intern("p")};
+        m.message = intern("p");
+        m.source_id = 0;
+        dbx::messages_tables::include(t().annotation_messages, m);
+        db::message_history_record h;
+        h.message_history_id = 3;
+        h.message_id = 5;
+        h.annotation_or_error = db::message_table_enum::ANNOTATION;
+        h.history_id = 0;
+        h.index = 1;
+        dbx::message_history_tables::include(t().message_history, h);
+    }
+};
 
 TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened) {
     struct row {
@@ -625,7 +644,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          },
          "Message_History.xml",
          "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" "
-         "Idx=\"0\"/>\n"
+         "Idx=\"1\"/>\n"
          "<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" "
          "Idx=\"0\"/>\n</Message_History>\n",
          "Message_History.xml:4: history id 4 is given to two different occurrences"},
@@ -635,10 +654,44 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          },
          "Message_History.xml",
          "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"ERROR\" Hist_Id=\"4\" Src_Id=\"0\" "
-         "Line=\"1\" Idx=\"0\"/>\n"
+         "Line=\"1\" Idx=\"1\"/>\n"
          "<Msg Msg_Id=\"0\" Table=\"annotation\"><Hist Hist_Id=\"5\" Src_Id=\"0\" "
          "Line=\"2\"/></Msg>\n</Message_History>\n",
          "Message_History.xml:4: message 0 of a message history is given under two tables"},
+        {"an occurrence at index 0",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\">\n<Hist Hist_Id=\"4\" Src_Id=\"0\" "
+         "Line=\"1\" Idx=\"0\"/>\n</Msg>\n</Message_History>\n",
+         "Message_History.xml:4: Hist Idx 0 is below 1"},
+        {"a generated file of a source file that is not stored",
+         [](const std::string& n) {
+             xml_files::read(named(db::generated_files_file_name), n, db::no_inspection_id);
+         },
+         "Generated_Files.xml",
+         "<Generated_Files>\n<Gen_File Name=\"g.il\" Src_Id=\"99\" Tstamp=\"t\"/>\n"
+         "</Generated_Files>\n",
+         "Generated_Files.xml:3: source file 99 of generated file g.il is not loaded"},
+        {"a precondition of an occurrence that is not stored",
+         [](const std::string& n) { xml_files::read(named(db::preconditions_file_name), n); },
+         "Preconditions.xml",
+         "<Preconditions>\n<Precond Id=\"1\" Msg_Hist_Id=\"8\" Pre_Index=\"1\"/>\n"
+         "</Preconditions>\n",
+         "Preconditions.xml:3: history 8 of a precondition is not loaded"},
+        {"a precondition check of an occurrence that is not stored",
+         [](const std::string& n) { xml_files::read(named(db::precondition_checks_file_name), n); },
+         "Precondition_Checks.xml",
+         "<Precondition_Checks>\n<Check Pre_Idx=\"1\" Msg_Hist_Id=\"9\" Callee_Src_Id=\"0\" "
+         "Callee_Line=\"4\" Callee_Module=\"P\"/>\n</Precondition_Checks>\n",
+         "Precondition_Checks.xml:3: history 9 of a precondition check is not loaded"},
+        {"a precondition check of a callee version that is not stored",
+         [](const std::string& n) { xml_files::read(named(db::precondition_checks_file_name), n); },
+         "Precondition_Checks.xml",
+         "<Precondition_Checks>\n<Check Pre_Idx=\"1\" Msg_Hist_Id=\"3\" Callee_Src_Id=\"99\" "
+         "Callee_Line=\"4\" Callee_Module=\"P\"/>\n</Precondition_Checks>\n",
+         "Precondition_Checks.xml:3: source version 99 of a precondition check is not loaded"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -651,6 +704,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
             l.locator_id = 0;
             l.module = intern("P");
             dbx::message_locator_tables::include(t().message_locators, l);
+            load_occurrence();
             if (opened) t().stored_last_id = 2;
             const std::string name = write(r.file, r.body);
             try {
@@ -718,6 +772,193 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
                         std::string::npos);
                 }
             }
+        }
+    }
+}
+
+// What a record must hold is declared once for the readers and the
+// writers: a record of a stored set that lacks a value the writers need,
+// or that names a record not stored without it, is refused when the set is
+// opened; every other record is taken, written back, and reads again as it
+// was written.  Each attribute of a complete record of each file is left
+// out in turn.
+TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
+    using attributes = std::vector<std::pair<std::string, std::string>>;
+    struct row {
+        std::string_view file;
+        std::string root;
+        std::string element;
+        attributes complete;
+        // The attributes a record cannot do without: the failure each
+        // leaves out gives.
+        std::vector<std::pair<std::string, std::string>> refused_without;
+    };
+    const std::vector<row> rows = {
+        {db::inspections_file_name,
+         "Inspection_Records",
+         "Inspection_Record",
+         {{"Inspection_Id", "1"},
+          {"Start_Time", "2026-01-01 07:00:00"},
+          {"Orig_Lib_Path", "/o/"},
+          {"Lib", "p.lib"},
+          {"Command_Line", "analyze"},
+          {"Baseline", "TRUE"},
+          {"Insp_Version", "4.2"},
+          {"Output_Dir", "/out"},
+          {"Elapsed", "1"},
+          {"Num_Class", "2"},
+          {"Num_Skips", "3"},
+          {"Num_Lines", "4"},
+          {"Num_Errors", "5"},
+          {"Memory_Usage", "6"},
+          {"Frame_Id", "7"}},
+         {{"Inspection_Id", "Inspection_Record without Inspection_Id"},
+          {"Start_Time", "Inspection_Record without Start_Time"},
+          {"Lib", "Inspection_Record without Lib"},
+          {"Command_Line", "Inspection_Record without Command_Line"},
+          {"Insp_Version", "Inspection_Record without Insp_Version"}}},
+        {db::source_files_file_name,
+         "Source_Files",
+         "Source",
+         {{"Name", "src/b.adb"},
+          {"File_Id", "1"},
+          {"Lang", "ADA_LANGUAGE"},
+          {"Orig_File", "o.adb"},
+          {"Low", "1"},
+          {"High", "1"}},
+         {{"Name", "Source without Name"}}},
+        {db::source_history_file_name,
+         "Source_History",
+         "Hist",
+         {{"Src_Id", "0"},
+          {"Id", "1"},
+          {"Tstamp", "t2"},
+          {"Rev", "1.2"},
+          {"Pkg", "p"},
+          {"Lines", "3"},
+          {"Checks", "4"},
+          {"Low", "1"},
+          {"High", "1"}},
+         {{"Src_Id", "source file 2147483647 of version 1 is not loaded"},
+          {"Tstamp", "Hist without Tstamp"}}},
+        {db::generated_files_file_name,
+         "Generated_Files",
+         "Gen_File",
+         {{"Name", "g.il"}, {"Src_Id", "0"}, {"Tstamp", "t"}, {"Low", "1"}, {"High", "1"}},
+         {{"Name", "Gen_File without Name"},
+          {"Src_Id", "source file 2147483647 of generated file g.il is not loaded"},
+          {"Tstamp", "Gen_File without Tstamp"}}},
+        {db::message_locators_file_name,
+         "Message_Locators",
+         "Locator",
+         {{"Proc", "M.Q"}, {"Module", "M"}, {"Id", "1"}},
+         {{"Module", "Locator without Module"}}},
+        // Left without Key, a message takes its text as key.
+        {db::error_messages_file_name,
+         "Messages",
+         "Message",
+         {{"Msg", "y is dead"},
+          {"Kind", "36"},
+          {"Loc_Id", "0"},
+          {"Exception_Id", "E"},
+          {"Message_Likelihood", "L"},
+          {"Message_Attributes", "TF"},
+          {"Key", "y"},
+          {"Key_Seq", "1"},
+          {"Msg_Id", "1"},
+          {"Src_Id", "0"},
+          {"Low", "1"},
+          {"High", "1"}},
+         {{"Msg", "message 1 has no Msg"},
+          {"Loc_Id", "message 1 names no locator"},
+          {"Src_Id", "source file 2147483647 of a message is not loaded"}}},
+        {db::message_history_file_name,
+         "Message_History",
+         "Msg",
+         {{"Msg_Id", "0"},
+          {"Table", "0"},
+          {"Hist_Id", "4"},
+          {"Src_Id", "0"},
+          {"Line", "5"},
+          {"Col", "2"},
+          {"Idx", "2"},
+          {"Low", "1"},
+          {"High", "1"}},
+         {{"Msg_Id", "message 2147483647 of a message history is not loaded"},
+          {"Src_Id", "source version 2147483647 of a message history is not loaded"},
+          {"Idx", "Msg without Idx"}}},
+        {db::suspicious_preconditions_file_name,
+         "Preconditions",
+         "Precond",
+         {{"Id", "1"}, {"Msg_Hist_Id", "3"}, {"Pre_Index", "2"}},
+         {{"Msg_Hist_Id", "history 2147483647 of a precondition is not loaded"}}},
+        {db::precondition_checks_file_name,
+         "Precondition_Checks",
+         "Check",
+         {{"Pre_Idx", "1"},
+          {"Msg_Hist_Id", "3"},
+          {"Callee_Module", "P"},
+          {"Callee_Src_Id", "0"},
+          {"Callee_Line", "4"},
+          {"Callee_Column", "2"}},
+         {{"Msg_Hist_Id", "history 2147483647 of a precondition check is not loaded"},
+          {"Callee_Module", "Check without Callee_Module"},
+          {"Callee_Src_Id", "source version 2147483647 of a precondition check is not loaded"}}},
+        // A status without both its values is passed over.
+        {db::message_status_file_name,
+         "Message_Status",
+         "Msg_Status",
+         {{"Msg_Id", "0"}, {"Status", "CHECKED"}},
+         {}},
+    };
+    // The stored set of inspection 1 with source file 0, its version 0,
+    // locator 0, message 0 and its occurrence 3, opened.
+    const auto open_stored_set = [] {
+        dbx::reset();
+        t().current_id_record = {1, 1, false};
+        dbx::allocate_inspections(1, 1);
+        t().baseline_count = 0;
+        load_file_and_message();
+        dbx::message_locator_record l;
+        l.locator_id = 0;
+        l.module = intern("P");
+        dbx::message_locator_tables::include(t().message_locators, l);
+        load_occurrence();
+        t().stored_last_id = 1;
+    };
+    for (const row& r : rows) {
+        for (std::size_t left_out = 0; left_out <= r.complete.size(); ++left_out) {
+            std::string element = "<" + r.element;
+            std::string without = "nothing";
+            for (std::size_t i = 0; i < r.complete.size(); ++i) {
+                if (i == left_out)
+                    without = r.complete[i].first;
+                else
+                    element += " " + r.complete[i].first + "=\"" + r.complete[i].second + "\"";
+            }
+            SCOPED_TRACE(std::string(r.file) + " without " + without);
+            const auto refused = std::find_if(r.refused_without.begin(), r.refused_without.end(),
+                                              [&](const auto& f) { return f.first == without; });
+            open_stored_set();
+            const std::string name = write(
+                std::string(r.file), "<" + r.root + ">\n" + element + "/>\n</" + r.root + ">\n");
+            try {
+                xml_files::read(named(r.file), name);
+                EXPECT_EQ(refused, r.refused_without.end()) << "read";
+            } catch (const utils::constraint_error& e) {
+                ASSERT_NE(refused, r.refused_without.end()) << e.message();
+                EXPECT_NE(e.message().find(name + ":3: " + refused->second), std::string::npos)
+                    << e.message();
+                continue;
+            }
+            const std::string written = dir.file("written.xml");
+            xml_files::write(named(r.file), written);
+            open_stored_set();
+            xml_files::read(named(r.file), written);
+            const std::string again = dir.file("again.xml");
+            xml_files::write(named(r.file), again);
+            EXPECT_EQ(test_support::scratch_directory::read_file(again),
+                      test_support::scratch_directory::read_file(written));
         }
     }
 }
