@@ -620,6 +620,51 @@ TEST_F(TrindleRun, ALogTheDiskCannotTakeFailsTheRunNotTheProgram) {
     EXPECT_FALSE(fs::exists(log));
 }
 
+// The disk fills while the database is written (a stored message key that
+// takes 12 MB escaped, every file limited to 2 MB): the run ends with
+// status 29, the database as it was, and the file that could not be
+// written and the system's reason said once: in the log, or without a log
+// on standard error.
+TEST_F(TrindleRun, ADatabaseWriteTheDiskCannotTakeSaysWhy) {
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "no log");
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        test_support::inspection_description d = description();
+        d.files = 2;
+        set(d, "Logging_Output", logging ? "TRUE" : "FALSE");
+        set(d, "Start_Time", "2026-12-01 07:00:00");
+        write(d);
+        ASSERT_EQ(trindle({messages().string()}).status, 0);
+        const auto before = test_support::database_tree_of(database() / "DB");
+
+        fs::remove_all(messages());
+        set(d, "Start_Time", "2026-12-02 07:00:00");
+        const test_support::written_inspection w = write(d);
+        std::string text = read(w.message_files[0]);
+        const std::size_t key = text.find(" Message_Key=\"");
+        ASSERT_NE(key, std::string::npos);
+        const std::size_t value = key + 14;
+        text.replace(value, text.find('"', value) - value, std::string(3'000'000, '>'));
+        std::ofstream(w.message_files[0], std::ios::binary) << text;
+        const test_support::process_result p =
+            trindle_with_file_size_limit({messages().string()}, 2'000'000);
+        EXPECT_EQ(p.status, 29) << p.err;
+        // The file of the table that holds the message.
+        const std::regex reason("PROGRAM_ERROR: " + (database() / "temp").string() +
+                                "/[A-Za-z_]+\\.xml: cannot write: File too large\n");
+        const auto said = [&reason](const std::string& text) {
+            return std::distance(std::sregex_iterator(text.begin(), text.end(), reason),
+                                 std::sregex_iterator());
+        };
+        const std::string log = logging ? read(messages() / "Inspection.log") : std::string();
+        EXPECT_NE(p.err.find("Database not updated\n"), std::string::npos) << p.err;
+        EXPECT_EQ(said(p.err) + said(log), 1) << p.err << log;
+        EXPECT_EQ(said(p.err), logging ? 0 : 1) << p.err;
+        EXPECT_EQ(test_support::database_tree_of(database() / "DB"), before);
+    }
+}
+
 // html/ a link in a partitioned inspection: the race summaries, written
 // after the database, are refused like the partitions' pages, and the run
 // ends as any run whose pages fail: status 29 and the refusal named, the

@@ -444,6 +444,9 @@ void run_state::finish_database() {
             utils::program_exit::update_error_status(errors::recoverable_internal_error);
             log_line("Database not updated: " + information);
             impure::put_line_err("Database not updated");
+            // Without a log the reason (the file and the system's words)
+            // would be told nowhere.
+            if (!inspection().logging_output) impure::put_line_err(information);
         });
     // The race summaries are pages of the report like the partitions'.
     if (is_partitioned_inspection()) {
