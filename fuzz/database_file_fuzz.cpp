@@ -9,10 +9,13 @@
 // The set is read as the database's opening reads a stored set, with the
 // opening's checks: the id file's window must be the one Inspections.xml
 // describes, and the readers check the records against the stored ones.  A
-// set whose reading succeeds is written into a scratch directory with the
-// writers the program uses and read again: the writing must succeed, the
-// tables must come back the same, and a set the writers wrote must read
-// without failure.
+// set whose reading succeeds must name only records it holds (every id a
+// record refers to leads to a stored record, every occurrence's index
+// counts from 1), so that nothing a run does with it later trips on a
+// record; it is written into a scratch directory with the writers the
+// program uses and read again: the writing must succeed, the tables must
+// come back the same, and a set the writers wrote must read without
+// failure.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -369,6 +372,70 @@ std::string tables_image() {
     return out.text();
 }
 
+// ------------------------------------------------------------ references
+
+// The first reference of the tables that leads to no stored record, as a
+// line; empty when every one does.
+std::string unresolved_reference() {
+    std::string found;
+    const auto note = [&found](bool resolved, const std::string& what) {
+        if (!resolved && found.empty()) found = what;
+    };
+    const auto file = [](db::source_file_id_type id) {
+        return dbx::id_to_source_file_mappings::lookup_optional_cptr(t().id_to_source_file_mapping,
+                                                                     id) != nullptr;
+    };
+    const auto version = [](db::source_history_id_type id) {
+        return dbx::id_to_source_history_mappings::lookup_optional_cptr(
+                   t().id_to_source_history_mapping, id) != nullptr;
+    };
+    const auto occurrence = [](db::message_history_id_type id) {
+        return dbx::id_to_message_history_mappings::lookup_optional_cptr(
+                   t().id_to_message_history_mapping, id) != nullptr;
+    };
+    dbx::source_history_tables::iterate(
+        t().source_history, [&](const db::source_history_record& v) {
+            note(file(v.source_id), "version " + std::to_string(v.history_id) + ": source file " +
+                                        std::to_string(v.source_id));
+        });
+    dbx::gen_file_tables::iterate(t().generated_files, [&](const db::gen_file_record& g) {
+        note(file(g.source_id), "generated file " + std::string(db::text(g.file_name)) +
+                                    ": source file " + std::to_string(g.source_id));
+    });
+    for (const auto* table :
+         {&t().error_messages, &t().annotation_messages, &t().subprogram_annotation_messages})
+        dbx::messages_tables::iterate(*table, [&](const db::message_record& m) {
+            const std::string what = "message " + std::to_string(m.message_id);
+            note(file(m.source_id), what + ": source file " + std::to_string(m.source_id));
+            note(dbx::id_to_message_locator_mappings::lookup_optional_cptr(
+                     t().id_to_message_locator_mapping, m.message_key.locator_id) != nullptr,
+                 what + ": locator " + std::to_string(m.message_key.locator_id));
+        });
+    dbx::message_history_tables::iterate(
+        t().message_history, [&](const db::message_history_record& h) {
+            const std::string what = "occurrence " + std::to_string(h.message_history_id);
+            note(dbx::id_to_message_mappings::lookup_optional_cptr(t().id_to_message_mapping,
+                                                                   h.message_id) != nullptr,
+                 what + ": message " + std::to_string(h.message_id));
+            note(version(h.history_id), what + ": version " + std::to_string(h.history_id));
+            note(h.index >= 1, what + ": index " + std::to_string(h.index));
+        });
+    for (const auto* table : {&t().preconditions, &t().suspicious_preconditions})
+        dbx::precondition_tables::iterate(*table, [&](const dbx::precondition_record& p) {
+            note(occurrence(p.message_history_id),
+                 "precondition " + std::to_string(p.precondition_id) + ": occurrence " +
+                     std::to_string(p.message_history_id));
+        });
+    dbx::precondition_check_tables::iterate(
+        t().precondition_checks, [&](const dbx::precondition_check_record& c) {
+            const std::string what = "check of " + std::to_string(c.message_history_id);
+            note(occurrence(c.message_history_id), what + ": occurrence");
+            note(version(c.callee_precondition_history_id),
+                 what + ": callee version " + std::to_string(c.callee_precondition_history_id));
+        });
+    return found;
+}
+
 // The two images from the start of the table where they first differ.
 void report_difference(const std::string& read, const std::string& again) {
     std::size_t at = 0;
@@ -413,6 +480,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    if (const std::string unresolved = unresolved_reference(); !unresolved.empty()) {
+        std::fprintf(stderr, "fuzz: the set read names a record it does not hold: %s\n",
+                     unresolved.c_str());
+        std::abort();
+    }
     const std::string first = tables_image();
     const std::string out = fuzz_support::scratch_directory() + "/written";
     std::filesystem::create_directories(out);
