@@ -85,7 +85,17 @@ bool may_be_legacy_key(std::string_view key) {
            key.find('@') != std::string_view::npos;
 }
 
-void cut(std::string& s, std::size_t n) { s.resize(s.size() > n ? s.size() - n : 0); }
+// Cuts n bytes off the end of the UTF-8 text, and with them the rest of a
+// character the cut splits: the key stays text that the writers can hold.
+void cut(std::string& s, std::size_t n) {
+    s.resize(s.size() > n ? s.size() - n : 0);
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t lead = s.size();
+    while (lead > 0 && s.size() - lead < 4 && (byte(lead - 1) & 0xC0) == 0x80) --lead;
+    if (lead == 0 || byte(lead - 1) < 0xC0) return;
+    const std::size_t length = byte(lead - 1) >= 0xF0 ? 4 : byte(lead - 1) >= 0xE0 ? 3 : 2;
+    if (s.size() - (lead - 1) < length) s.resize(lead - 1);
+}
 
 // Includes the record; a record that was not in the table yet is noted in
 // `added`.

@@ -95,6 +95,12 @@ TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
         {K::NUMERIC_RANGE_CHECK, "Z@3 " + c(K::NUMERIC_RANGE_CHECK) + ")", "Z"},
         // A key of today is left alone.
         {K::NUMERIC_RANGE_CHECK, "X in 1..9", "X in 1..9"},
+        // A cut that splits a character takes all of it: the key stays text.
+        {K::DEAD_STORE_WARNING, "x\xc3\xa9" + c(K::DEAD_STORE_WARNING), "x"},
+        {K::DEAD_STORE_WARNING, "\xf0\x9f\x98\x80" + c(K::DEAD_STORE_WARNING), ""},
+        {K::POSTCONDITION_ANNOTATION, "R\xc3\xa9" + c(K::POSTCONDITION_ANNOTATION) + ")", "R"},
+        {K::DEAD_STORE_WARNING, "\xc3\xa9\xc3\xa9" + c(K::DEAD_STORE_WARNING) + ")",
+         "\xc3\xa9\xc3\xa9"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.stored);
