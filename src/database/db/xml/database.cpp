@@ -53,13 +53,21 @@ timestamp_images& file_timestamps() {
 
 // The numbering rule shared by every numbered kind: a record without id
 // gets counter + 1; a record with an id raises the counter to it.  Either
-// way the id then leads to the record.
+// way the id then leads to the record.  Once the counter is at the last id
+// (a stored record may carry it), a record without id gets the lowest id
+// that no record of its kind has, so that a stored set whose ids reach the
+// top still takes new records.
 template <class Mapping, class Record>
 void number(std::int32_t& id, utils::natural& counter, typename Mapping::mapping& ids, Record& r) {
     if (id == no_id) {
-        if (counter == utils::natural_last - 1)
-            utils::exceptions::raise_exception<utils::constraint_error>("no identifier left");
-        id = ++counter;
+        if (counter < utils::natural_last - 1) {
+            id = ++counter;
+        } else {
+            id = 0;
+            while (id < no_id && Mapping::lookup_optional_cptr(ids, id) != nullptr) ++id;
+            if (id == no_id)
+                utils::exceptions::raise_exception<utils::constraint_error>("no identifier left");
+        }
     } else if (id > counter) {
         counter = id;
     }

@@ -8,7 +8,8 @@
 // written in.  A record that enters a table with the no-id value gets the
 // kind's counter + 1 (and the counter follows); a record that enters with an
 // id (read from a file) raises the counter to that id, so new records always
-// continue after the highest id loaded.
+// continue after the highest id loaded, or, once a loaded id is the last
+// one, take the lowest id no record of their kind has.
 #pragma once
 
 #include <cstdint>

@@ -301,6 +301,27 @@ TEST_F(DatabaseTables, IdsContinueAfterTheHighestLoadedId) {
               41);
 }
 
+// A loaded id at the top of the numbering (damaged, or a set that used
+// every id) leaves new records the ids that no record of their kind has.
+TEST_F(DatabaseTables, IdsAfterTheLastOneTakeTheLowestFreeOnes) {
+    auto& t = dbx::the_tables();
+    for (db::message_id_type loaded : {0, 2147483646, 1, 3}) {
+        db::message_record m;
+        m.message_id = loaded;
+        m.message_key = key("loaded" + std::to_string(loaded), be_message_subkind::TAG_CHECK);
+        dbx::messages_tables::include(t.error_messages, m);
+    }
+    const db::source_file_id_type file = dbx::get_source_file_id(source("a.adb"));
+    std::vector<db::message_id_type> fresh;
+    for (const char* text : {"new 1", "new 2", "new 3"})
+        fresh.push_back(dbx::add_one_message(intern(text), no_spelling, file,
+                                             key(text, be_message_subkind::TAG_CHECK), 1)
+                            .message_id);
+    EXPECT_EQ(fresh, (std::vector<db::message_id_type>{2, 4, 5}));
+    EXPECT_EQ(db::text(dbx::stored_message(2147483646).message_key.key), "loaded2147483646");
+    EXPECT_EQ(db::text(dbx::stored_message(4).message_key.key), "new 2");
+}
+
 TEST_F(DatabaseTables, PreconditionsAndChecksAreOnePerOccurrence) {
     auto& t = dbx::the_tables();
     dbx::add_one_precondition(7, 1, db::preconditions_file_name);
