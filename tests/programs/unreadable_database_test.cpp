@@ -183,6 +183,9 @@ TEST_F(UnreadableDatabase, ASavedSetTheRunCannotRemoveIsNamedWithTheReason) {
                          (P / "temp").string() + ".\n"),
               std::string::npos)
         << p.err;
+    // Said once: the line that ends the write is the reason itself.
+    EXPECT_EQ(p.err.find(" could not be removed ("), p.err.rfind(" could not be removed ("))
+        << p.err;
     EXPECT_EQ(inspections_in(P / "DB"), 2);
     fs::remove_all(locked);
     const test_support::process_result next = trindle_as(unprivileged_user, 022, 4);

@@ -14,6 +14,7 @@
 #include "db/comparison.hpp"
 #include "db/db.hpp"
 #include "db/xml.hpp"
+#include "db/xml/database/life_cycle.hpp"
 #include "programs/trindle/annotations_child.hpp"
 #include "st/expected_statistics.hpp"
 #include "st/html_listings/listing_driver.hpp"
@@ -431,12 +432,18 @@ void run_state::finish_database() {
         impure::put_line_err("Last partition failed. Database not updated");
         return;
     }
+    bool reason_told = false;
     startup::guarded(
         [&] {
-            database_->finish_inspection(
-                natural_of(totals_.class_included), natural_of(totals_.file_skips),
-                natural_of(totals_.mem_use), natural_of(totals_.num_errors),
-                natural_of(totals_.source_lines), natural_of(totals_.elapsed_time));
+            try {
+                database_->finish_inspection(
+                    natural_of(totals_.class_included), natural_of(totals_.file_skips),
+                    natural_of(totals_.mem_use), natural_of(totals_.num_errors),
+                    natural_of(totals_.source_lines), natural_of(totals_.elapsed_time));
+            } catch (const db::xml::database::life_cycle::not_updated_told&) {
+                reason_told = true;
+                throw;
+            }
             database_successfully_updated_ = true;
         },
         [&](const std::string& information) {
@@ -445,8 +452,8 @@ void run_state::finish_database() {
             log_line("Database not updated: " + information);
             impure::put_line_err("Database not updated");
             // Without a log the reason (the file and the system's words)
-            // would be told nowhere.
-            if (!inspection().logging_output) impure::put_line_err(information);
+            // would be told nowhere, unless the write said it already.
+            if (!inspection().logging_output && !reason_told) impure::put_line_err(information);
         });
     // The race summaries are pages of the report like the partitions'.
     if (is_partitioned_inspection()) {

@@ -825,7 +825,7 @@ bool holds_records(const file_kind& kind) {
 [[noreturn]] void not_updated(spelling db_path, const std::string& why) {
     const std::string line = "Historical database " + path_of(db_path) + " was not updated: " + why;
     std_output::impure::put_line_err(line);
-    utils::exceptions::raise_exception<utils::failed>(line);
+    utils::exceptions::raise_exception<not_updated_told>(line);
 }
 
 // Ends a write whose rename moved to `to` what another user put at the

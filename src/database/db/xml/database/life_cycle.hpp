@@ -34,8 +34,9 @@
 // anything is read into the tables or written: a file of the set missing
 // while others exist, an Inspections.xml that does not describe exactly the
 // ids of the id file, ranges outside those ids, rows naming records that
-// are not stored, messages of a kind that is never written (input, output
-// and new-object annotations), and any file whose contents do not read.
+// are not stored, records lacking a value the writer needs to write them
+// back, messages of a kind that is never written (input, output and
+// new-object annotations), and any file whose contents do not read.
 // Two lines on standard error name the file and the fault, and how to go
 // back to the previous set (P/save) where that loses no inspection of
 // P/DB, else which inspections each holds; the program ends with status
@@ -49,8 +50,18 @@
 
 #include "db/xml/database.hpp"
 #include "db/xml/database/file_kinds.hpp"
+#include "utils/exceptions.hpp"
 
 namespace db::xml::database::life_cycle {
+
+// The failure of a write that has already said on standard error why the
+// database was not updated (what another user put at DB, temp or save, or
+// a save that could not be removed): reported as UTILS.FAILED, and its
+// caller need not say the reason again.
+class not_updated_told : public utils::failed {
+public:
+    using utils::failed::failed;
+};
 
 // How the life cycle reads and writes the database files, each operation
 // taking the file's full name; the tables read or written are those of
