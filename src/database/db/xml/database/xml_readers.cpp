@@ -256,7 +256,7 @@ void table_reader::add_range(int_set& range, const bounds& b) const {
     const tables& t = db();
     // Ids beyond the stored window would be taken for the current run's or
     // dropped: the files and the id file do not belong together.
-    if (t.stored_last_id != no_inspection_id) {
+    if (opening_stored_set()) {
         const inspection_id_type first = t.current_id_record.first_id;
         const inspection_id_type high = b.high == no_inspection_id ? b.low : b.high;
         if (b.low < first || b.low > t.stored_last_id || high > t.stored_last_id)
@@ -589,19 +589,19 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     // message files; one in a set that is opened would vanish, with its
     // histories, at the next write.
     message_table_enum stored_in;
-    if (db().stored_last_id != no_inspection_id && !table_of(r.message_key.message_kind, stored_in))
+    if (opening_stored_set() && !table_of(r.message_key.message_kind, stored_in))
         fail("a message of the kind " +
              std::string(be::be_messages::image(r.message_key.message_kind)) +
              ", which is never stored (message " + std::to_string(r.message_id) + ")");
     // The writer always writes the locator's id: a message of an opened set
     // without one would be written with the no-id value, which the next
     // opening refuses.
-    if (db().stored_last_id != no_inspection_id && !locator_given_on_message && !module_given)
+    if (opening_stored_set() && !locator_given_on_message && !module_given)
         fail("message " + std::to_string(r.message_id) + " names no locator (no Loc_Id or Module)");
     // Nor can a message without its text be written back.
-    if (db().stored_last_id != no_inspection_id && !utils::spellings::is_proper_spelling(r.message))
+    if (opening_stored_set() && !utils::spellings::is_proper_spelling(r.message))
         fail("message " + std::to_string(r.message_id) + " has no Msg");
-    if (db().stored_last_id != no_inspection_id && locator_given_on_message && !module_given &&
+    if (opening_stored_set() && locator_given_on_message && !module_given &&
         id_to_message_locator_mappings::lookup_optional_cptr(db().id_to_message_locator_mapping,
                                                              r.message_key.locator_id) == nullptr)
         fail("locator " + std::to_string(r.message_key.locator_id) + " of message " +
@@ -662,7 +662,7 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         // Every history the program stores belongs to a stored message; in
         // a set that is opened, one whose message is missing would be lost
         // with the next write.
-        if (!message_known_ && db().stored_last_id != no_inspection_id)
+        if (!message_known_ && opening_stored_set())
             fail("message " + std::to_string(message_.message_id) +
                  " of a message history is not loaded");
         if (attrs.get_length() != 2) history(qname, attrs, &meanings_);
@@ -715,7 +715,7 @@ void message_history_reader::history(std::string_view element, const attributes&
     // Every history the program stores has an id of its own; in a set that
     // is opened, a second occurrence under an id already taken would share
     // the first one's record when the set is written.
-    if (db().stored_last_id != no_inspection_id) {
+    if (opening_stored_set()) {
         message_history_record* const* taken = id_to_message_history_mappings::lookup_optional_cptr(
             db().id_to_message_history_mapping, r.message_history_id);
         if (taken != nullptr &&
@@ -730,7 +730,7 @@ void message_history_reader::history(std::string_view element, const attributes&
     // under one "Msg" with the table of one of them: in a set that is
     // opened, an occurrence under another table than the others (which all
     // share one) would change its table when the set is written.
-    if (db().stored_last_id != no_inspection_id && !message_history_sets::is_empty(*occurrences)) {
+    if (opening_stored_set() && !message_history_sets::is_empty(*occurrences)) {
         message_history_record* const* other = id_to_message_history_mappings::lookup_optional_cptr(
             db().id_to_message_history_mapping,
             message_history_sets::the_only_element(*occurrences));
