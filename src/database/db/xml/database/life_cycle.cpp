@@ -959,8 +959,7 @@ void remove_save(spelling db_path, const std::string& save, const std::string& t
     try {
         uf::delete_tree(save, &why);
     } catch (const utils::exceptions::exception& e) {
-        if (why.empty()) why = e.message();
-        while (!why.empty() && why.front() == ' ') why.erase(0, 1);
+        why = utils::strings::strip_leading_whitespace(why.empty() ? e.message() : why);
         not_updated(db_path, save + " could not be removed (" + why +
                                  "); nothing was moved, and the new database was left in " + temp +
                                  ".");
@@ -1133,12 +1132,11 @@ void write_out_database(spelling db_path) {
     // in P/temp.  A run that holds none (the folder could not be held)
     // holds what is at P/DB now, and looks after the move at what it moved.
     int read = read_set() == db ? guarded::held_folder(db) : -1;
-    if (read == -1 &&
-        there(looked_up(db_path, db, unknown_name::FAILS_WRITE, uf::link_handling::NOT_FOLLOWED)))
-        read = guarded::hold_folder(db);
+    const bool at_db = read != -1 || there(looked_up(db_path, db, unknown_name::FAILS_WRITE,
+                                                     uf::link_handling::NOT_FOLLOWED));
+    if (read == -1 && at_db) read = guarded::hold_folder(db);
     const held_copy previous(read);
-    if (previous.holds() ||
-        there(looked_up(db_path, db, unknown_name::FAILS_WRITE, uf::link_handling::NOT_FOLLOWED))) {
+    if (at_db) {
         if (const std::string found = previous.found_at(db); !found.empty())
             foreign_set_found(db_path, db, found, temp);
         // Nor is anything moved while P/temp holds another folder than the
