@@ -263,6 +263,18 @@ std::string contents_of(int fd) {
     return text;
 }
 
+// Puts `text` into the file open as `fd` from its start, as far as the
+// file takes it: a record that cannot be written whole is handed on as
+// far as it went, and reads back as the entries it holds whole.
+void put_record(int fd, std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.data() + at, text.size() - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
 // Adds what was reached below the guarded folder elsewhere (the parent's
 // run, or the child's) to what this run reached there.
 void merge_reached(guarded& g, const handed_reach& e) {
@@ -426,8 +438,10 @@ void drop_kept(std::string_view folder, bool held_too) {
 
 // The way below the guarded folder that `name` (below it, its first
 // `length` characters the folder's) names, its "." and empty parts left
-// out; false when a part is "..".
-bool way_of(std::string_view name, std::size_t length, std::string& way) {
+// out; false when a part is "..", and then `up`, when given, is where that
+// part ends in `name`.
+bool way_of(std::string_view name, std::size_t length, std::string& way,
+            std::size_t* up = nullptr) {
     way.clear();
     for (std::size_t at = length; at < name.size();) {
         while (at < name.size() && name[at] == '/') ++at;
@@ -435,7 +449,10 @@ bool way_of(std::string_view name, std::size_t length, std::string& way) {
         std::size_t next = name.find('/', at);
         if (next == std::string_view::npos) next = name.size();
         const std::string_view part = name.substr(at, next - at);
-        if (part == "..") return false;
+        if (part == "..") {
+            if (up != nullptr) *up = next;
+            return false;
+        }
         if (part != ".") {
             if (!way.empty()) way += '/';
             way += part;
@@ -454,6 +471,18 @@ std::vector<std::size_t> ends_of(std::string_view way) {
         ends.push_back(slash);
     ends.push_back(way.size());
     return ends;
+}
+
+// Takes the folders reached at `way` and below it out of `reached`, by
+// their ways.  Those below sort together after "<way>/", whatever sorts
+// between ("html-x" between "html" and "html/pk").
+reached_map taken_at_or_below(reached_map& reached, const std::string& way) {
+    reached_map taken;
+    if (const auto at = reached.find(way); at != reached.end()) taken.insert(reached.extract(at));
+    const std::string below = way + "/";
+    for (auto at = reached.lower_bound(below); at != reached.end() && at->first.starts_with(below);)
+        taken.insert(reached.extract(at++));
+    return taken;
 }
 
 // Notes the folder reached at `way` below g by its name: the first one
@@ -649,12 +678,7 @@ void forget_folder(std::string_view name) {
         g->reached.clear();
         return;
     }
-    // The folder, then every folder below it: those sort together after
-    // it, whatever sorts between ("html-x" between "html" and "html/pk").
-    g->reached.erase(way);
-    const std::string below = way + "/";
-    auto at = g->reached.lower_bound(below);
-    while (at != g->reached.end() && at->first.starts_with(below)) at = g->reached.erase(at);
+    (void)taken_at_or_below(g->reached, way);
 }
 
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
@@ -672,19 +696,8 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     const std::size_t last = name.rfind('/', end - 1);
     // The way from the guarded folder to the folder of the last part.
     std::string way;
-    for (std::size_t at = length; at < last;) {
-        while (at < last && name[at] == '/') ++at;
-        if (at >= last) break;
-        std::size_t next = name.find('/', at);
-        if (next > last) next = last;
-        const std::string_view part = name.substr(at, next - at);
-        if (part == "..") refuse_place(name.substr(0, next), leads_out);
-        if (part != ".") {
-            if (!way.empty()) way += '/';
-            way += part;
-        }
-        at = next;
-    }
+    if (std::size_t up = 0; !way_of(name.substr(0, last), length, way, &up))
+        refuse_place(name.substr(0, up), leads_out);
     const std::string_view part = name.substr(last + 1, end - last - 1);
     if (part == "..") refuse_place(name.substr(0, end), leads_out);
     leaf_ = part.empty() ? std::string(".") : std::string(part);
@@ -848,9 +861,8 @@ void release_folder(std::string_view name) {
     guarded* g = nullptr;
     std::string way;
     const std::string whole = whole_name(name, g, way);
-    std::erase_if(kept_folders(), [&](const kept_folder& k) {
-        return k.held && !whole.empty() && k.name == whole;
-    });
+    if (whole.empty()) return;
+    std::erase_if(kept_folders(), [&](const kept_folder& k) { return k.held && k.name == whole; });
 }
 
 std::string found_at(std::string_view name, int fd) {
@@ -1064,10 +1076,7 @@ int rename_entry(std::string_view old_name, std::string_view new_name, bool repl
     // again, and nothing the run reached there is looked for any more.
     if (!new_whole.empty()) {
         drop_kept(new_whole, true);
-        const std::string below = new_way + "/";
-        for (auto at = new_g->reached.begin(); at != new_g->reached.end();)
-            at = at->first == new_way || at->first.starts_with(below) ? new_g->reached.erase(at)
-                                                                      : std::next(at);
+        (void)taken_at_or_below(new_g->reached, new_way);
     }
     if (!follows) {
         // What the run moved is not looked for at its old name.
@@ -1075,17 +1084,8 @@ int rename_entry(std::string_view old_name, std::string_view new_name, bool repl
         errno = error;
         return result;
     }
-    const std::string below = old_way + "/";
-    reached_map moving;
-    for (auto at = g->reached.begin(); at != g->reached.end();) {
-        if (at->first == old_way || at->first.starts_with(below)) {
-            moving.emplace(new_way + at->first.substr(old_way.size()), std::move(at->second));
-            at = g->reached.erase(at);
-        } else {
-            ++at;
-        }
-    }
-    for (auto& [way, r] : moving) g->reached[way] = std::move(r);
+    for (auto& [way, r] : taken_at_or_below(g->reached, old_way))
+        g->reached[new_way + way.substr(old_way.size())] = std::move(r);
     std::erase_if(kept_folders(),
                   [&](const kept_folder& k) { return !k.held && at_or_below(k.name, old_whole); });
     for (kept_folder& k : kept_folders())
@@ -1124,16 +1124,7 @@ std::string moved_folder_message(std::string_view folder) {
 std::string moved_folder() {
     // A child hands back what it reached, for the end of its parent's run.
     if (const int record = handed().record; record != -1) {
-        const std::string text = record_text(true);
-        if (::ftruncate(record, 0) == 0) {
-            for (std::size_t at = 0; at < text.size();) {
-                const ssize_t n =
-                    ::pwrite(record, text.data() + at, text.size() - at, static_cast<off_t>(at));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-        }
+        if (::ftruncate(record, 0) == 0) put_record(record, record_text(true));
     }
     for (guarded& g : guarded_folders()) {
         if (g.fd == -1 || !g.written) continue;
@@ -1250,13 +1241,7 @@ folders_for_child::folders_for_child() {
     // What the run reached, in a file the child reads and writes back.
     record_ = ::memfd_create("reached folders", MFD_CLOEXEC);
     if (record_ == -1) return;
-    const std::string text = record_text(false);
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t n = ::write(record_, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
+    put_record(record_, record_text(false));
     const int copy = ::fcntl(record_, F_DUPFD, 3);
     if (copy == -1) return;
     handed_.push_back(copy);
