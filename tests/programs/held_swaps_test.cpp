@@ -160,6 +160,23 @@ std::function<void()> other_user_does(int& acts, std::function<bool()> act) {
     };
 }
 
+// The other user's swap of `folder` as held at `swap`: the run's folder
+// moved to `aside` and an empty one of its own made at the name; and as
+// held at `put_back`, its own moved on to `theirs` and the run's put back.
+std::vector<held_call> swapped_and_put_back(int& acts, const call_key& swap,
+                                            const call_key& put_back, const fs::path& folder,
+                                            const fs::path& aside, const fs::path& theirs) {
+    return {{swap, other_user_does(acts,
+                                   [=] {
+                                       return ::rename(folder.c_str(), aside.c_str()) == 0 &&
+                                              ::mkdir(folder.c_str(), 0777) == 0;
+                                   })},
+            {put_back, other_user_does(acts, [=] {
+                 return ::rename(folder.c_str(), theirs.c_str()) == 0 &&
+                        ::rename(aside.c_str(), folder.c_str()) == 0;
+             })}};
+}
+
 // The number of files in the tree (none when it does not exist).
 int files_in(const fs::path& top) {
     int n = 0;
@@ -363,21 +380,9 @@ TEST_F(RunsHeldAtSystemCalls, TheNewSetIsWrittenOnlyIntoTheTempTheRunMade) {
     restore();
     const auto save_before = test_support::described_tree_of(database() / "save");
     int acts = 0;
-    const std::vector<held_call> holds = {
-        {test_support::key_of(record, opening),
-         other_user_does(acts,
-                         [&] {
-                             return ::rename(temp.c_str(), own.c_str()) == 0 &&
-                                    ::mkdir(temp.c_str(), 0777) == 0;
-                         })},
-        {test_support::key_of(record, moving_db),
-         other_user_does(acts,
-                         [&] {
-                             const fs::path theirs = database() / "temp.theirs";
-                             return ::rename(temp.c_str(), theirs.c_str()) == 0 &&
-                                    ::rename(own.c_str(), temp.c_str()) == 0;
-                         })},
-    };
+    const std::vector<held_call> holds = swapped_and_put_back(
+        acts, test_support::key_of(record, opening), test_support::key_of(record, moving_db), temp,
+        own, database() / "temp.theirs");
     const test_support::process_result p =
         test_support::run_traced(trindle_program, {messages().string()}, holds);
     ASSERT_GE(acts, 1) << p.err;
@@ -504,20 +509,9 @@ TEST_F(RunsHeldAtSystemCalls, TheAnnotationReportIsWrittenOnlyWhereTrindleWrote)
 
         restore();
         int acts = 0;
-        const std::vector<held_call> holds = {
-            {test_support::key_of(record, reaching),
-             other_user_does(acts,
-                             [&] {
-                                 return ::rename(folder.c_str(), real.c_str()) == 0 &&
-                                        ::mkdir(folder.c_str(), 0777) == 0;
-                             })},
-            {test_support::key_of(record, after_child),
-             other_user_does(acts,
-                             [&] {
-                                 return ::rename(folder.c_str(), theirs.c_str()) == 0 &&
-                                        ::rename(real.c_str(), folder.c_str()) == 0;
-                             })},
-        };
+        const std::vector<held_call> holds =
+            swapped_and_put_back(acts, test_support::key_of(record, reaching),
+                                 test_support::key_of(record, after_child), folder, real, theirs);
         const test_support::process_result p = test_support::run_traced(
             trindle_program, {messages().string()}, holds, nullptr, {}, true);
         ASSERT_EQ(acts, 2) << p.err;
