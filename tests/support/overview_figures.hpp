@@ -256,29 +256,43 @@ inline std::optional<figures> count_cells(const std::vector<std::string>& c,
     return f;
 }
 
+// Each table row of the page whose opening is `opening`, up to its
+// "</TR>".
+template <class Each>
+void each_row(const std::string& page, std::string_view opening, Each each) {
+    for (std::size_t at = page.find(opening); at != std::string::npos;
+         at = page.find(opening, at + 1)) {
+        const std::size_t end = page.find("</TR>", at);
+        if (end == std::string::npos) return;
+        each(std::string_view(page.data() + at, end - at));
+    }
+}
+
+// The target of the row's first link, as written; nothing without one.
+inline std::optional<std::string> link_target(std::string_view tr) {
+    const std::size_t href = tr.find("<A HREF=\"");
+    if (href == std::string_view::npos) return std::nullopt;
+    const std::size_t value = href + 9;
+    return std::string(tr.substr(value, tr.find('"', value) - value));
+}
+
 }  // namespace detail
 
 // Reads overview.html as written with a history database and a base.
 inline html_overview read_html_overview(const std::string& page) {
     html_overview o;
     o.no_messages = page.find("No inspection messages were generated") != std::string::npos;
-    for (std::size_t at = page.find("<TR>"); at != std::string::npos;
-         at = page.find("<TR>", at + 1)) {
-        const std::size_t end = page.find("</TR>", at);
-        if (end == std::string::npos) break;
-        const std::string_view tr(page.data() + at, end - at);
-        const std::size_t href = tr.find("<A HREF=\"");
+    detail::each_row(page, "<TR>", [&](std::string_view tr) {
         if (tr.find("<b>Total</b>") != std::string_view::npos) {
             o.total = detail::count_cells(detail::cells(tr), o.unread);
-        } else if (href != std::string_view::npos) {
-            const std::size_t value = href + 9;
-            std::string target(tr.substr(value, tr.find('"', value) - value));
-            if (!target.ends_with("-sum.html")) continue;
-            target.resize(target.size() - 9);
-            if (std::optional<figures> f = detail::count_cells(detail::cells(tr), o.unread))
-                o.files.push_back({report_links::detail::percent_decoded(target), *f});
+            return;
         }
-    }
+        std::optional<std::string> target = detail::link_target(tr);
+        if (!target || !target->ends_with("-sum.html")) return;
+        target->resize(target->size() - 9);
+        if (std::optional<figures> f = detail::count_cells(detail::cells(tr), o.unread))
+            o.files.push_back({report_links::detail::percent_decoded(*target), *f});
+    });
     auto bold_number_after = [&](std::string_view heading) -> std::optional<long> {
         const std::size_t at = page.find(heading);
         if (at == std::string::npos) return std::nullopt;
@@ -332,20 +346,14 @@ inline annotations_overview read_annotations_overview(const std::string& page) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.erase(0, 1);
         return s;
     };
-    for (std::size_t at = page.find("  <TR>"); at != std::string::npos;
-         at = page.find("  <TR>", at + 1)) {
-        const std::size_t end = page.find("</TR>", at);
-        if (end == std::string::npos) break;
-        const std::string_view tr(page.data() + at, end - at);
-        const std::size_t href = tr.find("<A HREF=\"");
-        if (href == std::string_view::npos) continue;
+    detail::each_row(page, "  <TR>", [&](std::string_view tr) {
+        std::optional<std::string> target = detail::link_target(tr);
+        if (!target) return;
         std::vector<std::string> c = detail::cells(tr);
         for (std::string& cell : c) cell = trimmed(cell);
-        const std::size_t value = href + 9;
-        std::string target(tr.substr(value, tr.find('"', value) - value));
-        if (c.size() != first + 3 * per_kind || !target.ends_with("-annots.html")) {
+        if (c.size() != first + 3 * per_kind || !target->ends_with("-annots.html")) {
             o.unread.emplace_back(tr);
-            continue;
+            return;
         }
         annotation_row r;
         r.mark = !o.deltas               ? ' '
@@ -353,8 +361,8 @@ inline annotations_overview read_annotations_overview(const std::string& page) {
                  : c[0] == "+&nbsp;"     ? '+'
                  : c[0] == "&nbsp&nbsp;" ? ' '
                                          : '?';
-        target.resize(target.size() - 12);
-        r.path = report_links::detail::percent_decoded(target);
+        target->resize(target->size() - 12);
+        r.path = report_links::detail::percent_decoded(*target);
         bool read = r.mark != '?';
         for (std::size_t k = 0; k < 3 && read; ++k) {
             const std::size_t at = first + per_kind * k;
@@ -373,7 +381,7 @@ inline annotations_overview read_annotations_overview(const std::string& page) {
             o.rows.push_back(r);
         else
             o.unread.emplace_back(tr);
-    }
+    });
     return o;
 }
 
