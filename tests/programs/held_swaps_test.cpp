@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,15 @@ template <class Is>
 std::size_t first_call(const std::vector<system_call>& record, std::size_t from, Is is) {
     while (from < record.size() && !is(record[from])) ++from;
     return from;
+}
+
+// The index of the last call of the record before `until` that `is`
+// takes, or the record's size.
+template <class Is>
+std::size_t last_call(const std::vector<system_call>& record, std::size_t until, Is is) {
+    for (std::size_t i = std::min(until, record.size()); i > 0; --i)
+        if (is(record[i - 1])) return i - 1;
+    return record.size();
 }
 
 // Copies the tree with the modes of its folders and files.
@@ -219,11 +229,9 @@ TEST_F(RunsHeldAtSystemCalls, AFolderSwappedAwayAndPutBackIsNamed) {
     ASSERT_LT(look, record.size());
     // (c): the first call on the message directory itself after the last
     // page made in the html folder.
-    std::size_t last_page = record.size();
-    for (std::size_t i = 0; i < record.size(); ++i)
-        if (record[i].call == "openat" && names_below(record[i], html) &&
-            (record[i].arguments[2] & O_CREAT) != 0)
-            last_page = i;
+    const std::size_t last_page = last_call(record, record.size(), [&](const system_call& c) {
+        return c.call == "openat" && names_below(c, html) && (c.arguments[2] & O_CREAT) != 0;
+    });
     ASSERT_LT(last_page, record.size());
     const std::size_t after_pages = first_call(record, last_page, [&](const system_call& c) {
         return !c.names.empty() && c.names.front() == messages().string();
@@ -304,10 +312,9 @@ TEST_F(RunsHeldAtSystemCalls, TheDatabaseMovedToSaveIsTheOneTheRunRead) {
     write_inspection(3);
     keep_start();
     const std::vector<system_call> record = record_of_a_rerun();
-    std::size_t last_sync = record.size();
-    for (std::size_t i = 0; i < record.size(); ++i)
-        if (record[i].call == "fsync" && record[i].names.front() == (database() / "temp").string())
-            last_sync = i;
+    const std::size_t last_sync = last_call(record, record.size(), [&](const system_call& c) {
+        return c.call == "fsync" && c.names.front() == (database() / "temp").string();
+    });
     ASSERT_LT(last_sync, record.size());
 
     for (const row& r : rows) {
@@ -368,9 +375,9 @@ TEST_F(RunsHeldAtSystemCalls, TheNewSetIsWrittenOnlyIntoTheTempTheRunMade) {
     const std::size_t first_file = first_call(
         record, 0, [&](const system_call& c) { return creates(c) && names_below(c, temp); });
     ASSERT_LT(first_file, record.size());
-    std::size_t opening = record.size();
-    for (std::size_t i = 0; i < first_file; ++i)
-        if (opens(record[i]) && record[i].names.front() == temp.string()) opening = i;
+    const std::size_t opening = last_call(record, first_file, [&](const system_call& c) {
+        return opens(c) && c.names.front() == temp.string();
+    });
     ASSERT_LT(opening, record.size());
     const std::size_t moving_db = first_call(record, first_file, [&](const system_call& c) {
         return c.call.starts_with("rename") && c.names.front() == db.string();
@@ -440,11 +447,9 @@ TEST_F(RunsHeldAtSystemCalls, TheSetReadIsTheDatabaseTheRunOpened) {
         return c.call == "mkdirat" && c.names.front() == (database() / "temp").string();
     });
     ASSERT_LT(making_temp, record.size());
-    std::size_t reading = record.size();
-    for (std::size_t i = 0; i < making_temp; ++i)
-        if (opens(record[i]) &&
-            record[i].names.front() == (db / "Current_Inspection_Id.xml").string())
-            reading = i;
+    const std::size_t reading = last_call(record, making_temp, [&](const system_call& c) {
+        return opens(c) && c.names.front() == (db / "Current_Inspection_Id.xml").string();
+    });
     ASSERT_LT(reading, record.size());
 
     for (const row& r : rows) {
@@ -500,9 +505,8 @@ TEST_F(RunsHeldAtSystemCalls, TheAnnotationReportIsWrittenOnlyWhereTrindleWrote)
                    (c.names.front() == folder.string() || names_below(c, folder));
         });
         ASSERT_LT(reaching, record.size());
-        std::size_t child_ended = record.size();
-        for (std::size_t i = 0; i < record.size(); ++i)
-            if (record[i].process == 1) child_ended = i;
+        const std::size_t child_ended =
+            last_call(record, record.size(), [](const system_call& c) { return c.process == 1; });
         const std::size_t after_child =
             first_call(record, child_ended, [](const system_call& c) { return c.process == 0; });
         ASSERT_LT(after_child, record.size());
@@ -591,9 +595,9 @@ TEST_F(RunsHeldAtSystemCalls, TheSetSyncedIsTheOneTheRunWrote) {
     const fs::path temp = database() / "temp";
     const fs::path own = database() / "temp.own";
     const std::vector<system_call> record = record_of_a_rerun();
-    std::size_t last_made = record.size();
-    for (std::size_t i = 0; i < record.size(); ++i)
-        if (creates(record[i]) && names_below(record[i], temp)) last_made = i;
+    const std::size_t last_made = last_call(record, record.size(), [&](const system_call& c) {
+        return creates(c) && names_below(c, temp);
+    });
     ASSERT_LT(last_made, record.size());
     const std::size_t syncing = first_call(record, last_made + 1, [&](const system_call& c) {
         return opens(c) && names_below(c, temp);
