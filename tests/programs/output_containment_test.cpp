@@ -168,6 +168,7 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         std::string value;
         std::string why;
     };
+    const std::string too_long = "a part of a path too long for the report's file names";
     const std::vector<row> rows = {
         {"Nick_Name", "../../../x/victim", "a file name holds no path separator"},
         {"Nick_Name", "..", "not a file name"},
@@ -178,6 +179,10 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         {"Package_Name", outside_dir.string(),
          "an absolute path; a package is a folder path relative to the output"},
         {"File_Name", dir.file("src/.."), "does not end in a file name"},
+        // Names no page of the file could be named after.
+        {"File_Name", dir.file("src/" + std::string(300, 'W') + ".java"), too_long},
+        {"Nick_Name", std::string(300, 'W') + ".java", too_long},
+        {"Package_Name", "com/" + std::string(300, 'p'), too_long},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());

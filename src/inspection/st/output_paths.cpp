@@ -27,6 +27,8 @@ std::string shown(std::string_view value) {
     return result;
 }
 
+constexpr const char* too_long = "a part of a path too long for the report's file names";
+
 [[noreturn]] void refuse(std::string_view attribute, std::string_view value, std::string_view why) {
     std::string message(attribute);
     message += "=\"";
@@ -37,9 +39,10 @@ std::string shown(std::string_view value) {
 }
 
 // What is wrong with one part of a path, or null when nothing is.
-const char* fault_of_part(std::string_view part) {
+const char* fault_of_part(std::string_view part, std::size_t longest) {
     if (part.empty()) return "an empty part of a path";
     if (part == "." || part == "..") return "a part of a path that leads out of its folder";
+    if (part.size() > longest) return too_long;
     return nullptr;
 }
 
@@ -95,44 +98,54 @@ void reset() {
     utils::output::guarded_folders::reset_guarded_folders();
 }
 
-void check_package_name(std::string_view package_name) {
-    constexpr std::string_view attribute = "Package_Name";
-    if (package_name.empty()) return;  // no package
-    if (package_name.find('\0') != std::string_view::npos)
-        refuse(attribute, package_name, "holds a NUL character");
+const char* package_name_fault(std::string_view package_name) {
+    if (package_name.empty()) return nullptr;  // no package
+    if (package_name.find('\0') != std::string_view::npos) return "holds a NUL character";
     if (package_name.front() == '/')
-        refuse(attribute, package_name,
-               "an absolute path; a package is a folder path relative to the output");
+        return "an absolute path; a package is a folder path relative to the output";
     // Each part between '/' is a folder's name, ruled as a nick name is: a
     // backslash and a ':' are characters of it.
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = std::min(package_name.find('/', start), package_name.size());
-        if (const char* fault = fault_of_part(package_name.substr(start, end - start)))
-            refuse(attribute, package_name, fault);
-        if (end == package_name.size()) return;
+        if (const char* fault =
+                fault_of_part(package_name.substr(start, end - start), longest_package_part))
+            return fault;
+        if (end == package_name.size()) return nullptr;
         start = end + 1;
     }
 }
 
-void check_nick_name(std::string_view nick_name) {
-    constexpr std::string_view attribute = "Nick_Name";
-    if (nick_name.find('\0') != std::string_view::npos)
-        refuse(attribute, nick_name, "holds a NUL character");
+const char* nick_name_fault(std::string_view nick_name) {
+    if (nick_name.find('\0') != std::string_view::npos) return "holds a NUL character";
     // A backslash is a character of a file name here, as for the file system.
-    if (nick_name.find('/') != std::string_view::npos)
-        refuse(attribute, nick_name, "a file name holds no path separator");
-    if (nick_name.empty()) refuse(attribute, nick_name, "an empty file name");
-    if (fault_of_part(nick_name) != nullptr) refuse(attribute, nick_name, "not a file name");
+    if (nick_name.find('/') != std::string_view::npos) return "a file name holds no path separator";
+    if (nick_name.empty()) return "an empty file name";
+    if (const char* fault = fault_of_part(nick_name, longest_file_name))
+        return fault == too_long ? fault : "not a file name";
+    return nullptr;
+}
+
+const char* file_name_fault(std::string_view file_name) {
+    if (file_name.find('\0') != std::string_view::npos) return "holds a NUL character";
+    const std::string last = utils::files::last_part(file_name);
+    if (last.empty()) return "does not end in a file name";
+    if (const char* fault = fault_of_part(last, longest_file_name))
+        return fault == too_long ? fault : "does not end in a file name";
+    return nullptr;
+}
+
+void check_package_name(std::string_view package_name) {
+    if (const char* fault = package_name_fault(package_name))
+        refuse("Package_Name", package_name, fault);
+}
+
+void check_nick_name(std::string_view nick_name) {
+    if (const char* fault = nick_name_fault(nick_name)) refuse("Nick_Name", nick_name, fault);
 }
 
 void check_file_name(std::string_view file_name) {
-    constexpr std::string_view attribute = "File_Name";
-    if (file_name.find('\0') != std::string_view::npos)
-        refuse(attribute, file_name, "holds a NUL character");
-    const std::string last = utils::files::last_part(file_name);
-    if (last.empty() || fault_of_part(last) != nullptr)
-        refuse(attribute, file_name, "does not end in a file name");
+    if (const char* fault = file_name_fault(file_name)) refuse("File_Name", file_name, fault);
 }
 
 std::string relative_page_path(std::string_view package_name, std::string_view file_name) {

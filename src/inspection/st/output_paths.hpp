@@ -14,13 +14,16 @@
 // A package name is a relative folder path: parts between '/' that are
 // neither empty, "." nor ".."; it does not begin with '/', and the empty
 // text means no package.  A nick name is one file name: not empty, "." or
-// "..", without a '/'.  In both a backslash and a ':' are characters of a
+// "..", without a '/'.  No part of either is longer than the names made
+// from it can take (longest_package_part, longest_file_name).  In both a
+// backslash and a ':' are characters of a
 // name, as for the file system (a link writes them as "%5C" and "%3A", so a
 // browser takes neither for a separator or a scheme).  The last part of a
 // File_Name is the text after its last '/'.  No name holds a NUL
 // character.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -67,12 +70,28 @@ const run_paths& current();
 // or held (utils::output::guarded_folders::reset_guarded_folders).
 void reset();
 
-// The checks of the names that come from the input; each raises
-// CONSTRAINT_ERROR with `Attribute="value": why`.
+// The longest nick name, or last part of a file name: a file's pages and
+// listing take their names from it, and may add "~", sixteen hexadecimal
+// digits, "~" and a count of up to ten digits (to tell apart files whose
+// names meet) and a suffix of up to 14 bytes ("-frameset.html"), which must
+// stay within the 255 bytes a name of the file system can have.
+inline constexpr std::size_t longest_file_name = 255 - 42;
+// The longest part of a package name: a package's folder may add "~" and
+// eight hexadecimal digits to it (to tell it from a page).
+inline constexpr std::size_t longest_package_part = 255 - 9;
+
+// The rules of the names that come from the input, wherever they come
+// from (a message file, the history database): what is wrong with the name
+// as a package name, a nick name or a source file's name, or null when
+// nothing is.  The last part of a source file's name (what its pages are
+// named after) must be a file name.
+const char* package_name_fault(std::string_view package_name);
+const char* nick_name_fault(std::string_view nick_name);
+const char* file_name_fault(std::string_view file_name);
+// The same as checks; each raises CONSTRAINT_ERROR with
+// `Attribute="value": why`.
 void check_package_name(std::string_view package_name);
 void check_nick_name(std::string_view nick_name);
-// The last part of a source file's name (what its pages are named after)
-// must be a file name.
 void check_file_name(std::string_view file_name);
 
 // The page path of a source file relative to the html folder, without
