@@ -20,7 +20,17 @@
 // take a range from an "Ids" or "Id_Range" child or from the record element
 // itself, bounds spelled Low / Insp_Id_Low and High / Insp_Id_High; they
 // keep only the ids of the stored window (xml_readers::kept_ids).  An "Ids"
-// before any record element fails the read.
+// before any record element fails the read.  In a stored set that is
+// opened, every range gives both bounds, the low one not above the high
+// one, both within the stored inspections: a range that lacks a bound or
+// holds no id would leave its record without those inspections.
+//
+// A record is read from one element.  An element that names a record read
+// before (the same identity: the same Name, the same key, ...) may add ids
+// to its range, as older writers spread a record's range over several
+// elements, and nothing else: in a stored set that is opened, one that gives
+// the record another value, or an id that another record has, fails the
+// read, since the next write would keep one of the two.
 //
 // The columns of an attribute table:
 // - name: as written;
@@ -49,9 +59,12 @@ namespace db::xml::database::record_formats {
 enum class conversion : std::uint8_t {
     TEXT,            // the text, escaped; interned when read
     TEXT_OR_EMPTY,   // a text not given is written as ""; "" reads as not given
+    FILE_NAME,       // a text whose last part names a file's pages (st::output_paths)
+    PACKAGE_NAME,    // a text that is a package's folder path (st::output_paths)
     NATURAL,         // decimal, 0 .. 2**31-1
+    ID,              // a record's id: decimal, 0 .. 2**31-2; 2**31-1 means none
     INDEX,           // a position counted from 1: decimal, 0 .. 2**31-1, given from 1
-    INSPECTION_ID,   // decimal, 1 .. 2**31-1
+    INSPECTION_ID,   // decimal, 1 .. 2**31-2; 2**31-1 means none
     BOOLEAN,         // "TRUE" / "FALSE"; read in any letter case
     LINE,            // the line of a position: decimal, 0 .. 2097151 (not given)
     COLUMN,          // the column of a position: decimal, 1 .. 2047 (not given)
@@ -63,8 +76,10 @@ enum class conversion : std::uint8_t {
 // What a record must hold is declared here once, for the writers and the
 // readers alike: a REQUIRED value that is not given (is_given) fails the
 // write, and a record read from a stored set that is opened without it
-// fails the read, so that no set is opened that cannot be written back.
-// Read on its own, a file may lack it.
+// (its attribute left out, unless the attribute's `left_out` says the
+// writer leaves it out, or its value not given) fails the read, so that no
+// set is opened that cannot be written back.  Read on its own, a file may
+// lack it.
 enum class presence : std::uint8_t {
     REQUIRED,    // every record holds it; written always
     ALWAYS,      // written always; a value not given is written as it is (0, "", FALSE)
@@ -85,15 +100,22 @@ struct value {
     spelling text = utils::spellings::no_spelling;
 };
 
-// Whether the value is given: a text not null, an index from 1, an
-// inspection id, TRUE, a column; every other number is.
+// Whether the conversion is one of a text.
+constexpr bool is_text(conversion how) {
+    return how == conversion::TEXT || how == conversion::TEXT_OR_EMPTY ||
+           how == conversion::FILE_NAME || how == conversion::PACKAGE_NAME;
+}
+
+// Whether the value is given: a text not null, an index from 1, an id or
+// inspection id other than the one that means none, TRUE, a column; every
+// other number is.
 inline bool is_given(conversion how, const value& v) {
+    if (is_text(how)) return utils::spellings::is_proper_spelling(v.text);
     switch (how) {
-        case conversion::TEXT:
-        case conversion::TEXT_OR_EMPTY:
-            return utils::spellings::is_proper_spelling(v.text);
         case conversion::INDEX:
             return v.number >= 1;
+        case conversion::ID:
+            return v.number != no_id;
         case conversion::INSPECTION_ID:
             return v.number != no_inspection_id;
         case conversion::BOOLEAN:
@@ -262,10 +284,11 @@ inline constexpr attribute<inspection_record> inspection_attributes[] = {
 inline constexpr record_format<inspection_record> inspection_format{
     "Inspection_Records", "Inspection_Record", inspection_attributes, false};
 
-// Source_Files.xml.  A record is stored under its Name (required).
+// Source_Files.xml.  A record is stored under its Name (required), whose
+// last part names the file's pages.
 inline constexpr attribute<source_file_record> source_file_attributes[] = {
-    {"Name", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&source_file_record::file_name>()},
-    {"File_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_id>()},
+    {"Name", C::FILE_NAME, P::REQUIRED, R::ON_ENTRY, field<&source_file_record::file_name>()},
+    {"File_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_id>()},
     {"Lang", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED, field<&source_file_record::language>()},
     {"Orig_File", C::TEXT, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      field<&source_file_record::original_source_name>()},
@@ -274,15 +297,16 @@ inline constexpr record_format<source_file_record> source_file_format{"Source_Fi
                                                                       source_file_attributes, true};
 
 // Source_History.xml: the versions of the source files, stored under
-// (Src_Id, Tstamp); Src_Id must name a loaded source file.
+// (Src_Id, Tstamp); Src_Id must name a loaded source file.  Pkg is the
+// folder path of the version's pages.
 inline constexpr attribute<source_history_record> source_history_attributes[] = {
-    {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::source_id>()},
-    {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::history_id>()},
+    {"Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::source_id>()},
+    {"Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::history_id>()},
     {"Tstamp", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&source_history_record::file_timestamp>()},
     // A version whose revision is not known yet.
     {"Rev", C::TEXT_OR_EMPTY, P::ALWAYS, R::SET_WHEN_GIVEN,
      field<&source_history_record::revision_number>()},
-    {"Pkg", C::TEXT, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
+    {"Pkg", C::PACKAGE_NAME, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
      field<&source_history_record::package_name>()},
     {"Lines", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN,
      field<&source_history_record::number_of_lines>()},
@@ -296,7 +320,7 @@ inline constexpr record_format<source_history_record> source_history_format{
 // was generated from, which in a stored set that is opened must be loaded.
 inline constexpr attribute<gen_file_record> gen_file_attributes[] = {
     {"Name", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&gen_file_record::file_name>()},
-    {"Src_Id", C::NATURAL, P::ALWAYS, R::SET_WHEN_GIVEN, field<&gen_file_record::source_id>()},
+    {"Src_Id", C::ID, P::ALWAYS, R::SET_WHEN_GIVEN, field<&gen_file_record::source_id>()},
     {"Tstamp", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&gen_file_record::file_timestamp>()},
 };
 inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files", "Gen_File",
@@ -307,7 +331,7 @@ inline constexpr record_format<gen_file_record> gen_file_format{"Generated_Files
 inline constexpr attribute<message_locator_record> locator_attributes[] = {
     {"Proc", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY, field<&message_locator_record::proc>()},
     {"Module", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&message_locator_record::module>()},
-    {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_locator_record::locator_id>()},
+    {"Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_locator_record::locator_id>()},
 };
 inline constexpr record_format<message_locator_record> locator_format{"Message_Locators", "Locator",
                                                                       locator_attributes, false};
@@ -328,7 +352,7 @@ inline constexpr attribute<message_record> message_attributes[] = {
     {"Msg", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&message_record::message>()},
     {"Kind", C::MESSAGE_KIND, P::ALWAYS, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::message_kind>()},
-    {"Loc_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+    {"Loc_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::locator_id>()},
     {"Exception_Id", C::TEXT, P::WHEN_GIVEN, R::ON_ENTRY,
      field<&message_record::message_exception_id>()},
@@ -339,8 +363,8 @@ inline constexpr attribute<message_record> message_attributes[] = {
     {"Key", C::TEXT, P::REQUIRED, R::ON_ENTRY,
      field<&message_record::message_key, &message_key_record::key>(), key_is_the_text},
     {"Key_Seq", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_key_seq>()},
-    {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_id>()},
-    {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_record::source_id>()},
+    {"Msg_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_record::message_id>()},
+    {"Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_record::source_id>()},
 };
 inline bool annotation_never_written(const message_record& r) {
     using be::be_messages::be_message_subkind;
@@ -367,14 +391,14 @@ inline constexpr record_format<message_record> message_format{
 // passed over; Src_Id must name a loaded source version.  Idx is the
 // occurrence's place among the messages of its file version, from 1.
 inline constexpr attribute<message_history_record> history_message_attributes[] = {
-    {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::message_id>()},
+    {"Msg_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::message_id>()},
     {"Table", C::MESSAGE_TABLE, P::ALWAYS, R::ON_ENTRY,
      field<&message_history_record::annotation_or_error>()},
 };
 inline constexpr attribute<message_history_record> occurrence_attributes[] = {
-    {"Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+    {"Hist_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&message_history_record::message_history_id>()},
-    {"Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::history_id>()},
+    {"Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::history_id>()},
     {"Line", C::LINE, P::ALWAYS, R::SET_OR_CLEARED, line_of<&message_history_record::srcpos>()},
     {"Col", C::COLUMN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      column_of<&message_history_record::srcpos>()},
@@ -387,8 +411,8 @@ inline constexpr record_format<message_history_record> history_format{"Message_H
 // record whose Msg_Hist_Id names no loaded occurrence is passed over, and
 // fails the read of a stored set that is opened.
 inline constexpr attribute<precondition_record> precondition_attributes[] = {
-    {"Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::precondition_id>()},
-    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+    {"Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&precondition_record::precondition_id>()},
+    {"Msg_Hist_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_record::message_history_id>()},
     {"Pre_Index", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_record::precondition_index>()},
@@ -402,11 +426,11 @@ inline constexpr record_format<precondition_record> precondition_format{
 inline constexpr attribute<precondition_check_record> precondition_check_attributes[] = {
     {"Pre_Idx", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_index>()},
-    {"Msg_Hist_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+    {"Msg_Hist_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::message_history_id>()},
     {"Callee_Module", C::TEXT, P::REQUIRED, R::ON_ENTRY,
      field<&precondition_check_record::callee_module>()},
-    {"Callee_Src_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY,
+    {"Callee_Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_history_id>()},
     {"Callee_Line", C::LINE, P::ALWAYS, R::ON_ENTRY,
      line_of<&precondition_check_record::callee_precondition_srcpos>()},
@@ -416,12 +440,13 @@ inline constexpr attribute<precondition_check_record> precondition_check_attribu
 inline constexpr record_format<precondition_check_record> precondition_check_format{
     "Precondition_Checks", "Check", precondition_check_attributes, false};
 
-// Message_Status.xml: a record is taken when both attributes are given.
-// The records a run read are written back as they were read; no run adds
-// any.
+// Message_Status.xml: a record holds both attributes (read on its own, a
+// file's record without both is passed over).  The records a run read are
+// written back as they were read; no run adds any.
 inline constexpr attribute<message_status_record> message_status_attributes[] = {
-    {"Msg_Id", C::NATURAL, P::ALWAYS, R::ON_ENTRY, field<&message_status_record::message_id>()},
-    {"Status", C::MESSAGE_STATUS, P::ALWAYS, R::ON_ENTRY, field<&message_status_record::status>()},
+    {"Msg_Id", C::ID, P::REQUIRED, R::ON_ENTRY, field<&message_status_record::message_id>()},
+    {"Status", C::MESSAGE_STATUS, P::REQUIRED, R::ON_ENTRY,
+     field<&message_status_record::status>()},
 };
 // The statuses as written, in the order of message_status_enum.
 inline constexpr std::string_view message_status_literals[] = {"UNKNOWN", "CHECKED", "SUPPRESSED"};
@@ -433,7 +458,7 @@ inline constexpr record_format<message_status_record> message_status_format{
 template <class Record>
 constexpr bool texts_declared(const record_format<Record>& format) {
     for (const attribute<Record>& a : format.attributes)
-        if (a.how == C::TEXT && a.when == P::ALWAYS) return false;
+        if (is_text(a.how) && a.how != C::TEXT_OR_EMPTY && a.when == P::ALWAYS) return false;
     return true;
 }
 static_assert(texts_declared(id_format) && texts_declared(inspection_format) &&

@@ -56,6 +56,8 @@ void attributes(writer& w, std::string_view element, std::span<const rf::attribu
         if (!written(w, element, a, r, v)) continue;
         switch (a.how) {
             case rf::conversion::TEXT:
+            case rf::conversion::FILE_NAME:
+            case rf::conversion::PACKAGE_NAME:
                 w.attribute(a.name, v.text);
                 break;
             // A version added in this run has no revision yet: "".

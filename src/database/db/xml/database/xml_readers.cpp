@@ -10,6 +10,7 @@
 #include "utils/storage_management/varying_pools.hpp"
 #include "utils/strings.hpp"
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 
 namespace db::xml::database::xml_readers {
 
@@ -182,13 +183,25 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
             return {0, text_spelling(text)};
         case conversion::TEXT_OR_EMPTY:
             return {0, text.empty() ? no_spelling : text_spelling(text)};
+        // The names the pages are named after pass the rules a name read
+        // from a message file passes.
+        case conversion::FILE_NAME:
+            if (const char* fault = st::output_paths::file_name_fault(text))
+                xml_text::bad_value(where, text, std::string("is no source file name: ") + fault);
+            return {0, text_spelling(text)};
+        case conversion::PACKAGE_NAME:
+            if (const char* fault = st::output_paths::package_name_fault(text))
+                xml_text::bad_value(where, text, std::string("is no package name: ") + fault);
+            return {0, text_spelling(text)};
+        case conversion::ID:
+            return {xml_text::to_id(text, 0, where), no_spelling};
         // An index below 1 reads, so that the record can be named when it is
         // refused (check_required).
         case conversion::NATURAL:
         case conversion::INDEX:
             return {xml_text::to_integer(text, 0, utils::natural_last, where), no_spelling};
         case conversion::INSPECTION_ID:
-            return {xml_text::to_integer(text, 1, no_inspection_id, where), no_spelling};
+            return {xml_text::to_id(text, 1, where), no_spelling};
         case conversion::BOOLEAN:
             return {xml_text::to_boolean(text, where) ? 1 : 0, no_spelling};
         // Line 0 is stored by the writers for positions before the first
@@ -252,18 +265,29 @@ void table_reader::take_bound(int m, std::string_view text, bounds& b) const {
     }
 }
 
-void table_reader::add_range(int_set& range, const bounds& b) const {
+void table_reader::check_range(const bounds& b) const {
     const tables& t = db();
+    // A bound left out, or a low bound above the high one, would leave the
+    // record without the inspections the range was written for.
+    if (!b.given()) fail("an inspection range without its low bound");
+    if (b.high == no_inspection_id) fail("an inspection range without its high bound");
+    const std::string ids = std::to_string(b.low) + " .. " + std::to_string(b.high);
+    if (b.low > b.high)
+        fail("inspection ids " + ids + " are no range: the low bound is the higher");
     // Ids beyond the stored window would be taken for the current run's or
     // dropped: the files and the id file do not belong together.
-    if (opening_stored_set()) {
-        const inspection_id_type first = t.current_id_record.first_id;
-        const inspection_id_type high = b.high == no_inspection_id ? b.low : b.high;
-        if (b.low < first || b.low > t.stored_last_id || high > t.stored_last_id)
-            fail("inspection ids " + std::to_string(b.low) + " .. " + std::to_string(high) +
-                 " are outside the stored inspections " + std::to_string(first) + " .. " +
-                 std::to_string(t.stored_last_id));
-    }
+    const inspection_id_type first = t.current_id_record.first_id;
+    if (b.low < first || b.high > t.stored_last_id)
+        fail("inspection ids " + ids + " are outside the stored inspections " +
+             std::to_string(first) + " .. " + std::to_string(t.stored_last_id));
+}
+
+void table_reader::add_range(int_set& range, const bounds& b) const {
+    const tables& t = db();
+    if (opening_stored_set())
+        check_range(b);
+    else if (!b.given())
+        return;
     const kept_window window{t.current_id_record.first_id, current_id(), ignore_id_};
     if (kept_window_ != window) {
         kept_window_ = window;
@@ -435,6 +459,42 @@ void check_stored(const table_reader& reader, const gen_file_record& r) {
                          utils::strings::printable_image(text(r.file_name)) + " is not loaded");
 }
 
+// The record that already has the id a record read gives, and what the
+// id is called; by default a record kind has no id of its own.
+struct id_holder {
+    const void* record = nullptr;
+    std::string_view what;
+    std::int32_t id = no_id;
+};
+template <class Mappings>
+id_holder holder(const typename Mappings::mapping& m, std::int32_t id, std::string_view what) {
+    auto* const* r = Mappings::lookup_optional_cptr(m, id);
+    return {r != nullptr ? *r : nullptr, what, id};
+}
+template <class Record>
+id_holder holder_of_id(const Record&) {
+    return {};
+}
+id_holder holder_of_id(const source_file_record& r) {
+    return holder<id_to_source_file_mappings>(db().id_to_source_file_mapping, r.file_id,
+                                              "source file id");
+}
+id_holder holder_of_id(const source_history_record& r) {
+    return holder<id_to_source_history_mappings>(db().id_to_source_history_mapping, r.history_id,
+                                                 "version id");
+}
+id_holder holder_of_id(const message_locator_record& r) {
+    return holder<id_to_message_locator_mappings>(db().id_to_message_locator_mapping, r.locator_id,
+                                                  "locator id");
+}
+id_holder holder_of_id(const message_record& r) {
+    return holder<id_to_message_mappings>(db().id_to_message_mapping, r.message_id, "message id");
+}
+id_holder holder_of_id(const precondition_record& r) {
+    return holder<id_to_precondition_mappings>(db().id_to_precondition_mapping, r.precondition_id,
+                                               "precondition id");
+}
+
 // Takes the record's ids out of the id mappings.  By default a record kind
 // has none.
 template <class Record>
@@ -477,6 +537,22 @@ auto record_reader<Format, Tables>::include(const record& r) -> record* {
 }
 
 template <const auto& Format, class Tables>
+template <class Table>
+auto record_reader<Format, Tables>::include_checked(const record& r, given_set given,
+                                                    const Table& table, std::string_view element)
+    -> record* {
+    if (!opening_stored_set()) return include(r);
+    const id_holder id = holder_of_id(r);
+    const std::size_t before = added_.size();
+    record* stored = include(r);
+    if (added_.size() == before)
+        check_repeat(table, *stored, r, given, element);
+    else if (id.record != nullptr && id.record != stored)
+        fail(std::string(id.what) + " " + std::to_string(id.id) + " is given to two records");
+    return stored;
+}
+
+template <const auto& Format, class Tables>
 bool record_reader<Format, Tables>::range_element(std::string_view qname, const attributes& attrs) {
     if constexpr (!Format.ranged) {
         return false;
@@ -490,7 +566,7 @@ bool record_reader<Format, Tables>::range_element(std::string_view qname, const 
             take_bound(m, attrs.get_value(i), b);
         }
         if (current_ != nullptr) {
-            if (b.given()) add_range(current_->inspection_range, b);
+            add_range(current_->inspection_range, b);
         } else if (!seen_record_) {
             fail("range before any record");
         }
@@ -523,17 +599,13 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
     }
     if (opening_stored_set()) check_required(Format.attributes, r, given, qname);
     if (!admit(*this, r, given)) return;
-    record* stored = include(r);
+    record* stored = include_checked(r, given, Format.attributes, qname);
     set_stored(Format.attributes, *stored, r, given);
     if (opening_stored_set()) check_stored(*this, *stored);
     if constexpr (Format.ranged) {
         current_ = stored;
         seen_record_ = true;
-        // A record element without a range gives the record none.
-        if (!b.given())
-            stored->inspection_range = utils::arithmetic::int_sets::empty_set;
-        else
-            add_range(stored->inspection_range, b);
+        if (b.any()) add_range(stored->inspection_range, b);
     }
 }
 
@@ -547,7 +619,14 @@ void record_reader<Format, Tables>::roll_back() {
 
 void message_reader::start_element(std::string_view qname, const attributes& attrs) {
     if (range_element(qname, attrs)) return;
-    if (qname != rf::message_format.element || attrs.get_length() == 0) return;
+    if (qname != rf::message_format.element) return;
+    // An element without attributes is passed over, and the ranges after it
+    // with it; in a stored set that is opened it is a record that lacks
+    // what every message holds.
+    if (attrs.get_length() == 0 && !opening_stored_set()) {
+        current_ = nullptr;
+        return;
+    }
     bounds b;
     message_record r;
     given_set given = 0;
@@ -622,9 +701,9 @@ void message_reader::start_element(std::string_view qname, const attributes& att
         const std::string key = rewrite_legacy_key(stored, r.message_key.message_kind);
         if (key != stored) r.message_key.key = intern(key);
     }
-    current_ = include(r);
+    current_ = include_checked(r, given, rf::message_format.attributes, qname);
     seen_record_ = true;
-    if (b.given()) add_range(current_->inspection_range, b);
+    if (b.any()) add_range(current_->inspection_range, b);
 }
 
 void message_reader::roll_back() {
@@ -641,14 +720,18 @@ void message_reader::roll_back() {
 void message_history_reader::start_element(std::string_view qname, const attributes& attrs) {
     if (range_element(qname, attrs)) return;
     if (qname == "Msg" || qname == "Msg_History") {
-        if (attrs.get_length() == 0) return;
         seen_record_ = true;
         message_known_ = false;
         current_ = nullptr;
+        // Passed over, with what follows it, unless a stored set is opened,
+        // which holds no message without its id.
+        if (attrs.get_length() == 0 && !opening_stored_set()) return;
         // The message's attributes; those of an occurrence on a short form
         // are read below.
         given_set given = 0;
         meanings_.clear();
+        // What one "Msg" leaves out is not taken from the one before.
+        message_ = message_history_record{};
         for (int i = 0; i < attrs.get_length(); ++i) {
             const std::string_view name = attrs.get_qname(i);
             const int m = history_meaning(element_group::RECORD, i, name);
@@ -669,6 +752,9 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         return;
     }
     if (qname == rf::history_format.element) {
+        // Of a stored set that is opened every occurrence is read: one
+        // before any "Msg" names no message.
+        if (!message_known_ && opening_stored_set()) fail("Hist before any Msg");
         seen_record_ = true;
         current_ = nullptr;
         history(qname, attrs, nullptr);
@@ -739,11 +825,22 @@ void message_history_reader::history(std::string_view element, const attributes&
             fail("message " + std::to_string(r.message_id) +
                  " of a message history is given under two tables");
     }
+    // The occurrences of a message are looked for under the table that
+    // holds it: one under another table would be counted nowhere.  Its
+    // other occurrences share the first one's table.
+    if (opening_stored_set() && message_history_sets::is_empty(*occurrences)) {
+        const message_record* m =
+            *id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping, r.message_id);
+        if (messages_tables::lookup(messages_table(r.annotation_or_error), *m) != m)
+            fail("message " + std::to_string(r.message_id) +
+                 " of a message history is not stored in the table of its Table " +
+                 std::to_string(static_cast<int>(r.annotation_or_error)));
+    }
     if (opening_stored_set()) check_required(rf::occurrence_attributes, r, given, element);
-    current_ = include(r);
+    current_ = include_checked(r, given, rf::occurrence_attributes, element);
     set_stored(rf::occurrence_attributes, *current_, r, given);
     message_history_sets::include(*occurrences, current_->message_history_id);
-    if (b.given()) add_range(current_->inspection_range, b);
+    if (b.any()) add_range(current_->inspection_range, b);
 }
 
 // ------------------------------------------------------------ reading a file

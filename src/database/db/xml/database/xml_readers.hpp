@@ -78,10 +78,13 @@ public:
     static bool opening_stored_set() { return the_tables().stored_last_id != no_inspection_id; }
 
 protected:
+    // The bounds of an inspection range as an element gave them; an id
+    // read is never no_inspection_id, which so means a bound not given.
     struct bounds {
         inspection_id_type low = no_inspection_id;
         inspection_id_type high = no_inspection_id;
         bool given() const { return low != no_inspection_id; }
+        bool any() const { return given() || high != no_inspection_id; }
     };
 
     // The position of the attribute named `name` in the table (an array or
@@ -124,6 +127,15 @@ protected:
     void check_required(const Table& table, const Record& r, given_set given,
                         std::string_view element) const;
 
+    // Fails the read when a record element names the record `stored`, read
+    // from an element before, and would change it: a value that the element
+    // gives (read into `read`, the attributes `given`), or clears by leaving
+    // it out, other than the stored one.  The range is not compared: the
+    // elements of one record may each give a part of it.
+    template <class Table, class Record>
+    void check_repeat(const Table& table, const Record& stored, const Record& read, given_set given,
+                      std::string_view element) const;
+
     // What an attribute name stands for, in a numbering of the reader's
     // own: an attribute's position in a table plus the table's base, or a
     // bound (`bound_meaning`); negative when nothing declares it.
@@ -147,8 +159,13 @@ protected:
     // comparison; `resolve` must depend on the name alone.
     template <class Resolve>
     int meaning(element_group group, int position, std::string_view name, Resolve&& resolve);
-    // Adds the kept ids of the bounds to `range`.
+    // Adds the kept ids of the bounds to `range`.  While a stored set is
+    // opened, the bounds must be a range (check_range); read on its own, a
+    // range without its low bound adds nothing.
     void add_range(int_set& range, const bounds& b) const;
+    // Fails the read unless the bounds give both ids, the low one not above
+    // the high one, within the stored inspections.
+    void check_range(const bounds& b) const;
     [[noreturn]] void unknown(std::string_view name, std::string_view element) const;
     [[noreturn]] void fail(std::string_view what) const;
 
@@ -221,10 +238,14 @@ void table_reader::check_required(const Table& table, const Record& r, given_set
         const rf::attribute<Record>& a = table[i];
         if (a.when != rf::presence::REQUIRED) continue;
         const rf::value v = a.field.get(r);
-        if (rf::is_given(a.how, v)) continue;
+        const bool left_out = (given >> i & 1u) == 0;
+        // An attribute the writers leave out, such as a key that is the
+        // message's text, is given by the record.
+        if (rf::is_given(a.how, v) && (!left_out || (a.left_out != nullptr && a.left_out(r))))
+            continue;
         std::string what(element);
         what += ' ';
-        if ((given >> i & 1u) == 0) {
+        if (left_out) {
             what += "without ";
             what += a.name;
         } else {
@@ -233,6 +254,26 @@ void table_reader::check_required(const Table& table, const Record& r, given_set
             what += a.how == rf::conversion::INDEX ? " is below 1" : " is not given";
         }
         fail(what);
+    }
+}
+
+template <class Table, class Record>
+void table_reader::check_repeat(const Table& table, const Record& stored, const Record& read,
+                                given_set given, std::string_view element) const {
+    namespace rf = record_formats;
+    Record after = stored;
+    set_stored(table, after, read, given);
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const rf::attribute<Record>& a = table[i];
+        const rf::value was = a.field.get(stored);
+        const rf::value now = a.field.get((given >> i & 1u) != 0 ? read : after);
+        if (now.number == was.number && now.text == was.text) continue;
+        const auto image = [&a](const rf::value& v) {
+            return rf::is_text(a.how) ? "\"" + utils::strings::printable_image(text(v.text)) + "\""
+                                      : std::to_string(v.number);
+        };
+        fail(std::string(element) + " repeats a record read before with another " +
+             std::string(a.name) + ": " + image(now) + " for " + image(was));
     }
 }
 
@@ -311,6 +352,13 @@ public:
 protected:
     // The stored record of `r`, noted for a roll back.
     record* include(const record& r);
+    // The same; while a stored set is opened, `r` (read from `element`,
+    // which gave the attributes `given` of `table`) must not change a
+    // record read before (check_repeat) nor give a new record an id that
+    // another one has.
+    template <class Table>
+    record* include_checked(const record& r, given_set given, const Table& table,
+                            std::string_view element);
     // The range of an "Ids" or "Id_Range" element goes to the current
     // record; before any record element the read fails.  Records without
     // ranges take no range element (false).

@@ -43,12 +43,6 @@ std::string where_image(const place& where) {
            std::to_string(input_sources::streams::current_line()) + ": " + attribute;
 }
 
-[[noreturn]] void bad_value(const place& where, std::string_view text, std::string_view what) {
-    utils::exceptions::raise_exception<utils::constraint_error>(
-        where_image(where) + " \"" + utils::strings::printable_image(text) + "\" " +
-        std::string(what));
-}
-
 std::string_view trimmed(std::string_view t) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!t.empty() && blank(t.front())) t.remove_prefix(1);
@@ -57,6 +51,12 @@ std::string_view trimmed(std::string_view t) {
 }
 
 }  // namespace
+
+[[noreturn]] void bad_value(const place& where, std::string_view text, std::string_view what) {
+    utils::exceptions::raise_exception<utils::constraint_error>(
+        where_image(where) + " \"" + utils::strings::printable_image(text) + "\" " +
+        std::string(what));
+}
 
 bool append_escaped(std::string& out, std::string_view value) {
     const std::size_t start = out.size();
@@ -251,6 +251,13 @@ std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t hi
     const std::int32_t value = to_integer(text, where);
     if (value < low || value > high)
         bad_value(where, text, "is outside " + std::to_string(low) + " .. " + std::to_string(high));
+    return value;
+}
+
+std::int32_t to_id(std::string_view text, std::int32_t low, const place& where) {
+    const std::int32_t value = to_integer(text, low, no_id, where);
+    if (value == no_id)
+        bad_value(where, text, "is the value that means none, which no stored record has");
     return value;
 }
 

@@ -105,8 +105,13 @@ std::int32_t to_integer(std::string_view text, const place& where);
 // The same, at least `low` and at most `high`.
 std::int32_t to_integer(std::string_view text, std::int32_t low, std::int32_t high,
                         const place& where);
+// An id: a decimal integer from `low` that is not no_id, the value that
+// means none, which no stored record has.
+std::int32_t to_id(std::string_view text, std::int32_t low, const place& where);
 // "TRUE" or "FALSE" in any letter case, blanks around allowed.
 bool to_boolean(std::string_view text, const place& where);
+// CONSTRAINT_ERROR "<file>:<line>: <ATTRIBUTE> \"<text>\" <what>".
+[[noreturn]] void bad_value(const place& where, std::string_view text, std::string_view what);
 // CONSTRAINT_ERROR "<file>:<line>: <what>" at the parser's current line.
 [[noreturn]] void fail(std::string_view file_name, std::string_view what);
 

@@ -11,6 +11,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/stored_records.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/exceptions.hpp"
 
@@ -692,6 +693,84 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Precondition_Checks>\n<Check Pre_Idx=\"1\" Msg_Hist_Id=\"9\" Callee_Src_Id=\"0\" "
          "Callee_Line=\"4\" Callee_Module=\"P\"/>\n</Precondition_Checks>\n",
          "Precondition_Checks.xml:3: history 9 of a precondition check is not loaded"},
+        {"a range without its low bound",
+         [](const std::string& n) {
+             xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
+         },
+         "Source_Files.xml",
+         "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"1\">\n<Ids High=\"2\"/>\n"
+         "</Source>\n</Source_Files>\n",
+         "Source_Files.xml:4: an inspection range without its low bound"},
+        {"a range without its high bound, on the record",
+         [](const std::string& n) {
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
+         },
+         "Error_Messages.xml",
+         "<Messages>\n<Message Msg=\"y\" Kind=\"36\" Loc_Id=\"0\" Key_Seq=\"0\" Msg_Id=\"1\" "
+         "Src_Id=\"0\" Insp_Id_Low=\"1\"/>\n</Messages>\n",
+         "Error_Messages.xml:3: an inspection range without its high bound"},
+        {"a range whose low bound is the higher",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" "
+         "Line=\"1\" Idx=\"1\">\n<Ids Low=\"2\" High=\"1\"></Ids>\n</Msg>\n</Message_History>\n",
+         "Message_History.xml:4: inspection ids 2 .. 1 are no range: the low bound is the higher"},
+        {"occurrences under the table of another message",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"1\" Hist_Id=\"4\" Src_Id=\"0\" "
+         "Line=\"1\" Idx=\"1\"/>\n</Message_History>\n",
+         "Message_History.xml:3: message 0 of a message history is not stored in the table of its "
+         "Table 1"},
+        {"an occurrence before any message",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Hist Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" Idx=\"1\"/>\n"
+         "</Message_History>\n",
+         "Message_History.xml:3: Hist before any Msg"},
+        {"a message element without attributes",
+         [](const std::string& n) {
+             xml_files::read(named(db::error_messages_file_name), n, db::no_inspection_id);
+         },
+         "Error_Messages.xml", "<Messages>\n<Message/>\n</Messages>\n",
+         "Error_Messages.xml:3: message 2147483647 names no locator"},
+        {"a source file given again with another id",
+         [](const std::string& n) {
+             xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
+         },
+         "Source_Files.xml",
+         "<Source_Files>\n<Source Name=\"src/a.adb\" File_Id=\"7\"/>\n</Source_Files>\n",
+         "Source_Files.xml:3: Source repeats a record read before with another File_Id: 7 for 0"},
+        {"a version given again with another package",
+         [](const std::string& n) {
+             xml_files::read(named(db::source_history_file_name), n, db::no_inspection_id);
+         },
+         "Source_History.xml",
+         "<Source_History>\n<Hist Src_Id=\"0\" Id=\"0\" Tstamp=\"2026-01-01 09:00:00\" "
+         "Pkg=\"q\"/>\n</Source_History>\n",
+         "Source_History.xml:3: Hist repeats a record read before with another Pkg: \"q\" for "
+         "\"\""},
+        {"a second source file under a stored file's id",
+         [](const std::string& n) {
+             xml_files::read(named(db::source_files_file_name), n, db::no_inspection_id);
+         },
+         "Source_Files.xml",
+         "<Source_Files>\n<Source Name=\"src/b.adb\" File_Id=\"0\"/>\n</Source_Files>\n",
+         "Source_Files.xml:3: source file id 0 is given to two records"},
+        {"a second message under a stored message's id",
+         [](const std::string& n) {
+             xml_files::read(named(db::annotation_messages_file_name), n, db::no_inspection_id);
+         },
+         "Annotation_Messages.xml",
+         "<Messages>\n<Message Msg=\"q\" Kind=\"PRECONDITION_ANNOTATION\" Loc_Id=\"0\" "
+         "Key_Seq=\"0\" Msg_Id=\"0\" Src_Id=\"0\" Low=\"1\" High=\"1\"/>\n</Messages>\n",
+         "Annotation_Messages.xml:3: message id 0 is given to two records"},
         {"a precondition check of a callee version that is not stored",
          [](const std::string& n) { xml_files::read(named(db::precondition_checks_file_name), n); },
          "Precondition_Checks.xml",
@@ -785,9 +864,9 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
 // What a record must hold is declared once for the readers and the
 // writers: a record of a stored set that lacks a value the writers need,
 // or that names a record not stored without it, is refused when the set is
-// opened; every other record is taken, written back, and reads again as it
-// was written.  Each attribute of a complete record of each file is left
-// out in turn.
+// opened; every other record is taken, written back with every value it
+// was read with, and reads again as it was written.  Each attribute of a
+// complete record of each file is left out in turn.
 TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
     using attributes = std::vector<std::pair<std::string, std::string>>;
     struct row {
@@ -832,7 +911,9 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Orig_File", "o.adb"},
           {"Low", "1"},
           {"High", "1"}},
-         {{"Name", "Source without Name"}}},
+         {{"Name", "Source without Name"},
+          {"Low", "an inspection range without its low bound"},
+          {"High", "an inspection range without its high bound"}}},
         {db::source_history_file_name,
          "Source_History",
          "Hist",
@@ -846,14 +927,18 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Low", "1"},
           {"High", "1"}},
          {{"Src_Id", "source file 2147483647 of version 1 is not loaded"},
-          {"Tstamp", "Hist without Tstamp"}}},
+          {"Tstamp", "Hist without Tstamp"},
+          {"Low", "an inspection range without its low bound"},
+          {"High", "an inspection range without its high bound"}}},
         {db::generated_files_file_name,
          "Generated_Files",
          "Gen_File",
          {{"Name", "g.il"}, {"Src_Id", "0"}, {"Tstamp", "t"}, {"Low", "1"}, {"High", "1"}},
          {{"Name", "Gen_File without Name"},
           {"Src_Id", "source file 2147483647 of generated file g.il is not loaded"},
-          {"Tstamp", "Gen_File without Tstamp"}}},
+          {"Tstamp", "Gen_File without Tstamp"},
+          {"Low", "an inspection range without its low bound"},
+          {"High", "an inspection range without its high bound"}}},
         {db::message_locators_file_name,
          "Message_Locators",
          "Locator",
@@ -877,7 +962,9 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"High", "1"}},
          {{"Msg", "message 1 has no Msg"},
           {"Loc_Id", "message 1 names no locator"},
-          {"Src_Id", "source file 2147483647 of a message is not loaded"}}},
+          {"Src_Id", "source file 2147483647 of a message is not loaded"},
+          {"Low", "an inspection range without its low bound"},
+          {"High", "an inspection range without its high bound"}}},
         {db::message_history_file_name,
          "Message_History",
          "Msg",
@@ -892,7 +979,9 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"High", "1"}},
          {{"Msg_Id", "message 2147483647 of a message history is not loaded"},
           {"Src_Id", "source version 2147483647 of a message history is not loaded"},
-          {"Idx", "Msg without Idx"}}},
+          {"Idx", "Msg without Idx"},
+          {"Low", "an inspection range without its low bound"},
+          {"High", "an inspection range without its high bound"}}},
         {db::suspicious_preconditions_file_name,
          "Preconditions",
          "Precond",
@@ -910,12 +999,11 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
          {{"Msg_Hist_Id", "history 2147483647 of a precondition check is not loaded"},
           {"Callee_Module", "Check without Callee_Module"},
           {"Callee_Src_Id", "source version 2147483647 of a precondition check is not loaded"}}},
-        // A status without both its values is passed over.
         {db::message_status_file_name,
          "Message_Status",
          "Msg_Status",
          {{"Msg_Id", "0"}, {"Status", "CHECKED"}},
-         {}},
+         {{"Msg_Id", "Msg_Status without Msg_Id"}, {"Status", "Msg_Status without Status"}}},
     };
     // The stored set of inspection 1 with source file 0, its version 0,
     // locator 0, message 0 and its occurrence 3, opened.
@@ -959,6 +1047,8 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
             }
             const std::string written = dir.file("written.xml");
             xml_files::write(named(r.file), written);
+            // Nothing the record held is lost on its way back.
+            EXPECT_EQ(test_support::stored_records::lost_in_write_back(r.file, name, written), "");
             open_stored_set();
             xml_files::read(named(r.file), written);
             const std::string again = dir.file("again.xml");
@@ -966,6 +1056,76 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
             EXPECT_EQ(test_support::scratch_directory::read_file(again),
                       test_support::scratch_directory::read_file(written));
         }
+    }
+}
+
+// The round trip's measure: a record of a file read is found in the file
+// written from it when some record there holds each of its values and ids,
+// whatever the layout, the order, the letter case of names and the
+// spelling of numbers and literals; a value or an id changed or left out,
+// or a record missing, is found out and shown.
+TEST(StoredRecords, WhatAWriteBackLacksOfTheFileReadIsFound) {
+    struct row {
+        const char* what;
+        std::string_view file;
+        std::string input;
+        std::string written;
+        std::string lost;  // "" when nothing is
+    };
+    const std::string source =
+        "<Source_Files>\n<Source name=\"a\" FILE_ID=\" 007\" Low=\"1\" "
+        "High=\"2\"/>\n<Source Name=\"b\" File_Id=\"8\"/>\n</Source_Files>\n";
+    const std::vector<row> rows = {
+        {"the same records in another layout", db::source_files_file_name, source,
+         "<Source_Files>\n<Source File_Id=\"8\" Name=\"b\"/>\n<Source File_Id=\"7\" Name=\"a\">\n"
+         "<Ids High=\"2\" Low=\"1\"/>\n</Source>\n</Source_Files>\n",
+         ""},
+        {"an id changed", db::source_files_file_name, source,
+         "<Source_Files>\n<Source File_Id=\"8\" Name=\"b\"/>\n<Source File_Id=\"9\" Name=\"a\">\n"
+         "<Ids High=\"2\" Low=\"1\"/>\n</Source>\n</Source_Files>\n",
+         "Source File_Id=\"7\" Name=\"a\" ids 1..2"},
+        {"an inspection left out", db::source_files_file_name, source,
+         "<Source_Files>\n<Source File_Id=\"8\" Name=\"b\"/>\n<Source File_Id=\"7\" Name=\"a\">\n"
+         "<Ids High=\"1\" Low=\"1\"/>\n</Source>\n</Source_Files>\n",
+         "Source File_Id=\"7\" Name=\"a\" ids 1..2"},
+        {"a record left out", db::source_files_file_name, source,
+         "<Source_Files>\n<Source File_Id=\"7\" Name=\"a\">\n<Ids High=\"2\" Low=\"1\"/>\n"
+         "</Source>\n</Source_Files>\n",
+         "Source File_Id=\"8\" Name=\"b\""},
+        {"occurrences in the long form and literals", db::message_history_file_name,
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"annotation\">\n<Hist Hist_Id=\"4\" "
+         "Src_Id=\"0\" Line=\"1\" Col=\"2047\" Idx=\"1\">\n<Ids Low=\"1\" High=\"1\"/>\n</Hist>\n"
+         "</Msg>\n</Message_History>\n",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"2\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" "
+         "Idx=\"1\">\n<Ids Low=\"1\" High=\"1\"></Ids>\n</Msg>\n</Message_History>\n",
+         ""},
+        {"an occurrence's place changed", db::message_history_file_name,
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"1\" "
+         "Idx=\"1\"/>\n</Message_History>\n",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" Line=\"2\" "
+         "Idx=\"1\"/>\n</Message_History>\n",
+         "Hist Hist_Id=\"4\" Idx=\"1\" Line=\"1\" Msg_Id=\"0\" Src_Id=\"0\" Table=\"0\""},
+        {"values the writer leaves out when they are not given", db::inspections_file_name,
+         "<Inspection_Records>\n<Inspection_Record Inspection_Id=\"1\" Baseline=\"false\" "
+         "Start_Time=\"t\"/>\n</Inspection_Records>\n",
+         "<Inspection_Records>\n<Inspection_Record Elapsed=\"0\" Inspection_Id=\"1\" "
+         "Start_Time=\"t\"/>\n</Inspection_Records>\n",
+         ""},
+        {"a message's text for its key", db::error_messages_file_name,
+         "<Messages>\n<Message Msg=\"y\" Key=\"y\" Kind=\"36\" Msg_Id=\"1\"/>\n</Messages>\n",
+         "<Messages>\n<Message Kind=\"36\" Msg=\"y\" Msg_Id=\"1\"/>\n</Messages>\n", ""},
+        {"a status left out", db::message_status_file_name,
+         "<Message_Status>\n<Msg_Status Msg_Id=\"3\" Status=\"checked\"/>\n</Message_Status>\n",
+         "<Message_Status>\n</Message_Status>\n", "Msg_Status Msg_Id=\"3\" Status=\"CHECKED\""},
+    };
+    test_support::scratch_directory dir{"storedrecords"};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string input =
+            dir.write_file("input.xml", "<?xml version=\"1.0\"?>\n" + r.input);
+        const std::string written =
+            dir.write_file("written.xml", "<?xml version=\"1.0\"?>\n" + r.written);
+        EXPECT_EQ(test_support::stored_records::lost_in_write_back(r.file, input, written), r.lost);
     }
 }
 
