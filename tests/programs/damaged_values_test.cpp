@@ -4,9 +4,11 @@
 // means none), an empty text, a name that leads out of its folder, or a
 // range whose low bound is the higher.  The third run either refuses the
 // set before it writes anything (status 110, the file and the fault named,
-// DB and save as they were, no listing or page) or takes it and ends as
-// the run on the undamaged set does, and so does the run after it on the
-// set it wrote: a set that is taken is one the program can keep.
+// DB and save as they were, no listing or page) or takes it whole (every
+// record of the file, with every inspection of its range, is in the set
+// it writes) and ends as the run on the undamaged set does, and so does
+// the run after it on the set it wrote: a set that is taken is one the
+// program can keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "support/directory_tree.hpp"
 #include "support/program_process.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/stored_records.hpp"
 
 namespace {
 
@@ -142,6 +145,12 @@ TEST_P(DamagedValues, AreRefusedBeforeAnythingIsWrittenOrKeptByTheNextRuns) {
             continue;
         }
         EXPECT_EQ(p.status, 0) << p.err;
+        // Taken whole: no record of the file, nor an inspection of one, is
+        // missing from the set the run wrote.
+        const std::string read_from = (top / "damaged.xml").string();
+        std::ofstream(read_from, std::ios::binary | std::ios::trunc) << damaged(text, d);
+        EXPECT_EQ(test_support::stored_records::lost_in_run(file, read_from, (D / file).string()),
+                  "");
         // The set the run wrote serves the next run as well.
         const test_support::process_result next = run(runs[2]);
         EXPECT_EQ(next.status, 0) << next.err;

@@ -46,7 +46,33 @@ struct kind_shape {
     std::vector<declared> occurrence;
     bool history = false;
     bool messages = false;
+    // The attribute that tells a record from every other of its file
+    // across runs; empty for the id file.
+    std::string_view own_id;
 };
+
+// What tells a record of the file from the others, run after run.
+std::string_view own_id_of(std::string_view name) {
+    using namespace std::string_view_literals;
+    constexpr std::pair<std::string_view, std::string_view> ids[] = {
+        {db::inspections_file_name, "Inspection_Id"sv},
+        {db::source_files_file_name, "File_Id"sv},
+        {db::source_history_file_name, "Id"sv},
+        {db::generated_files_file_name, "Name"sv},
+        {db::message_locators_file_name, "Id"sv},
+        {db::error_messages_file_name, "Msg_Id"sv},
+        {db::annotation_messages_file_name, "Msg_Id"sv},
+        {db::subprogram_annotation_messages_file_name, "Msg_Id"sv},
+        {db::message_history_file_name, "Hist_Id"sv},
+        {db::preconditions_file_name, "Id"sv},
+        {db::suspicious_preconditions_file_name, "Id"sv},
+        {db::precondition_checks_file_name, "Msg_Hist_Id"sv},
+        {db::message_status_file_name, "Msg_Id"sv},
+    };
+    for (const auto& [file, id] : ids)
+        if (file == name) return id;
+    return {};
+}
 
 kind_shape shape_of(std::string_view name) {
     kind_shape shape;
@@ -69,6 +95,7 @@ kind_shape shape_of(std::string_view name) {
         shape.occurrence = declared_of(rf::occurrence_attributes);
     }
     shape.messages = shape.element == rf::message_format.element;
+    shape.own_id = own_id_of(name);
     return shape;
 }
 
@@ -162,13 +189,16 @@ struct record {
             if (l <= reached + 1 && h > reached) reached = h;
         return reached >= high;
     }
+    bool covers(const record& other) const {
+        return std::all_of(other.ids.begin(), other.ids.end(),
+                           [this](const auto& run) { return covers(run.first, run.second); });
+    }
     bool holds(const record& other) const {
         for (const auto& [name, value] : other.values) {
             const auto it = values.find(name);
             if (it == values.end() || it->second != value) return false;
         }
-        return std::all_of(other.ids.begin(), other.ids.end(),
-                           [this](const auto& run) { return covers(run.first, run.second); });
+        return covers(other);
     }
 };
 
@@ -203,13 +233,13 @@ public:
         // A message without Key takes its text as key; an older writer's
         // key is rewritten by the reader.
         if (shape_.messages) {
-            const auto key = current_->values.find("Key");
             const auto text = current_->values.find("Msg");
+            if (!current_->values.contains("Key") && text != current_->values.end())
+                current_->values["Key"] = text->second;
+            const auto key = current_->values.find("Key");
             if (key != current_->values.end() && (key->second.find("-- (") != std::string::npos ||
                                                   key->second.find('@') != std::string::npos))
                 current_->values.erase(key);
-            else if (key == current_->values.end() && text != current_->values.end())
-                current_->values["Key"] = text->second;
         }
     }
 
@@ -274,6 +304,25 @@ std::string lost_in_write_back(std::string_view name, const std::string& input,
         const bool found =
             std::any_of(wrote.begin(), wrote.end(), [&r](const record& w) { return w.holds(r); });
         if (!found) return std::string(shape.element) + " " + r.image();
+    }
+    return "";
+}
+
+std::string lost_in_run(std::string_view name, const std::string& input,
+                        const std::string& written) {
+    const kind_shape shape = shape_of(name);
+    if (shape.own_id.empty()) return "";
+    const std::string id(shape.own_id);
+    std::map<std::string, const record*> wrote;
+    const std::vector<record> written_records = records_of(shape, written);
+    for (const record& w : written_records)
+        if (const auto it = w.values.find(id); it != w.values.end()) wrote[it->second] = &w;
+    for (const record& r : records_of(shape, input)) {
+        const auto it = r.values.find(id);
+        if (it == r.values.end()) continue;
+        const auto found = wrote.find(it->second);
+        if (found == wrote.end() || !found->second->covers(r))
+            return std::string(shape.element) + " " + r.image();
     }
     return "";
 }

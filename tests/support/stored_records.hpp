@@ -26,4 +26,13 @@ namespace test_support::stored_records {
 std::string lost_in_write_back(std::string_view name, const std::string& input,
                                const std::string& written);
 
+// The same for `written` written by a run that read `input`, which adds
+// records and inspection ids and may change values: the first record of
+// `input` that no record of `written` holds under its own id (a source
+// file's File_Id, a message's Msg_Id, an occurrence's Hist_Id, a generated
+// file's Name, ...) with every inspection id of its range.  A record that
+// gives no own id is not looked for.
+std::string lost_in_run(std::string_view name, const std::string& input,
+                        const std::string& written);
+
 }  // namespace test_support::stored_records
