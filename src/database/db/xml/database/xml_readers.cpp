@@ -271,14 +271,14 @@ void table_reader::check_range(const bounds& b) const {
     // record without the inspections the range was written for.
     if (!b.given()) fail("an inspection range without its low bound");
     if (b.high == no_inspection_id) fail("an inspection range without its high bound");
-    const std::string ids = std::to_string(b.low) + " .. " + std::to_string(b.high);
+    const auto ids = [&b] { return std::to_string(b.low) + " .. " + std::to_string(b.high); };
     if (b.low > b.high)
-        fail("inspection ids " + ids + " are no range: the low bound is the higher");
+        fail("inspection ids " + ids() + " are no range: the low bound is the higher");
     // Ids beyond the stored window would be taken for the current run's or
     // dropped: the files and the id file do not belong together.
     const inspection_id_type first = t.current_id_record.first_id;
     if (b.low < first || b.high > t.stored_last_id)
-        fail("inspection ids " + ids + " are outside the stored inspections " +
+        fail("inspection ids " + ids() + " are outside the stored inspections " +
              std::to_string(first) + " .. " + std::to_string(t.stored_last_id));
 }
 

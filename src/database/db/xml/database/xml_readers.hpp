@@ -13,18 +13,25 @@
 //
 // Inspection ranges are taken from "Ids" or "Id_Range" children or from
 // the record element itself; only the ids of the kept window are added (see
-// kept_ids).  While the life cycle opens a stored set (stored_last_id of
-// the tables set), the readers also check it, so that every record of a set
-// that opens is one the writers write back and names only records that are
-// stored: a record without a value that its format declares required (an
-// inspection without its start time, an occurrence without its index from
-// 1), a range outside the stored inspections, a message of a kind that is
+// kept_ids).  Every value is converted by the one conversion of its kind
+// (table_reader::convert): a source file's name and a version's package
+// pass the rules of the names read from a message file
+// (st::output_paths), and no id is the value that means none.  While the
+// life cycle opens a stored set (stored_last_id of the tables set), the
+// readers also check it, so that every record of a set that opens is one
+// the writers write back whole and names only records that are stored: a
+// record without a value that its format declares required (an inspection
+// without its start time, an occurrence without its index from 1, a
+// message status without its status), a range without both bounds, whose
+// low bound is the higher or that reaches outside the stored inspections,
+// an element that repeats a record read before with other values, a new
+// record under an id that another one has, a message of a kind that is
 // never stored (input, output and new-object annotations), a message
 // naming no locator or one that is not loaded, a history naming a message
-// that is not loaded, a generated file naming a source file that is not
-// loaded, and a precondition or a precondition check naming a history, or
-// a check naming a callee's source version, that is not loaded fail the
-// read.
+// that is not loaded or under a table that does not hold it, a generated
+// file naming a source file that is not loaded, and a precondition or a
+// precondition check naming a history, or a check naming a callee's
+// source version, that is not loaded fail the read.
 #pragma once
 
 #include <cstddef>
