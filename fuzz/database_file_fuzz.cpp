@@ -15,7 +15,10 @@
 // record; it is written into a scratch directory with the writers the
 // program uses and read again: the writing must succeed, the tables must
 // come back the same, and a set the writers wrote must read without
-// failure.
+// failure.  Each file written must hold every record of the file read,
+// with every value and inspection id it was read with
+// (tests/support/stored_records): what the opening accepts, no write
+// drops.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,7 @@
 #include "fuzz_support.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
+#include "support/stored_records.hpp"
 #include "utils/arithmetic/number_sets.hpp"
 #include "utils/arithmetic/saturating_big_ints.hpp"
 #include "utils/exceptions.hpp"
@@ -496,6 +500,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "fuzz: the tables read cannot be written: %s: %s\n", e.name(),
                      e.what());
         std::abort();
+    }
+    // Nothing the files read held is lost on its way back: each record of
+    // each file read is in the file written, with every value and id.
+    for (int k = 0; k < FILE_KIND_COUNT; ++k) {
+        const std::string read_from = path(static_cast<file_kind>(k));
+        if (read_from.empty()) continue;
+        const std::string lost = test_support::stored_records::lost_in_write_back(
+            files[k], read_from, out + "/" + std::string(files[k]));
+        if (!lost.empty()) {
+            std::fprintf(stderr, "fuzz: %s was written back without its record %s\n",
+                         std::string(files[k]).c_str(), lost.c_str());
+            std::abort();
+        }
     }
     // The set just written must read, and give the same tables.
     reset_state();

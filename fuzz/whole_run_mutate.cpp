@@ -3,6 +3,10 @@
 //   whole_run_mutate SEED FILE [COUNT]
 // The same SEED and FILE give the same changes; COUNT (default 1 to 4,
 // drawn from SEED) is how many changes are made.
+//   whole_run_mutate lost NAME READ WRITTEN
+// prints the first record of READ, a database file named NAME that a run
+// read, that WRITTEN, the file the run wrote, lacks by its own id or an
+// inspection id of its range (tests/support/stored_records), if any.
 //
 // The changes aim where a run breaks on hostile or damaged input: a number
 // of an attribute becomes a boundary value (every distinct attribute name is
@@ -19,7 +23,11 @@
 // package, module and library names, the database path, output and
 // installation directories) are never given a separator or a dot: the
 // programs build paths from them, and a run must not write outside the
-// scratch directory it is given whatever it is fed.
+// scratch directory it is given whatever it is fed.  In a database file
+// (any file but a message file, "*msgs.xml") a source file's Name and a
+// version's Pkg may become a name that leads out of its folder, relative
+// and at most two folders up, which the reader must refuse as the message
+// file's reader refuses it; and an inspection range may be reversed.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -32,6 +40,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/stored_records.hpp"
 
 namespace {
 
@@ -87,7 +97,8 @@ bool is_number(std::string_view v) {
 
 class mutator {
 public:
-    mutator(std::uint64_t seed, std::string text) : random_(seed), text_(std::move(text)) {}
+    mutator(std::uint64_t seed, std::string text, bool database)
+        : random_(seed), text_(std::move(text)), database_(database) {}
 
     std::size_t below(std::size_t n) {
         return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
@@ -100,8 +111,10 @@ public:
     // One change; false when the file offers nothing for the change drawn.
     bool mutate_once() {
         const std::size_t kind = below(100);
-        if (kind < 40) return boundary_number();
-        if (kind < 55) return text_value();
+        if (kind < 35) return boundary_number();
+        if (kind < 50) return text_value();
+        if (kind < 55) return database_ && leading_name();
+        if (kind < 60) return database_ && reversed_range();
         if (kind < 70) return element_line();
         if (kind < 75) return drop_attribute();
         if (kind < 95) return bytes();
@@ -205,6 +218,45 @@ private:
         if (names_a_path(a->name) && v.find('&') != std::string::npos) return false;
         replace_value(*a, v, "text");
         return true;
+    }
+
+    // A source file's Name or a version's Pkg that leads out of its folder.
+    bool leading_name() {
+        static const std::string values[] = {"..", ".", "a/../..", "x/", "", "/"};
+        const std::vector<attribute> all = attributes_of(text_);
+        const attribute* a = some_attribute(
+            all, [](const attribute& x) { return x.name == "Name" || x.name == "Pkg"; });
+        if (a == nullptr) return false;
+        // An absolute package is refused by the reader's check before any
+        // path is made; as a source file's name it would only be a file name.
+        const std::string& v = pick(values);
+        if (v == "/" && a->name != "Pkg") return false;
+        replace_value(*a, v, "name");
+        return true;
+    }
+
+    // The Low of an element that has both bounds becomes its High plus one.
+    bool reversed_range() {
+        const std::vector<attribute> all = attributes_of(text_);
+        std::vector<std::size_t> lows;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].name == "Low" || all[i].name == "Insp_Id_Low") lows.push_back(i);
+        if (lows.empty()) return false;
+        const std::size_t i = lows[below(lows.size())];
+        // The High of the same element: the nearest attribute named so
+        // before the next element starts.
+        for (std::size_t j = i > 0 ? i - 1 : 0; j < all.size() && j <= i + 1; ++j) {
+            if (j == i || (all[j].name != "High" && all[j].name != "Insp_Id_High")) continue;
+            if (text_.find('<', std::min(all[i].value_end, all[j].value_end)) <
+                std::max(all[i].value_begin, all[j].value_begin))
+                continue;
+            const std::string high =
+                text_.substr(all[j].value_begin, all[j].value_end - all[j].value_begin);
+            if (!is_number(high) || high.size() > 12) return false;
+            replace_value(all[i], std::to_string(std::stoll(high) + 1), "range");
+            return true;
+        }
+        return false;
     }
 
     std::vector<std::pair<std::size_t, std::size_t>> lines() const {
@@ -311,13 +363,23 @@ private:
 
     std::mt19937_64 random_;
     std::string text_;
+    bool database_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "lost") {
+        // The record of READ that a run which read it did not write back.
+        const std::string lost =
+            test_support::stored_records::lost_in_run(argv[2], argv[3], argv[4]);
+        if (!lost.empty()) std::printf("%s\n", lost.c_str());
+        return 0;
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: whole_run_mutate SEED FILE [COUNT]\n");
+        std::fprintf(stderr,
+                     "usage: whole_run_mutate SEED FILE [COUNT]\n"
+                     "       whole_run_mutate lost NAME READ WRITTEN\n");
         return 2;
     }
     const std::uint64_t seed = std::strtoull(argv[1], nullptr, 10);
@@ -330,7 +392,7 @@ int main(int argc, char** argv) {
     std::ostringstream contents;
     contents << in.rdbuf();
     in.close();
-    mutator m(seed, contents.str());
+    mutator m(seed, contents.str(), !ends_with(file, "msgs.xml"));
     const std::size_t count = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 1 + m.below(4);
     // A change drawn that the file cannot take is drawn again, a bounded
     // number of times.
