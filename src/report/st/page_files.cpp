@@ -1,17 +1,134 @@
 #include "st/page_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "utils/exceptions.hpp"
+#include "utils/files.hpp"
+#include "utils/files/operations.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace st::page_files {
 
+namespace {
+
 namespace files = utils::output::streams::files;
 
+// Whether `name` is `folder` or lies below it.
+bool at_or_below(std::string_view name, std::string_view folder) {
+    return name.starts_with(folder) && (name.size() == folder.size() || name[folder.size()] == '/');
+}
+
+// Whether the failure to make a folder is something in its way that the
+// run did not make: a file or a link at its name or on its way, a folder
+// the run may not write into, a folder moved away, a name the system
+// refuses.
+bool in_the_way(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const utils::cannot_create_file&) {
+        return true;
+    } catch (const utils::file_already_exists&) {
+        return true;
+    } catch (const utils::directory_already_exists&) {
+        return true;
+    } catch (const utils::failed&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// Whether a real folder (not a link) is at `name`.
+bool is_real_folder(const std::string& name) {
+    struct stat status {};
+    return utils::output::guarded_folders::look_at_reached(name, status, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISDIR(status.st_mode);
+}
+
+// The first folder on the way to `folder` that is no real folder: the one
+// whose own folder is one, or `folder` itself.
+std::string first_not_a_folder(std::string_view folder) {
+    std::string blocked(folder);
+    for (;;) {
+        const std::size_t slash = blocked.rfind('/');
+        if (slash == std::string::npos || slash == 0) return blocked;
+        const std::string above = blocked.substr(0, slash);
+        if (is_real_folder(above)) return blocked;
+        blocked = above;
+    }
+}
+
+}  // namespace
+
+void pages_not_written::add(std::string_view name, std::exception_ptr failure) {
+    if (std::find(names_.begin(), names_.end(), name) != names_.end()) return;
+    names_.emplace_back(name);
+    failures_.push_back(std::move(failure));
+}
+
+void pages_not_written::leave_out_folder(std::string_view folder) {
+    if (std::find(names_.begin(), names_.end(), folder) == names_.end())
+        names_.emplace_back(folder);
+}
+
+bool pages_not_written::left_out(std::string_view name) const {
+    return std::any_of(names_.begin(), names_.end(),
+                       [&](const std::string& n) { return at_or_below(name, n); });
+}
+
+bool page_folder(std::string_view folder, pages_not_written* not_written) {
+    while (folder.size() > 1 && folder.ends_with('/')) folder.remove_suffix(1);
+    if (not_written != nullptr && not_written->left_out(folder)) return false;
+    try {
+        utils::files::make_directory_if_nonexistent(folder);
+        return true;
+    } catch (const utils::exceptions::exception&) {
+        std::exception_ptr failure = std::current_exception();
+        if (not_written == nullptr || !in_the_way(failure)) throw;
+        // What is in the way is named, so that the pages of every folder
+        // below it are left out with it: a file at "com" for the folder
+        // "com/acme" is named "com".
+        std::string blocked = first_not_a_folder(folder);
+        if (blocked != folder) {
+            try {
+                utils::files::make_directory_if_nonexistent(blocked);
+                blocked = folder;
+            } catch (const utils::exceptions::exception&) {
+                if (in_the_way(std::current_exception()))
+                    failure = std::current_exception();
+                else
+                    blocked = folder;
+            }
+        }
+        not_written->add(blocked, failure);
+        not_written->leave_out_folder(blocked);
+        return false;
+    }
+}
+
+bool output_folder(std::string_view folder, pages_not_written* not_written) {
+    try {
+        utils::files::make_directory_if_nonexistent(folder);
+        return true;
+    } catch (const utils::exceptions::exception&) {
+        if (not_written == nullptr || !in_the_way(std::current_exception())) throw;
+        not_written->output_folder_failed(std::current_exception());
+        not_written->leave_out_folder(folder);
+        return false;
+    }
+}
+
 page_file::page_file(std::string_view name, pages_not_written* not_written) {
+    if (not_written != nullptr && not_written->left_out(name)) return;
     try {
         files::create(*this, name);
     } catch (const utils::cannot_create_file&) {
         if (not_written == nullptr) throw;
-        not_written->push_back(std::current_exception());
+        not_written->add(name, std::current_exception());
     }
 }
 

@@ -8,6 +8,7 @@
 // pages from here instead of asking the globals again for each file.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -188,13 +189,11 @@ public:
     listing_step_state& listing_step() { return listing_step_; }
     const listing_step_state& listing_step() const { return listing_step_; }
 
-    // The pages of single source files that could not be created at their
-    // paths, which the page writers add to as they go on with every other
-    // page (st::page_files::page_file); the program takes them to report.
+    // The pages and folders of pages that could not be made at their
+    // names, which the page writers add to as they go on with every other
+    // page (st::page_files); the program takes their failures to report.
     st::page_files::pages_not_written* pages_not_written() const { return &pages_not_written_; }
-    st::page_files::pages_not_written take_pages_not_written() {
-        return std::exchange(pages_not_written_, {});
-    }
+    std::vector<std::exception_ptr> take_pages_not_written() { return pages_not_written_.take(); }
 
     // The comparison inspection's error messages by source file, fetched
     // on first use and kept for the run.
