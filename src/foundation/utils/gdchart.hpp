@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/output/streams.hpp"
 #include "utils/spellings.hpp"
 
 namespace utils::gdchart {
@@ -55,6 +56,10 @@ using array_of_data = std::vector<float>;
 // cannot be opened raises UTILS.CANNOT_CREATE_FILE.  Only chart types that
 // draw the data sets alone are served (no combination series).
 void write_graph(int width, int height, std::string_view output, chart_type type_of_graph,
+                 std::span<unsigned long> colors, int number_of_points, int number_of_data,
+                 std::span<char*> labels, std::span<float> data);
+// The same chart put into the stream `output`, drawn in memory first.
+void write_graph(int width, int height, output::streams::stream& output, chart_type type_of_graph,
                  std::span<unsigned long> colors, int number_of_points, int number_of_data,
                  std::span<char*> labels, std::span<float> data);
 void write_graph(int width, int height, spellings::spelling output, chart_type type_of_graph,

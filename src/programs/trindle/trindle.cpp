@@ -97,6 +97,9 @@ private:
     void html();
     void write_pages(std::int32_t p, const std::function<void()>& write);
     void pages_failed(std::int32_t p, std::exception_ptr failure);
+    // The pages and folders of pages that the step of partition p left out
+    // (st::page_files): each costs no other page, and is named.
+    void pages_not_written(std::int32_t p);
     bool last_partition_failed() const;
     void finish_database();
     void check_expected_statistics();
@@ -357,12 +360,9 @@ void run_state::html() {
                     totals_.num_errors = st::html_listings::gen_listings_from_database(
                         *run_context_, p, partition_success_, last_good_partition_);
                 });
-                // The pages of single files that could not be written cost
-                // no other page: the call went on without them.
-                if (run_context_) {
-                    for (const std::exception_ptr& failure : run_context_->take_pages_not_written())
-                        pages_failed(p, failure);
-                }
+                // The pages and folders of pages that could not be written
+                // cost no other page: the call went on without them.
+                pages_not_written(p);
             },
             [&](const std::string& information) { output_failed(p, information); });
     }
@@ -419,6 +419,12 @@ void run_state::pages_failed(std::int32_t p, std::exception_ptr failure) {
     }
 }
 
+void run_state::pages_not_written(std::int32_t p) {
+    if (!run_context_) return;
+    startup::name_pages_not_written(run_context_->take_pages_not_written(),
+                                    "Error generating output for partition " + image(p) + " : ");
+}
+
 bool run_state::last_partition_failed() const {
     if (!is_partitioned_inspection()) return !last_file_succeeded_;
     const std::int32_t p = last_good_partition_;
@@ -457,10 +463,13 @@ void run_state::finish_database() {
         });
     // The race summaries are pages of the report like the partitions'.
     if (is_partitioned_inspection()) {
+        st::page_files::pages_not_written* const not_written =
+            run_context_ ? run_context_->pages_not_written() : nullptr;
         write_pages(last_good_partition_, [&] {
-            st::race_post_html::gen_race_partitions_summary_file(report_settings());
-            st::race_post_html::gen_race_partitions(report_settings());
+            st::race_post_html::gen_race_partitions_summary_file(report_settings(), not_written);
+            st::race_post_html::gen_race_partitions(report_settings(), not_written);
         });
+        pages_not_written(last_good_partition_);
     }
 }
 

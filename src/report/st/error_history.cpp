@@ -1,6 +1,7 @@
 #include "st/error_history.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "db/db_handle.hpp"
 #include "st/db_message_leveling_and_suppression.hpp"
@@ -97,8 +98,13 @@ error_history_result gen_error_history(const run_context& run, db::inspection_id
     return std::move(counter).finish();
 }
 
-void total_error_count_output(const inspections_error_counts& total, std::string_view output_file,
-                              int width, int length, const std::optional<std::string>& title) {
+namespace {
+
+// Draws the chart of the totals with `write`, which takes the chart
+// library's arguments after the size.
+template <class Write>
+void draw_totals(const inspections_error_counts& total, const std::optional<std::string>& title,
+                 Write write) {
     gdc_defaults::set_gdc_defaults();
     const int points = total.to() >= total.from() ? total.to() - total.from() + 1 : 0;
 
@@ -133,8 +139,25 @@ void total_error_count_output(const inspections_error_counts& total, std::string
             if (set) GDC_title = nullptr;
         }
     } reset{title.has_value()};
-    utils::gdchart::write_graph(width, length, output_file, utils::gdchart::chart_type::GDC_3DBAR,
-                                colors, points, int(std::size(chart_levels)), labels, data);
+    write(utils::gdchart::chart_type::GDC_3DBAR, std::span<unsigned long>(colors), points,
+          int(std::size(chart_levels)), std::span<char*>(labels), std::span<float>(data));
+}
+
+}  // namespace
+
+void total_error_count_output(const inspections_error_counts& total, std::string_view output_file,
+                              int width, int length, const std::optional<std::string>& title) {
+    draw_totals(total, title, [&](auto... chart) {
+        utils::gdchart::write_graph(width, length, output_file, chart...);
+    });
+}
+
+void total_error_count_output(const inspections_error_counts& total,
+                              utils::output::streams::stream& output, int width, int length,
+                              const std::optional<std::string>& title) {
+    draw_totals(total, title, [&](auto... chart) {
+        utils::gdchart::write_graph(width, length, output, chart...);
+    });
 }
 
 }  // namespace st::error_history

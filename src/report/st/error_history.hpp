@@ -12,6 +12,7 @@
 
 #include "be/be_messages.hpp"
 #include "db/db.hpp"
+#include "utils/output/streams.hpp"
 
 namespace st {
 class run_context;
@@ -94,6 +95,10 @@ inline constexpr unsigned long chart_colors[] = {0xCC3333, 0xFFFF66, 0x009966};
 // "Messages" up and "Inspections" across; the title when one is given.
 void total_error_count_output(const inspections_error_counts& total, std::string_view output_file,
                               int width, int length,
+                              const std::optional<std::string>& title = std::nullopt);
+// The same chart put into the stream `output` (a page of the report).
+void total_error_count_output(const inspections_error_counts& total,
+                              utils::output::streams::stream& output, int width, int length,
                               const std::optional<std::string>& title = std::nullopt);
 
 }  // namespace st::error_history

@@ -312,6 +312,20 @@ void clear_progress_line() {
     impure::put_string("\r" + std::string(79, ' ') + "\r");
 }
 
+void name_pages_not_written(const std::vector<std::exception_ptr>& failures,
+                            std::string_view log_prefix) {
+    for (const std::exception_ptr& failure : failures) {
+        const std::string information = exception_information(failure);
+        utils::program_exit::update_error_status(errors::recoverable_internal_error);
+        if (inspection().logging_output)
+            logging::add_to_log_file(std::string(log_prefix) + information);
+        impure::put_line_err(
+            "A problem was encountered generating html output. The output may be malformed or "
+            "incomplete.");
+        impure::put_line_err(information);
+    }
+}
+
 void check_folders_written() {
     const std::string moved = utils::output::guarded_folders::moved_folder();
     if (moved.empty()) return;

@@ -9,6 +9,7 @@
 // they appear in call order and are never held in a buffer.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -161,5 +162,13 @@ void clear_progress_line();
 // the user looks) is named on standard error, and in the log with logging
 // on, and the status becomes 29.
 void check_folders_written();
+
+// The pages and folders of pages the run left out (st::page_files), each
+// named with the reason on standard error, after the line "A problem was
+// encountered generating html output. The output may be malformed or
+// incomplete.", whether the run logs or not, and in the log after
+// `log_prefix` when it does; the status becomes 29.
+void name_pages_not_written(const std::vector<std::exception_ptr>& failures,
+                            std::string_view log_prefix);
 
 }  // namespace st::program_startup

@@ -180,8 +180,8 @@ const std::string& html_dir() { return output_paths::current().html_directory();
 class summary_page {
 public:
     summary_page(const error_tally_record& tally, const run_settings& settings,
-                 const std::string& name)
-        : tally_(tally), settings_(settings), file_(name) {}
+                 const std::string& name, page_files::pages_not_written* not_written)
+        : tally_(tally), settings_(settings), file_(name, not_written) {}
 
     void write() {
         const std::string& id = settings_.window_id;
@@ -231,7 +231,7 @@ private:
 
     const error_tally_record& tally_;
     const run_settings& settings_;
-    files::stream file_;
+    page_files::page_file file_;
     ps::stream s_{file_};
 };
 
@@ -239,8 +239,8 @@ private:
 class partitions_page {
 public:
     partitions_page(const error_tally_record& tally, const run_settings& settings,
-                    const std::string& name)
-        : tally_(tally), settings_(settings), file_(name) {}
+                    const std::string& name, page_files::pages_not_written* not_written)
+        : tally_(tally), settings_(settings), file_(name, not_written) {}
 
     void write() {
         const std::string& id = settings_.window_id;
@@ -261,7 +261,7 @@ public:
 private:
     const error_tally_record& tally_;
     const run_settings& settings_;
-    files::stream file_;
+    page_files::page_file file_;
     ps::stream s_{file_};
 };
 
@@ -303,16 +303,20 @@ void save_error_tally(natural part_num, const rc_summary_array& part_sum, natura
     t.success[i] = true;
 }
 
-void gen_race_partitions_summary_file(const run_settings& settings) {
+void gen_race_partitions_summary_file(const run_settings& settings,
+                                      page_files::pages_not_written* not_written) {
     const error_tally_record& t = existing_tally();
     const std::string dir = html_dir();
     utils::files::make_directory_if_nonexistent(dir);
-    summary_page(t, settings, dir + "/" + std::string(race_part_summary_file_name)).write();
+    summary_page(t, settings, dir + "/" + std::string(race_part_summary_file_name), not_written)
+        .write();
 }
 
-void gen_race_partitions(const run_settings& settings) {
+void gen_race_partitions(const run_settings& settings, page_files::pages_not_written* not_written) {
     const error_tally_record& t = existing_tally();
-    partitions_page(t, settings, html_dir() + "/" + std::string(race_partitions_file_name)).write();
+    partitions_page(t, settings, html_dir() + "/" + std::string(race_partitions_file_name),
+                    not_written)
+        .write();
 }
 
 void reset() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "be/be_messages.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/utils.hpp"
@@ -75,13 +76,17 @@ void save_error_tally(utils::natural part_num, const rc_summary_array& part_sum,
 // Writes html/race_part_summary.html (making the html
 // folder when missing): a row per successful partition with any non-zero
 // number, or a line saying that no partition has race conditions, with
-// the run's window id.  No tally yet is a CONSTRAINT_ERROR.
-void gen_race_partitions_summary_file(const run_settings& settings);
+// the run's window id.  No tally yet is a CONSTRAINT_ERROR.  Each page goes
+// through the page step: one that cannot be created goes to `not_written`
+// when given (st::page_files::page_file).
+void gen_race_partitions_summary_file(const run_settings& settings,
+                                      page_files::pages_not_written* not_written = nullptr);
 
 // Writes html/partitions.html: the summary link, then a
 // link per successful partition and a "(skipped)" line per other one.  The
 // html folder must exist.  No tally yet is a CONSTRAINT_ERROR.
-void gen_race_partitions(const run_settings& settings);
+void gen_race_partitions(const run_settings& settings,
+                         page_files::pages_not_written* not_written = nullptr);
 
 // Forgets the tally (tests).
 void reset();

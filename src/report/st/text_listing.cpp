@@ -9,6 +9,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/languages.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/messages/format.hpp"
@@ -341,8 +342,11 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
     if (mt::file_info_seqs::length(all_files) == 0) return 0;
 
     const std::string list_dir = list_folder();
-    utils::files::make_directory_if_nonexistent(list_dir);
-    utils::output::streams::files::stream s(list_dir + "/overview.txt");
+    // Written through the page step as the pages are: the counts are the
+    // same whether the listing could be written or not.
+    page_files::pages_not_written* const not_written = run.pages_not_written();
+    page_files::output_folder(list_dir, not_written);
+    page_files::page_file s(list_dir + "/overview.txt", not_written);
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);
     put_line(s, "$$ Auditra Versions");
@@ -363,13 +367,13 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
         std::int32_t delta = 0;
         for (message_severity_level sev : high_to_low)
             delta += total[lineage_enum::ADDED][sev] + total[lineage_enum::DROPPED][sev];
-        gen_delta_flag_file(list_dir, delta);
+        gen_delta_flag_file(list_dir, delta, run.pages_not_written());
     }
     return result;
 }
 
 void gen_csv_listing(const run_context& run, mt::dir_seq all_dirs, const std::string& list_dir) {
-    utils::output::streams::files::stream csv(list_dir + "/overview.csv");
+    page_files::page_file csv(list_dir + "/overview.csv", run.pages_not_written());
     put(csv, "Base, Now, Dir, File, Category, ");
     error_header(csv, run.settings().has_history_database);
     {
@@ -381,15 +385,16 @@ void gen_csv_listing(const run_context& run, mt::dir_seq all_dirs, const std::st
     utils::output::streams::files::close(csv);
 }
 
-void gen_delta_flag_file(const std::string& list_dir, int delta_count) {
-    utils::output::streams::files::stream s(list_dir + "/delta_flag.txt");
+void gen_delta_flag_file(const std::string& list_dir, int delta_count,
+                         page_files::pages_not_written* not_written) {
+    page_files::page_file s(list_dir + "/delta_flag.txt", not_written);
     put_line(s, delta_count > 0 ? "DELTAS=TRUE" : "DELTAS=FALSE");
     utils::output::streams::files::close(s);
 }
 
 int old_gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
                              mt::file_info_seq all_files) {
-    utils::output::streams::files::stream s(list_folder() + "/old_overview.txt");
+    page_files::page_file s(list_folder() + "/old_overview.txt", run.pages_not_written());
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);
     if (run.settings().has_history_database) {

@@ -19,6 +19,7 @@
 
 #include "db/db.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_files.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams.hpp"
 
@@ -29,7 +30,9 @@ using stream = utils::output::streams::stream;
 // Writes overview.txt (and the files its debug flags ask for), unless
 // all_files is empty, when nothing is written and the result is 0.  The
 // result is the total of now counts of the kind summary (of the old-style
-// summary when "old_style" is on).
+// summary when "old_style" is on), whether the files could be written or
+// not: each goes through the page step (st::page_files), and a list
+// folder that cannot be made is the run's listing step's to raise.
 int gen_overview_listing(const run_context& run, message_tables::dir_seq all_dirs,
                          message_tables::file_info_seq all_files);
 
@@ -55,7 +58,8 @@ int print_file_summary_table(const run_context& run, st::message_tables::file_in
 
 void gen_csv_listing(const run_context& run, message_tables::dir_seq all_dirs,
                      const std::string& list_dir);
-void gen_delta_flag_file(const std::string& list_dir, int delta_count);
+void gen_delta_flag_file(const std::string& list_dir, int delta_count,
+                         page_files::pages_not_written* not_written = nullptr);
 int old_gen_overview_listing(const run_context& run, message_tables::dir_seq all_dirs,
                              message_tables::file_info_seq all_files);
 

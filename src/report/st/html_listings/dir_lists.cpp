@@ -6,6 +6,7 @@
 #include "st/html_output.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "st/page_paths.hpp"
 #include "st/run_context.hpp"
@@ -195,7 +196,8 @@ void write_directory_pages(mt::dir_seq all_dirs, std::string_view html_dir, std:
                            const run_context& run, Row row) {
     int n = 0;
     for (const mt::dir_rec* d : mt::dir_seqs::view(all_dirs)) {
-        files::stream file(std::string(html_dir) + "/" + directory_page_name(prefix, ++n));
+        page_files::page_file file(std::string(html_dir) + "/" + directory_page_name(prefix, ++n),
+                                   run.pages_not_written());
         ps::stream s(file);
         source_list_page page(s, run);
         page.directory_heading(d);
@@ -326,10 +328,10 @@ void gen_partition_html(int partition_num, mt::dir_seq part_dirs, mt::file_info_
     const std::string& html_dir = output_paths::current().html_directory();
     const std::string source_list_name = page_paths::partition_page_name(
         partition_num, page_paths::report_page_name(page_paths::report_page::SOURCE_LIST));
-    files::stream source_file(html_dir + "/" + source_list_name);
+    page_files::page_file source_file(html_dir + "/" + source_list_name, run.pages_not_written());
     const std::string dir_list_name = page_paths::partition_page_name(
         partition_num, page_paths::report_page_name(page_paths::report_page::DIR_LIST));
-    files::stream dir_file(html_dir + "/" + dir_list_name);
+    page_files::page_file dir_file(html_dir + "/" + dir_list_name, run.pages_not_written());
     ps::stream source_stream(source_file);
     ps::stream dir_stream(dir_file);
     build_dir_and_source_list_file(

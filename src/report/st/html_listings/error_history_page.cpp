@@ -3,6 +3,7 @@
 #include "db/db_handle.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
@@ -134,7 +135,7 @@ public:
           last_(last),
           dirs_(dirs),
           total_(total),
-          file_(html_dir_ + "/" + std::string(error_history_file_name)) {}
+          file_(html_dir_ + "/" + std::string(error_history_file_name), run.pages_not_written()) {}
 
     void write() {
         s_.put(ps::page_opening);
@@ -145,8 +146,12 @@ public:
             if (id == last_) break;  // last_ may be the largest id
         }
         s_.put(graph_heading);
-        error_history::total_error_count_output(
-            total_, html_dir_ + "/" + std::string(total_errors_graph_file_name), 450, 300);
+        {
+            page_files::page_file chart(html_dir_ + "/" + std::string(total_errors_graph_file_name),
+                                        run_.pages_not_written());
+            error_history::total_error_count_output(total_, chart, 450, 300);
+            files::close(chart);
+        }
         s_.put(graph_and_page_end);
         files::close(file_);
     }
@@ -192,7 +197,7 @@ private:
     const db::inspection_id_type first_, last_;
     const error_history::directory_info_seqs& dirs_;
     const error_history::inspections_error_counts& total_;
-    files::stream file_;
+    page_files::page_file file_;
     ps::stream s_{file_};
 };
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "st/html_output/page_stream.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/wildcards.hpp"
+#include "utils/input/whole.hpp"
 #include "utils/output/streams/files.hpp"
 
 namespace st::html_listings {
@@ -39,13 +41,22 @@ void copy_in_files_from_release_area(const run_context& run, const std::string& 
         path += name;
         return path;
     };
+    page_files::pages_not_written* const not_written = run.pages_not_written();
+    // A copy is a page of the report: written through the page step, after
+    // its original was read.
+    const auto copy_to = [&](const std::string& from, const std::string& to) {
+        const std::string contents = utils::input::whole::read_file(from);
+        page_files::page_file file(to, not_written);
+        file.put_chars(contents);
+        files::close(file);
+    };
     const auto copy = [&](std::string_view folder, std::string_view name) {
-        utils::files::copy_file(installed(folder, name), page(name), true);
+        copy_to(installed(folder, name), page(name));
     };
     if (utils::files::file_exists(installed("/doc/", help_file_name))) {
         copy("/doc/", help_file_name);
     } else {
-        files::stream file(page(help_file_name));
+        page_files::page_file file(page(help_file_name), not_written);
         ps::stream(file).put(missing_help_page);
         files::close(file);
     }
@@ -53,15 +64,15 @@ void copy_in_files_from_release_area(const run_context& run, const std::string& 
     // name order; a missing page or folder ends this copy.
     try {
         copy("/doc/", console_help_file_name);
-        const std::string to = page(console_help_folder_name) + "/";
+        const std::string folder = page(console_help_folder_name);
+        const std::string to = folder + "/";
         const std::string from = installed("/doc/", console_help_folder_name) + "/";
-        utils::files::make_directory_if_nonexistent(to);
+        page_files::page_folder(folder, not_written);
         utils::files::name_list entries;
         utils::files::unordered_expand_wildcard(from, "*", false, false, entries);
         std::sort(entries.begin(), entries.end());
         for (const std::string& e : entries)
-            if (!utils::files::is_directory(from + e))
-                utils::files::copy_file(from + e, to + e, true);
+            if (!utils::files::is_directory(from + e)) copy_to(from + e, to + e);
     } catch (const utils::file_not_found&) {
     }
     copy("/javascript/", "index.js");

@@ -101,6 +101,9 @@ public:
     int run(const std::vector<bool>& partition_success);
 
 private:
+    // The tables, pages and overviews of a call that does not repeat an
+    // earlier one; the total error count.
+    int write(const std::vector<bool>& partition_success);
     // Whether this call writes what an earlier call of the run already
     // wrote, its tables built from the same stored messages: a call that is
     // not the last good partition's after another such call.
@@ -225,14 +228,27 @@ int listing_call::repeat_earlier_call() {
 
 int listing_call::run(const std::vector<bool>& partition_success) {
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
-    utils::files::make_directory_if_nonexistent(run_.paths().html_directory());
+    page_files::pages_not_written* const not_written = run_.pages_not_written();
+    // The html folder (and the list folder, for the text overview) is the
+    // call's: one that cannot be made fails the call, as it always did, but
+    // only once the call has gone on without what lies below it, so that
+    // its tables, counts and every other file are as they would be.
+    (void)not_written->take_output_folder_failure();
+    page_files::output_folder(run_.paths().html_directory(), not_written);
     if (state_.first_call) {
         // Every page of the run takes its file's path from here.
         page_names::decide_page_paths(run_);
         set_up_dropped_files_set(state_.dropped_files, run_);
         state_.first_call = false;
     }
-    if (repeats_earlier_call()) return repeat_earlier_call();
+    const int total_errors =
+        repeats_earlier_call() ? repeat_earlier_call() : write(partition_success);
+    if (const std::exception_ptr failure = not_written->take_output_folder_failure())
+        std::rethrow_exception(failure);
+    return total_errors;
+}
+
+int listing_call::write(const std::vector<bool>& partition_success) {
     the_dropped_file_mapping_ = mt::new_empty_dropped_file_mapping();
 
     {
@@ -274,7 +290,7 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     }
     if (run_.settings().gen_message_status)
         st::message_status::html::gen_html_message_status_overview(run_, lists.all_files);
-    if (run_.settings().annotation_report) gen_html_annotation_report();
+    if (run_.settings().annotation_report) gen_html_annotation_report(run_.pages_not_written());
     if (run_.settings().gen_error_history && run_.settings().has_history_database &&
         state_.is_last_good_partition()) {
         utils::timing::timer t("Time to generate error_history");

@@ -46,9 +46,12 @@ namespace st::html_listings {
 // partition p was read without failure; last_good_partition is the run's
 // last good partition.  Returns the inspection's total error count (the
 // text overview's total).  A failure while one file's pages are written is
-// logged ("Tool limitation ...") and passed on; a page that cannot be
-// created at its name is none: it goes to run.pages_not_written(), and the
-// call writes every other page.
+// logged ("Tool limitation ...") and passed on.  Every page and folder of
+// pages goes through the page step (st::page_files): one that something
+// the run did not make keeps from being created is none; it goes to
+// run.pages_not_written(), and the call writes every other page.  The html
+// or list folder itself that cannot be made fails the call, once it has
+// gone on without what lies below that folder.
 int gen_listings_from_database(run_context& run, int partition,
                                const std::vector<bool>& partition_success, int last_good_partition);
 

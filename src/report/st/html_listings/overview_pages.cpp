@@ -40,11 +40,11 @@ void gen_check_overview(overview_run& r) {
 }
 
 void write_dir_and_source_lists(const overview_run& r) {
-    files::stream dir_list(r.page(dir_list_file_name));
+    page_files::page_file dir_list(r.page(dir_list_file_name), r.run.pages_not_written());
     ps::stream dir_list_page(dir_list);
     build_dir_list_file(dir_list_page, r.all_dirs, r.run);
     files::close(dir_list);
-    files::stream source_list(r.page(source_list_file_name));
+    page_files::page_file source_list(r.page(source_list_file_name), r.run.pages_not_written());
     ps::stream source_list_page(source_list);
     build_source_list_files(source_list_page, r.all_dirs, r.all_files, r.html_dir, r.run,
                             r.dropped);

@@ -17,6 +17,7 @@
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/message_tables.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "st/run_context.hpp"
 #include "utils/utils.hpp"

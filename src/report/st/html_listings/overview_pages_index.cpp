@@ -112,7 +112,7 @@ constexpr section partitions_end = R"html(
 }  // namespace
 
 void write_index(const overview_run& r) {
-    files::stream file(r.page(toplevel_frameset_file_name));
+    page_files::page_file file(r.page(toplevel_frameset_file_name), r.run.pages_not_written());
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(index_head);
@@ -127,7 +127,7 @@ void write_index(const overview_run& r) {
 }
 
 void write_partition_list(const overview_run& r) {
-    files::stream file(r.page(part_list_file_name));
+    page_files::page_file file(r.page(part_list_file_name), r.run.pages_not_written());
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(partitions_head, r.id);

@@ -114,7 +114,7 @@ public:
     explicit overview_page(const overview_run& r) : r_(r) {}
 
     void write() {
-        files::stream file(r_.page(overview_file_name));
+        page_files::page_file file(r_.page(overview_file_name), r_.run.pages_not_written());
         ps::stream s(file);
         s.put(ps::page_opening);
         s.put(overview_title);

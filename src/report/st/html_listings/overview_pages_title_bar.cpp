@@ -126,7 +126,7 @@ constexpr page_template<html_text, html_text, html_text> title_bar_totals =
 
 void write_title_bar(const overview_run& r) {
     const run_settings& c = r.run.settings();
-    files::stream file(r.page(title_bar_file_name));
+    page_files::page_file file(r.page(title_bar_file_name), r.run.pages_not_written());
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(title_bar_title);

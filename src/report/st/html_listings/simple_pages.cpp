@@ -65,10 +65,10 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
     return gen_frameset_page(page_dir, nick, nick, window_id);
 }
 
-void gen_html_annotation_report() {
+void gen_html_annotation_report(page_files::pages_not_written* not_written) {
     const std::string name =
         output_paths::current().html_directory() + "/" + std::string(annotation_report_file_name);
-    files::stream file(name);
+    page_files::page_file file(name, not_written);
     ps::stream s(file);
     s.put(ps::page_opening);
     s.put(annotation_report_page);

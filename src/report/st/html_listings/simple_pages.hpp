@@ -31,7 +31,8 @@ std::string gen_frameset_page(std::string_view page_dir, std::string_view nick,
 // Writes html/annotations-overview.html, replacing an
 // earlier page of that name (an annotation report of an earlier run
 // included), saying that the report has not been generated yet.  The html
-// folder must exist.
-void gen_html_annotation_report();
+// folder must exist.  A page that cannot be created goes to `not_written`
+// when given.
+void gen_html_annotation_report(page_files::pages_not_written* not_written = nullptr);
 
 }  // namespace st::html_listings

@@ -93,11 +93,12 @@ void gen_html_listing_for_source(const run_context& run, std::string_view source
           (html_file_dir.starts_with(html_root) && html_file_dir.size() > html_root.size() &&
            html_file_dir[html_root.size()] == '/')))
         utils::files::make_directory_if_nonexistent(html_root);
-    utils::files::make_directory_if_nonexistent(html_file_dir);
+    // A page, or a page folder, that cannot be created is written nowhere
+    // and costs no other.
+    page_files::pages_not_written* const not_written = run.pages_not_written();
+    page_files::page_folder(html_file_dir, not_written);
     source_pages pages(run, tables);
     const std::string dir = std::string(html_file_dir) + "/";
-    // A page that cannot be created is written nowhere and costs no other.
-    page_files::pages_not_written* const not_written = run.pages_not_written();
     if (!tables.is_dropped_file) {
         gen_frameset_page(html_file_dir, pages.page_name(), pages.nick(), run.settings().window_id,
                           not_written);

@@ -10,6 +10,7 @@
 #include "st/html_output/fragments.hpp"
 #include "st/html_output/page_stream.hpp"
 #include "st/languages.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/output/streams/files.hpp"
@@ -302,7 +303,8 @@ public:
         : run_(run),
           all_files_(all_files),
           window_id_(run.settings().window_id),
-          file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name)) {}
+          file_(run.paths().html_directory() + "/" + std::string(status_overview_file_name),
+                run.pages_not_written()) {}
 
     void write() {
         s_.put(ps::page_opening);
@@ -444,7 +446,7 @@ private:
     const run_context& run_;
     mt::file_info_seq all_files_;
     std::string window_id_;
-    files::stream file_;
+    page_files::page_file file_;
     ps::stream s_{file_};
     category_texts categories_;
     std::vector<file_keys> file_keys_;

@@ -394,6 +394,80 @@ TEST_F(DriverHistory, APageBlockedByAFolderCostsNoOtherPage) {
     }
 }
 
+// Something the step did not make at the name of each page of the whole
+// inspection, of a copy of an installation file, of list/overview.txt, and a
+// file at the name of a package folder: the calls go on and count as they
+// would; the page or folder is kept aside for the program to name, with
+// the reason, and every other file (the package's other pages, the lists
+// and overviews) is written as without the entry.
+TEST_F(DriverHistory, AnOverviewPageOrAPackageFolderBlockedCostsNoOtherFile) {
+    two_runs();
+    std::vector<int> counts;
+    const auto both_calls = [&] {
+        run_.reset();
+        counts.clear();
+        EXPECT_NO_THROW(counts.push_back(html(1, {true, true}, 2)));
+        EXPECT_NO_THROW(counts.push_back(html(2, {true, true}, 2)));
+        return test_support::tree_of(out());
+    };
+    const std::map<std::string, std::string> without = both_calls();
+    const std::vector<int> counted = counts;
+    const struct {
+        std::string entry;  // below out()
+        bool folder;        // a folder, or a file
+        std::string reason;
+    } shapes[] = {
+        {"html/index.html", true, "Is a directory"},
+        {"html/titlebar.html", true, "Is a directory"},
+        {"html/overview.html", true, "Is a directory"},
+        {"html/overview_tabs.html", true, "Is a directory"},
+        {"html/dirlist.html", true, "Is a directory"},
+        {"html/sourcelist.html", true, "Is a directory"},
+        {"html/sourcelist_1.html", true, "Is a directory"},
+        {"html/Part1_dirlist.html", true, "Is a directory"},
+        {"html/Part2_sourcelist.html", true, "Is a directory"},
+        {"html/status_overview.html", true, "Is a directory"},
+        {"html/annotations-overview.html", true, "Is a directory"},
+        {"html/error_history.html", true, "Is a directory"},
+        {"html/Total_Errors.gif", true, "Is a directory"},
+        {"html/style.css", true, "Is a directory"},
+        {"html/index.js", true, "Is a directory"},
+        {"html/UserGuide.html", true, "Is a directory"},
+        {"list/overview.txt", true, "Is a directory"},
+        {"html/b", false, "already exists"},
+    };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.entry);
+        fs::remove_all(out());
+        utils::output::guarded_folders::forget_folder(out());
+        const fs::path entry = fs::path(out()) / s.entry;
+        if (s.folder) {
+            fs::create_directories(entry);
+        } else {
+            fs::create_directories(entry.parent_path());
+            std::ofstream(entry) << "not a folder";
+        }
+        const std::map<std::string, std::string> found = both_calls();
+        EXPECT_EQ(counts, counted);
+        std::vector<std::string> named;
+        for (const std::exception_ptr& failure : run_->take_pages_not_written()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const utils::exceptions::exception& e) {
+                named.push_back(e.message());
+            }
+        }
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_TRUE(named[0].starts_with(" " + entry.string())) << named[0];
+        EXPECT_NE(named[0].find(s.reason), std::string::npos) << named[0];
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, text] : without)
+            if (name != s.entry && !name.starts_with(s.entry + "/")) expected.emplace(name, text);
+        expected.emplace(s.entry, found.contains(s.entry) ? found.at(s.entry) : "");
+        EXPECT_EQ(test_support::changes(expected, found), "");
+    }
+}
+
 TEST_F(DriverHistory, ANonLastPartitionFailed) {
     // Partition 1's messages never reached the database: its files count as
     // dropped, and the last partition's call writes everything.
@@ -552,9 +626,9 @@ TEST_F(DriverHistory, AMissingScriptFileLeavesNoIndexAndEndsTheCall) {
 TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) {
     two_runs();
     settings.logging_output = true;
-    // The folder of package b cannot be made: a plain file holds its name.
-    fs::create_directories(html_dir());
-    std::ofstream(html_dir() / "b") << "not a folder";
+    // The source of b/fresh.adb cannot be read: a folder holds its name.
+    fs::remove(dir.path() / "src/b/fresh.adb");
+    fs::create_directories(dir.path() / "src/b/fresh.adb");
     EXPECT_ANY_THROW(html(2, {true, true}, 2));
     st::logging::close_log_file();
     const std::string log = read(fs::path(out()) / "Inspection.log");
