@@ -194,9 +194,12 @@ void annotations() {
 
     // A report that cannot be written where it belongs (its folder is a
     // link, the disk is full) fails the run, with the reason, as a
-    // partition's output does in trindle.
+    // partition's output does in trindle.  One page or folder of pages that
+    // something the run did not make keeps from being written is left out
+    // alone, and named after the step (st::page_files).
     startup::guarded(
         [&] {
+            utils::files::make_directory_if_nonexistent(run.paths().html_directory());
             st::annotations::rename_to_original_file_mappings::mapping renames;
             st::annotations::file_to_counts::mapping counts;
             const st::message_tables::overview_lists lists =
@@ -213,6 +216,7 @@ void annotations() {
                 impure::put_line_err(information);
             }
         });
+    startup::name_pages_not_written(run.take_pages_not_written(), "Problem generating output: ");
 
     startup::check_folders_written();
     if (c.logging_output) {

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "st/languages.hpp"
 #include "st/message_leveling_and_suppression.hpp"
 #include "st/output_paths.hpp"
+#include "support/directory_tree.hpp"
 #include "support/fd_capture.hpp"
 #include "support/golden_files.hpp"
 #include "support/html_document.hpp"
@@ -32,6 +36,7 @@
 #include "support/scratch_region.hpp"
 #include "utils/command_line.hpp"
 #include "utils/debugging.hpp"
+#include "utils/output/guarded_folders.hpp"
 
 namespace {
 
@@ -136,6 +141,8 @@ protected:
         mt::overview_lists lists;
         ann::rename_to_original_file_mappings::mapping renames;
         ann::file_to_counts::mapping counts;
+        // The pages and folders of pages left out.
+        std::vector<std::exception_ptr> not_written;
     };
     // The report of inspection `current` against `base`: the pages written
     // under out/html.
@@ -145,6 +152,7 @@ protected:
         st::run_context run(handle, current, base, &st::output_paths::current(), settings);
         r.lists = ann::prepare_annotations_report(run, r.renames, r.counts);
         ann::html::gen_html_annotations_overview(run, r.lists.all_files, r.renames, r.counts);
+        r.not_written = run.take_pages_not_written();
         return r;
     }
     std::string page(const std::string& name) const {
@@ -428,14 +436,60 @@ TEST_F(Annotations, OddNamesStayTextAttributesAndStrings) {
 // fault-tolerant switch the file is skipped and the others are written.
 TEST_F(Annotations, AFailingFileStopsTheReportUnlessFaultTolerant) {
     run(1, {alpha1, {"solo.adb", "", {{S::PROCEDURE_ANNOTATION, "only", "only"}}}});
-    // A file where the page of solo.adb must go makes its page fail.
-    std::filesystem::create_directories(dir.path() / "out/html/solo.adb-annots.html");
+    // The procedure of solo.adb names a module and procedure that are not
+    // stored: the file cannot be handled.
+    std::vector<db::message_id_type> procedures;
+    dbx::messages_tables::iterate(
+        dbx::the_tables().subprogram_annotation_messages, [&](const db::message_record& m) {
+            if (db::text(dbx::source_file(m.source_id).file_name).ends_with("solo.adb"))
+                procedures.push_back(m.message_id);
+        });
+    ASSERT_EQ(procedures.size(), 1u);
+    dbx::stored_message(procedures[0]).message_key.locator_id = 999'999;
     EXPECT_THROW(write(1, 1), std::exception);
     utils::debugging::fault_tolerant = true;
     EXPECT_NO_THROW(write(1, 1));
     utils::debugging::fault_tolerant = false;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/annotations-overview.html"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/html/p/alpha.adb-annots.html"));
+}
+
+// Something the run did not make at the name of one file's annotation page,
+// or a file at the name of its package folder: that page alone is left
+// out, its failure kept with its name and the reason, and every other page
+// and the overview are written as without it.
+TEST_F(Annotations, ABlockedAnnotationPageCostsNoOtherPage) {
+    run(1, {alpha1, {"solo.adb", "", {{S::PROCEDURE_ANNOTATION, "only", "only"}}}});
+    const std::filesystem::path html = dir.path() / "out/html";
+    write(1, 1);
+    const std::map<std::string, std::string> without = test_support::tree_of(html);
+    const struct {
+        std::string entry;  // below html/
+        bool folder;
+        std::string reason;
+    } shapes[] = {{"solo.adb-annots.html", true, ":Errno 21: Is a directory"},
+                  {"p/alpha.adb-annots.html", true, ":Errno 21: Is a directory"},
+                  {"p", false, " already exists"}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.entry);
+        std::filesystem::remove_all(html);
+        utils::output::guarded_folders::forget_folder(html.string());
+        std::filesystem::create_directories(s.folder ? html / s.entry : html);
+        if (!s.folder) std::ofstream(html / s.entry) << "the user's\n";
+        const report r = write(1, 1);
+        ASSERT_EQ(r.not_written.size(), 1u);
+        try {
+            std::rethrow_exception(r.not_written[0]);
+        } catch (const utils::exceptions::exception& e) {
+            EXPECT_EQ(e.message(), " " + (html / s.entry).string() + s.reason);
+        }
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, text] : without)
+            if (name != s.entry && !name.starts_with(s.entry + "/")) expected.emplace(name, text);
+        std::map<std::string, std::string> found = test_support::tree_of(html);
+        found.erase(s.entry);
+        EXPECT_EQ(test_support::changes(expected, found), "");
+    }
 }
 
 // The debug flag "annotations_" traces the tables on standard output: a

@@ -13,6 +13,7 @@
 #include "st/html_output/page_stream.hpp"
 #include "st/inspection_configuration.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "st/run_context.hpp"
 #include "utils/exceptions.hpp"
@@ -128,7 +129,9 @@ constexpr section overview_end = R"html(  </TR>
 class overview_page {
 public:
     explicit overview_page(const run_context& run)
-        : run_(run), deltas_(run.current_id() != run.comparison_id()), file_(page_name(run)) {}
+        : run_(run),
+          deltas_(run.current_id() != run.comparison_id()),
+          file_(page_name(run), run.pages_not_written()) {}
 
     void start() {
         s_.put(ps::page_opening);
@@ -205,7 +208,7 @@ private:
 
     const run_context& run_;
     bool deltas_;
-    files::stream file_;
+    page_files::page_file file_;
     ps::stream s_{file_};
 };
 
@@ -353,7 +356,8 @@ public:
           lineage_(lineage),
           root_(page_names::page_path(run, file_rec_)),
           nick_(page_names::reader_name(run, db::text(run.database().source_file_name(file_rec_)))),
-          page_file_(page_name(run, file_rec_, page_names::page_name(run, file_rec_))) {}
+          page_file_(page_name(run, file_rec_, page_names::page_name(run, file_rec_)),
+                     run.pages_not_written()) {}
 
     void start(std::int32_t number_of_procs) {
         s_.put(ps::page_opening);
@@ -409,12 +413,12 @@ public:
 private:
     // html/<directory>/<name>-annots.html for the name of the file's pages;
     // the directory is made when missing (a dropped file's package may have
-    // no other page).
+    // no other page), through the page step: a folder that cannot be made
+    // leaves out the pages below it.
     static std::string page_name(const run_context& run, const db::source_history_record& file_rec,
                                  const std::string& name) {
-        const std::string dir =
-            run.paths().html_directory() + "/" + page_names::dir_from_html_root(run, file_rec);
-        utils::files::make_directory_if_nonexistent(dir);
+        const std::string dir = page_names::page_folder(run, file_rec);
+        page_files::page_folder(dir, run.pages_not_written());
         return dir + "/" + html_output::html_annotation_file_name(name);
     }
 
@@ -485,7 +489,7 @@ private:
     const message_to_age_mappings::mapping& lineage_;
     std::string root_;
     std::string nick_;
-    files::stream page_file_;
+    page_files::page_file page_file_;
     ps::stream s_{page_file_};
 };
 
