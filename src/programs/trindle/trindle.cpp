@@ -360,9 +360,14 @@ void run_state::html() {
                     totals_.num_errors = st::html_listings::gen_listings_from_database(
                         *run_context_, p, partition_success_, last_good_partition_);
                 });
-                // The pages and folders of pages that could not be written
-                // cost no other page: the call went on without them.
-                pages_not_written(p);
+                if (run_context_) {
+                    // The count stored with the inspection is the step's,
+                    // whichever of its pages could be written.
+                    if (const std::optional<int> counted =
+                            run_context_->listing_step().total_errors)
+                        totals_.num_errors = *counted;
+                    pages_not_written(p);
+                }
             },
             [&](const std::string& information) { output_failed(p, information); });
     }

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,6 +129,10 @@ struct listing_step_state {
     // The page paths of the comparison inspection's files gone from the
     // current one, built in the first call.
     dropped_files_set dropped_files;
+    // The inspection's total error count (the text overview's total), as
+    // soon as a call has counted it, before any overview is written: the
+    // count the run stores, whichever pages could be written.
+    std::optional<int> total_errors;
     // What the first call that was not the last good partition's, and that
     // ended without failure, wrote for the inspection (the overviews, the
     // annotation placeholder), for the calls like it that follow.

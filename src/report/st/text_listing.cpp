@@ -330,6 +330,18 @@ void error_header(stream& s, bool with_database) {
     utils::output::streams::new_line(s);
 }
 
+int total_now_count(mt::file_info_seq all_files) {
+    mt::summary_counts_array system;
+    for (const mt::file_info* file : mt::file_info_seqs::view(all_files))
+        if (is_shown(file)) add_summary(system, file->file_error_summary);
+    mt::error_counts_array total;
+    for_each_warning_or_check([&](mt::subkind k) {
+        for (lineage_enum l : lineages)
+            for (message_severity_level sev : high_to_low) total[l][sev] += system[l][k][sev];
+    });
+    return now_total(total);
+}
+
 int print_file_summary_table(const run_context& run, mt::file_info_seq all_files, stream& s,
                              bool with_database) {
     return summary_table(run, all_files, s, current_columns, with_database);

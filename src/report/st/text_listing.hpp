@@ -56,6 +56,10 @@ void error_header(stream& s, bool with_database);
 int print_file_summary_table(const run_context& run, st::message_tables::file_info_seq all_files,
                              stream& overview, bool with_database);
 
+// The total of now counts that the kind summary ends with (the result of
+// gen_overview_listing), counted without writing anything.
+int total_now_count(message_tables::file_info_seq all_files);
+
 void gen_csv_listing(const run_context& run, message_tables::dir_seq all_dirs,
                      const std::string& list_dir);
 void gen_delta_flag_file(const std::string& list_dir, int delta_count,

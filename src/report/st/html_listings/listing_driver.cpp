@@ -273,6 +273,9 @@ int listing_call::write(const std::vector<bool>& partition_success) {
     {
         utils::timing::timer t("Time to generate html overviews");
         lists = mt::finish_overview_preparation(lists_.all_files, lists_.all_dirs);
+        // Counted before any overview is written: what the run stores with
+        // the inspection does not depend on which pages could be written.
+        state_.total_errors = st::text_listing::total_now_count(lists.all_files);
         if (run_.settings().partitioned) gen_partition_description(run_, state_.dropped_files);
         if (state_.is_last_good_partition()) {
             if (progress_shown()) progress_line("Generating Overview Output");

@@ -45,7 +45,9 @@ namespace st::html_listings {
 // (run_context::listing_step).  partition_success[p - 1] tells whether
 // partition p was read without failure; last_good_partition is the run's
 // last good partition.  Returns the inspection's total error count (the
-// text overview's total).  A failure while one file's pages are written is
+// text overview's total), which the call also keeps in
+// run.listing_step().total_errors as soon as it is counted, before any
+// overview is written.  A failure while one file's pages are written is
 // logged ("Tool limitation ...") and passed on.  Every page and folder of
 // pages goes through the page step (st::page_files): one that something
 // the run did not make keeps from being created is none; it goes to

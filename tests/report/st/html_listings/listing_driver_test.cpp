@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -465,6 +466,39 @@ TEST_F(DriverHistory, AnOverviewPageOrAPackageFolderBlockedCostsNoOtherFile) {
             if (name != s.entry && !name.starts_with(s.entry + "/")) expected.emplace(name, text);
         expected.emplace(s.entry, found.contains(s.entry) ? found.at(s.entry) : "");
         EXPECT_EQ(test_support::changes(expected, found), "");
+    }
+}
+
+// A call that fails once its tables are built (the html folder a file of
+// the user's, the installation without its script) has counted the
+// inspection's errors all the same: the count the run stores does not
+// depend on which pages could be written.
+TEST_F(DriverHistory, ACallThatFailsKeepsItsCount) {
+    two_runs();
+    const int counted = html(2, {true, true}, 2);
+    const auto without_the_script = [&] {
+        test_support::scratch_directory copy("installation");
+        fs::copy(installation, copy.path(), fs::copy_options::recursive);
+        fs::remove(copy.path() / "javascript" / "index.js");
+        settings.installation_directory = copy.path().string();
+        run_.reset();
+        EXPECT_ANY_THROW(html(2, {true, true}, 2));
+        settings.installation_directory = installation;
+    };
+    const auto html_a_file = [&] {
+        fs::remove_all(out());
+        utils::output::guarded_folders::forget_folder(out());
+        fs::create_directories(out());
+        std::ofstream(html_dir()) << "the user's\n";
+        run_.reset();
+        EXPECT_ANY_THROW(html(2, {true, true}, 2));
+        // The text overview lies outside the html folder.
+        EXPECT_TRUE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
+    };
+    for (const std::function<void()>& fail :
+         std::vector<std::function<void()>>{without_the_script, html_a_file}) {
+        fail();
+        EXPECT_EQ(run_->listing_step().total_errors, std::optional<int>(counted));
     }
 }
 
