@@ -235,7 +235,12 @@ void prepare_file(const run_context& run, mt::file_info* file,
         debug_line("unchanged precondition count => " + count(lineage_enum::UNCHANGED));
         debug_line("added precondition count => " + count(lineage_enum::ADDED));
     }
-    html::process_one_file_for_annotations(run, file, proc_list, annot_mapping, ages);
+    // The file and the gone file whose page it takes over: an annotation is
+    // dated by the first inspection in which one of them reported it.
+    std::vector<db::source_file_id_type> lineage_files{src_id};
+    if (base_id != src_id) lineage_files.push_back(base_id);
+    html::process_one_file_for_annotations(run, file, proc_list, annot_mapping, ages,
+                                           lineage_files);
     message_to_age_mappings::remove_all(ages);
 }
 

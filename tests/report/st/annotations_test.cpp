@@ -400,6 +400,86 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a.adb-annots.html", {"  p", "pre A U", "post R -"}},
                    {"q/b.adb-annots.html", {"  p", "pre B U", "post R +"}}}}));
 
+// Each annotation row of a file's page as its mark ('U', '-' or '+'), kind,
+// text (as the page writes it) and date of first appearance, in page order.
+std::vector<std::string> dated_rows(const std::string& page) {
+    static const std::regex row(
+        R"(<TD align="center">(?:<B><FONT family="courier">)?([-+U])(?:</B></FONT>)?</TD>)"
+        R"(\s*<td align="center">([^<]*)</td><td>([^<]*)</td><td align="center">([^<]*)</td>)");
+    std::vector<std::string> rows;
+    for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+        rows.push_back((*i)[1].str() + " " + (*i)[2].str() + " " + (*i)[3].str() + " " +
+                       (*i)[4].str());
+    return rows;
+}
+
+// One history for AnnotationDates: the files of each run, and the dated
+// rows of the pages.
+struct dated_case {
+    const char* name;
+    std::vector<std::vector<src>> runs;
+    std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+};
+
+void PrintTo(const dated_case& c, std::ostream* os) { *os << c.name; }
+
+class AnnotationDates : public Annotations, public ::testing::WithParamInterface<dated_case> {};
+
+// An annotation is dated, like its mark, by the file whose page shows it:
+// the start of the first inspection in which that file (or the gone file
+// whose page it takes over) reported it, not that of another file that
+// reported it earlier.  The runs start on 2026-01-01, -02 and -03; the
+// last is compared with the first.
+TEST_P(AnnotationDates, AnAnnotationIsDatedByTheFileThatReportsIt) {
+    const dated_case& c = GetParam();
+    config().database_path = intern(dir.file("db"));
+    settings.has_history_database = true;
+    db::inspection_id_type id = 0;
+    for (const std::vector<src>& files : c.runs) run(++id, files);
+    write(id, 1);
+    for (const auto& [name, rows] : c.pages) EXPECT_EQ(dated_rows(page(name)), rows) << name;
+}
+
+const note d_proc{S::PROCEDURE_ANNOTATION, "p", "p"};
+const note d_pre{S::PRECONDITION_ANNOTATION, "p", "X > 0"};
+const note d_post{S::POSTCONDITION_ANNOTATION, "p", "R"};
+const std::string day1 = "2026-01-01 10:00:00", day2 = "2026-01-02 10:00:00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, AnnotationDates,
+    ::testing::Values(
+        // The second file gains the precondition the first had.
+        dated_case{"AProcedureOfTwoFiles",
+                   {{{"a.adb", "", {d_proc, d_pre}}, {"b.adb", "", {d_proc}}},
+                    {{"a.adb", "", {d_proc, d_pre}}, {"b.adb", "", {d_proc, d_pre}}}},
+                   {{"a.adb-annots.html", {"U pre X &gt; 0 " + day1}},
+                    {"b.adb-annots.html", {"+ pre X &gt; 0 " + day2}}}},
+        // The same a run later: the second file's first inspection, not the
+        // current one.
+        dated_case{"AProcedureOfTwoFilesARunLater",
+                   {{{"a.adb", "", {d_proc, d_pre}}, {"b.adb", "", {d_proc}}},
+                    {{"a.adb", "", {d_proc, d_pre}}, {"b.adb", "", {d_proc, d_pre}}},
+                    {{"a.adb", "", {d_proc, d_pre}}, {"b.adb", "", {d_proc, d_pre}}}},
+                   {{"a.adb-annots.html", {"U pre X &gt; 0 " + day1}},
+                    {"b.adb-annots.html", {"+ pre X &gt; 0 " + day2}}}},
+        dated_case{
+            "FileRenamed",
+            {{{"a.adb", "", {d_proc, d_pre, d_post}}}, {{"b.adb", "", {d_proc, d_pre, d_post}}}},
+            {{"a.adb-annots.html", {"- pre X &gt; 0 " + day1, "- post R " + day1}},
+             {"b.adb-annots.html", {"+ pre X &gt; 0 " + day2, "+ post R " + day2}}}},
+        dated_case{"FileMovedIntoAPackage",
+                   {{{"a.adb", "", {d_proc, d_pre}}}, {{"p/a.adb", "p", {d_proc, d_pre}}}},
+                   {{"a.adb-annots.html", {"- pre X &gt; 0 " + day1}},
+                    {"p/a.adb-annots.html", {"+ pre X &gt; 0 " + day2}}}},
+        dated_case{"FileTakenOverBySameNamedFileInAnotherFolder",
+                   {{{"x/a.adb", "p", {d_proc, d_pre}}}, {{"y/a.adb", "p", {d_proc, d_pre}}}},
+                   {{"p/a.adb-annots.html", {"U pre X &gt; 0 " + day1}}}},
+        dated_case{"PostconditionMovedToAnotherFileOfTheProcedureName",
+                   {{{"a.adb", "", {d_proc, d_pre, d_post}}, {"q/b.adb", "q", {d_proc}}},
+                    {{"a.adb", "", {d_proc, d_pre}}, {"q/b.adb", "q", {d_proc, d_post}}}},
+                   {{"a.adb-annots.html", {"U pre X &gt; 0 " + day1, "- post R " + day1}},
+                    {"q/b.adb-annots.html", {"+ post R " + day2}}}}));
+
 // A name that holds HTML and script meta characters stays text in the
 // pages, an attribute value in their links and a string in their scripts.
 TEST_F(Annotations, OddNamesStayTextAttributesAndStrings) {

@@ -1,5 +1,7 @@
 #include "st/annotations/html.hpp"
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "be/be_messages.hpp"
@@ -348,12 +350,14 @@ constexpr section annotation_page_end = R"html(
 class annotation_page {
 public:
     annotation_page(const run_context& run, const mt::file_info* file,
-                    const message_to_age_mappings::mapping& lineage)
+                    const message_to_age_mappings::mapping& lineage,
+                    std::span<const db::source_file_id_type> lineage_files)
         : run_(run),
           file_(file),
           file_rec_(file->file_rec),
           deltas_(run.current_id() != run.comparison_id()),
           lineage_(lineage),
+          lineage_files_(lineage_files),
           root_(page_names::page_path(run, file_rec_)),
           nick_(page_names::reader_name(run, db::text(run.database().source_file_name(file_rec_)))),
           page_file_(page_name(run, file_rec_, page_names::page_name(run, file_rec_)),
@@ -452,8 +456,17 @@ private:
         }
         s_.put(annotation_cells, be::be_messages::readable_subkind(m.message_key.message_kind),
                ps::message_text(db::text(m.message)));
-        if (deltas_) s_.put(first_appearance, db::date_of_first_appearance(m));
+        if (deltas_) s_.put(first_appearance, date_of_first_appearance_here(m));
         s_.put(annotation_end);
+    }
+
+    // The start of the first inspection in which this file, or the gone file
+    // whose page it takes over, reported the annotation: another file that
+    // reported it earlier does not date it here.
+    std::string date_of_first_appearance_here(const db::message_record& m) const {
+        const std::optional<db::message_record> seen =
+            run_.database().message_seen_in_files(m, file_rec_, lineage_files_);
+        return db::date_of_first_appearance(seen ? *seen : m);
     }
 
     // The column of kind boxes of both forms.
@@ -487,6 +500,7 @@ private:
     const db::source_history_record& file_rec_;
     bool deltas_;
     const message_to_age_mappings::mapping& lineage_;
+    std::span<const db::source_file_id_type> lineage_files_;
     std::string root_;
     std::string nick_;
     page_files::page_file page_file_;
@@ -559,10 +573,11 @@ void process_one_file_for_annotations(const run_context& run,
                                       const mt::file_info* current_file_info,
                                       db::message_seqs::seq proc_list,
                                       const proc_to_annotations::mapping& annot_mapping,
-                                      const message_to_age_mappings::mapping& all_msg_lineage) {
+                                      const message_to_age_mappings::mapping& all_msg_lineage,
+                                      std::span<const db::source_file_id_type> lineage_files) {
     if (current_file_info == nullptr)
         throw utils::constraint_error("annotations of a null file record");
-    annotation_page page(run, current_file_info, all_msg_lineage);
+    annotation_page page(run, current_file_info, all_msg_lineage, lineage_files);
     const std::int32_t number_of_procs = db::message_seqs::length(proc_list);
     page.start(number_of_procs);
     std::int32_t i = 0;

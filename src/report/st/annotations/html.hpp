@@ -13,6 +13,7 @@
 // value, or a single-quoted script string inside an attribute.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,12 +36,15 @@ void gen_html_annotations_overview(
 // Writes the file's annotation page beside its other pages: its procedures
 // (proc_list, in order) with the annotations annot_mapping holds for each,
 // marked with their lineage in this file (all_msg_lineage; unchanged when
-// it holds none).
+// it holds none).  With deltas each annotation is dated by the first
+// inspection in which one of lineage_files (the file, and the gone file
+// whose page it takes over) reported it, as its lineage is judged by them.
 void process_one_file_for_annotations(const run_context& run,
                                       const message_tables::file_info* current_file_info,
                                       db::message_seqs::seq proc_list,
                                       const proc_to_annotations::mapping& annot_mapping,
-                                      const message_to_age_mappings::mapping& all_msg_lineage);
+                                      const message_to_age_mappings::mapping& all_msg_lineage,
+                                      std::span<const db::source_file_id_type> lineage_files);
 
 // The line naming the run's current inspection (and with deltas, when the
 // comparison inspection is another one, that one) by start time and id.
