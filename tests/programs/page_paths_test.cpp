@@ -885,6 +885,205 @@ TEST_F(PagePaths, AListingOrPageBlockedWhereFirstWrittenCostsNoOtherFile) {
     }
 }
 
+// Something the run did not make at the name of one page or page folder of
+// the report, each kind in turn (BlockedPages' tests), in an inspection of
+// one message file and of two and three with com/acme/Main.java in each
+// one's position, logging off or on: every run ends with status 29, names
+// the blocked file or folder and the reason on standard error, fails no
+// partition, and writes every other page, listing, overview and annotation
+// page and the database as the run without the entry does, byte for byte:
+// nothing is lost but what lies at or below the entry, which is left as it
+// was.
+class BlockedPages : public PagePaths {
+protected:
+    // One entry the user made, below the message directory, named on
+    // standard error with the reason.
+    struct shape {
+        std::string entry;
+        bool folder;  // a folder holding keep.txt, or a file
+        std::string reason;
+        bool logging;
+        // Only where the inspection comes in partitions (its pages are
+        // those of a partitioned inspection), and only with this many.
+        bool partitioned_only = false;
+        int partitions = 0;  // 0: any
+    };
+
+    // The inspection: Main.java in message file main_in, a copy of it in
+    // another root in the first, and a file of a package of its own in
+    // each message file.
+    std::vector<source_group> groups_of(int partitions, int main_in) const {
+        std::vector<source_group> groups = {
+            {source("com/acme/Main.java"), "com/acme", "Main.java", "main", main_in},
+            {source("m2/com/acme/Main.java"), "com/acme", "Main.java", "twin", 1}};
+        for (int p = 1; p <= std::max(partitions, 1); ++p) {
+            const std::string n = std::to_string(p);
+            groups.push_back(
+                {source("p" + n + "/F" + n + ".java"), "p" + n, "F" + n + ".java", "other" + n, p});
+        }
+        return groups;
+    }
+
+    // A fresh message directory and database for the inspection, the
+    // sources dated the same in every run.
+    void fresh(int partitions, int main_in, bool logging) const {
+        fs::remove_all(messages());
+        fs::remove_all(dir.path() / "db");
+        const std::vector<source_group> groups = groups_of(partitions, main_in);
+        write_inspection(groups, partitions, {{"Logging_Output", logging ? "TRUE" : "FALSE"}});
+        for (const source_group& g : groups)
+            fs::last_write_time(g.file_name, fs::file_time_type(std::chrono::hours(24 * 365 * 50)));
+    }
+
+    // Every file of the report and of the database.
+    using files = std::map<std::string, std::string>;
+    files written() const {
+        std::vector<fs::path> folders;
+        for (const fs::path& folder : {html(), list()})
+            if (fs::is_directory(folder)) folders.push_back(folder);
+        files all = test_support::files_under(folders, messages());
+        for (const auto& [name, text] : test_support::tree_of(dir.path() / "db" / "DB"))
+            all.emplace("DB/" + name, text);
+        return all;
+    }
+
+    // Runs every shape in every position it applies to; the number of runs
+    // with an entry.
+    int expect_only_the_blocked_lost(const std::vector<shape>& shapes) {
+        const std::string users = "the user's\n";
+        const std::pair<int, int> positions[] = {{0, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}};
+        int runs = 0;
+        for (const shape& s : shapes) {
+            for (const auto& [partitions, main_in] : positions) {
+                if (s.partitioned_only && partitions == 0) continue;
+                if (s.partitions != 0 && s.partitions != partitions) continue;
+                SCOPED_TRACE(s.entry + (s.folder ? " a folder, " : " a file, ") +
+                             std::to_string(partitions) + " message files, Main.java in " +
+                             std::to_string(main_in) + (s.logging ? ", logging" : ""));
+                const files& expected_all = without(partitions, main_in, s.logging);
+                const bool written_there =
+                    std::any_of(expected_all.begin(), expected_all.end(), [&](const auto& f) {
+                        return f.first == s.entry || f.first.starts_with(s.entry + "/");
+                    });
+                if (!written_there) {
+                    ADD_FAILURE() << "the run writes nothing at " << s.entry;
+                    continue;
+                }
+                fresh(partitions, main_in, s.logging);
+                const fs::path entry = messages() / s.entry;
+                fs::create_directories(s.folder ? entry : entry.parent_path());
+                std::ofstream(s.folder ? entry / "keep.txt" : entry) << users;
+                ++runs;
+
+                const test_support::process_result r =
+                    test_support::run_program(trindle_program, {messages().string()});
+                EXPECT_EQ(r.status, 29) << r.err;
+                EXPECT_TRUE(holds(r.err, (messages() / s.entry).string() + (s.folder ? ":" : " ")))
+                    << r.err;
+                EXPECT_TRUE(holds(r.err, s.reason)) << r.err;
+                EXPECT_FALSE(holds(r.err, "Error generating output")) << r.err;
+                EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+                EXPECT_FALSE(holds(r.err, "CONSTRAINT_ERROR")) << r.err;
+
+                files expected;
+                for (const auto& [name, text] : expected_all)
+                    if (name != s.entry && !name.starts_with(s.entry + "/"))
+                        expected.emplace(name, text);
+                expected.emplace(s.folder ? s.entry + "/keep.txt" : s.entry, users);
+                const files found = written();
+                for (const auto& [name, text] : expected) {
+                    EXPECT_TRUE(found.contains(name)) << "missing " << name;
+                    EXPECT_TRUE(!found.contains(name) || found.at(name) == text)
+                        << "changed " << name;
+                }
+                for (const auto& [name, text] : found)
+                    EXPECT_TRUE(expected.contains(name)) << "more: " << name;
+            }
+        }
+        return runs;
+    }
+
+private:
+    // What the run without an entry writes, run once for each position.
+    const files& without(int partitions, int main_in, bool logging) {
+        const auto key = std::make_tuple(partitions, main_in, logging);
+        if (!without_.contains(key)) {
+            fresh(partitions, main_in, logging);
+            run_trindle();
+            without_[key] = written();
+            // The names blocked are Main.java's own.
+            EXPECT_EQ(found(summary_paths(groups_of(partitions, main_in)), "main"),
+                      "com/acme/Main.java");
+        }
+        return without_.at(key);
+    }
+    std::map<std::tuple<int, int, bool>, files> without_;
+};
+
+// A folder at the name of each page of com/acme/Main.java: its listing,
+// messages, summary, frameset, status, message map and (the annotation
+// program's) annotation page.
+TEST_F(BlockedPages, AFilesOwnPage) {
+    std::vector<shape> shapes;
+    bool logging = false;
+    for (const char* page : {".html", "-msgs.html", "-sum.html", "-frameset.html", "-status.html",
+                             "-msgmap.html", "-annots.html"}) {
+        const std::string name = "html/com/acme/Main.java" + std::string(page);
+        shapes.push_back({name, true, "Is a directory", logging = !logging});
+    }
+    EXPECT_EQ(expect_only_the_blocked_lost(shapes), 42);
+}
+
+// A file at the name of a package folder of html/: Main.java's, the folder
+// above it (named for every package below it), another file's.
+TEST_F(BlockedPages, APackageFolder) {
+    const std::vector<shape> shapes = {
+        {"html/com/acme", false, "already exists", false},
+        {"html/com", false, "already exists", true},
+        {"html/p1", false, "already exists", false},
+    };
+    EXPECT_EQ(expect_only_the_blocked_lost(shapes), 18);
+}
+
+// A folder at the name of each page of the whole inspection: the frames,
+// the lists, the overviews (list/overview.txt among them), the status and
+// annotation overviews, the history and its chart.
+TEST_F(BlockedPages, AnOverviewPage) {
+    std::vector<shape> shapes;
+    bool logging = false;
+    for (const char* page :
+         {"html/index.html", "html/titlebar.html", "html/overview.html", "html/overview_tabs.html",
+          "html/dirlist.html", "html/sourcelist.html", "html/sourcelist_1.html",
+          "html/status_overview.html", "html/annotations-overview.html", "html/error_history.html",
+          "html/Total_Errors.gif", "list/overview.txt"})
+        shapes.push_back({page, true, "Is a directory", logging = !logging});
+    EXPECT_EQ(expect_only_the_blocked_lost(shapes), 72);
+}
+
+// A folder at the name of each copy of the installation's files.
+TEST_F(BlockedPages, ACopyOfAnInstallationFile) {
+    std::vector<shape> shapes;
+    bool logging = false;
+    for (const char* page : {"html/index.js", "html/style.css", "html/UserGuide.html",
+                             "html/seal.gif", "html/editicon.gif"})
+        shapes.push_back({page, true, "Is a directory", logging = !logging});
+    EXPECT_EQ(expect_only_the_blocked_lost(shapes), 30);
+}
+
+// A folder at the name of each page of a partitioned inspection: the list
+// of partitions, each partition's lists, the race summaries.
+TEST_F(BlockedPages, APartitionsPage) {
+    std::vector<shape> shapes;
+    bool logging = false;
+    for (const char* page :
+         {"html/partitions_for_files.html", "html/Part1_dirlist.html", "html/Part1_sourcelist.html",
+          "html/Part2_sourcelist_1.html", "html/race_part_summary.html", "html/partitions.html"})
+        shapes.push_back({page, true, "Is a directory", logging = !logging, true});
+    for (const char* page : {"html/Part3_dirlist.html", "html/Part3_sourcelist.html"})
+        shapes.push_back({page, true, "Is a directory", logging = !logging, true, 3});
+    EXPECT_EQ(expect_only_the_blocked_lost(shapes), 36);
+}
+
 // Names whose ':' or backslash another system reads as a device or a
 // separator are one file's or one folder's name here: the file's pages,
 // listing, links and the directory the lists show all read it so, and no
