@@ -15,9 +15,8 @@
 // nothing it counts or stores depends on which pages were written.
 //
 // The output folders themselves (html/, list/) are the step's, not one
-// page's: one that cannot be made fails the step as it always did, but
-// only once the step has gone on without what lies below it (see
-// output_folder).
+// page's: one that cannot be made fails the step, but only once the step
+// has gone on without what lies below it (see output_folder).
 #pragma once
 
 #include <exception>
@@ -71,8 +70,8 @@ private:
 bool page_folder(std::string_view folder, pages_not_written* not_written);
 
 // Makes the output folder `folder` (html/ or list/), when missing.  When it
-// cannot be made, its failure is raised as before, unless `not_written` is
-// given: then the failure is kept there for the step to raise at its end
+// cannot be made, its failure is raised, unless `not_written` is given:
+// then the failure is kept there for the step to raise at its end
 // (pages_not_written::take_output_folder_failure), nothing below the folder
 // is written meanwhile, and false.
 bool output_folder(std::string_view folder, pages_not_written* not_written);

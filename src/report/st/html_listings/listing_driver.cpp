@@ -230,9 +230,9 @@ int listing_call::run(const std::vector<bool>& partition_success) {
     progress_bar_ = db::command_arguments::debug_flag_is_on("progress_bar", true);
     page_files::pages_not_written* const not_written = run_.pages_not_written();
     // The html folder (and the list folder, for the text overview) is the
-    // call's: one that cannot be made fails the call, as it always did, but
-    // only once the call has gone on without what lies below it, so that
-    // its tables, counts and every other file are as they would be.
+    // call's: one that cannot be made fails the call, but only once the
+    // call has gone on without what lies below it, so that its tables,
+    // counts and every other file are as they would be.
     (void)not_written->take_output_folder_failure();
     page_files::output_folder(run_.paths().html_directory(), not_written);
     if (state_.first_call) {
