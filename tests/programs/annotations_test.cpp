@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include "support/regex.hpp"
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "be/be_messages/message_input_output.hpp"
@@ -140,6 +142,45 @@ TEST_F(AnnotationsWithDatabase, ReportAgainstTheBaseInspection) {
     EXPECT_NE(
         read(html() / "Router3/router3.adb-annots.html").find("<H2>router3.adb (dropped)</H2>"),
         std::string::npos);
+}
+
+// annotations run by itself over the database of two runs, with something
+// it did not make at the name of one file's annotation page (a folder with
+// a file of the user's in it) or of a package folder (a file): that page
+// alone is left out and named on standard error with the reason, the status
+// is 29, and every other annotation page and the overview are written as
+// without it.
+TEST_F(AnnotationsWithDatabase, ABlockedPageCostsNoOtherPage) {
+    store(1, "312");
+    store(2, "417");
+    const auto report = [&] {
+        const test_support::process_result r = annotations({"-dbg-diff", messages().string()});
+        return std::make_pair(r, test_support::files_under({html()}, html()));
+    };
+    const auto [clean, without] = report();
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const struct {
+        std::string entry;  // below html/
+        bool folder;
+        std::string reason;
+    } shapes[] = {{"com.acme/Widget0.java-annots.html", true, ":Errno 21: Is a directory"},
+                  {"Router3", false, " already exists"}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.entry);
+        fs::remove_all(html());
+        fs::create_directories(s.folder ? html() / s.entry : html());
+        std::ofstream(s.folder ? html() / s.entry / "keep.txt" : html() / s.entry)
+            << "the user's\n";
+        const auto [r, found] = report();
+        EXPECT_EQ(r.status, 29);
+        EXPECT_NE(r.err.find((html() / s.entry).string() + s.reason + "\n"), std::string::npos)
+            << r.err;
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, text] : without)
+            if (!name.starts_with(s.entry)) expected.emplace(name, text);
+        expected.emplace(s.folder ? s.entry + "/keep.txt" : s.entry, "the user's\n");
+        EXPECT_EQ(test_support::changes(expected, found), "");
+    }
 }
 
 // A database path that holds no stored inspection (trindle has not run
