@@ -726,6 +726,15 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "Line=\"1\" Idx=\"1\"/>\n</Message_History>\n",
          "Message_History.xml:3: message 0 of a message history is not stored in the table of its "
          "Table 1"},
+        {"a message of occurrences that does not name its message",
+         [](const std::string& n) {
+             xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
+         },
+         "Message_History.xml",
+         "<Message_History>\n<Msg Msg_Id=\"0\" Table=\"0\" Hist_Id=\"4\" Src_Id=\"0\" "
+         "Line=\"1\" Idx=\"1\"/>\n<Msg Table=\"0\" Hist_Id=\"6\" Src_Id=\"0\" Line=\"2\" "
+         "Idx=\"2\"/>\n</Message_History>\n",
+         "Message_History.xml:4: message 2147483647 of a message history is not loaded"},
         {"an occurrence before any message",
          [](const std::string& n) {
              xml_files::read(named(db::message_history_file_name), n, db::no_inspection_id);
