@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/bundled_example.hpp"
 #include "support/directory_tree.hpp"
 #include "support/program_process.hpp"
+#include "support/regex.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/stored_records.hpp"
 
