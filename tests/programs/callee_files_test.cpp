@@ -36,11 +36,13 @@ bool holds(const std::string& text, const std::string& part) {
 }
 
 // A message a source file reports; callee names the file a precondition
-// check calls into (under src/).
+// check calls into (under src/), or, as_given, is the check's
+// Callee_File_Name itself, the check calling into m1/r/C.java otherwise.
 struct reported {
     be_message_subkind kind;
     int line;
     std::string callee;
+    bool as_given = false;
 };
 
 // A source file under src/ with its package and messages.
@@ -130,7 +132,8 @@ protected:
                                   {"Nick_Name", fs::path(f->name).filename().string()},
                                   {"Package_Name", f->package},
                                   {"Language_Name", "JAVA_LANGUAGE"}});
-                auto put = [&](be_message_subkind kind, int line, const std::string& callee) {
+                auto put = [&](be_message_subkind kind, int line, const std::string& callee,
+                               bool as_given) {
                     test_support::message_spec spec;
                     spec.subkind = kind;
                     spec.line = line;
@@ -140,12 +143,14 @@ protected:
                     spec.variant = line;
                     spec.primary_key = primary++;
                     test_support::attribute_list a = test_support::message_attributes(spec);
-                    if (!callee.empty()) {
+                    if (!callee.empty() || as_given) {
+                        const std::string into = as_given ? "m1/r/C.java" : callee;
                         const java_file called{
-                            callee, fs::path(callee).parent_path().filename().string(), {}};
+                            into, fs::path(into).parent_path().filename().string(), {}};
                         for (auto& [name, value] : a) {
                             if (name == "Callee_File_Name")
-                                value = (root(layout) / "src" / callee).string();
+                                value =
+                                    as_given ? callee : (root(layout) / "src" / callee).string();
                             if (name == "Callee_Module") value = module_of(called);
                         }
                         std::erase_if(a, [](const auto& x) { return x.first == "Message_Key"; });
@@ -153,9 +158,9 @@ protected:
                     }
                     text.message(a);
                 };
-                put(be_message_subkind::MODULE_ANNOTATION, 1, "");
-                for (const reported& m : f->messages) put(m.kind, m.line, m.callee);
-                put(be_message_subkind::END_MODULE_ANNOTATION, source_lines, "");
+                put(be_message_subkind::MODULE_ANNOTATION, 1, "", false);
+                for (const reported& m : f->messages) put(m.kind, m.line, m.callee, m.as_given);
+                put(be_message_subkind::END_MODULE_ANNOTATION, source_lines, "", false);
                 text.end_group();
             }
             text.write(messages(layout) / (count > 0
@@ -309,6 +314,70 @@ TEST_F(CalleeFiles, ANamesakeTakingOverBesideACalleeCompletes) {
     EXPECT_TRUE(o.pages.contains(messages_page) &&
                 holds(o.pages.at(messages_page), "Unused assignment into local_29@29"))
         << messages_page;
+}
+
+// A precondition check may name its callee's file by any text, which the
+// history keeps until a message file reports that file: a name that is no
+// file's ("", a folder, ".", a last part longer than any file name) is kept
+// like the name of a file no message file reports.  Each run ends 0, the
+// next one opens the set the run before wrote, the annotation report is
+// written, and the report is the one of a callee no message file reports:
+// the check is shown without a link.
+TEST_F(CalleeFiles, ACalleeNamedByAnyTextIsKeptAsAFileOfNoInspection) {
+    const auto caller_of = [](const std::string& callee, bool as_given) {
+        return java_file{"m1/p/A.java",
+                         "p",
+                         {{be_message_subkind::PRECONDITION_CHECK, 4, callee, as_given},
+                          {be_message_subkind::PRECONDITION_CHECK, 6, "m1/q/B.java"}}};
+    };
+    const java_file reference = caller_of("m1/r/C.java", false);
+    const std::vector<std::string> callees = {
+        "", "lib/", "lib/..", ".", "/", "lib/" + std::string(300, 'W') + ".java", "C.java"};
+    // Every page and listing, with the layout's root taken out, and the
+    // line of a check's listing that shows the last part of its callee's
+    // name as given.
+    const auto report = [&](const std::string& layout) {
+        std::map<std::string, std::string> files;
+        static const std::regex shown_callee("callee file: [^\n]*");
+        for (const char* folder : {"html", "list"})
+            for (auto& [name, text] : test_support::tree_of(messages(layout) / folder)) {
+                for (std::size_t at; (at = text.find(root(layout).string())) != std::string::npos;)
+                    text.replace(at, root(layout).string().size(), "ROOT");
+                files[std::string(folder) + "/" + name] =
+                    std::regex_replace(text, shown_callee, "callee file: -");
+            }
+        return files;
+    };
+    std::map<std::string, std::string> expected[2];
+    for (int r = 0; r < 2; ++r) {
+        write_run("reference", {{&reference, &file_b}});
+        (void)run("reference");
+        expected[r] = report("reference");
+        ASSERT_TRUE(expected[r].contains("html/p/A.java-annots.html"));
+    }
+    for (std::size_t i = 0; i < callees.size(); ++i) {
+        SCOPED_TRACE("Callee_File_Name=\"" + callees[i] + "\"");
+        const std::string layout = "callee" + std::to_string(i);
+        const java_file caller = caller_of(callees[i], true);
+        for (int r = 0; r < 2; ++r) {
+            write_run(layout, {{&caller, &file_b}});
+            (void)run(layout);
+            const auto written = report(layout);
+            const std::vector<std::string> differing = differences(written, expected[r]);
+            EXPECT_EQ(differing, std::vector<std::string>{})
+                << "run " << r + 1 << "\n"
+                << (differing.empty() || !written.contains(differing.front())
+                        ? std::string()
+                        : written.at(differing.front()) + "\n---\n" +
+                              expected[r].at(differing.front()));
+        }
+        // The set the second run wrote is read as the first one was: the
+        // annotation program run by itself opens it.
+        const test_support::process_result a = test_support::run_program_at_most(
+            std::string(TRINDLE_BIN_DIR) + "/annotations", {messages(layout).string()},
+            std::chrono::seconds(120));
+        EXPECT_EQ(a.status, 0) << a.out << a.err;
+    }
 }
 
 }  // namespace

@@ -195,6 +195,13 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
         {{{"Source_Files.xml", router, "Name=\"" + long_name + "\""}},
          "NAME \"" + long_name +
              "\" is no source file name: a part of a path too long for the report's file names"},
+        // A precondition check's callee that no message file reports may be
+        // named by any text, but a version of it in an inspection would
+        // have pages named after it.
+        {{{"Source_Files.xml", "Name=\"lib/Helper.java\"", "Name=\"lib/\""},
+          {"Source_History.xml", "(<Hist [^>]*Pkg=\"Unknown\"[^>]*)/>",
+           "$1>\n<Ids High=\"2\" Low=\"1\"/>\n</Hist>"}},
+         ", \"lib/\", is no source file name: does not end in a file name"},
         {{{"Source_History.xml", "Pkg=\"Router3\"", "Pkg=\"/\""}},
          "PKG \"/\" is no package name: an absolute path"},
         {{{"Source_History.xml", "Pkg=\"Router3\"", "Pkg=\"..\""}},

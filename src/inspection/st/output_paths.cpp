@@ -135,6 +135,11 @@ const char* file_name_fault(std::string_view file_name) {
     return nullptr;
 }
 
+const char* callee_file_name_fault(std::string_view file_name) {
+    if (file_name.find('\0') != std::string_view::npos) return "holds a NUL character";
+    return nullptr;
+}
+
 void check_package_name(std::string_view package_name) {
     if (const char* fault = package_name_fault(package_name))
         refuse("Package_Name", package_name, fault);
@@ -146,6 +151,11 @@ void check_nick_name(std::string_view nick_name) {
 
 void check_file_name(std::string_view file_name) {
     if (const char* fault = file_name_fault(file_name)) refuse("File_Name", file_name, fault);
+}
+
+void check_callee_file_name(std::string_view file_name) {
+    if (const char* fault = callee_file_name_fault(file_name))
+        refuse("Callee_File_Name", file_name, fault);
 }
 
 std::string relative_page_path(std::string_view package_name, std::string_view file_name) {

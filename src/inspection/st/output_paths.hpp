@@ -88,11 +88,19 @@ inline constexpr std::size_t longest_package_part = 255 - 9;
 const char* package_name_fault(std::string_view package_name);
 const char* nick_name_fault(std::string_view nick_name);
 const char* file_name_fault(std::string_view file_name);
+// The file a precondition check calls into may be named by any text: the
+// name is only looked up among the files the run reports, whose pages the
+// check then links to, and names no page of its own.  What is wrong with
+// it, or null when nothing is.  The history database keeps such a file,
+// until a message file reports it, as a file of no inspection under that
+// name; a file of an inspection has a source file's name (file_name_fault).
+const char* callee_file_name_fault(std::string_view file_name);
 // The same as checks; each raises CONSTRAINT_ERROR with
 // `Attribute="value": why`.
 void check_package_name(std::string_view package_name);
 void check_nick_name(std::string_view nick_name);
 void check_file_name(std::string_view file_name);
+void check_callee_file_name(std::string_view file_name);
 
 // The page path of a source file relative to the html folder, without
 // suffix: package name & "/" & the last part of the file name, or that part

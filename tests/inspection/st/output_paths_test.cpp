@@ -138,6 +138,23 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
     }
 }
 
+// A precondition check's callee is named by any text: no page is named
+// after it.  Only a NUL, which no text of a message file holds, is refused.
+TEST_F(OutputPaths, ACalleeFileNameIsAnyText) {
+    for (const std::string& name :
+         {""s, "/"s, "lib/"s, "lib/.."s, "."s, ".."s, "lib/" + std::string(300, 'W') + ".java",
+          "C:\\x"s, "caf\xc3\xa9.java"s}) {
+        EXPECT_EQ(op::callee_file_name_fault(name), nullptr) << name;
+        op::check_callee_file_name(name);
+    }
+    try {
+        op::check_callee_file_name("lib/A\0.java"s);
+        ADD_FAILURE() << "a NUL accepted";
+    } catch (const utils::constraint_error& e) {
+        EXPECT_EQ(e.message(), " Callee_File_Name=\"lib/A\\0.java\": holds a NUL character");
+    }
+}
+
 TEST_F(OutputPaths, NoPathsBeforeTheyAreSetOrAfterAReset) {
     EXPECT_FALSE(op::is_set());
     EXPECT_THROW((void)op::current(), utils::program_error);

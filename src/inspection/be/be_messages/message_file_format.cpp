@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "st/languages.hpp"
+#include "st/output_paths.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/strings.hpp"
 #include "utils/utils.hpp"
@@ -354,7 +355,13 @@ const std::array<message_attribute, 60> one_message_table = {{
     KIND_TEXT("CALLEE_MODULE", callee_module, subkinds_of({PRECONDITION_CHECK})),
     KIND_TEXT("CALLEE", callee, subkinds_of({PRECONDITION_CHECK})),
     KIND_TEXT("CALLEE_ASSERTION", callee_assertion, subkinds_of({PRECONDITION_CHECK})),
-    KIND_TEXT("CALLEE_FILE_NAME", callee_file_name, subkinds_of({PRECONDITION_CHECK})),
+    // The name the history database keeps the callee's file under until a
+    // message file reports it: read back with the same rule.
+    ma{"CALLEE_FILE_NAME", value_form::TEXT, 0, 0, subkinds_of({PRECONDITION_CHECK}), nullptr,
+       [](const ma&, be_message_kind& k, std::string_view v) {
+           st::output_paths::check_callee_file_name(v);
+           k.callee_file_name() = message_text(v);
+       }},
     KIND_INDEX("CALLEE_PRECONDITION_INDEX", callee_precondition_index,
                subkinds_of({PRECONDITION_CHECK})),
     ma{"CALLEE_LINE", value_form::INTEGER, 1, max_line, subkinds_of({PRECONDITION_CHECK}), nullptr,

@@ -59,7 +59,7 @@ namespace db::xml::database::record_formats {
 enum class conversion : std::uint8_t {
     TEXT,            // the text, escaped; interned when read
     TEXT_OR_EMPTY,   // a text not given is written as ""; "" reads as not given
-    FILE_NAME,       // a text whose last part names a file's pages (st::output_paths)
+    FILE_NAME,       // a source file's name (st::output_paths; see source_file_attributes)
     PACKAGE_NAME,    // a text that is a package's folder path (st::output_paths)
     NATURAL,         // decimal, 0 .. 2**31-1
     ID,              // a record's id: decimal, 0 .. 2**31-2; 2**31-1 means none
@@ -284,8 +284,11 @@ inline constexpr attribute<inspection_record> inspection_attributes[] = {
 inline constexpr record_format<inspection_record> inspection_format{
     "Inspection_Records", "Inspection_Record", inspection_attributes, false};
 
-// Source_Files.xml.  A record is stored under its Name (required), whose
-// last part names the file's pages.
+// Source_Files.xml.  A record is stored under its Name (required): a file
+// of an inspection (a record or version with an inspection range) under the
+// name a message file reported it by, whose last part names its pages
+// (st::output_paths::file_name_fault); a file of none under the name a
+// precondition check gave its callee (callee_file_name_fault).
 inline constexpr attribute<source_file_record> source_file_attributes[] = {
     {"Name", C::FILE_NAME, P::REQUIRED, R::ON_ENTRY, field<&source_file_record::file_name>()},
     {"File_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_file_record::file_id>()},

@@ -183,10 +183,14 @@ value table_reader::convert(conversion how, std::string_view name, std::string_v
             return {0, text_spelling(text)};
         case conversion::TEXT_OR_EMPTY:
             return {0, text.empty() ? no_spelling : text_spelling(text)};
-        // The names the pages are named after pass the rules a name read
-        // from a message file passes.
+        // The names pass the rules a name read from a message file passes:
+        // a source file's name the rule of any name a message file gives a
+        // file by (a precondition check's callee); that of a file of an
+        // inspection, whose pages are named after it, the rule of the name
+        // of a reported file too, once its range is read
+        // (check_in_inspection).
         case conversion::FILE_NAME:
-            if (const char* fault = st::output_paths::file_name_fault(text))
+            if (const char* fault = st::output_paths::callee_file_name_fault(text))
                 xml_text::bad_value(where, text, std::string("is no source file name: ") + fault);
             return {0, text_spelling(text)};
         case conversion::PACKAGE_NAME:
@@ -459,6 +463,35 @@ void check_stored(const table_reader& reader, const gen_file_record& r) {
                          utils::strings::printable_image(text(r.file_name)) + " is not loaded");
 }
 
+// Checks a record given an inspection range.  By default any record may
+// have one.
+template <class Record>
+void check_in_inspection(const table_reader&, const Record&) {}
+// A file is in an inspection only when a message file reported it, under a
+// name its pages are named after; a precondition check's callee that no
+// message file reported is in none, under whatever name the check gave.
+const char* name_fault_in_inspection(const source_file_record& r) {
+    return st::output_paths::file_name_fault(text(r.file_name));
+}
+void check_in_inspection(const table_reader& reader, const source_file_record& r) {
+    if (const char* fault = name_fault_in_inspection(r))
+        xml_text::bad_value({reader.file_name(), rf::source_file_attributes[0].name},
+                            text(r.file_name), std::string("is no source file name: ") + fault);
+}
+// A version of an inspection has the pages of its file.
+void check_in_inspection(const table_reader& reader, const source_history_record& r) {
+    source_file_record* const* f = id_to_source_file_mappings::lookup_optional_cptr(
+        db().id_to_source_file_mapping, r.source_id);
+    if (f == nullptr) return;
+    if (const char* fault = name_fault_in_inspection(**f))
+        fail(reader, "version " + std::to_string(r.history_id) +
+                         " is in an inspection, and the name of its source file " +
+                         std::to_string(r.source_id) + ", \"" +
+                         utils::strings::printable_image(text((*f)->file_name)) +
+                         "\", is no source file name: " + fault);
+}
+static_assert(rf::source_file_attributes[0].name == "Name");
+
 // The record that already has the id a record read gives, and what the
 // id is called; by default a record kind has no id of its own.
 struct id_holder {
@@ -567,6 +600,7 @@ bool record_reader<Format, Tables>::range_element(std::string_view qname, const 
         }
         if (current_ != nullptr) {
             add_range(current_->inspection_range, b);
+            check_in_inspection(*this, *current_);
         } else if (!seen_record_) {
             fail("range before any record");
         }
@@ -605,7 +639,10 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
     if constexpr (Format.ranged) {
         current_ = stored;
         seen_record_ = true;
-        if (b.any()) add_range(stored->inspection_range, b);
+        if (b.any()) {
+            add_range(stored->inspection_range, b);
+            check_in_inspection(*this, *stored);
+        }
     }
 }
 

@@ -411,6 +411,68 @@ TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDrop
     EXPECT_EQ(dbx::message_status_tables::count(t().message_status), 3u);
 }
 
+// A source file's name passes the rule of the name it entered by.  A file
+// of no inspection was named by a precondition check, whose callee may be
+// named by any text; a file of an inspection (its record or a version with
+// an inspection range) was reported by a message file, under a name its
+// pages are named after.  Opened as a stored set
+// or read on its own, a file is read alike.
+TEST_F(DatabaseReaders, ASourceFileNameIsCheckedByTheRuleItEnteredBy) {
+    const std::string long_name = "lib/" + std::string(300, 'W') + ".java";
+    const auto source = [](const std::string& name, const std::string& more,
+                           const std::string& ids) {
+        return "<Source_Files>\n<Source Name=\"" + name + "\" File_Id=\"1\"" + more +
+               (ids.empty() ? "/>\n" : ">\n" + ids + "\n</Source>\n") + "</Source_Files>\n";
+    };
+    const std::string in_one = "<Ids Low=\"1\" High=\"1\"/>";
+    const std::string version =
+        "<Source_History>\n<Hist Checks=\"0\" Id=\"1\" Lines=\"0\" Pkg=\"Unknown\" Rev=\"\" "
+        "Src_Id=\"1\" Tstamp=\"t\"";
+    const std::string not_a_file = "\" is no source file name: does not end in a file name";
+    struct row {
+        std::string what;
+        std::string sources;
+        std::string versions;  // empty: none read
+        std::string failure;   // empty: read
+    };
+    const std::vector<row> rows = {
+        {"a callee named by the empty text", source("", " Lang=\"Unknown\"", ""),
+         version + "/>\n</Source_History>\n", ""},
+        {"a callee named by a folder", source("lib/", "", ""), "", ""},
+        {"a callee named by a path that leads out", source("lib/..", "", ""), "", ""},
+        {"a callee named by a dot", source(".", "", ""), "", ""},
+        {"a callee whose last part is longer than any file's", source(long_name, "", ""), "", ""},
+        {"a file of an inspection without a file name", source("", "", in_one), "",
+         "Source_Files.xml:4: NAME \"" + not_a_file},
+        {"its range on the record", source("lib/", " Low=\"1\" High=\"2\"", ""), "",
+         "Source_Files.xml:3: NAME \"lib/" + not_a_file},
+        {"a version of an inspection of a file of none named by no file name",
+         source("lib/..", "", ""), version + ">\n" + in_one + "\n</Hist>\n</Source_History>\n",
+         "Source_History.xml:4: version 1 is in an inspection, and the name of its source file "
+         "1, \"lib/..\", is no source file name: does not end in a file name"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const bool opened : {false, true}) {
+            SetUp();
+            load_file_and_message();
+            if (opened) t().stored_last_id = 2;
+            try {
+                xml_files::read(named(db::source_files_file_name),
+                                write("Source_Files.xml", r.sources), db::no_inspection_id);
+                if (!r.versions.empty())
+                    xml_files::read(named(db::source_history_file_name),
+                                    write("Source_History.xml", r.versions), db::no_inspection_id);
+                EXPECT_EQ(r.failure, "") << "read, opened " << opened;
+                EXPECT_EQ(dbx::source_files_tables::count(t().source_files), 2u);
+            } catch (const utils::constraint_error& e) {
+                EXPECT_NE(r.failure, "") << e.message();
+                EXPECT_NE(e.message().find(r.failure), std::string::npos) << e.message();
+            }
+        }
+    }
+}
+
 TEST_F(DatabaseReaders, FailuresNameTheFileAndLineAndLeaveNothingOfTheFileInMemory) {
     using read_op = std::function<void(const std::string&)>;
     const read_op inspections = [](const std::string& n) {
