@@ -195,6 +195,10 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
         {{{"Source_Files.xml", router, "Name=\"" + long_name + "\""}},
          "NAME \"" + long_name +
              "\" is no source file name: a part of a path too long for the report's file names"},
+        // A part longer than a name of the file system can be.
+        {{{"Source_History.xml", "Pkg=\"Router3\"", "Pkg=\"r/" + std::string(256, 'P') + "\""}},
+         "PKG \"r/" + std::string(256, 'P') +
+             "\" is no package name: a part of a path too long for the report's file names"},
         // A precondition check's callee that no message file reports may be
         // named by any text, but a version of it in an inspection would
         // have pages named after it.

@@ -179,10 +179,16 @@ TEST_F(OutputContainment, NamesThatWouldLeadOutOfTheFoldersAreRefused) {
         {"Package_Name", outside_dir.string(),
          "an absolute path; a package is a folder path relative to the output"},
         {"File_Name", dir.file("src/.."), "does not end in a file name"},
-        // Names no page of the file could be named after.
+        // Names longer than a name of the file system can be.
         {"File_Name", dir.file("src/" + std::string(300, 'W') + ".java"), too_long},
         {"Nick_Name", std::string(300, 'W') + ".java", too_long},
         {"Package_Name", "com/" + std::string(300, 'p'), too_long},
+        // One byte more than a name of the file system holds; and as long as
+        // it holds, which the pages and the listing take.
+        {"File_Name", dir.file("src/" + std::string(251, 'W') + ".java"), too_long},
+        {"Nick_Name", std::string(251, 'W') + ".java", too_long},
+        {"Package_Name", "com/" + std::string(256, 'p'), too_long},
+        {"Package_Name", "com/" + std::string(255, 'p'), ""},
     };
     for (const row& r : rows) {
         fs::remove_all(messages());

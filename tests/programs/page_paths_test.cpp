@@ -583,6 +583,65 @@ TEST_F(PagePaths, ABackslashInAFileName) {
     EXPECT_TRUE(holds(read(list() / "p" / "back\\slash.java.txt"), "source of back"));
 }
 
+// Names up to the 255 bytes a name of the file system holds.  A file whose
+// pages fit (a last part of up to 241 bytes, a package part of up to 255)
+// keeps them at its plain path; one that needs the digits that tell it from
+// a file of the same name, or whose last part leaves no room for a page's
+// suffix, takes a path whose last part is cut to leave room for them.
+// Every file has its own pages and listing, no name in the report is longer
+// than 255 bytes, and the next run opens the history and keeps every path.
+TEST_F(PagePaths, NamesAsLongAsTheFileSystemHoldsKeepTheirPagesOrAreFitted) {
+    const std::string fits = std::string(236, 'a') + ".java";      // 241 bytes
+    const std::string shorter = std::string(209, 'b') + ".java";   // 214 bytes
+    const std::string package = std::string(255, 'Q');             // one part
+    const std::string too_long = std::string(245, 'e') + ".java";  // 250 bytes
+    const std::string longest = std::string(250, 'f') + ".java";   // 255 bytes
+    const std::vector<source_group> groups = {
+        {source("r/p/" + fits), "p", fits, "alpha"},
+        {source("r/q/" + shorter), "q/" + package, shorter, "bravo"},
+        {source("m1/s/" + fits), "s", fits, "charl"},
+        {source("m2/s/" + fits), "s", fits, "delta"},
+        {source("r/t/" + too_long), "t", too_long, "echoo"},
+        {source("r/u/" + longest), "u/" + package, longest, "foxtr"},
+    };
+    ASSERT_EQ(fits.size(), 255 - std::string("-frameset.html").size());
+    write_inspection(groups);
+    std::map<std::string, std::string> first;
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r));
+        const std::map<std::string, std::string> pages = run_and_find_every_file(groups);
+        EXPECT_EQ(found(pages, "alpha"), "p/" + fits);
+        EXPECT_EQ(found(pages, "bravo"), "q/" + package + "/" + shorter);
+        EXPECT_EQ(found(pages, "charl"), "s/" + fits);
+        EXPECT_EQ(found(pages, "delta"), distinct("s/" + fits, kept_name("m2/s/" + fits)));
+        EXPECT_EQ(found(pages, "echoo"), distinct("t/" + too_long, kept_name("r/t/" + too_long)));
+        EXPECT_EQ(found(pages, "foxtr"),
+                  distinct("u/" + package + "/" + longest, kept_name("r/u/" + longest)));
+        // Each cut name begins as the file's own name does and fills the
+        // room the longest page suffix leaves.
+        for (const auto& [word, letter] : std::vector<std::pair<std::string, char>>{
+                 {"delta", 'a'}, {"echoo", 'e'}, {"foxtr", 'f'}}) {
+            const std::string name = fs::path(found(pages, word)).filename().string();
+            EXPECT_EQ(name.size(), 255u - 14) << word;
+            EXPECT_EQ(name.substr(0, 200), std::string(200, letter)) << word;
+        }
+        const std::map<std::string, std::string> listings = listing_paths(groups);
+        EXPECT_EQ(found(listings, "alpha"), "p/" + fits + ".txt");
+        EXPECT_EQ(found(listings, "echoo"), "t/" + too_long + ".txt");
+        // The listing of the longest name is cut for its digits likewise.
+        const std::string foxtr = found(listings, "foxtr");
+        EXPECT_TRUE(foxtr.starts_with("u/" + package + "/" + std::string(200, 'f')) &&
+                    foxtr.ends_with(".txt") && foxtr != "u/" + package + "/" + longest + ".txt")
+            << foxtr;
+        for (const std::string& name : report_names())
+            for (const auto& part : fs::path(name)) EXPECT_LE(part.string().size(), 255u) << name;
+        if (r == 1)
+            first = pages;
+        else
+            EXPECT_EQ(pages, first);
+    }
+}
+
 // One class in two source roots: a file keeps its listing, as its pages,
 // for as long as it is in every inspection, and identical runs give the same
 // names, whatever message file lists which copy and however the message

@@ -14,13 +14,12 @@
 // A package name is a relative folder path: parts between '/' that are
 // neither empty, "." nor ".."; it does not begin with '/', and the empty
 // text means no package.  A nick name is one file name: not empty, "." or
-// "..", without a '/'.  No part of either is longer than the names made
-// from it can take (longest_package_part, longest_file_name).  In both a
-// backslash and a ':' are characters of a
-// name, as for the file system (a link writes them as "%5C" and "%3A", so a
-// browser takes neither for a separator or a scheme).  The last part of a
-// File_Name is the text after its last '/'.  No name holds a NUL
-// character.
+// "..", without a '/'.  No part of either is longer than a name of the
+// file system (longest_name_part).  In both a backslash and a ':' are
+// characters of a name, as for the file system (a link writes them as
+// "%5C" and "%3A", so a browser takes neither for a separator or a
+// scheme).  The last part of a File_Name is the text after its last '/'.
+// No name holds a NUL character.
 #pragma once
 
 #include <cstddef>
@@ -70,15 +69,15 @@ const run_paths& current();
 // or held (utils::output::guarded_folders::reset_guarded_folders).
 void reset();
 
-// The longest nick name, or last part of a file name: a file's pages and
-// listing take their names from it, and may add "~", sixteen hexadecimal
-// digits, "~" and a count of up to ten digits (to tell apart files whose
-// names meet) and a suffix of up to 14 bytes ("-frameset.html"), which must
-// stay within the 255 bytes a name of the file system can have.
-inline constexpr std::size_t longest_file_name = 255 - 42;
-// The longest part of a package name: a package's folder may add "~" and
-// eight hexadecimal digits to it (to tell it from a page).
-inline constexpr std::size_t longest_package_part = 255 - 9;
+// The longest part of a name: what a name of the file system holds.  A
+// nick name, the last part of a file name and each part of a package name
+// may be as long: where the names a file's pages, listing or folder are
+// given add to it ("-frameset.html", ".txt", a "~" and hexadecimal digits
+// that tell apart names that meet) and would pass it, st::page_paths cuts
+// the part to leave them room.
+inline constexpr std::size_t longest_name_part = 255;
+inline constexpr std::size_t longest_file_name = longest_name_part;
+inline constexpr std::size_t longest_package_part = longest_name_part;
 
 // The rules of the names that come from the input, wherever they come
 // from (a message file, the history database): what is wrong with the name

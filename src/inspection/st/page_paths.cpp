@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "st/output_paths.hpp"
+
 namespace st::page_paths {
 
 namespace {
@@ -80,6 +82,30 @@ std::string_view last_part_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The longest of what a source file's page path is followed by in the
+// names of its pages.
+constexpr std::size_t longest_page_suffix = [] {
+    std::size_t longest = 0;
+    for (std::string_view suffix : page_suffixes) longest = std::max(longest, suffix.size());
+    return longest;
+}();
+
+// The path and then `suffix`, with the last part of the path cut where the
+// two would take more than `room` bytes: the cut keeps whole UTF-8
+// characters, and the suffix tells the name from the names that read the
+// same.
+std::string fitted(std::string_view path, std::string_view suffix, std::size_t room) {
+    const std::size_t start = path.size() - last_part_of(path).size();
+    std::size_t kept = path.size() - start;
+    if (kept + suffix.size() > room) {
+        kept = room > suffix.size() ? room - suffix.size() : 0;
+        while (kept > 0 && (static_cast<unsigned char>(path[start + kept]) & 0xC0) == 0x80) --kept;
+    }
+    std::string result(path.substr(0, start + kept));
+    result += suffix;
+    return result;
+}
+
 std::string joined(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (!path.empty()) path += '/';
@@ -94,6 +120,8 @@ std::string joined(std::string_view folder, std::string_view name) {
 class taken_paths {
 public:
     explicit taken_paths(path_kind k) : kind_(k) {}
+
+    path_kind kind() const { return kind_; }
 
     // Whether a file at `path` would meet a file or folder taken, or one of
     // the report's own files.
@@ -114,6 +142,13 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Whether the names of the files a source file at `path` has are names
+    // the file system holds.  (Its folders are: each package part is, and a
+    // folder renamed is fitted.)
+    bool fits(std::string_view path) const {
+        return last_part_of(path).size() <= last_part_room(kind_);
     }
 
     // The end, in `folder` (a path of folders), of its first folder that is
@@ -198,7 +233,9 @@ std::string free_folder(const taken_paths& taken, std::string folder) {
     for (;;) {
         const std::size_t end = taken.first_folder_met(folder);
         if (end == std::string::npos) return folder;
-        folder.insert(end, hash_suffix(std::string_view(folder).substr(0, end), 8));
+        const std::string_view met = std::string_view(folder).substr(0, end);
+        folder =
+            fitted(met, hash_suffix(met, 8), output_paths::longest_name_part) + folder.substr(end);
     }
 }
 
@@ -209,13 +246,14 @@ std::string take_path(taken_paths& taken, const source_file& file, const std::st
     const std::string folder = free_folder(taken, std::string(folder_of(first)));
     const std::string plain = joined(folder, last_part_of(file.plain_path));
     std::string path = joined(folder, last_part_of(first));
-    for (int choice = 0; taken.meets(path); ++choice) {
+    const path_kind kind = taken.kind();
+    for (int choice = 0; !taken.fits(path) || taken.meets(path); ++choice) {
         if (choice == 0)
-            path = distinct_path(plain, file.file_name, 8);
+            path = distinct_path(plain, file.file_name, 8, kind);
         else if (choice == 1)
-            path = distinct_path(plain, file.file_name, 16);
+            path = distinct_path(plain, file.file_name, 16, kind);
         else
-            path = counted_path(plain, file.file_name, choice);
+            path = counted_path(plain, file.file_name, choice, kind);
     }
     taken.take(path, file.file_name);
     return path;
@@ -270,12 +308,20 @@ bool is_report_name(path_kind kind, std::string_view name) {
     return is_report_page(name) || copied.contains(name);
 }
 
-std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits) {
-    return std::string(plain_path) + hash_suffix(file_name, digits);
+std::size_t last_part_room(path_kind kind) {
+    return output_paths::longest_name_part -
+           (kind == path_kind::PAGES ? longest_page_suffix : listing_suffix.size());
 }
 
-std::string counted_path(std::string_view plain_path, std::string_view file_name, int count) {
-    return distinct_path(plain_path, file_name, 16) + "~" + std::to_string(count);
+std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits,
+                          path_kind kind) {
+    return fitted(plain_path, hash_suffix(file_name, digits), last_part_room(kind));
+}
+
+std::string counted_path(std::string_view plain_path, std::string_view file_name, int count,
+                         path_kind kind) {
+    return fitted(plain_path, hash_suffix(file_name, 16) + "~" + std::to_string(count),
+                  last_part_room(kind));
 }
 
 // ------------------------------------------------------------ path_walk

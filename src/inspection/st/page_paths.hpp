@@ -19,11 +19,15 @@
 // file that meets another takes its plain path, "~" and the first eight
 // hexadecimal digits of a hash of its file name; all sixteen when the eight
 // still meet another path; and then those sixteen, "~" and a count from 2
-// on, until a path is free: a file always gets one.  A folder of a file's
-// path that would be one of the report's own files or folders ("index.html",
-// "style.css", "AuditraConsoleHelp_files") or another file's page or
-// listing takes its name, "~" and eight digits of a hash of the folder's
-// path instead; every file of that package then lies in that folder.
+// on, until a path is free: a file always gets one.  A file whose pages or
+// listing would have names longer than the file system holds (a nick name
+// of over 241 bytes, 251 for a listing) takes such a path too, and where
+// one would be too long, the nick name in it is cut to leave room for the
+// digits.  A folder of a file's path that would be one of the report's own
+// files or folders ("index.html", "style.css", "AuditraConsoleHelp_files")
+// or another file's page or listing takes its name (cut where it must be),
+// "~" and eight digits of a hash of the folder's path instead; every file
+// of that package then lies in that folder.
 //
 // Paths are decided inspection after inspection through the history (a
 // path_walk): a file keeps the path it had in the inspection before for as
@@ -164,13 +168,24 @@ bool is_overview_file(std::string_view name);
 // text overview's files and its table.
 bool is_report_name(path_kind kind, std::string_view name);
 
+// The most bytes the last part of a page path (PAGES) or listing path
+// (LISTINGS) may have: a name of the file system
+// (output_paths::longest_name_part) less the longest suffix of a page, or
+// the listing's.  A plain path whose last part is longer takes a distinct
+// path, as a path that meets another does.
+std::size_t last_part_room(path_kind kind);
+
 // The path a file takes when its plain path meets another: the plain path,
 // "~" and `digits` (8 or 16) hexadecimal digits of the hash of the file
-// name.
-std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits);
-// The path a file takes when even sixteen digits meet: the sixteen-digit
-// path, "~" and the count (2, 3, ...).
-std::string counted_path(std::string_view plain_path, std::string_view file_name, int count);
+// name.  Where the last part would not fit in last_part_room(kind), the
+// plain path's last part is cut (between UTF-8 characters) to leave room
+// for the rest.
+std::string distinct_path(std::string_view plain_path, std::string_view file_name, int digits,
+                          path_kind kind = path_kind::PAGES);
+// The path a file takes when even sixteen digits meet: the plain path, "~",
+// the sixteen digits, "~" and the count (2, 3, ...), fitted in the same way.
+std::string counted_path(std::string_view plain_path, std::string_view file_name, int count,
+                         path_kind kind = path_kind::PAGES);
 
 // One source file: its file name (what tells it from every other file)
 // and its plain path.

@@ -64,7 +64,10 @@ TEST_F(OutputPaths, ThePathsOfGoodNames) {
     // A backslash is a character of a file name on this system: a nick name
     // holding one names one file in the package's folder.
     op::check_nick_name("back\\slash.java");
-    // The longest parts names may have.
+    // The longest parts names may have: what a name of the file system
+    // holds (the page paths leave room for what the pages add).
+    EXPECT_EQ(op::longest_package_part, 255u);
+    EXPECT_EQ(op::longest_file_name, 255u);
     op::check_package_name("com/" + std::string(op::longest_package_part, 'x'));
     op::check_nick_name(std::string(op::longest_file_name, 'x'));
     op::check_file_name("/src/" + std::string(op::longest_file_name, 'x'));
@@ -104,10 +107,10 @@ TEST_F(OutputPaths, NamesThatCouldLeadOutOfTheirFolderAreRefused) {
         {"File_Name", "/src/..", "/src/.."},
         {"File_Name", "C:\\src/..", "C:\\src/.."},
         {"File_Name", "/src/A\0.java"s, "/src/A\\0.java"},
-        // A part longer than the names of the pages made from it can take.
-        {"Package_Name", "com/" + std::string(247, 'p'), "com/" + std::string(247, 'p')},
-        {"Nick_Name", std::string(214, 'n'), std::string(214, 'n')},
-        {"File_Name", "/src/" + std::string(214, 'f'), "/src/" + std::string(214, 'f')},
+        // A part longer than a name of the file system can be.
+        {"Package_Name", "com/" + std::string(256, 'p'), "com/" + std::string(256, 'p')},
+        {"Nick_Name", std::string(256, 'n'), std::string(256, 'n')},
+        {"File_Name", "/src/" + std::string(256, 'f'), "/src/" + std::string(256, 'f')},
     };
     const op::run_paths& p = op::current();
     for (const row& r : rows) {

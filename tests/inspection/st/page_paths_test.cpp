@@ -169,6 +169,143 @@ TEST(PagePaths, FilesThatMeetTakeDistinctPaths) {
     }
 }
 
+// The longest part of each name a file at `path` has: its pages' names, or
+// its listing's.
+std::size_t longest_part(const std::string& path, pp::path_kind kind) {
+    std::size_t longest = 0;
+    const auto part_of = [&](const std::string& name) {
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = name.find('/', start);
+            longest = std::max(longest, (slash == std::string::npos ? name.size() : slash) - start);
+            if (slash == std::string::npos) return;
+            start = slash + 1;
+        }
+    };
+    if (kind == pp::path_kind::LISTINGS) {
+        part_of(path + std::string(pp::listing_suffix));
+    } else {
+        for (std::string_view suffix : pp::page_suffixes) part_of(path + std::string(suffix));
+    }
+    return longest;
+}
+
+// Whether the text is whole UTF-8: no character cut.
+bool whole_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Names up to what a name of the file system holds.  A file whose pages or
+// listing fit keeps its plain path; one whose last part leaves no room for
+// the longest suffix, or for the digits that tell it from a file it meets,
+// takes a distinct path whose last part is cut, between UTF-8 characters,
+// so that every name of its pages fits in 255 bytes; a folder renamed is
+// cut too.  The files so placed never meet.
+TEST(PagePaths, LongNamesAreFittedWithTheirDigits) {
+    using enum pp::path_kind;
+    EXPECT_EQ(pp::last_part_room(PAGES), 255u - std::string_view("-frameset.html").size());
+    EXPECT_EQ(pp::last_part_room(LISTINGS), 255u - std::string_view(".txt").size());
+    const std::string room = std::string(241, 'a');
+    const std::string over = std::string(242, 'b');
+    const std::string longest = std::string(255, 'c');
+    const std::string listing_room = std::string(251, 'd');
+    // 'é' is two bytes: "x" and 127 of them are 255 bytes.
+    std::string accented = "x";
+    for (int i = 0; i < 127; ++i) accented += "\xc3\xa9";
+    const std::string package = std::string(255, 'P');
+    const auto d = [](const std::string& plain, const std::string& file, pp::path_kind kind) {
+        return pp::distinct_path(plain, file, 8, kind);
+    };
+    const struct {
+        const char* label;
+        pp::path_kind kind;
+        std::vector<source_file> files;
+        pp::path_map expected;
+    } cases[] = {
+        {"the longest names whose pages fit keep them",
+         PAGES,
+         {{"/s/" + room, "p/" + room}, {"/s/" + package + "/A.java", package + "/A.java"}},
+         {{"/s/" + room, "p/" + room}, {"/s/" + package + "/A.java", package + "/A.java"}}},
+        {"one byte more for the pages, not for the listing",
+         PAGES,
+         {{"/s/" + over, "p/" + over}},
+         {{"/s/" + over, d("p/" + over, "/s/" + over, PAGES)}}},
+        {"the longest listing name",
+         LISTINGS,
+         {{"/s/" + listing_room, "p/" + listing_room}, {"/s/" + over, "p/" + over}},
+         {{"/s/" + listing_room, "p/" + listing_room}, {"/s/" + over, "p/" + over}}},
+        {"a name as long as the file system holds",
+         LISTINGS,
+         {{"/s/" + longest, package + "/" + longest}},
+         {{"/s/" + longest, d(package + "/" + longest, "/s/" + longest, LISTINGS)}}},
+        {"the longest fitting names meet",
+         PAGES,
+         {{"/m1/" + room, "p/" + room}, {"/m2/" + room, "p/" + room}},
+         {{"/m1/" + room, "p/" + room}, {"/m2/" + room, d("p/" + room, "/m2/" + room, PAGES)}}},
+        {"a cut between characters",
+         PAGES,
+         {{"/s/" + accented, "p/" + accented}},
+         {{"/s/" + accented, d("p/" + accented, "/s/" + accented, PAGES)}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<pp::file_history> history;
+        for (const source_file& f : c.files) history.push_back({f, {{1, 1}}});
+        pp::path_walk placed(c.kind, history);
+        placed.walk_to(1);
+        const pp::path_map paths = placed.paths();
+        EXPECT_EQ(paths, c.expected) << c.label;
+        std::unordered_set<std::string> seen;
+        for (const auto& [name, path] : paths) {
+            EXPECT_LE(longest_part(path, c.kind), 255u) << c.label << ": " << path;
+            EXPECT_TRUE(whole_utf8(path)) << c.label << ": " << path;
+            EXPECT_TRUE(seen.insert(path).second) << c.label << ": " << path;
+            // A path cut for its digits begins as the plain path does.
+            const std::string plain =
+                std::find_if(c.files.begin(), c.files.end(), [&](const source_file& f) {
+                    return f.file_name == name;
+                })->plain_path;
+            if (path != plain) {
+                EXPECT_TRUE(plain.starts_with(path.substr(0, path.rfind('~'))))
+                    << c.label << ": " << path;
+            }
+        }
+    }
+    // The cut keeps whole characters: "x", 115 of the 'é', "~" and eight
+    // digits.
+    const std::string cut = d("p/" + accented, "/s/" + accented, PAGES);
+    EXPECT_EQ(cut.size() - 2, 240u) << cut;
+
+    // Sixteen digits and a count: each fitted.
+    const std::string eight = d("p/" + room, "/b/" + room, PAGES);
+    const std::string sixteen = pp::distinct_path("p/" + room, "/b/" + room, 16);
+    const std::string counted = pp::counted_path("p/" + room, "/b/" + room, 2);
+    EXPECT_TRUE(std::regex_match(sixteen, std::regex("p/a{224}~[0-9a-f]{16}"))) << sixteen;
+    EXPECT_TRUE(std::regex_match(counted, std::regex("p/a{222}~[0-9a-f]{16}~2"))) << counted;
+    pp::path_walk walk(PAGES, {{{"/a/" + room, "p/" + room}, {{2, 2}}},
+                               {{"/b/" + room, "p/" + room}, {{2, 2}}},
+                               {{"/c/" + eight, eight}, {{1, 2}}},
+                               {{"/d/" + sixteen, sixteen}, {{1, 2}}}});
+    walk.walk_to(2);
+    EXPECT_EQ(walk.paths().at("/b/" + room), counted);
+
+    // A package part of 255 bytes named like another file's page: the
+    // folder renamed is cut to leave room for its digits.
+    const std::string stem = std::string(241, 'S');
+    const pp::path_map folders = pp::choose_page_paths(
+        {{"/s/" + stem, stem}, {"/s/x/X.java", stem + "-frameset.html/X.java"}});
+    ASSERT_TRUE(folders.contains("/s/x/X.java"));
+    const std::string moved = folders.at("/s/x/X.java");
+    EXPECT_TRUE(std::regex_match(moved, std::regex("S{241}-fram~[0-9a-f]{8}/X\\.java"))) << moved;
+    EXPECT_EQ(folders.at("/s/" + stem), stem);
+}
+
 // The files of the comparison inspection that are gone: the path they had
 // there, unless it meets a current file's path other than by being equal
 // (a rename) or another gone file's.

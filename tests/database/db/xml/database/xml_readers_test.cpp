@@ -415,10 +415,12 @@ TEST_F(DatabaseReaders, PreconditionsChecksAndStatusesOfUnloadedHistoriesAreDrop
 // of no inspection was named by a precondition check, whose callee may be
 // named by any text; a file of an inspection (its record or a version with
 // an inspection range) was reported by a message file, under a name its
-// pages are named after.  Opened as a stored set
-// or read on its own, a file is read alike.
+// pages are named after, of up to 255 bytes a part.  Opened as a stored
+// set or read on its own, a file is read alike.
 TEST_F(DatabaseReaders, ASourceFileNameIsCheckedByTheRuleItEnteredBy) {
     const std::string long_name = "lib/" + std::string(300, 'W') + ".java";
+    const std::string longest = "src/" + std::string(255, 'x');
+    const std::string too_long = "src/" + std::string(256, 'x');
     const auto source = [](const std::string& name, const std::string& more,
                            const std::string& ids) {
         return "<Source_Files>\n<Source Name=\"" + name + "\" File_Id=\"1\"" + more +
@@ -446,6 +448,10 @@ TEST_F(DatabaseReaders, ASourceFileNameIsCheckedByTheRuleItEnteredBy) {
          "Source_Files.xml:4: NAME \"" + not_a_file},
         {"its range on the record", source("lib/", " Low=\"1\" High=\"2\"", ""), "",
          "Source_Files.xml:3: NAME \"lib/" + not_a_file},
+        {"a file of an inspection with the longest last part", source(longest, "", in_one), "", ""},
+        {"one byte longer", source(too_long, "", in_one), "",
+         "Source_Files.xml:4: NAME \"" + too_long +
+             "\" is no source file name: a part of a path too long for the report's file names"},
         {"a version of an inspection of a file of none named by no file name",
          source("lib/..", "", ""), version + ">\n" + in_one + "\n</Hist>\n</Source_History>\n",
          "Source_History.xml:4: version 1 is in an inspection, and the name of its source file "
