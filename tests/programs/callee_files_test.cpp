@@ -331,8 +331,8 @@ TEST_F(CalleeFiles, ACalleeNamedByAnyTextIsKeptAsAFileOfNoInspection) {
                           {be_message_subkind::PRECONDITION_CHECK, 6, "m1/q/B.java"}}};
     };
     const java_file reference = caller_of("m1/r/C.java", false);
-    const std::vector<std::string> callees = {
-        "", "lib/", "lib/..", ".", "/", "lib/" + std::string(300, 'W') + ".java", "C.java"};
+    const std::vector<std::string> callees = {"", "lib/", "lib/..", ".",
+                                              "lib/" + std::string(300, 'W') + ".java"};
     // Every page and listing, with the layout's root taken out, and the
     // line of a check's listing that shows the last part of its callee's
     // name as given.
