@@ -170,7 +170,11 @@ std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind)
             cut(key, c + 1);
         }
     }
-    if (key.find('@') != std::string::npos) key = be::be_messages::strip_line_number_from_key(key);
+    // Line numbers go where the key a message is given on entry has none;
+    // elsewhere (a method annotation's text, a check's values) an '@' is
+    // the input's own.
+    if (key.find('@') != std::string::npos)
+        key = be::be_messages::strip_line_numbers_by_kind(kind, key);
     return key;
 }
 

@@ -61,7 +61,10 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
 
 // A stored key as older writers spelled it: the kind carried as a comment
 // ("-- (" and the kind's readable text) is cut off by the rule of the kind's
-// group, then line numbers are stripped.  Uses the current language.
+// group, then line numbers are stripped from the part of the key that a
+// message of the kind is given without them on entry
+// (be::be_messages::strip_line_numbers_by_kind), so that a key stored from
+// an entry reads back as it was written.  Uses the current language.
 std::string rewrite_legacy_key(std::string_view key, be::be_messages::be_message_subkind kind);
 
 // What every reader shares: the file's name for failures, the walk over an

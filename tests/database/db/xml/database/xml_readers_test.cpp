@@ -96,6 +96,16 @@ TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
         {K::NUMERIC_RANGE_CHECK, "Z@3 " + c(K::NUMERIC_RANGE_CHECK) + ")", "Z"},
         // A key of today is left alone.
         {K::NUMERIC_RANGE_CHECK, "X in 1..9", "X in 1..9"},
+        // Line numbers go only where the kind's keys hold none: an '@' of
+        // an annotation's text, of a check's values, of a callee's name is
+        // the input's own.
+        {K::PRECONDITION_ANNOTATION, "mail a@b.c ok", "mail a@b.c ok"},
+        {K::PRECONDITION_ANNOTATION, "n@3 >= 0", "n@3 >= 0"},
+        {K::POSTCONDITION_ANNOTATION, "r@1 (" + c(K::POSTCONDITION_ANNOTATION) + ")", "r@1 "},
+        {K::NUMERIC_RANGE_CHECK, "i@31 < n@30 could be in {a@1}", "i < n could be in {a@1}"},
+        {K::PRECONDITION_CHECK, "x >= 0 could be in {-1}-lib/G@2.check",
+         "x >= 0 could be in {-1}-lib/G@2.check"},
+        {K::NON_ANALYZED_CALL_WARNING, "f@2(I)V--call too_complex", "f@2(I)V--call too_complex"},
         // A cut that splits a character takes all of it: the key stays text.
         {K::DEAD_STORE_WARNING, "x\xc3\xa9" + c(K::DEAD_STORE_WARNING), "x"},
         {K::DEAD_STORE_WARNING, "\xf0\x9f\x98\x80" + c(K::DEAD_STORE_WARNING), ""},
@@ -870,8 +880,78 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
     }
 }
 
+// A key stored from a message file is read back as it was written: an '@'
+// of an annotation's text or of a check's values is the input's own, and
+// two keys that differ in it stay two messages.
+TEST_F(StoredSetReaders, KeysAreReadBackAsTheyWereStored) {
+    struct stored {
+        std::string_view file;
+        be_message_subkind kind;
+        std::string text;
+        std::string key;
+    };
+    const std::vector<stored> messages = {
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION,
+         "mail a@b.c ok", "mail a@b.c ok"},
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION, "n@3 >= 0",
+         "n@3 >= 0"},
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION, "n@5 >= 0",
+         "n@5 >= 0"},
+        {db::error_messages_file_name, be_message_subkind::NUMERIC_RANGE_CHECK, "range",
+         "i < n could be in {a@1}"},
+        {db::error_messages_file_name, be_message_subkind::NON_ANALYZED_CALL_WARNING, "call",
+         "f@2(I)V--call too_complex"},
+        {db::error_messages_file_name, be_message_subkind::DEAD_STORE_WARNING, "x@12 in P@7",
+         "x in P"},
+    };
+    const auto open_stored_set = [] {
+        dbx::reset();
+        t().current_id_record = {1, 1, false};
+        dbx::allocate_inspections(1, 1);
+        load_file_and_message();
+        dbx::message_locator_record l;
+        l.locator_id = 0;
+        l.module = intern("P");
+        dbx::message_locator_tables::include(t().message_locators, l);
+        t().stored_last_id = 1;
+    };
+    open_stored_set();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        db::message_record m;
+        m.message_id = static_cast<db::message_id_type>(10 + i);
+        m.message_key = {0, messages[i].kind, intern(messages[i].key)};
+        m.message_key_seq = 1;
+        m.message = intern(messages[i].text);
+        m.source_id = 0;
+        m.inspection_range = ns::int_closed_range_set(db::id_to_big_int(1), db::id_to_big_int(1));
+        dbx::messages_tables::include(messages[i].file == db::error_messages_file_name
+                                          ? t().error_messages
+                                          : t().annotation_messages,
+                                      m);
+    }
+    const std::string errors = dir.file("Error_Messages.xml");
+    const std::string annotations = dir.file("Annotation_Messages.xml");
+    xml_files::write(named(db::error_messages_file_name), errors);
+    xml_files::write(named(db::annotation_messages_file_name), annotations);
+    open_stored_set();
+    try {
+        xml_files::read(named(db::error_messages_file_name), errors, db::no_inspection_id);
+        xml_files::read(named(db::annotation_messages_file_name), annotations,
+                        db::no_inspection_id);
+    } catch (const utils::constraint_error& e) {
+        FAIL() << e.message();
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(messages[i].key);
+        const db::message_record& m = dbx::stored_message(static_cast<db::message_id_type>(10 + i));
+        EXPECT_EQ(db::text(m.message_key.key), messages[i].key);
+        EXPECT_EQ(db::text(m.message), messages[i].text);
+    }
+}
+
 // What a record must hold is declared once for the readers and the
-// writers: a record of a stored set that lacks a value the writers need,
+// writers: a record of a stored set that lacks a value the writers need or
+// write for every record (but a line, a revision, which may be not given),
 // or that names a record not stored without it, is refused when the set is
 // opened; every other record is taken, written back with every value it
 // was read with, and reads again as it was written.  Each attribute of a
