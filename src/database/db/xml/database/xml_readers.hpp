@@ -22,7 +22,10 @@
 // the writers write back whole and names only records that are stored: a
 // record without a value that its format declares required (an inspection
 // without its start time, an occurrence without its index from 1, a
-// message status without its status), a range without both bounds, whose
+// message status without its status) or that leaves out one that the
+// writer writes for every record (a message's kind, an inspection's error
+// count; only a line, a revision and Partial may be left out, and are then
+// not given), a range without both bounds, whose
 // low bound is the higher or that reaches outside the stored inspections,
 // an element that repeats a record read before with other values, a new
 // record under an id that another one has, a message of a kind that is
@@ -130,9 +133,10 @@ protected:
 
     // Fails the read when the record `r`, read from an `element` that gave
     // the attributes `given`, lacks a value that the table declares
-    // required: "<element> without <name>", or for a value given that does
-    // not count as given, "<element> <name> <value> is below 1" (an index)
-    // or "... is not given".
+    // required, or the element leaves out an attribute written always that
+    // has no value meaning not given (ALWAYS): "<element> without <name>",
+    // or for a value given that does not count as given, "<element> <name>
+    // <value> is below 1" (an index) or "... is not given".
     template <class Table, class Record>
     void check_required(const Table& table, const Record& r, given_set given,
                         std::string_view element) const;
@@ -246,9 +250,12 @@ void table_reader::check_required(const Table& table, const Record& r, given_set
     namespace rf = record_formats;
     for (std::size_t i = 0; i < std::size(table); ++i) {
         const rf::attribute<Record>& a = table[i];
+        const bool left_out = (given >> i & 1u) == 0;
+        // What the writer writes for every record, each element gives.
+        if (a.when == rf::presence::ALWAYS && left_out && (a.left_out == nullptr || !a.left_out(r)))
+            fail(std::string(element) + " without " + std::string(a.name));
         if (a.when != rf::presence::REQUIRED) continue;
         const rf::value v = a.field.get(r);
-        const bool left_out = (given >> i & 1u) == 0;
         // An attribute the writers leave out, such as a key that is the
         // message's text, is given by the record.
         if (rf::is_given(a.how, v) && (!left_out || (a.left_out != nullptr && a.left_out(r))))
