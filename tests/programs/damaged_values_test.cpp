@@ -191,6 +191,19 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
         std::vector<edit> edits;
         std::string fault;
     };
+    // The id the next new message is stored under.
+    std::string next_message_id;
+    {
+        int highest = -1;
+        static const std::regex message_id("<Message [^>]*Msg_Id=\"([0-9]+)\"");
+        for (const char* file : {"Error_Messages.xml", "Annotation_Messages.xml",
+                                 "Subprogram_Annotation_Messages.xml"}) {
+            const std::string text = read(D / file);
+            for (std::sregex_iterator m(text.begin(), text.end(), message_id), end; m != end; ++m)
+                highest = std::max(highest, std::stoi((*m)[1]));
+        }
+        next_message_id = std::to_string(highest + 1);
+    }
     const std::string first_message = "^([\\s\\S]*?<Message [^>]*?)";
     const std::string router = "Name=\"examples/src/ada/router3.adb\"";
     const std::string not_a_file = "\" is no source file name: does not end in a file name";
@@ -242,6 +255,12 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
         {{{"Suspicious_Preconditions.xml", " Pre_Index=\"[0-9]+\"", ""}},
          "Precond without Pre_Index"},
         {{{"Precondition_Checks.xml", " Pre_Idx=\"[0-9]+\"", ""}}, "Check without Pre_Idx"},
+        // A status of a message that is not stored, which the next new
+        // message would take over with the id.
+        {{{"Message_Status.xml", "Msg_Id=\"1\"", "Msg_Id=\"9999\""}},
+         "message 9999 of a message status is not loaded"},
+        {{{"Message_Status.xml", "Msg_Id=\"1\"", "Msg_Id=\"" + next_message_id + "\""}},
+         "message " + next_message_id + " of a message status is not loaded"},
     };
     const fs::path backup = top / "backup";
     fs::copy(database, backup, fs::copy_options::recursive);

@@ -460,7 +460,8 @@ inline constexpr record_format<precondition_check_record> precondition_check_for
     "Precondition_Checks", "Check", precondition_check_attributes, false};
 
 // Message_Status.xml: a record holds both attributes (read on its own, a
-// file's record without both is passed over).  The records a run read are
+// file's record without both is passed over); in a stored set that is
+// opened Msg_Id names a loaded message.  The records a run read are
 // written back as they were read; no run adds any.
 inline constexpr attribute<message_status_record> message_status_attributes[] = {
     {"Msg_Id", C::ID, P::REQUIRED, R::ON_ENTRY, field<&message_status_record::message_id>()},

@@ -464,6 +464,16 @@ bool admit(const table_reader&, const message_status_record&, given_set given) {
 // record is kept.
 template <class Record>
 void check_stored(const table_reader&, const Record&) {}
+// A status belongs to a stored message: kept for one that is not, it would
+// be written back set after set and pass to the next new message that
+// takes the id.  A status is refused as every other record that names a
+// record not stored is.
+void check_stored(const table_reader& reader, const message_status_record& r) {
+    if (id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping, r.message_id) ==
+        nullptr)
+        fail(reader,
+             "message " + std::to_string(r.message_id) + " of a message status is not loaded");
+}
 
 // The record that already has the id a record read gives, and what the
 // id is called; by default a record kind has no id of its own.

@@ -34,7 +34,8 @@
 // that is not loaded or under a table that does not hold it, a generated
 // file naming a source file that is not loaded, and a precondition or a
 // precondition check naming a history, or a check naming a callee's
-// source version, that is not loaded fail the read.
+// source version, that is not loaded, and a message status naming a
+// message that is not loaded fail the read.
 #pragma once
 
 #include <cstddef>

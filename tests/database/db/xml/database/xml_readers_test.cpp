@@ -796,6 +796,12 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Precondition_Checks>\n<Check Pre_Idx=\"1\" Msg_Hist_Id=\"3\" Callee_Src_Id=\"99\" "
          "Callee_Line=\"4\" Callee_Module=\"P\"/>\n</Precondition_Checks>\n",
          "Precondition_Checks.xml:3: source version 99 of a precondition check is not loaded"},
+        {"a status of a message that is not stored",
+         [](const std::string& n) { xml_files::read(named(db::message_status_file_name), n); },
+         "Message_Status.xml",
+         "<Message_Status>\n<Msg_Status Msg_Id=\"99\" Status=\"SUPPRESSED\"/>\n"
+         "</Message_Status>\n",
+         "Message_Status.xml:3: message 99 of a message status is not loaded"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
