@@ -15,14 +15,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "db/xml/database/file_kinds.hpp"
+#include "db/xml/database/record_formats.hpp"
 #include "support/bundled_example.hpp"
 #include "support/directory_tree.hpp"
+#include "support/fd_capture.hpp"
+#include "support/history_database.hpp"
 #include "support/program_process.hpp"
 #include "support/regex.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/stored_records.hpp"
+#include "utils/program_exit.hpp"
 
 namespace {
 
@@ -184,6 +191,20 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
         std::vector<edit> edits;
         std::string fault;
     };
+    // The id the next new message is stored under.
+    std::string next_message_id;
+    {
+        int highest = -1;
+        static const std::regex message_id("<Message [^>]*Msg_Id=\"([0-9]+)\"");
+        for (const char* file : {"Error_Messages.xml", "Annotation_Messages.xml",
+                                 "Subprogram_Annotation_Messages.xml"}) {
+            const std::string text = read(D / file);
+            for (std::sregex_iterator m(text.begin(), text.end(), message_id), end; m != end; ++m)
+                highest = std::max(highest, std::stoi((*m)[1]));
+        }
+        next_message_id = std::to_string(highest + 1);
+    }
+    const std::string first_message = "^([\\s\\S]*?<Message [^>]*?)";
     const std::string router = "Name=\"examples/src/ada/router3.adb\"";
     const std::string not_a_file = "\" is no source file name: does not end in a file name";
     const std::string long_name = "examples/src/ada/" + std::string(300, 'W') + ".adb";
@@ -232,6 +253,25 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
          "MSG_ID \"2147483647\" is the value that means none, which no stored record has"},
         {{{"Source_Files.xml", "File_Id=\"2\"", "File_Id=\"1\""}},
          "source file id 1 is given to two records"},
+        // A value that every record holds, left out, is no value 0: of the
+        // first message, and of every inspection.
+        {{{"Error_Messages.xml", first_message + " Kind=\"[0-9]+\"", "$1"}},
+         "Message without Kind"},
+        {{{"Error_Messages.xml", first_message + " Key_Seq=\"[0-9]+\"", "$1"}},
+         "Message without Key_Seq"},
+        {{{"Inspections.xml", " Num_Errors=\"[0-9]+\"", ""}},
+         "Inspection_Record without Num_Errors"},
+        {{{"Inspections.xml", " Num_Lines=\"[0-9]+\"", ""}}, "Inspection_Record without Num_Lines"},
+        {{{"Inspections.xml", " Elapsed=\"[0-9]+\"", ""}}, "Inspection_Record without Elapsed"},
+        {{{"Suspicious_Preconditions.xml", " Pre_Index=\"[0-9]+\"", ""}},
+         "Precond without Pre_Index"},
+        {{{"Precondition_Checks.xml", " Pre_Idx=\"[0-9]+\"", ""}}, "Check without Pre_Idx"},
+        // A status of a message that is not stored, which the next new
+        // message would take over with the id.
+        {{{"Message_Status.xml", "Msg_Id=\"1\"", "Msg_Id=\"9999\""}},
+         "message 9999 of a message status is not loaded"},
+        {{{"Message_Status.xml", "Msg_Id=\"1\"", "Msg_Id=\"" + next_message_id + "\""}},
+         "message " + next_message_id + " of a message status is not loaded"},
     };
     const fs::path backup = top / "backup";
     fs::copy(database, backup, fs::copy_options::recursive);
@@ -261,6 +301,156 @@ TEST(DamagedValuesNamed, AreRefusedWithTheirFileLineAndFault) {
             EXPECT_FALSE(fs::exists(runs[2] / "html"));
         }
     }
+}
+
+// What the writer writes for every record of a kind, as the record formats
+// declare it: each attribute, by the element that carries it, and whether
+// leaving it out reads as the value that means not given.
+struct written_always {
+    std::string element;
+    std::string name;
+    bool defaulted = false;
+    // Of Message_History.xml's "Msg": only on one that carries its
+    // occurrence (other than its two attributes).
+    bool on_occurrence = false;
+    // The value a fresh record holds, which a left-out attribute leaves,
+    // counts as given.
+    bool fresh_given = false;
+};
+
+template <class Record, class Table>
+void add_written_always(std::vector<written_always>& to, std::string_view element,
+                        const Table& table, bool on_occurrence = false) {
+    namespace rf = db::xml::database::record_formats;
+    for (const rf::attribute<Record>& a : table)
+        if (rf::written_always(a.when) && a.left_out == nullptr)
+            to.push_back({std::string(element), std::string(a.name),
+                          a.when == rf::presence::DEFAULTED, on_occurrence,
+                          rf::is_given(a.how, a.field.get(Record{}))});
+}
+
+std::vector<written_always> written_always_in(std::string_view file) {
+    namespace rf = db::xml::database::record_formats;
+    namespace fk = db::xml::database::file_kinds;
+    std::vector<written_always> result;
+    if (file == db::message_history_file_name) {
+        using R = db::message_history_record;
+        add_written_always<R>(result, "Msg", rf::history_message_attributes);
+        add_written_always<R>(result, "Msg", rf::occurrence_attributes, true);
+        add_written_always<R>(result, rf::history_format.element, rf::occurrence_attributes);
+        return result;
+    }
+    fk::with_kind(fk::named(file), [&result]<class Kind>(const Kind&) {
+        using holds = typename Kind::holds;
+        if constexpr (std::is_same_v<holds, fk::inspection_id>) {
+            add_written_always<db::xml::database::id_record>(result, rf::id_format.element,
+                                                             rf::id_format.attributes);
+        } else if constexpr (std::is_same_v<holds, fk::inspection_records>) {
+            add_written_always<db::xml::database::inspection_record>(
+                result, rf::inspection_format.element, rf::inspection_format.attributes);
+        } else {
+            using R = typename std::remove_cvref_t<decltype(holds::format)>::record_type;
+            add_written_always<R>(result, holds::format.element, holds::format.attributes);
+        }
+    });
+    return result;
+}
+
+// The bundled example's first two inspections stored (with a status of a
+// stored message, which the second run carries over), as the program
+// writes them: each attribute that the record formats declare written for
+// every record is on every record element of the set, and a set with it
+// left out of one element is refused by the opening, naming the file,
+// unless leaving it out gives the value that means not given.  The
+// opening is that of a run, made in this process.
+class ValuesWrittenForEveryRecord : public test_support::history_database_test {
+protected:
+    // The status the opening of the set at `database` ends the program
+    // with, its standard error in `err`; -1 when the set opens.
+    int opening(const fs::path& database, std::string& err) {
+        reset_all();
+        config().library_file_name = utils::spellings::intern(dir.file("project.lib"));
+        config().database_path = utils::spellings::intern(database.string());
+        config().start_time = utils::spellings::intern("2026-12-31 07:00:00");
+        config().command_line = utils::spellings::intern("trindle msgs");
+        config().auditra_version = utils::spellings::intern("1.0");
+        config().minimize_screen_output = true;
+        test_capture::fd_capture captured(2);
+        int status = -1;
+        try {
+            handle.init_inspection();
+        } catch (const utils::program_exit::exit_request& e) {
+            status = e.stat;
+        }
+        err = captured.text();
+        reset_all();
+        return status;
+    }
+};
+
+TEST_F(ValuesWrittenForEveryRecord, AreRequiredUnlessLeftOutMeansNotGiven) {
+    const fs::path top = dir.path();
+    const fs::path database = top / "db";
+    const std::vector<fs::path> runs = test_support::prepare_bundled_example(
+        top, database, {{"Annotations", "FALSE"}, {"Minimize_Screen_Output", "TRUE"}});
+    const fs::path D = database / "DB";
+    for (std::size_t i = 0; i < 2; ++i) {
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {runs[i].string()}, top.string());
+        ASSERT_EQ(p.status, 0) << runs[i] << "\n" << p.err;
+        if (i == 0)
+            std::ofstream(D / "Message_Status.xml")
+                << "<?xml version=\"1.0\"?>\n<Message_Status>\n"
+                   "<Msg_Status Msg_Id=\"1\" Status=\"SUPPRESSED\"/>\n</Message_Status>\n";
+    }
+    std::string err;
+    ASSERT_EQ(opening(database, err), -1) << err;
+    static const std::regex tag("<([A-Za-z_]+)((?:\\s+[A-Za-z_]+=\"[^\"]*\")+)\\s*/?>");
+    static const std::regex attribute("([A-Za-z_]+)=\"[^\"]*\"");
+    int left_out = 0;
+    for (const auto& entry : fs::directory_iterator(D)) {
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        const std::vector<written_always> declared = written_always_in(file);
+        const std::string text = read(entry.path());
+        // Every record element gives every attribute written always.
+        std::vector<const written_always*> given;
+        for (std::sregex_iterator t(text.begin(), text.end(), tag), end; t != end; ++t) {
+            const std::string element = (*t)[1];
+            const std::string attributes = (*t)[2];
+            std::vector<std::string> names;
+            for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute); a != end;
+                 ++a)
+                names.push_back((*a)[1]);
+            for (const written_always& w : declared) {
+                if (w.element != element || (w.on_occurrence && names.size() == 2)) continue;
+                EXPECT_NE(std::find(names.begin(), names.end(), w.name), names.end())
+                    << (*t).str() << " without " << w.name;
+                if (std::find(given.begin(), given.end(), &w) == given.end()) given.push_back(&w);
+            }
+        }
+        ASSERT_FALSE(given.empty()) << "no record";
+        // Each left out of the first element that gives it.
+        for (const written_always* w : given) {
+            SCOPED_TRACE(w->element + " without " + w->name);
+            ++left_out;
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
+                << damaged(text, {w->element, w->name, "", true});
+            const int status = opening(database, err);
+            if (w->defaulted) {
+                EXPECT_EQ(status, -1) << err;
+                EXPECT_FALSE(w->fresh_given);
+            } else {
+                EXPECT_EQ(status, 110);
+                const std::string refusal =
+                    "Historical database " + database.string() +
+                    " is damaged and was not used: " + entry.path().string() + ":";
+                EXPECT_EQ(err.rfind(refusal, 0), 0u) << err;
+            }
+        }
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << text;
+    }
+    RecordProperty("left_out", left_out);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFileOfTheSet, DamagedValues,

@@ -231,21 +231,36 @@ public:
         take(attrs, shape_.attributes, *current_);
         take_range(attrs, *current_);
         // A message without Key takes its text as key; an older writer's
-        // key is rewritten by the reader.
+        // key is rewritten by the reader: a kind comment is cut off (by a
+        // rule of the source file's language, not compared), line numbers
+        // go where the kind's keys have none.
         if (shape_.messages) {
             const auto text = current_->values.find("Msg");
             if (!current_->values.contains("Key") && text != current_->values.end())
                 current_->values["Key"] = text->second;
             const auto key = current_->values.find("Key");
-            if (key != current_->values.end() && (key->second.find("-- (") != std::string::npos ||
-                                                  key->second.find('@') != std::string::npos))
-                current_->values.erase(key);
+            if (key != current_->values.end()) legacy_key(key->second);
         }
     }
 
     std::vector<record>& records() { return records_; }
 
 private:
+    // The record's key as the reader takes it; one it cannot tell is no
+    // value.
+    void legacy_key(std::string& key) {
+        const auto kind = current_->values.find("Kind");
+        std::int64_t position = -1;
+        const bool kind_known = kind != current_->values.end() &&
+                                number_of(kind->second, position) && position >= 0 &&
+                                position < be::be_messages::subkind_count;
+        if (key.find("-- (") != std::string::npos || (!kind_known && key.find('@') != key.npos))
+            current_->values.erase("Key");
+        else if (kind_known)
+            key = be::be_messages::strip_line_numbers_by_kind(
+                be::be_messages::subkind_from_pos(static_cast<int>(position)), key);
+    }
+
     void occurrence(const input_sources::streams::attributes& attrs) {
         records_.push_back(message_);
         current_ = &records_.back();

@@ -10,7 +10,9 @@
 // FALSE Baseline, an empty Rev) is no value: the writer leaves it out.
 // Attributes that only older writers gave and that the program keeps
 // elsewhere (a message's Proc and Module, "Procedure") are not compared,
-// nor is a key that older writers spelled, which the reader rewrites.
+// nor is a key that older writers spelled with the kind as a comment, which
+// the reader rewrites; line numbers are taken out of a key where the reader
+// takes them out (be::be_messages::strip_line_numbers_by_kind).
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "db/add_messages.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "be/be_messages.hpp"
 #include "db/xml/database.hpp"
 #include "utils/exceptions.hpp"
@@ -31,6 +34,20 @@ bool is_check_or_error(be_message_subkind s) {
 // The messages stored in the ERROR table, numbered by their lines.
 bool in_error_table(be_message_subkind s) {
     return is_check_or_error(s) || be::be_messages::is_warning(s);
+}
+
+// The key a message of the kind is stored under: the key of its message
+// file, with line numbers taken out of the part of it that the kind's keys
+// hold none in, as the reader of the stored messages takes them out
+// (be::be_messages::strip_line_numbers_by_kind), so that the key read back
+// is the key stored.  The analyzer's keys hold none there: they are stored
+// as they are.
+spelling stored_key(be_message_subkind s, spelling key) {
+    if (!is_proper_spelling(key)) return key;
+    const std::string_view given = utils::spellings::string_ref(key);
+    if (given.find('@') == std::string_view::npos) return key;
+    const std::string stripped = be::be_messages::strip_line_numbers_by_kind(s, given);
+    return stripped == given ? key : intern(stripped);
 }
 
 // The time-stamp image that tells the stored versions of the file apart.
@@ -142,7 +159,7 @@ void merge_message(const utils::messages::message& m, utils::natural msg_index,
             kind->precond_precomputed_attributes());
     }
 
-    const message_key_record key{loc, subkind, m.message_key};
+    const message_key_record key{loc, subkind, stored_key(subkind, m.message_key)};
     utils::natural key_seq = 1;
     if (in_error_table(subkind))
         key_seq = error_key_seq(key, m.srcpos, hist_id, key_mapping);

@@ -2,10 +2,14 @@
 // history database, so that a later run recognises each message again.
 //
 // A stored message is known by its locator (module and procedure), kind,
-// key and repetition number KEY_SEQ.  For checks, errors and warnings the
-// first message of a key in a file gets KEY_SEQ 1; each later one takes the
-// first KEY_SEQ given so far whose stored occurrence in this file version
-// lies on the same line, or the next number when none does.  Two messages
+// key and repetition number KEY_SEQ.  The key is the one its message file
+// gives; where the kind's keys hold no line number (a dead store's whole
+// key, a check's assertion) one that the file's key carries there is taken
+// out, as the reader of the stored messages takes it out of the keys older
+// writers stored.  For checks, errors and warnings the first message of a
+// key in a file gets KEY_SEQ 1; each later one takes the first KEY_SEQ
+// given so far whose stored occurrence in this file version lies on the
+// same line, or the next number when none does.  Two messages
 // of one key on one line thus merge, and messages reported in another order
 // than their lines exchange identities.  Annotations of one key share
 // KEY_SEQ 1.  Input, output and new-object annotations are not stored

@@ -1,5 +1,6 @@
 #include "be/be_messages.hpp"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -469,6 +470,24 @@ std::string strip_line_number_from_key(std::string_view key) {
     return current;
 }
 
+namespace {
+
+// What follows a check's assertion in its key: the values it could have.
+constexpr std::string_view check_key_values = " could be in ";
+
+}  // namespace
+
+std::string strip_line_numbers_by_kind(be_message_subkind s, std::string_view key) {
+    if (s == DEAD_STORE_WARNING || s == DEAD_OUTPARAM_STORE_WARNING)
+        return strip_line_number_from_key(key);
+    if (!is_check_kind(s)) return std::string(key);
+    // The assertion ends at the first " could be in ": stripping a text
+    // leaves no '@' but at its end, so no part of a stripped assertion
+    // holds a line number, and a key built today is left as it is.
+    const std::size_t values = std::min(key.find(check_key_values), key.size());
+    return strip_line_number_from_key(key.substr(0, values)) + std::string(key.substr(values));
+}
+
 spelling be_message_kind::create_message_key(const utils::messages::message& m) const {
     std::string key;
     if (is_method_annotation(subkind_)) return utils::spellings::intern(text(m.text, "text"));
@@ -513,8 +532,8 @@ spelling be_message_kind::create_message_key(const utils::messages::message& m) 
             spelling source = st::inspection_configuration::inspection().old_style_keys
                                   ? vn_image()
                                   : assertion_image();
-            key = strip_line_number_from_key(text(source, "assertion_image")) + " could be in " +
-                  text(bad(), "bad");
+            key = strip_line_number_from_key(text(source, "assertion_image")) +
+                  std::string(check_key_values) + text(bad(), "bad");
             if (subkind_ == PRECONDITION_CHECK) {
                 key += "-" + be_messages::procedure_name(callee(),
                                                          text(callee_module(), "callee_module"),

@@ -431,6 +431,15 @@ void reset();
 
 // Keys and readable texts.
 std::string strip_line_number_from_key(std::string_view key);
+// A message key of the kind with line numbers stripped from the part of it
+// that create_message_key strips: the whole key of a dead store, the
+// assertion of a check (what comes before " could be in ", the check's
+// values); every other key, a method annotation's text among them, is
+// returned as it is.  A key that create_message_key built, or that this
+// function gave, comes back unchanged; a key built from texts that still
+// carried line numbers comes back as the key the same message is given
+// now.  The history database stores and reads keys through it.
+std::string strip_line_numbers_by_kind(be_message_subkind s, std::string_view key);
 std::string readable_subkind(be_message_subkind s);
 void put_readable_message_kind(utils::output::streams::stream& s, const be_message_kind& kind,
                                bool include_precond_index);

@@ -327,6 +327,53 @@ TEST_F(BeMessagesTest, MessageKeys) {
     EXPECT_EQ(key(lock), "registry");
 }
 
+// The database stores and reads every key through
+// strip_line_numbers_by_kind: a key the key rules make, whatever '@' its
+// texts hold, is one it keeps as it is, and a key made from texts that
+// still carried line numbers becomes the key the rules make now.
+TEST_F(BeMessagesTest, KeysKeepEveryAtThatTheKeyRulesKeep) {
+    java();
+    const std::string at = "a@1 b@c @line ??x d@";
+    for (int n = 0; n < subkind_count; ++n) {
+        const S s = subkind_from_pos(n);
+        SCOPED_TRACE(image(s));
+        be_message_kind k = in_widget(s);
+        if (is_check_kind(s)) {
+            k.assertion_image() = intern("i@31 < n@30 could be in " + at);
+            k.vn_image() = intern("vn@31");
+            k.bad() = intern("{" + at + "}");
+            if (s == S::PRECONDITION_CHECK) {
+                k.callee() = intern("f@2(I)V");
+                k.callee_module() = intern("lib/G@1");
+            }
+        } else if (s == S::NON_ANALYZED_CALL_WARNING || s == S::UNKNOWN_CALL_WARNING) {
+            k.unknown_callee() = intern("g@4()V");
+        } else if (is_race_condition_subkind(s)) {
+            k.obj_in_trouble_name() = intern("c@1");
+            k.updater_name() = intern("r@2");
+        } else if (s == S::DEAD_BLOCK_WARNING || s == S::DEAD_BLOCK_CONTINUATION_WARNING) {
+            k.dead_bb() = intern("bb@9");
+        } else if (s == S::DEAD_EDGE_WARNING) {
+            k.from_bb() = intern("bb@3");
+            k.only_live_edge() = intern("bb@4");
+        } else if (s == S::LOCAL_LOCK_OF_GLOBAL_OBJECT) {
+            k.updated_obj() = intern("o@5");
+        }
+        const std::string key = utils::spellings::to_string(message_of(k, at).message_key);
+        EXPECT_EQ(strip_line_numbers_by_kind(s, key), key);
+        // Once more: what it gives, it keeps.
+        const std::string unchanged = strip_line_numbers_by_kind(s, key + at);
+        EXPECT_EQ(strip_line_numbers_by_kind(s, unchanged), unchanged);
+    }
+    // Keys that older writers stored with line numbers.
+    EXPECT_EQ(strip_line_numbers_by_kind(S::DEAD_STORE_WARNING, "x@12 in P@7"), "x in P");
+    EXPECT_EQ(strip_line_numbers_by_kind(S::DEAD_OUTPARAM_STORE_WARNING, "y@3"), "y");
+    EXPECT_EQ(strip_line_numbers_by_kind(S::TAG_CHECK, "i@31 < n@30 could be in {@1}"),
+              "i < n could be in {@1}");
+    EXPECT_EQ(strip_line_numbers_by_kind(S::TAG_CHECK, "Z@3"), "Z");
+    EXPECT_EQ(strip_line_numbers_by_kind(S::PRECONDITION_ANNOTATION, "n@3 >= 0"), "n@3 >= 0");
+}
+
 TEST_F(BeMessagesTest, ReadableSubkindsFollowTheLanguage) {
     // Single phrases need no language.
     EXPECT_EQ(readable_subkind(S::DIVIDE_BY_ZERO_CHECK), "divide by zero");

@@ -78,14 +78,27 @@ enum class conversion : std::uint8_t {
 // write, and a record read from a stored set that is opened without it
 // (its attribute left out, unless the attribute's `left_out` says the
 // writer leaves it out, or its value not given) fails the read, so that no
-// set is opened that cannot be written back.  Read on its own, a file may
-// lack it.
+// set is opened that cannot be written back.  What the writer writes for
+// every record, every record element of a stored set that is opened gives:
+// one that leaves out an ALWAYS attribute fails the read as well, rather
+// than take a value the record never held (a message kind 0, a count 0).
+// Only a DEFAULTED attribute may be left out: the record then holds the
+// value that means not given (a line 2097151, a revision "", Partial
+// FALSE), the value a record that never had one is written with.  Read on
+// its own, a file may lack any of them.
 enum class presence : std::uint8_t {
     REQUIRED,    // every record holds it; written always
-    ALWAYS,      // written always; a value not given is written as it is (0, "", FALSE)
+    ALWAYS,      // written always; a value not given is written as it is (0, FALSE)
+    DEFAULTED,   // written always, as ALWAYS; left out, it reads as the value not given
     WHEN_GIVEN,  // left out when not given: a null text, FALSE, a column 2047
     READ_ONLY,   // accepted by the reader, never written
 };
+
+// Whether the writer writes the attribute for every record (unless its
+// `left_out` says otherwise).
+constexpr bool written_always(presence when) {
+    return when == presence::REQUIRED || when == presence::ALWAYS || when == presence::DEFAULTED;
+}
 
 enum class reading : std::uint8_t {
     ON_ENTRY,        // part of the record that enters its table; a stored record keeps its own
@@ -107,8 +120,8 @@ constexpr bool is_text(conversion how) {
 }
 
 // Whether the value is given: a text not null, an index from 1, an id or
-// inspection id other than the one that means none, TRUE, a column; every
-// other number is.
+// inspection id other than the one that means none, TRUE, a line, a
+// column; every other number is.
 inline bool is_given(conversion how, const value& v) {
     if (is_text(how)) return utils::spellings::is_proper_spelling(v.text);
     switch (how) {
@@ -120,6 +133,8 @@ inline bool is_given(conversion how, const value& v) {
             return v.number != no_inspection_id;
         case conversion::BOOLEAN:
             return v.number != 0;
+        case conversion::LINE:
+            return v.number != utils::messages::unknown_line_number;
         case conversion::COLUMN:
             return v.number != utils::messages::unknown_column_number;
         default:
@@ -239,11 +254,14 @@ struct record_format {
 };
 
 // Current_Inspection_Id.xml: the one element <Last_Inspection .../>.  The
-// reader starts from the record without ids and sets Partial to FALSE.
+// reader starts from the record without ids and sets Partial to FALSE: an
+// id file without Partial tells of a newest inspection that is whole.  One
+// without an id names no window of inspections, which the opening refuses.
 inline constexpr attribute<id_record> id_attributes[] = {
     {"Last_Id", C::INSPECTION_ID, P::ALWAYS, R::SET_WHEN_GIVEN, field<&id_record::last_id>()},
     {"First_Id", C::INSPECTION_ID, P::ALWAYS, R::SET_WHEN_GIVEN, field<&id_record::first_id>()},
-    {"Partial", C::BOOLEAN, P::ALWAYS, R::SET_OR_CLEARED, field<&id_record::partial_inspection>()},
+    {"Partial", C::BOOLEAN, P::DEFAULTED, R::SET_OR_CLEARED,
+     field<&id_record::partial_inspection>()},
 };
 inline constexpr record_format<id_record> id_format{"", "Last_Inspection", id_attributes, false};
 
@@ -306,8 +324,9 @@ inline constexpr attribute<source_history_record> source_history_attributes[] = 
     {"Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::source_id>()},
     {"Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&source_history_record::history_id>()},
     {"Tstamp", C::TEXT, P::REQUIRED, R::ON_ENTRY, field<&source_history_record::file_timestamp>()},
-    // A version whose revision is not known yet.
-    {"Rev", C::TEXT_OR_EMPTY, P::ALWAYS, R::SET_WHEN_GIVEN,
+    // A version whose revision is not known yet (every version the
+    // program stores) has the revision "".
+    {"Rev", C::TEXT_OR_EMPTY, P::DEFAULTED, R::SET_WHEN_GIVEN,
      field<&source_history_record::revision_number>()},
     {"Pkg", C::PACKAGE_NAME, P::WHEN_GIVEN, R::SET_WHEN_GIVEN,
      field<&source_history_record::package_name>()},
@@ -402,7 +421,7 @@ inline constexpr attribute<message_history_record> occurrence_attributes[] = {
     {"Hist_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&message_history_record::message_history_id>()},
     {"Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY, field<&message_history_record::history_id>()},
-    {"Line", C::LINE, P::ALWAYS, R::SET_OR_CLEARED, line_of<&message_history_record::srcpos>()},
+    {"Line", C::LINE, P::DEFAULTED, R::SET_OR_CLEARED, line_of<&message_history_record::srcpos>()},
     {"Col", C::COLUMN, P::WHEN_GIVEN, R::SET_OR_CLEARED,
      column_of<&message_history_record::srcpos>()},
     {"Idx", C::INDEX, P::REQUIRED, R::SET_OR_CLEARED, field<&message_history_record::index>()},
@@ -435,7 +454,7 @@ inline constexpr attribute<precondition_check_record> precondition_check_attribu
      field<&precondition_check_record::callee_module>()},
     {"Callee_Src_Id", C::ID, P::ALWAYS, R::ON_ENTRY,
      field<&precondition_check_record::callee_precondition_history_id>()},
-    {"Callee_Line", C::LINE, P::ALWAYS, R::ON_ENTRY,
+    {"Callee_Line", C::LINE, P::DEFAULTED, R::ON_ENTRY,
      line_of<&precondition_check_record::callee_precondition_srcpos>()},
     {"Callee_Column", C::COLUMN, P::WHEN_GIVEN, R::ON_ENTRY,
      column_of<&precondition_check_record::callee_precondition_srcpos>()},
@@ -444,7 +463,8 @@ inline constexpr record_format<precondition_check_record> precondition_check_for
     "Precondition_Checks", "Check", precondition_check_attributes, false};
 
 // Message_Status.xml: a record holds both attributes (read on its own, a
-// file's record without both is passed over).  The records a run read are
+// file's record without both is passed over); in a stored set that is
+// opened Msg_Id names a loaded message.  The records a run read are
 // written back as they were read; no run adds any.
 inline constexpr attribute<message_status_record> message_status_attributes[] = {
     {"Msg_Id", C::ID, P::REQUIRED, R::ON_ENTRY, field<&message_status_record::message_id>()},

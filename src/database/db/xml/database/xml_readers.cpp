@@ -170,7 +170,11 @@ std::string rewrite_legacy_key(std::string_view stored, be_message_subkind kind)
             cut(key, c + 1);
         }
     }
-    if (key.find('@') != std::string::npos) key = be::be_messages::strip_line_number_from_key(key);
+    // Line numbers go where the key a message is given on entry has none;
+    // elsewhere (a method annotation's text, a check's values) an '@' is
+    // the input's own.
+    if (key.find('@') != std::string::npos)
+        key = be::be_messages::strip_line_numbers_by_kind(kind, key);
     return key;
 }
 
@@ -430,6 +434,13 @@ bool admit(const table_reader& reader, const source_history_record& r, given_set
 }
 bool admit(const table_reader& reader, const gen_file_record& r, given_set) {
     if (!utils::spellings::is_proper_spelling(r.file_name)) fail(reader, "Gen_File without Name");
+    // The source file it was made from is shown with it; in a stored set
+    // that is opened every element names it.
+    if (table_reader::opening_stored_set() &&
+        id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping,
+                                                         r.source_id) == nullptr)
+        fail(reader, "source file " + std::to_string(r.source_id) + " of generated file " +
+                         utils::strings::printable_image(text(r.file_name)) + " is not loaded");
     return true;
 }
 bool admit(const table_reader& reader, const precondition_record& r, given_set) {
@@ -445,9 +456,11 @@ bool admit(const table_reader& reader, const precondition_check_record& r, given
                          " of a precondition check is not loaded");
     return true;
 }
-// A status needs both its attributes.
+// A status needs both its attributes: read on its own, one without them is
+// passed over; in a stored set that is opened it fails the read
+// (check_required).
 bool admit(const table_reader&, const message_status_record&, given_set given) {
-    return given == 0b11;
+    return given == 0b11 || table_reader::opening_stored_set();
 }
 
 // Checks the record as stored once the record read entered it, while a
@@ -455,12 +468,15 @@ bool admit(const table_reader&, const message_status_record&, given_set given) {
 // record is kept.
 template <class Record>
 void check_stored(const table_reader&, const Record&) {}
-// The source file a generated file was made from is shown with it.
-void check_stored(const table_reader& reader, const gen_file_record& r) {
-    if (id_to_source_file_mappings::lookup_optional_cptr(db().id_to_source_file_mapping,
-                                                         r.source_id) == nullptr)
-        fail(reader, "source file " + std::to_string(r.source_id) + " of generated file " +
-                         utils::strings::printable_image(text(r.file_name)) + " is not loaded");
+// A status belongs to a stored message: kept for one that is not, it would
+// be written back set after set and pass to the next new message that
+// takes the id.  A status is refused as every other record that names a
+// record not stored is.
+void check_stored(const table_reader& reader, const message_status_record& r) {
+    if (id_to_message_mappings::lookup_optional_cptr(db().id_to_message_mapping, r.message_id) ==
+        nullptr)
+        fail(reader,
+             "message " + std::to_string(r.message_id) + " of a message status is not loaded");
 }
 
 // Checks a record given an inspection range.  By default any record may
@@ -631,8 +647,10 @@ void record_reader<Format, Tables>::start_element(std::string_view qname, const 
         else
             take_bound(m, text, b);
     }
-    if (opening_stored_set()) check_required(Format.attributes, r, given, qname);
+    // The records it names first, so that a reference left out is named
+    // as the record it does not find.
     if (!admit(*this, r, given)) return;
+    if (opening_stored_set()) check_required(Format.attributes, r, given, qname);
     record* stored = include_checked(r, given, Format.attributes, qname);
     set_stored(Format.attributes, *stored, r, given);
     if (opening_stored_set()) check_stored(*this, *stored);
@@ -699,7 +717,11 @@ void message_reader::start_element(std::string_view qname, const attributes& att
     if (module_given || utils::spellings::is_proper_spelling(locator_key.proc)) {
         const message_locator_record* l = include_noted<message_locator_tables>(
             db().message_locators, locator_key, added_locators_);
-        if (module_given) r.message_key.locator_id = l->locator_id;
+        // The locator given on the message gives its id.
+        if (module_given) {
+            r.message_key.locator_id = l->locator_id;
+            given |= given_set{1} << 2;
+        }
     }
     // Input, output and new-object annotations are never written to the
     // message files; one in a set that is opened would vanish, with its
@@ -785,6 +807,8 @@ void message_history_reader::start_element(std::string_view qname, const attribu
         if (!message_known_ && opening_stored_set())
             fail("message " + std::to_string(message_.message_id) +
                  " of a message history is not loaded");
+        if (opening_stored_set())
+            check_required(rf::history_message_attributes, message_, given, qname);
         if (attrs.get_length() != 2) history(qname, attrs, &meanings_);
         return;
     }

@@ -22,7 +22,10 @@
 // the writers write back whole and names only records that are stored: a
 // record without a value that its format declares required (an inspection
 // without its start time, an occurrence without its index from 1, a
-// message status without its status), a range without both bounds, whose
+// message status without its status) or that leaves out one that the
+// writer writes for every record (a message's kind, an inspection's error
+// count; only a line, a revision and Partial may be left out, and are then
+// not given), a range without both bounds, whose
 // low bound is the higher or that reaches outside the stored inspections,
 // an element that repeats a record read before with other values, a new
 // record under an id that another one has, a message of a kind that is
@@ -31,7 +34,8 @@
 // that is not loaded or under a table that does not hold it, a generated
 // file naming a source file that is not loaded, and a precondition or a
 // precondition check naming a history, or a check naming a callee's
-// source version, that is not loaded fail the read.
+// source version, that is not loaded, and a message status naming a
+// message that is not loaded fail the read.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +65,10 @@ int_set kept_ids(inspection_id_type low, inspection_id_type high, inspection_id_
 
 // A stored key as older writers spelled it: the kind carried as a comment
 // ("-- (" and the kind's readable text) is cut off by the rule of the kind's
-// group, then line numbers are stripped.  Uses the current language.
+// group, then line numbers are stripped from the part of the key that a
+// message of the kind is given without them on entry
+// (be::be_messages::strip_line_numbers_by_kind), so that a key stored from
+// an entry reads back as it was written.  Uses the current language.
 std::string rewrite_legacy_key(std::string_view key, be::be_messages::be_message_subkind kind);
 
 // What every reader shares: the file's name for failures, the walk over an
@@ -127,9 +134,10 @@ protected:
 
     // Fails the read when the record `r`, read from an `element` that gave
     // the attributes `given`, lacks a value that the table declares
-    // required: "<element> without <name>", or for a value given that does
-    // not count as given, "<element> <name> <value> is below 1" (an index)
-    // or "... is not given".
+    // required, or the element leaves out an attribute written always that
+    // has no value meaning not given (ALWAYS): "<element> without <name>",
+    // or for a value given that does not count as given, "<element> <name>
+    // <value> is below 1" (an index) or "... is not given".
     template <class Table, class Record>
     void check_required(const Table& table, const Record& r, given_set given,
                         std::string_view element) const;
@@ -243,9 +251,12 @@ void table_reader::check_required(const Table& table, const Record& r, given_set
     namespace rf = record_formats;
     for (std::size_t i = 0; i < std::size(table); ++i) {
         const rf::attribute<Record>& a = table[i];
+        const bool left_out = (given >> i & 1u) == 0;
+        // What the writer writes for every record, each element gives.
+        if (a.when == rf::presence::ALWAYS && left_out && (a.left_out == nullptr || !a.left_out(r)))
+            fail(std::string(element) + " without " + std::string(a.name));
         if (a.when != rf::presence::REQUIRED) continue;
         const rf::value v = a.field.get(r);
-        const bool left_out = (given >> i & 1u) == 0;
         // An attribute the writers leave out, such as a key that is the
         // message's text, is given by the record.
         if (rf::is_given(a.how, v) && (!left_out || (a.left_out != nullptr && a.left_out(r))))

@@ -1108,7 +1108,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
     const fs::path D = fs::path(P()) / "DB";
     const std::string statuses =
         "<?xml version=\"1.0\"?>\n<Message_Status>\n  <Msg_Status  Status=\"checked\" "
-        "Msg_Id=\"7\" />\n<!-- kept by hand -->\n</Message_Status>\n";
+        "Msg_Id=\"1\" />\n<!-- kept by hand -->\n</Message_Status>\n";
     const fs::path secret = dir.path() / "elsewhere" / "statuses.xml";
     fs::create_directories(secret.parent_path());
     std::ofstream(secret, std::ios::binary) << statuses;
@@ -1129,6 +1129,11 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
         {"the older name, a bad status", "Message_Status",
          "<Message_Status><Msg_Status Msg_Id=\"1\" Status=\"maybe\"/></Message_Status>", 110,
          damaged + (D / "Message_Status").string()},
+        // Kept, it would pass to the next new message stored under its id.
+        {"a status of a message that is not stored", "Message_Status.xml",
+         "<Message_Status><Msg_Status Msg_Id=\"7\" Status=\"SUPPRESSED\"/></Message_Status>", 110,
+         damaged + (D / "Message_Status.xml").string() +
+             ":1: message 7 of a message status is not loaded"},
         {"the older name, a link", "Message_Status", "", 29,
          used + (D / "Message_Status").string() +
              " is a symbolic link; nothing was read or written.\n"},
@@ -1161,7 +1166,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
         const std::string written =
             test_support::scratch_directory::read_file((D / "Message_Status.xml").string());
         EXPECT_NE(written, statuses);
-        EXPECT_NE(written.find("<Msg_Status Msg_Id=\"7\" Status=\"CHECKED\"/>"), std::string::npos)
+        EXPECT_NE(written.find("<Msg_Status Msg_Id=\"1\" Status=\"CHECKED\"/>"), std::string::npos)
             << written;
         EXPECT_EQ(stored_runs(), 2);
         std::vector<std::pair<db::message_id_type, db::message_status_enum>> read_back;
@@ -1170,7 +1175,7 @@ TEST_F(HistoryOnDisk, MessageStatusesAreReadCheckedAndWrittenFromWhatWasRead) {
                                                 read_back.emplace_back(s.message_id, s.status);
                                             });
         EXPECT_EQ(read_back, (std::vector<std::pair<db::message_id_type, db::message_status_enum>>{
-                                 {7, db::message_status_enum::CHECKED}}));
+                                 {1, db::message_status_enum::CHECKED}}));
     }
     // A named pipe there would hold the run, and the lock, until someone
     // wrote into it: it is refused as a link is.

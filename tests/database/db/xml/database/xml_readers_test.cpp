@@ -96,6 +96,16 @@ TEST(LegacyKeys, TheKindCommentIsCutByTheRuleOfTheKindsGroup) {
         {K::NUMERIC_RANGE_CHECK, "Z@3 " + c(K::NUMERIC_RANGE_CHECK) + ")", "Z"},
         // A key of today is left alone.
         {K::NUMERIC_RANGE_CHECK, "X in 1..9", "X in 1..9"},
+        // Line numbers go only where the kind's keys hold none: an '@' of
+        // an annotation's text, of a check's values, of a callee's name is
+        // the input's own.
+        {K::PRECONDITION_ANNOTATION, "mail a@b.c ok", "mail a@b.c ok"},
+        {K::PRECONDITION_ANNOTATION, "n@3 >= 0", "n@3 >= 0"},
+        {K::POSTCONDITION_ANNOTATION, "r@1 (" + c(K::POSTCONDITION_ANNOTATION) + ")", "r@1 "},
+        {K::NUMERIC_RANGE_CHECK, "i@31 < n@30 could be in {a@1}", "i < n could be in {a@1}"},
+        {K::PRECONDITION_CHECK, "x >= 0 could be in {-1}-lib/G@2.check",
+         "x >= 0 could be in {-1}-lib/G@2.check"},
+        {K::NON_ANALYZED_CALL_WARNING, "f@2(I)V--call too_complex", "f@2(I)V--call too_complex"},
         // A cut that splits a character takes all of it: the key stays text.
         {K::DEAD_STORE_WARNING, "x\xc3\xa9" + c(K::DEAD_STORE_WARNING), "x"},
         {K::DEAD_STORE_WARNING, "\xf0\x9f\x98\x80" + c(K::DEAD_STORE_WARNING), ""},
@@ -830,7 +840,7 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          },
          "Source_History.xml",
          "<Source_History>\n<Hist Src_Id=\"0\" Id=\"0\" Tstamp=\"2026-01-01 09:00:00\" "
-         "Pkg=\"q\"/>\n</Source_History>\n",
+         "Pkg=\"q\" Lines=\"0\" Checks=\"0\"/>\n</Source_History>\n",
          "Source_History.xml:3: Hist repeats a record read before with another Pkg: \"q\" for "
          "\"\""},
         {"a second source file under a stored file's id",
@@ -854,6 +864,12 @@ TEST_F(StoredSetReaders, RecordsThatDoNotFitTheStoredSetFailOnlyWhileItIsOpened)
          "<Precondition_Checks>\n<Check Pre_Idx=\"1\" Msg_Hist_Id=\"3\" Callee_Src_Id=\"99\" "
          "Callee_Line=\"4\" Callee_Module=\"P\"/>\n</Precondition_Checks>\n",
          "Precondition_Checks.xml:3: source version 99 of a precondition check is not loaded"},
+        {"a status of a message that is not stored",
+         [](const std::string& n) { xml_files::read(named(db::message_status_file_name), n); },
+         "Message_Status.xml",
+         "<Message_Status>\n<Msg_Status Msg_Id=\"99\" Status=\"SUPPRESSED\"/>\n"
+         "</Message_Status>\n",
+         "Message_Status.xml:3: message 99 of a message status is not loaded"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -938,8 +954,78 @@ TEST_F(StoredSetReaders, EveryMessageKindReadFromAnOpenedSetIsWrittenBack) {
     }
 }
 
+// A key stored from a message file is read back as it was written: an '@'
+// of an annotation's text or of a check's values is the input's own, and
+// two keys that differ in it stay two messages.
+TEST_F(StoredSetReaders, KeysAreReadBackAsTheyWereStored) {
+    struct stored {
+        std::string_view file;
+        be_message_subkind kind;
+        std::string text;
+        std::string key;
+    };
+    const std::vector<stored> messages = {
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION,
+         "mail a@b.c ok", "mail a@b.c ok"},
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION, "n@3 >= 0",
+         "n@3 >= 0"},
+        {db::annotation_messages_file_name, be_message_subkind::PRECONDITION_ANNOTATION, "n@5 >= 0",
+         "n@5 >= 0"},
+        {db::error_messages_file_name, be_message_subkind::NUMERIC_RANGE_CHECK, "range",
+         "i < n could be in {a@1}"},
+        {db::error_messages_file_name, be_message_subkind::NON_ANALYZED_CALL_WARNING, "call",
+         "f@2(I)V--call too_complex"},
+        {db::error_messages_file_name, be_message_subkind::DEAD_STORE_WARNING, "x@12 in P@7",
+         "x in P"},
+    };
+    const auto open_stored_set = [] {
+        dbx::reset();
+        t().current_id_record = {1, 1, false};
+        dbx::allocate_inspections(1, 1);
+        load_file_and_message();
+        dbx::message_locator_record l;
+        l.locator_id = 0;
+        l.module = intern("P");
+        dbx::message_locator_tables::include(t().message_locators, l);
+        t().stored_last_id = 1;
+    };
+    open_stored_set();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        db::message_record m;
+        m.message_id = static_cast<db::message_id_type>(10 + i);
+        m.message_key = {0, messages[i].kind, intern(messages[i].key)};
+        m.message_key_seq = 1;
+        m.message = intern(messages[i].text);
+        m.source_id = 0;
+        m.inspection_range = ns::int_closed_range_set(db::id_to_big_int(1), db::id_to_big_int(1));
+        dbx::messages_tables::include(messages[i].file == db::error_messages_file_name
+                                          ? t().error_messages
+                                          : t().annotation_messages,
+                                      m);
+    }
+    const std::string errors = dir.file("Error_Messages.xml");
+    const std::string annotations = dir.file("Annotation_Messages.xml");
+    xml_files::write(named(db::error_messages_file_name), errors);
+    xml_files::write(named(db::annotation_messages_file_name), annotations);
+    open_stored_set();
+    try {
+        xml_files::read(named(db::error_messages_file_name), errors, db::no_inspection_id);
+        xml_files::read(named(db::annotation_messages_file_name), annotations,
+                        db::no_inspection_id);
+    } catch (const utils::constraint_error& e) {
+        FAIL() << e.message();
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(messages[i].key);
+        const db::message_record& m = dbx::stored_message(static_cast<db::message_id_type>(10 + i));
+        EXPECT_EQ(db::text(m.message_key.key), messages[i].key);
+        EXPECT_EQ(db::text(m.message), messages[i].text);
+    }
+}
+
 // What a record must hold is declared once for the readers and the
-// writers: a record of a stored set that lacks a value the writers need,
+// writers: a record of a stored set that lacks a value the writers need or
+// write for every record (but a line, a revision, which may be not given),
 // or that names a record not stored without it, is refused when the set is
 // opened; every other record is taken, written back with every value it
 // was read with, and reads again as it was written.  Each attribute of a
@@ -978,7 +1064,14 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Start_Time", "Inspection_Record without Start_Time"},
           {"Lib", "Inspection_Record without Lib"},
           {"Command_Line", "Inspection_Record without Command_Line"},
-          {"Insp_Version", "Inspection_Record without Insp_Version"}}},
+          {"Insp_Version", "Inspection_Record without Insp_Version"},
+          {"Elapsed", "Inspection_Record without Elapsed"},
+          {"Num_Class", "Inspection_Record without Num_Class"},
+          {"Num_Skips", "Inspection_Record without Num_Skips"},
+          {"Num_Lines", "Inspection_Record without Num_Lines"},
+          {"Num_Errors", "Inspection_Record without Num_Errors"},
+          {"Memory_Usage", "Inspection_Record without Memory_Usage"},
+          {"Frame_Id", "Inspection_Record without Frame_Id"}}},
         {db::source_files_file_name,
          "Source_Files",
          "Source",
@@ -989,6 +1082,7 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Low", "1"},
           {"High", "1"}},
          {{"Name", "Source without Name"},
+          {"File_Id", "Source without File_Id"},
           {"Low", "an inspection range without its low bound"},
           {"High", "an inspection range without its high bound"}}},
         {db::source_history_file_name,
@@ -1004,7 +1098,10 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Low", "1"},
           {"High", "1"}},
          {{"Src_Id", "source file 2147483647 of version 1 is not loaded"},
+          {"Id", "Hist without Id"},
           {"Tstamp", "Hist without Tstamp"},
+          {"Lines", "Hist without Lines"},
+          {"Checks", "Hist without Checks"},
           {"Low", "an inspection range without its low bound"},
           {"High", "an inspection range without its high bound"}}},
         {db::generated_files_file_name,
@@ -1020,7 +1117,7 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
          "Message_Locators",
          "Locator",
          {{"Proc", "M.Q"}, {"Module", "M"}, {"Id", "1"}},
-         {{"Module", "Locator without Module"}}},
+         {{"Module", "Locator without Module"}, {"Id", "Locator without Id"}}},
         // Left without Key, a message takes its text as key.
         {db::error_messages_file_name,
          "Messages",
@@ -1038,7 +1135,10 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Low", "1"},
           {"High", "1"}},
          {{"Msg", "message 1 has no Msg"},
+          {"Kind", "Message without Kind"},
           {"Loc_Id", "message 1 names no locator"},
+          {"Key_Seq", "Message without Key_Seq"},
+          {"Msg_Id", "Message without Msg_Id"},
           {"Src_Id", "source file 2147483647 of a message is not loaded"},
           {"Low", "an inspection range without its low bound"},
           {"High", "an inspection range without its high bound"}}},
@@ -1055,6 +1155,8 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Low", "1"},
           {"High", "1"}},
          {{"Msg_Id", "message 2147483647 of a message history is not loaded"},
+          {"Table", "Msg without Table"},
+          {"Hist_Id", "Msg without Hist_Id"},
           {"Src_Id", "source version 2147483647 of a message history is not loaded"},
           {"Idx", "Msg without Idx"},
           {"Low", "an inspection range without its low bound"},
@@ -1063,7 +1165,9 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
          "Preconditions",
          "Precond",
          {{"Id", "1"}, {"Msg_Hist_Id", "3"}, {"Pre_Index", "2"}},
-         {{"Msg_Hist_Id", "history 2147483647 of a precondition is not loaded"}}},
+         {{"Id", "Precond without Id"},
+          {"Msg_Hist_Id", "history 2147483647 of a precondition is not loaded"},
+          {"Pre_Index", "Precond without Pre_Index"}}},
         {db::precondition_checks_file_name,
          "Precondition_Checks",
          "Check",
@@ -1073,7 +1177,8 @@ TEST_F(StoredSetReaders, ARecordIsTakenOnlyWhenItCanBeWrittenBack) {
           {"Callee_Src_Id", "0"},
           {"Callee_Line", "4"},
           {"Callee_Column", "2"}},
-         {{"Msg_Hist_Id", "history 2147483647 of a precondition check is not loaded"},
+         {{"Pre_Idx", "Check without Pre_Idx"},
+          {"Msg_Hist_Id", "history 2147483647 of a precondition check is not loaded"},
           {"Callee_Module", "Check without Callee_Module"},
           {"Callee_Src_Id", "source version 2147483647 of a precondition check is not loaded"}}},
         {db::message_status_file_name,
