@@ -149,6 +149,14 @@ struct source_history_record {
 };
 using source_history_entry = source_history_record*;
 
+// A source file and the inspections first .. last of its history that
+// count for a question asked of it (those in which it held a page path).
+struct file_inspections {
+    source_file_id_type source_id = no_source_file_id;
+    inspection_id_type first = 1;
+    inspection_id_type last = max_range_inspection_id;
+};
+
 // A file generated from a source file.
 struct gen_file_record {
     spelling file_name;

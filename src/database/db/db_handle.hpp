@@ -133,6 +133,11 @@ public:
     virtual std::optional<message_record> message_seen_in_files(
         const message_record& msg, const source_history_record& version,
         std::span<const source_file_id_type> files) const = 0;
+    // The first inspection in which a version of one of the files has an
+    // occurrence of the message, counting only the inspections given with
+    // each file; nothing when there is none.
+    virtual std::optional<inspection_id_type> first_occurrence_in(
+        const message_record& msg, std::span<const file_inspections> files) const = 0;
     virtual std::pair<spelling, spelling> library_paths(inspection_id_type id) const = 0;
     // An iterator over every stored message of the table; only ERROR is
     // accepted ("Assertion failed." and PROGRAM_ERROR otherwise).

@@ -215,6 +215,10 @@ std::optional<message_record> xml_db_handle::message_seen_in_files(
     std::span<const source_file_id_type> files) const {
     return queries::message_seen_in_files(msg, version, files);
 }
+std::optional<inspection_id_type> xml_db_handle::first_occurrence_in(
+    const message_record& msg, std::span<const file_inspections> files) const {
+    return queries::first_occurrence_in(msg, files);
+}
 std::pair<spelling, spelling> xml_db_handle::library_paths(inspection_id_type id) const {
     return dbx::library_paths(id);
 }

@@ -99,6 +99,8 @@ public:
     std::optional<message_record> message_seen_in_files(
         const message_record& msg, const source_history_record& version,
         std::span<const source_file_id_type> files) const override;
+    std::optional<inspection_id_type> first_occurrence_in(
+        const message_record& msg, std::span<const file_inspections> files) const override;
     std::pair<spelling, spelling> library_paths(inspection_id_type id) const override;
     std::unique_ptr<message_iterator> new_message_iterator(message_table_enum table) const override;
 

@@ -352,12 +352,13 @@ void path_walk::walk_to(int id) {
                                          : std::min(entering->first, leaving->first);
         // The files gone in this inspection give their paths up before the
         // new ones choose.
+        given_up_.clear();
         if (more_leaving && leaving->first == step) {
-            for (std::size_t i : leaving->second) leave(i);
+            for (std::size_t i : leaving->second) leave(i, step);
             ++leaving;
         }
         if (more_entering && entering->first == step) {
-            choose_entering(entering->second);
+            choose_entering(entering->second, step);
             ++entering;
         }
     }
@@ -391,27 +392,33 @@ void path_walk::walk_to(int id, const std::vector<source_file>& present) {
     std::vector<std::size_t> leaving;
     for (const auto& [i, path] : placed_)
         if (!stays.contains(i)) leaving.push_back(i);
-    for (const std::size_t i : leaving) leave(i);
+    given_up_.clear();
+    for (const std::size_t i : leaving) leave(i, id);
     files_.reserve(files_.size() + added.size());
     for (file_history& f : added) {
         entering.push_back(files_.size());
         files_.push_back(std::move(f));
     }
-    choose_entering(entering);
+    choose_entering(entering, id);
     at_ = id;
 }
 
-void path_walk::leave(std::size_t i) {
+void path_walk::leave(std::size_t i, int step) {
     const auto found = placed_.find(i);
     if (found == placed_.end()) return;
     taken_->release(found->second);
+    if (const auto h = hold_of_.find(i); h != hold_of_.end()) {
+        holds_[h->second].last = step - 1;
+        given_up_[found->second] = h->second;
+        hold_of_.erase(h);
+    }
     placed_.erase(found);
     const std::string& name = files_[i].file.file_name;
     if (const auto p = present_by_name_.find(name); p != present_by_name_.end() && p->second == i)
         present_by_name_.erase(p);
 }
 
-void path_walk::choose_entering(std::vector<std::size_t>& entering) {
+void path_walk::choose_entering(std::vector<std::size_t>& entering, int step) {
     std::sort(entering.begin(), entering.end(), [&](std::size_t a, std::size_t b) {
         const source_file& fa = files_[a].file;
         const source_file& fb = files_[b].file;
@@ -422,8 +429,13 @@ void path_walk::choose_entering(std::vector<std::size_t>& entering) {
         // A file name is one file: while one entry of it has a path, another
         // takes none.
         if (present_by_name_.contains(file.file_name)) continue;
-        placed_.emplace(i, take_path(*taken_, file, file.plain_path));
+        const std::string& path =
+            placed_.emplace(i, take_path(*taken_, file, file.plain_path)).first->second;
         present_by_name_.emplace(file.file_name, i);
+        // A path given up in this inspection is taken over.
+        const auto before = given_up_.find(path);
+        hold_of_[i] = holds_.size();
+        holds_.push_back({i, step, INT_MAX, before == given_up_.end() ? no_hold : before->second});
     }
 }
 
@@ -437,6 +449,17 @@ std::vector<source_file> path_walk::present_files() const {
     std::vector<source_file> result;
     result.reserve(present_by_name_.size());
     for (const auto& [name, i] : present_by_name_) result.push_back(files_[i].file);
+    return result;
+}
+
+std::vector<path_hold> path_walk::holds_taken_over(std::string_view file_name) const {
+    std::vector<path_hold> result;
+    const auto present = present_by_name_.find(std::string(file_name));
+    if (present == present_by_name_.end()) return result;
+    const auto own = hold_of_.find(present->second);
+    if (own == hold_of_.end()) return result;
+    for (std::size_t h = holds_[own->second].before; h != no_hold; h = holds_[h].before)
+        result.push_back({files_[holds_[h].file].file.file_name, holds_[h].first, holds_[h].last});
     return result;
 }
 

@@ -207,6 +207,15 @@ struct file_history {
 
 class taken_paths;
 
+// A file's hold of its path in a walk: from the inspection in which it took
+// the path to the last one in which it had it (INT_MAX while it has it).
+struct path_hold {
+    std::string file_name;
+    int first = 0;
+    int last = INT_MAX;
+    bool operator==(const path_hold&) const = default;
+};
+
 // The paths of a history's files, decided inspection after inspection.
 class path_walk {
 public:
@@ -229,10 +238,25 @@ public:
     const std::string* path_of(const source_file& file) const;
     // The files in the inspection walked to last, with their plain paths.
     std::vector<source_file> present_files() const;
+    // The holds that the path of the file (in the inspection walked to
+    // last) goes on from, latest first: the hold of the file that gave the
+    // path up in the inspection in which this file took it, the hold that
+    // one went on from, and so on back.  Empty when no file gave the path
+    // up as the file took it, or the file is in no inspection walked to.
+    std::vector<path_hold> holds_taken_over(std::string_view file_name) const;
 
 private:
-    void leave(std::size_t i);
-    void choose_entering(std::vector<std::size_t>& entering);
+    // One file's hold of its path, and the hold it took the path over from.
+    struct hold {
+        std::size_t file;
+        int first;
+        int last;
+        std::size_t before;
+    };
+    static constexpr std::size_t no_hold = static_cast<std::size_t>(-1);
+
+    void leave(std::size_t i, int step);
+    void choose_entering(std::vector<std::size_t>& entering, int step);
 
     std::vector<file_history> files_;
     std::map<int, std::vector<std::size_t>> entering_at_;
@@ -240,6 +264,11 @@ private:
     std::unique_ptr<taken_paths> taken_;
     std::unordered_map<std::size_t, std::string> placed_;
     std::unordered_map<std::string, std::size_t> present_by_name_;
+    // Every hold made, the hold of each file placed, and the holds of the
+    // paths given up in the inspection walked through last, by path.
+    std::vector<hold> holds_;
+    std::unordered_map<std::size_t, std::size_t> hold_of_;
+    std::unordered_map<std::string, std::size_t> given_up_;
     int at_ = INT_MIN;
 };
 

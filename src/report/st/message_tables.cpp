@@ -798,6 +798,21 @@ void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir
     proc->error_counts[lineage][level] += 1;
 }
 
+std::string date_of_first_appearance_on_page(const run_context& run,
+                                             const db::source_history_record& file_rec,
+                                             const db::message_record& seen) {
+    const std::span<const db::file_inspections> earlier = run.page_lineage(file_rec.source_id);
+    if (!earlier.empty()) {
+        const std::optional<db::inspection_id_type> first =
+            run.database().first_occurrence_in(seen, earlier);
+        if (first && !utils::arithmetic::number_sets::is_empty_set(seen.inspection_range) &&
+            *first < utils::arithmetic::saturating_big_ints::big_int_to_signed(
+                         utils::arithmetic::number_sets::min_element(seen.inspection_range)))
+            return run.database().date_and_time_of_inspection(*first, false);
+    }
+    return db::date_of_first_appearance(seen);
+}
+
 bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg,
                         bool with_database) {
     if (!with_database) return false;

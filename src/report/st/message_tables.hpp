@@ -451,6 +451,15 @@ proc_ptr find_proc_info(const run_context& run, const mod_to_mod_info_mapping& m
 // Adds 1 to the counts of the lineage and level of all four records.
 void update_error_counts(lineage_enum lineage, severity_level level, dir_ptr dir,
                          file_info_ptr file, module_ptr module, proc_ptr proc);
+// The message's Date Of First Appearance on the pages of the file
+// (file_rec, a version of it): the start of the first inspection in which
+// the file had the message as it saw it (`seen`: the stored message, or the
+// copy of it with the file's own inspections), or in which a file whose
+// page path the file's own goes on from, one takeover after another, had it
+// while it held that path (run_context::page_lineage).
+std::string date_of_first_appearance_on_page(const run_context& run,
+                                             const db::source_history_record& file_rec,
+                                             const db::message_record& seen);
 // With a history database in use (with_database), the message was new
 // when its file's tables were built.
 bool display_msg_as_new(const message_to_age_mapping* ages, const db::message_record& msg,

@@ -1,6 +1,7 @@
 #include "st/page_names.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -155,6 +156,53 @@ st::page_paths::reader_parts parts_for_readers(
     return parts;
 }
 
+using holds_by_name = std::unordered_map<std::string, std::vector<st::page_paths::path_hold>>;
+
+// The holds that the path of each of the files (present in the inspection
+// walked to last) goes on from; files without any are left out.
+holds_by_name holds_taken_over(const st::page_paths::path_walk& walk,
+                               const std::vector<st::page_paths::source_file>& files) {
+    holds_by_name result;
+    for (const st::page_paths::source_file& f : files) {
+        std::vector<st::page_paths::path_hold> holds = walk.holds_taken_over(f.file_name);
+        if (!holds.empty()) result.emplace(f.file_name, std::move(holds));
+    }
+    return result;
+}
+
+void add_hold(std::vector<st::page_paths::path_hold>& holds, st::page_paths::path_hold hold) {
+    if (std::find(holds.begin(), holds.end(), hold) == holds.end())
+        holds.push_back(std::move(hold));
+}
+
+// The holds by the source ids of the files (those of the inspections first
+// to last); nothing is looked up without a hold.
+page_lineage_map lineage_by_source_id(const db::db_handle& handle, db::inspection_id_type first,
+                                      db::inspection_id_type last, const holds_by_name& lineage) {
+    page_lineage_map result;
+    if (lineage.empty()) return result;
+    std::unordered_map<std::string_view, db::source_file_id_type> id_of;
+    released_at_end versions{handle.source_files_in_inspections(first, last)};
+    for (const db::source_history_record& r : db::source_history_seqs::view(versions.files))
+        id_of.emplace(db::text(handle.source_file_name(r)), r.source_id);
+    const auto lookup = [&](const std::string& name) {
+        const auto found = id_of.find(name);
+        return found == id_of.end() ? db::no_source_file_id : found->second;
+    };
+    for (const auto& [name, holds] : lineage) {
+        const db::source_file_id_type file = lookup(name);
+        if (file == db::no_source_file_id) continue;
+        std::vector<db::file_inspections>& files = result[file];
+        for (const st::page_paths::path_hold& h : holds) {
+            const db::source_file_id_type earlier = lookup(h.file_name);
+            if (earlier == db::no_source_file_id || earlier == file) continue;
+            files.push_back({earlier, h.first, std::min(h.last, db::max_range_inspection_id)});
+        }
+        if (files.empty()) result.erase(file);
+    }
+    return result;
+}
+
 }  // namespace
 
 void decide_page_paths(run_context& run) {
@@ -172,33 +220,50 @@ void decide_page_paths(run_context& run) {
                        file_histories(handle, first, current, pp::path_kind::PAGES));
     pp::path_map in_comparison;
     std::vector<pp::source_file> comparison_files;
+    // The holds each file's page path goes on from, by file name: of the
+    // comparison inspection's files, and of the files the run shows.
+    holds_by_name held_at_comparison;
+    holds_by_name lineage;
     if (compared && comparison >= first && comparison < current) {
         walk.walk_to(comparison);
         in_comparison = walk.paths();
         comparison_files = walk.present_files();
+        held_at_comparison = holds_taken_over(walk, comparison_files);
     }
     walk.walk_to(current);
     pp::path_map paths = walk.paths();
     std::vector<pp::source_file> shown = walk.present_files();
+    lineage = holds_taken_over(walk, shown);
     std::set<std::string, std::less<>> summary_only;
     if (compared) {
         pp::path_map gone =
             pp::place_gone_files(files_of(handle, comparison, current, true), in_comparison, paths);
-        // A gone file whose path a current file takes is shown as that file;
-        // another one is shown by its summary.
-        std::unordered_set<std::string> current_paths;
-        for (const auto& [name, path] : paths) current_paths.insert(path);
+        // A gone file whose path a current file takes is shown as that file,
+        // whose page goes on from the gone file's (and whatever that one's
+        // went on from); another one is shown by its summary.
+        std::unordered_map<std::string, std::string> current_paths;
+        for (const auto& [name, path] : paths) current_paths.emplace(path, name);
         for (pp::source_file& f : comparison_files) {
             const auto found = gone.find(f.file_name);
-            if (found != gone.end() && !current_paths.contains(found->second)) {
-                summary_only.insert(f.file_name);
-                shown.push_back(std::move(f));
+            if (found == gone.end()) continue;
+            const auto held = held_at_comparison.find(f.file_name);
+            if (const auto taker = current_paths.find(found->second);
+                taker != current_paths.end()) {
+                std::vector<pp::path_hold>& holds = lineage[taker->second];
+                add_hold(holds, {f.file_name, 1, INT_MAX});
+                if (held != held_at_comparison.end())
+                    for (const pp::path_hold& h : held->second) add_hold(holds, h);
+                continue;
             }
+            if (held != held_at_comparison.end()) lineage.insert(*held);
+            summary_only.insert(f.file_name);
+            shown.push_back(std::move(f));
         }
         paths.merge(gone);
     }
     run.set_page_paths(pp::decided_paths(std::move(paths), parts_for_readers(shown)),
-                       std::move(summary_only));
+                       std::move(summary_only),
+                       lineage_by_source_id(handle, first, current, lineage));
 }
 
 std::string page_path(const run_context& run, const db::source_history_record& file_rec) {

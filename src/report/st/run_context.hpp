@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,13 @@ struct comparison_inspection_cache {
     std::unordered_map<db::source_file_id_type, db::source_history_record> file_versions;
     bool got_file_versions = false;
 };
+
+// For each source file whose page path other files held before it, one
+// taking it over from the other, those files, each with the inspections in
+// which it held the path (the gone file whose page a current file takes
+// over in the run, with all of its inspections), by the file's source id.
+using page_lineage_map =
+    std::unordered_map<db::source_file_id_type, std::vector<db::file_inspections>>;
 
 // The settings a run reports with, taken once from the inspection's
 // configuration when the run's output begins.  A test builds its own.
@@ -173,10 +181,20 @@ public:
     // the only page of theirs that the run shows in its main frame
     // (summary_only_files).
     void set_page_paths(st::page_paths::decided_paths paths,
-                        std::set<std::string, std::less<>> summary_only = {}) {
+                        std::set<std::string, std::less<>> summary_only = {},
+                        page_lineage_map lineage = {}) {
         page_paths_ = std::move(paths);
         summary_only_files_ = std::move(summary_only);
+        page_lineage_ = std::move(lineage);
         page_paths_decided_ = true;
+    }
+    // The files whose page path the file's own page path goes on from, with
+    // the inspections in which each held it (page_lineage_map); empty for a
+    // file whose path no other file held before it.
+    std::span<const db::file_inspections> page_lineage(db::source_file_id_type file) const {
+        const auto found = page_lineage_.find(file);
+        if (found == page_lineage_.end()) return {};
+        return found->second;
     }
     // Whether they are set: a file of the run without a decided path then
     // has no pages.
@@ -215,6 +233,7 @@ private:
     run_settings settings_;
     st::page_paths::decided_paths page_paths_;
     std::set<std::string, std::less<>> summary_only_files_;
+    page_lineage_map page_lineage_;
     bool page_paths_decided_ = false;
     listing_step_state listing_step_;
     comparison_inspection_cache comparison_cache_;

@@ -413,12 +413,13 @@ std::vector<std::string> dated_rows(const std::string& page) {
     return rows;
 }
 
-// One history for AnnotationDates: the files of each run, and the dated
-// rows of the pages.
+// One history for AnnotationDates: the files of each run, the dated rows of
+// the pages, and the run the last is compared with.
 struct dated_case {
     const char* name;
     std::vector<std::vector<src>> runs;
     std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+    db::inspection_id_type base = 1;
 };
 
 void PrintTo(const dated_case& c, std::ostream* os) { *os << c.name; }
@@ -426,24 +427,33 @@ void PrintTo(const dated_case& c, std::ostream* os) { *os << c.name; }
 class AnnotationDates : public Annotations, public ::testing::WithParamInterface<dated_case> {};
 
 // An annotation is dated, like its mark, by the file whose page shows it:
-// the start of the first inspection in which that file (or the gone file
-// whose page it takes over) reported it, not that of another file that
-// reported it earlier.  The runs start on 2026-01-01, -02 and -03; the
-// last is compared with the first.
+// the start of the first inspection in which that file (or a file whose
+// page it goes on from: the gone file whose page it takes over, and each
+// file that one's page went on from, while it held the page) reported it,
+// not that of another file that reported it earlier.  Run n starts on
+// 2026-01-0n; the last is compared with the first unless the case says
+// otherwise.
 TEST_P(AnnotationDates, AnAnnotationIsDatedByTheFileThatReportsIt) {
     const dated_case& c = GetParam();
     config().database_path = intern(dir.file("db"));
     settings.has_history_database = true;
     db::inspection_id_type id = 0;
     for (const std::vector<src>& files : c.runs) run(++id, files);
-    write(id, 1);
+    write(id, c.base);
     for (const auto& [name, rows] : c.pages) EXPECT_EQ(dated_rows(page(name)), rows) << name;
 }
 
 const note d_proc{S::PROCEDURE_ANNOTATION, "p", "p"};
 const note d_pre{S::PRECONDITION_ANNOTATION, "p", "X > 0"};
 const note d_post{S::POSTCONDITION_ANNOTATION, "p", "R"};
-const std::string day1 = "2026-01-01 10:00:00", day2 = "2026-01-02 10:00:00";
+const note d_pre_y{S::PRECONDITION_ANNOTATION, "p", "Y"};
+const std::string day1 = "2026-01-01 10:00:00", day2 = "2026-01-02 10:00:00",
+                  day3 = "2026-01-03 10:00:00";
+// A file of the page a.adb in the folder d<n> (a run's own) with the
+// annotations.
+src in_folder(int n, std::vector<note> notes) {
+    return {"d" + std::to_string(n) + "/a.adb", "", std::move(notes)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Histories, AnnotationDates,
@@ -478,7 +488,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"a.adb", "", {d_proc, d_pre, d_post}}, {"q/b.adb", "q", {d_proc}}},
                     {{"a.adb", "", {d_proc, d_pre}}, {"q/b.adb", "q", {d_proc, d_post}}}},
                    {{"a.adb-annots.html", {"U pre X &gt; 0 " + day1, "- post R " + day1}},
-                    {"q/b.adb-annots.html", {"+ post R " + day2}}}}));
+                    {"q/b.adb-annots.html", {"+ post R " + day2}}}},
+        // The page of a.adb taken over twice, d1 -> d2 -> d3: X, new with
+        // d2, dates from run 2 against the first run, whose d1 the last run
+        // takes over, and against the second, whose d2 it takes over; Y
+        // from run 1 in both.
+        dated_case{"PageTakenOverTwice",
+                   {{in_folder(1, {d_proc, d_pre_y})},
+                    {in_folder(2, {d_proc, d_pre, d_pre_y})},
+                    {in_folder(3, {d_proc, d_pre, d_pre_y})}},
+                   {{"a.adb-annots.html", {"+ pre X &gt; 0 " + day2, "U pre Y " + day1}}}},
+        dated_case{"PageTakenOverTwiceAgainstTheRunBefore",
+                   {{in_folder(1, {d_proc, d_pre_y})},
+                    {in_folder(2, {d_proc, d_pre, d_pre_y})},
+                    {in_folder(3, {d_proc, d_pre, d_pre_y})}},
+                   {{"a.adb-annots.html", {"U pre X &gt; 0 " + day2, "U pre Y " + day1}}},
+                   2},
+        // Three takeovers, d1 -> d2 -> d3 -> d4, against the first run and
+        // against the third.
+        dated_case{"PageTakenOverThreeTimes",
+                   {{in_folder(1, {d_proc, d_pre_y})},
+                    {in_folder(2, {d_proc, d_pre, d_pre_y})},
+                    {in_folder(3, {d_proc, d_pre_y})},
+                    {in_folder(4, {d_proc, d_pre, d_pre_y})}},
+                   {{"a.adb-annots.html", {"+ pre X &gt; 0 " + day2, "U pre Y " + day1}}}},
+        dated_case{"PageTakenOverThreeTimesAgainstTheRunBefore",
+                   {{in_folder(1, {d_proc, d_pre_y})},
+                    {in_folder(2, {d_proc, d_pre, d_pre_y})},
+                    {in_folder(3, {d_proc, d_pre_y})},
+                    {in_folder(4, {d_proc, d_pre, d_pre_y})}},
+                   {{"a.adb-annots.html", {"+ pre X &gt; 0 " + day2, "U pre Y " + day1}}},
+                   3},
+        // A run without the page between d1 and d3: against that run d3 is
+        // new, no file's rename, and dates what it reports by its own runs.
+        dated_case{"PageLeftForARunIsNoTakeover",
+                   {{in_folder(1, {d_proc, d_pre_y})},
+                    {{"b.adb", "", {d_proc}}},
+                    {in_folder(3, {d_proc, d_pre, d_pre_y})}},
+                   {{"a.adb-annots.html", {"+ pre X &gt; 0 " + day3, "+ pre Y " + day3}}},
+                   2}));
 
 // A name that holds HTML and script meta characters stays text in the
 // pages, an attribute value in their links and a string in their scripts.

@@ -460,13 +460,15 @@ private:
         s_.put(annotation_end);
     }
 
-    // The start of the first inspection in which this file, or the gone file
-    // whose page it takes over, reported the annotation: another file that
-    // reported it earlier does not date it here.
+    // The start of the first inspection in which this file, or a file
+    // whose page it goes on from (the gone file whose page it takes over,
+    // and each one before that, while it held the page), reported the
+    // annotation: another file that reported it earlier does not date it
+    // here.
     std::string date_of_first_appearance_here(const db::message_record& m) const {
         const std::optional<db::message_record> seen =
             run_.database().message_seen_in_files(m, file_rec_, lineage_files_);
-        return db::date_of_first_appearance(seen ? *seen : m);
+        return mt::date_of_first_appearance_on_page(run_, file_rec_, seen ? *seen : m);
     }
 
     // The column of kind boxes of both forms.

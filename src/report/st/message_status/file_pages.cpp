@@ -444,7 +444,7 @@ private:
         r.kind = m.message_key.message_kind;
         r.level = level;
         r.text = db::text(m.message);
-        r.first_appearance = db::date_of_first_appearance(m);
+        r.first_appearance = mt::date_of_first_appearance_on_page(run_, file_rec_, m);
         r.is_new = mt::display_msg_as_new(ages_, m, run_.settings().has_history_database);
         return r;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "support/html_document.hpp"
 #include "support/page_names.hpp"
 #include "support/partition_history.hpp"
+#include "support/regex.hpp"
 #include "support/report_state.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -216,15 +218,20 @@ protected:
     // Returns the tables they were written from.
     test_support::partition_tables write_pages(const std::vector<run_file>& first,
                                                const std::vector<run_file>& second) {
-        run(1, first);
-        run(2, second);
+        return write_pages_of({first, second}, 1);
+    }
+    // Runs 1, 2, ... with the files of each in turn, run n starting on
+    // 2026-12-0n; the pages of every file of the last, against `base`.
+    test_support::partition_tables write_pages_of(const std::vector<std::vector<run_file>>& runs,
+                                                  db::inspection_id_type base) {
+        db::inspection_id_type last = 0;
+        for (const std::vector<run_file>& files : runs) run(++last, files);
         // The first appearance of a message is its inspection's stored
         // start time, shown under diffable output too.
-        db::xml::database::inspection(1).start_time =
-            utils::spellings::intern("2026-12-01 09:00:00");
-        db::xml::database::inspection(2).start_time =
-            utils::spellings::intern("2026-12-02 09:00:00");
-        const test_support::partition_tables p = build(2, 1);
+        for (db::inspection_id_type id = 1; id <= last; ++id)
+            db::xml::database::inspection(id).start_time =
+                utils::spellings::intern("2026-12-0" + std::to_string(id) + " 09:00:00");
+        const test_support::partition_tables p = build(last, base);
         auto write = [&](mt::file_info_ptr f, bool is_dropped) {
             const std::string package(db::text(f->file_rec.package_name));
             const std::string page_dir = html().string() + (package.empty() ? "" : "/" + package);
@@ -410,6 +417,94 @@ TEST_F(StatusPagesOfAPartition, RowsAgreeWithTheCountsOfTheirFile) {
         EXPECT_EQ(entries, c.now);
     }
 }
+
+// The rows of a status page, each as its message's text and Date Of First
+// Appearance, in page order.
+std::vector<std::string> dated_rows(const std::string& page) {
+    static const std::regex row(
+        R"(<TD align="center">([^<]*)</TD>\n<TD align="center">(\d{4}-\d\d-\d\d [0-9:]{8})</TD>)");
+    std::vector<std::string> rows;
+    for (std::sregex_iterator i(page.begin(), page.end(), row), end; i != end; ++i)
+        rows.push_back((*i)[1].str() + " " + (*i)[2].str());
+    return rows;
+}
+
+// One history for StatusDates: the files of each run, the run the last is
+// compared with, and the dated rows of the page of a.adb.
+struct status_dates_case {
+    const char* name;
+    std::vector<std::vector<run_file>> runs;
+    db::inspection_id_type base;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const status_dates_case& c, std::ostream* os) { *os << c.name; }
+
+class StatusDates : public StatusPagesOfAPartition,
+                    public ::testing::WithParamInterface<status_dates_case> {};
+
+// A message is dated on a file's status page by the first inspection in
+// which that file, or a file whose page it goes on from (the gone file
+// whose page it takes over, and each file that one's page went on from,
+// while it held the page), reported it.  The page of a.adb is taken over
+// by a file of another folder (d<n>/a.adb) in each run.
+TEST_P(StatusDates, AMessageIsDatedByTheFilesOfThePage) {
+    const status_dates_case& c = GetParam();
+    write_pages_of(c.runs, c.base);
+    EXPECT_EQ(dated_rows(page("a.adb-status.html")), c.rows);
+}
+
+// Y (line 3) is reported from run 1 on, X (line 5) from run 2 on.
+const run_message y_msg = check(S::DIVIDE_BY_ZERO_CHECK, 3, 1);
+const run_message x_msg = check(S::DIVIDE_BY_ZERO_CHECK, 5, 2);
+const std::string y_row = "count@3 &lt;= limit_1 2026-12-01 09:00:00";
+run_file in_folder(int n, std::vector<run_message> messages) {
+    return {"d" + std::to_string(n) + "/a.adb", "", std::move(messages)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, StatusDates,
+    ::testing::Values(status_dates_case{"PageTakenOverOnce",
+                                        {{in_folder(1, {y_msg})}, {in_folder(2, {y_msg, x_msg})}},
+                                        1,
+                                        {y_row, "count@5 &lt;= limit_2 2026-12-02 09:00:00"}},
+                      status_dates_case{"PageTakenOverTwice",
+                                        {{in_folder(1, {y_msg})},
+                                         {in_folder(2, {y_msg, x_msg})},
+                                         {in_folder(3, {y_msg, x_msg})}},
+                                        1,
+                                        {y_row, "count@5 &lt;= limit_2 2026-12-02 09:00:00"}},
+                      status_dates_case{"PageTakenOverTwiceAgainstTheRunBefore",
+                                        {{in_folder(1, {y_msg})},
+                                         {in_folder(2, {y_msg, x_msg})},
+                                         {in_folder(3, {y_msg, x_msg})}},
+                                        2,
+                                        {y_row, "count@5 &lt;= limit_2 2026-12-02 09:00:00"}},
+                      status_dates_case{"PageTakenOverThreeTimes",
+                                        {{in_folder(1, {y_msg})},
+                                         {in_folder(2, {y_msg, x_msg})},
+                                         {in_folder(3, {y_msg})},
+                                         {in_folder(4, {y_msg, x_msg})}},
+                                        1,
+                                        {y_row, "count@5 &lt;= limit_2 2026-12-02 09:00:00"}},
+                      status_dates_case{"PageTakenOverThreeTimesAgainstTheRunBefore",
+                                        {{in_folder(1, {y_msg})},
+                                         {in_folder(2, {y_msg, x_msg})},
+                                         {in_folder(3, {y_msg})},
+                                         {in_folder(4, {y_msg, x_msg})}},
+                                        3,
+                                        {y_row, "count@5 &lt;= limit_2 2026-12-02 09:00:00"}},
+                      // A run without the page between d1 and d3: against that run d3 is
+                      // new, no file's rename, and dates what it reports by its own runs.
+                      status_dates_case{
+                          "PageLeftForARunIsNoTakeover",
+                          {{in_folder(1, {y_msg})},
+                           {{"b.adb", "", {check(S::DIVIDE_BY_ZERO_CHECK, 3, 7, "Beta")}}},
+                           {in_folder(3, {y_msg, x_msg})}},
+                          2,
+                          {"count@3 &lt;= limit_1 2026-12-03 09:00:00",
+                           "count@5 &lt;= limit_2 2026-12-03 09:00:00"}}),
+    [](const ::testing::TestParamInfo<status_dates_case>& info) { return info.param.name; });
 
 }  // namespace driver
 

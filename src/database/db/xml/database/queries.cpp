@@ -281,6 +281,33 @@ std::optional<message_record> message_seen_in_files(const message_record& msg,
     return seen;
 }
 
+std::optional<inspection_id_type> first_occurrence_in(const message_record& msg,
+                                                      std::span<const file_inspections> files) {
+    namespace ns = utils::arithmetic::number_sets;
+    std::optional<inspection_id_type> first;
+    if (files.empty()) return first;
+    const message_history_sets::set* ids = occurrences_of(msg.message_id);
+    if (ids == nullptr) return first;
+    message_history_sets::iterate(*ids, [&](message_history_id_type id) {
+        const message_history_record& h = message_occurrence(id);
+        if (ns::is_empty_set(h.inspection_range)) return;
+        const source_file_id_type file = source_version(h.history_id).source_id;
+        for (const file_inspections& f : files) {
+            if (f.source_id != file) continue;
+            const inspection_id_type low = std::max<inspection_id_type>(f.first, 1);
+            const inspection_id_type high = std::min(f.last, max_range_inspection_id);
+            if (low > high) continue;
+            const int_set within =
+                ns::intersect(h.inspection_range, ns::int_closed_range_set(low, high));
+            if (ns::is_empty_set(within)) continue;
+            const inspection_id_type seen =
+                utils::arithmetic::saturating_big_ints::big_int_to_signed(ns::min_element(within));
+            if (!first || seen < *first) first = seen;
+        }
+    });
+    return first;
+}
+
 // ------------------------------------------------------------ occurrences
 
 source_position get_source_position_for_error_message(const source_history_record& version,

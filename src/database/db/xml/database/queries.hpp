@@ -67,6 +67,12 @@ std::optional<message_record> message_seen_in_files(const message_record& msg,
                                                     const source_history_record& version,
                                                     std::span<const source_file_id_type> files);
 
+// The first inspection in which a version of one of `files` has an
+// occurrence of the message, counting for each file only its inspections
+// first .. last; nothing when there is none.
+std::optional<inspection_id_type> first_occurrence_in(const message_record& msg,
+                                                      std::span<const file_inspections> files);
+
 // Where the stored message with msg's identity (which must be stored)
 // occurs in the version; the null position when it does not occur there.
 source_position get_source_position_for_error_message(const source_history_record& version,
