@@ -469,6 +469,13 @@ std::uint64_t next_use() {
     return ++clock;
 }
 
+// Whether the run keeps or holds a handle on the folder `id` at `name`:
+// while it does, no other folder can take its number.
+bool pinned(std::string_view name, const identity& id) {
+    return std::any_of(kept_folders().begin(), kept_folders().end(),
+                       [&](const kept_folder& k) { return k.name == name && k.id == id; });
+}
+
 kept_folder* kept_named(std::string_view name, bool held_only) {
     for (kept_folder& k : kept_folders())
         if ((k.held || !held_only) && k.name == name) return &k;
@@ -1285,15 +1292,21 @@ std::string moved_folder() {
             }
             if (found) {
                 const std::string last(parts.back());
-                // Every folder reached there must be the one at the name
-                // (two cannot both be), and hold the entry the run made
-                // there last.
-                const int fd = ::openat(way.back(), last.c_str(), way_flags);
-                found = fd != -1 && ::fstat(fd, &st) == 0 &&
+                // Every folder reached there must be the one at the name:
+                // two cannot both be.
+                found = ::fstatat(way.back(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode) &&
                         std::all_of(r.seen.begin(), r.seen.end(),
-                                    [&](const identity& was) { return identity_of(st) == was; }) &&
-                        holds_made(r, fd);
-                if (fd != -1) ::close(fd);
+                                    [&](const identity& was) { return identity_of(st) == was; });
+                // And, unless a handle the run keeps on it pins its number,
+                // hold the entry the run made there last.
+                if (found && !r.made.empty() && !pinned(name_of(g, below), identity_of(st))) {
+                    const int fd = ::openat(way.back(), last.c_str(), way_flags);
+                    struct stat now {};
+                    found = fd != -1 && ::fstat(fd, &now) == 0 &&
+                            identity_of(now) == identity_of(st) && holds_made(r, fd);
+                    if (fd != -1) ::close(fd);
+                }
             }
             if (!found) {
                 moved = g.folder == "/" ? std::string() : g.folder;
