@@ -22,6 +22,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/race_post_html.hpp"
@@ -410,8 +411,11 @@ bool is_unwritten_file(std::exception_ptr failure) {
 // earlier run with it, so standard error names the first such file all
 // the same.
 void run_state::pages_failed(std::int32_t p, std::exception_ptr failure) {
-    const std::string information = startup::exception_information(failure);
     utils::program_exit::update_error_status(errors::recoverable_internal_error);
+    // Something in the way (html/ itself, which fails every partition's
+    // step and the race summaries) is named once in the run.
+    if (!st::page_files::first_naming(failure)) return;
+    const std::string information = startup::exception_information(failure);
     log_line("Error generating output for partition " + image(p) + " : " + information);
     impure::put_line_err(
         "A problem was encountered generating html output. The output may be malformed or "

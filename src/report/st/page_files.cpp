@@ -122,6 +122,22 @@ bool output_folder(std::string_view folder, pages_not_written* not_written) {
     }
 }
 
+bool first_naming(std::exception_ptr failure) {
+    if (!in_the_way(failure)) return true;
+    // Known by its message, which names the entry and gives the reason,
+    // whichever failure the other program met it as.
+    std::string text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const utils::exceptions::exception& e) {
+        text = e.message();
+    } catch (...) {
+        return true;
+    }
+    return utils::output::guarded_folders::first_naming(
+        std::string_view(text).substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+
 page_file::page_file(std::string_view name, pages_not_written* not_written) {
     if (not_written != nullptr && not_written->left_out(name)) return;
     try {

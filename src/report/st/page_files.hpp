@@ -17,6 +17,10 @@
 // The output folders themselves (html/, list/) are the step's, not one
 // page's: one that cannot be made fails the step, but only once the step
 // has gone on without what lies below it (see output_folder).
+//
+// trindle and the annotation report it starts keep one account of what
+// they named (first_naming): each entry in the way is named once in the
+// run, with its reason, whichever program met it.
 #pragma once
 
 #include <exception>
@@ -75,6 +79,13 @@ bool page_folder(std::string_view folder, pages_not_written* not_written);
 // (pages_not_written::take_output_folder_failure), nothing below the folder
 // is written meanwhile, and false.
 bool output_folder(std::string_view folder, pages_not_written* not_written);
+
+// Whether the failure of an entry in the way (a page, a folder of pages, an
+// output folder that could not be made or written through) is named for
+// the first time in the run, by this program or the other: from now on it
+// counts as named (utils::output::guarded_folders::first_naming).  A
+// failure of another kind is always to be named.
+bool first_naming(std::exception_ptr failure);
 
 // A page created at `name` (the file replaced).  When the system will not
 // create it there (UTILS.CANNOT_CREATE_FILE: a folder at its name, a file

@@ -1,0 +1,141 @@
+// What a run leaves out is named once, and rightly: each entry that keeps
+// pages of the report from being written is named once in the run, with
+// the entry in the way and its reason, whichever program met it (trindle,
+// whose every partition and race summaries write into html/, or the
+// annotation report it starts, which writes into the same folders).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/message_directory.hpp"
+#include "support/program_process.hpp"
+#include "support/program_run.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::count_of;
+
+const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
+
+std::string read(const fs::path& p) { return test_support::scratch_directory::read_file(p); }
+
+// What is at `entry`: a file and its text, a link and where it leads, or a
+// folder and the text of its keep.txt.
+std::string what_is(const fs::path& entry) {
+    switch (fs::symlink_status(entry).type()) {
+        case fs::file_type::regular:
+            return "a file: " + read(entry);
+        case fs::file_type::symlink:
+            return "a link to " + fs::read_symlink(entry).string();
+        case fs::file_type::directory:
+            return "a folder: " + read(entry / "keep.txt");
+        default:
+            return "something else";
+    }
+}
+
+class NamedOnce : public test_support::program_run_test {
+protected:
+    NamedOnce() : program_run_test("named_once") {}
+
+    fs::path messages() const { return dir.path() / "msgs"; }
+    fs::path database() const { return dir.path() / "db"; }
+    fs::path outside() const { return dir.path() / "outside"; }
+
+    // A fresh inspection of six files (Java ones in com.acme, Ada ones each
+    // in its own package), in `partitions` message files (0: one), with
+    // the annotation report, logging on when asked; its installation files
+    // those of `programs`.
+    void write_inspection(int partitions, bool logging,
+                          const fs::path& programs = TRINDLE_BIN_DIR) {
+        fs::remove_all(messages());
+        fs::remove_all(database());
+        fs::remove_all(outside());
+        fs::create_directories(outside());
+        test_support::inspection_description d = small_inspection(
+            messages(), {6, 12, 3}, partitions, database().string(), (programs / "data").string());
+        set(d, "Annotations", "TRUE");
+        set(d, "Logging_Output", logging ? "TRUE" : "FALSE");
+        test_support::write_message_directory(d);
+    }
+};
+
+// Something the user put at a name the report writes: a file or a link at
+// a package folder of html/, a folder at the annotation overview (which
+// trindle writes first and its child writes again), a file at html/ itself
+// (which every partition's step and the race summaries write into); one
+// message file and three, logging off and on.  Each run ends with status
+// 29, names the entry with its reason once (on standard error, or with
+// logging on in the log, where standard error may repeat it once), and
+// leaves the entry and what a link leads to as they were.
+TEST_F(NamedOnce, EachEntryInTheWayIsNamedOnceWhicheverProgramMetIt) {
+    enum class kind { file, link, folder };
+    struct row {
+        const char* entry;
+        kind is;
+        const char* reason;  // follows the entry's name where it is named
+    };
+    const std::vector<row> rows = {
+        {"html/com.acme", kind::file, " already exists"},
+        {"html/com.acme", kind::link, " is a symbolic link; nothing is written through it"},
+        {"html/annotations-overview.html", kind::folder, ":Errno 21: Is a directory"},
+        {"html", kind::file, " already exists"},
+    };
+    int runs = 0;
+    for (const row& r : rows) {
+        for (const int partitions : {0, 3}) {
+            for (const bool logging : {false, true}) {
+                SCOPED_TRACE(std::string(r.entry) +
+                             (r.is == kind::file   ? " a file, "
+                              : r.is == kind::link ? " a link, "
+                                                   : " a folder, ") +
+                             std::to_string(partitions) + " partitions" +
+                             (logging ? ", logging" : ""));
+                write_inspection(partitions, logging);
+                const fs::path entry = messages() / r.entry;
+                fs::create_directories(entry.parent_path());
+                switch (r.is) {
+                    case kind::file:
+                        std::ofstream(entry) << "the user's\n";
+                        break;
+                    case kind::link:
+                        fs::create_directory_symlink(outside(), entry);
+                        break;
+                    case kind::folder:
+                        fs::create_directories(entry);
+                        std::ofstream(entry / "keep.txt") << "the user's\n";
+                        break;
+                }
+                const std::string before = what_is(entry);
+                ++runs;
+                const test_support::process_result p =
+                    test_support::run_program(trindle_program, {messages().string()});
+                EXPECT_EQ(p.status, 29) << p.err;
+                const std::string named = entry.string() + r.reason;
+                const std::string log =
+                    logging ? read(messages() / "Inspection.log") : std::string();
+                if (logging) {
+                    EXPECT_EQ(count_of(log, named), 1) << log;
+                    EXPECT_LE(count_of(p.err, named), 1) << p.err;
+                } else {
+                    EXPECT_EQ(count_of(p.err, named), 1) << p.err;
+                }
+                EXPECT_EQ(count_of(p.err, "CONSTRAINT_ERROR"), 0) << p.err;
+                EXPECT_EQ(what_is(entry), before);
+                EXPECT_TRUE(fs::is_empty(outside()));
+            }
+        }
+    }
+    EXPECT_EQ(runs, 16);
+}
+
+}  // namespace
