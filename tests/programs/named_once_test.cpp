@@ -2,7 +2,8 @@
 // pages of the report from being written is named once in the run, with
 // the entry in the way and its reason, whichever program met it (trindle,
 // whose every partition and race summaries write into html/, or the
-// annotation report it starts, which writes into the same folders).
+// annotation report it starts, which writes into the same folders); and a
+// folder the run may not enter is named, not each page below it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "support/message_directory.hpp"
+#include "support/other_user.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
@@ -136,6 +138,49 @@ TEST_F(NamedOnce, EachEntryInTheWayIsNamedOnceWhicheverProgramMetIt) {
         }
     }
     EXPECT_EQ(runs, 16);
+}
+
+// An empty folder at a package folder's name that the user who runs
+// trindle may not enter (the owner took every right from it): the folder
+// is named once with the reason, not each page below it, whichever program
+// would have written the page; every other package's pages are written.
+TEST_F(NamedOnce, AFolderTheRunMayNotEnterIsNamedNotEachPageBelowIt) {
+    if (!test_support::can_run_as_another_user())
+        GTEST_SKIP() << test_support::cannot_run_as_another_user;
+    const fs::path programs = test_support::reachable_programs(TRINDLE_BIN_DIR);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "no log");
+        write_inspection(0, logging, programs);
+        const fs::path package = messages() / "html" / "com.acme";
+        fs::create_directories(package);
+        fs::create_directories(database());
+        for (const fs::path& top : {messages(), database(), dir.path() / "src"})
+            test_support::give_to(top, test_support::unprivileged_user);
+        fs::permissions(package, fs::perms::none);
+        const test_support::process_result p =
+            test_support::run_program_as(test_support::unprivileged_user, 022,
+                                         (programs / "trindle").string(), {messages().string()});
+        fs::permissions(package, fs::perms::owner_all);
+        EXPECT_EQ(p.status, 29) << p.err;
+        const std::string named = package.string() + ":Errno 13: Permission denied";
+        const std::string log = logging ? read(messages() / "Inspection.log") : std::string();
+        EXPECT_EQ(count_of(p.err, named), 1) << p.err;
+        if (logging) {
+            EXPECT_EQ(count_of(log, named), 1) << log;
+        }
+        EXPECT_EQ(count_of(p.err + log, package.string() + "/"), 0) << p.err << log;
+        EXPECT_TRUE(fs::is_empty(package));
+        // The Ada files' packages have their pages.
+        int package_pages = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(messages() / "html"))
+            if (entry.path().parent_path() != messages() / "html" &&
+                entry.path().string().ends_with("-annots.html"))
+                ++package_pages;
+        EXPECT_EQ(package_pages, 3);
+    }
 }
 
 }  // namespace

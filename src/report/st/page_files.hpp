@@ -10,9 +10,11 @@
 // listing and overview is written as it would be without it.  A folder of
 // pages that cannot be made (a file at a package folder's name) costs only
 // what lies below it: its failure is kept once, and the pages below it are
-// left out without being tried.  What a page writer puts into a page left
-// out goes nowhere, so the writer runs as it would for a page written, and
-// nothing it counts or stores depends on which pages were written.
+// left out without being tried; so does a folder of pages the run may not
+// enter or write into (one someone else made at its name).  What a page
+// writer puts into a page left out goes nowhere, so the writer runs as it
+// would for a page written, and nothing it counts or stores depends on
+// which pages were written.
 //
 // The output folders themselves (html/, list/) are the step's, not one
 // page's: one that cannot be made fails the step, but only once the step
@@ -91,9 +93,12 @@ bool first_naming(std::exception_ptr failure);
 // create it there (UTILS.CANNOT_CREATE_FILE: a folder at its name, a file
 // or a link on its way) and `not_written` is given, the failure is kept
 // there and what the page writer puts is dropped; without `not_written`
-// the failure is raised.  A page whose name not_written leaves out is not
-// tried.  The page is closed with utils::output::streams::files::close,
-// whose failures (a full disk) are raised as for any file.
+// the failure is raised.  When the page's folder is one the run may not
+// enter or write into, that folder is kept as the failure instead, and
+// left out with every page below it.  A page whose name not_written leaves
+// out is not tried.  The page is closed with
+// utils::output::streams::files::close, whose failures (a full disk) are
+// raised as for any file.
 class page_file final : public utils::output::streams::files::stream {
 public:
     page_file(std::string_view name, pages_not_written* not_written);

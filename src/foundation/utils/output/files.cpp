@@ -18,14 +18,6 @@ namespace {
 
 using utils::exceptions::system_reason;
 
-std::string errno_message(std::string_view name, int error) {
-    std::string text(name);
-    text += ":Errno ";
-    text += std::to_string(error);
-    text += system_reason(error);
-    return text;
-}
-
 std::string with(std::string_view name, std::string_view what) {
     std::string text(name);
     text += what;
@@ -156,6 +148,14 @@ opened_file open_at(const place& p, const std::string& path, opening how) {
 }
 
 }  // namespace
+
+std::string errno_message(std::string_view name, int error) {
+    std::string text(name);
+    text += ":Errno ";
+    text += std::to_string(error);
+    text += system_reason(error);
+    return text;
+}
 
 opened_file open_for_writing(std::string_view name, opening how) {
     const std::string path(name);
