@@ -2,8 +2,10 @@
 // pages of the report from being written is named once in the run, with
 // the entry in the way and its reason, whichever program met it (trindle,
 // whose every partition and race summaries write into html/, or the
-// annotation report it starts, which writes into the same folders); and a
-// folder the run may not enter is named, not each page below it.
+// annotation report it starts, which writes into the same folders); a
+// folder the run may not enter is named, not each page below it; and a run
+// none of whose partitions could be read says so without an internal
+// failure.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -180,6 +182,37 @@ TEST_F(NamedOnce, AFolderTheRunMayNotEnterIsNamedNotEachPageBelowIt) {
                 entry.path().string().ends_with("-annots.html"))
                 ++package_pages;
         EXPECT_EQ(package_pages, 3);
+    }
+}
+
+// A partitioned inspection none of whose message files can be read (each
+// breaks off inside its messages, after the inspection record): each
+// file's failure is named, the run ends with status 29 saying once that
+// the database was not updated, and names no internal failure (no
+// partition 0) nor an output failure of a run without partitions.
+TEST_F(NamedOnce, ARunWithoutAPartitionReadSaysSoAndNothingInternal) {
+    for (const int partitions : {1, 3}) {
+        SCOPED_TRACE(std::to_string(partitions) + " partitions");
+        write_inspection(partitions, false);
+        for (const auto& entry : fs::directory_iterator(messages())) {
+            if (!entry.path().string().ends_with("msgs.xml")) continue;
+            std::string text = read(entry.path());
+            const std::size_t cut = text.find("<One_Message ");
+            ASSERT_NE(cut, std::string::npos);
+            text.resize(cut);
+            std::ofstream(entry.path(), std::ios::binary) << text << "<One_Message Broken";
+        }
+        const test_support::process_result p =
+            test_support::run_program(trindle_program, {messages().string()});
+        EXPECT_EQ(p.status, 29) << p.err;
+        EXPECT_EQ(count_of(p.err, "Last partition failed. Database not updated\n"), 1) << p.err;
+        EXPECT_EQ(count_of(p.err, "CONSTRAINT_ERROR"), 0) << p.err;
+        EXPECT_EQ(count_of(p.err, "Error generating output.\n"), 0) << p.err;
+        for (int part = 1; part <= partitions; ++part)
+            EXPECT_EQ(count_of(p.err, "Error generating output for partition " +
+                                          std::to_string(part) + ".\n"),
+                      1)
+                << p.err;
     }
 }
 

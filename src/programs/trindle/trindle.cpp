@@ -332,6 +332,9 @@ void run_state::pass_2() {
 }
 
 void run_state::html() {
+    // A partitioned inspection none of whose records could be read has no
+    // partition to write pages for: there is no partition 0.
+    if (is_partitioned_inspection() && first_good_partition_ == 0) return;
     // Counted in a wider type, so the count stops at the last partition
     // whatever its number.
     for (std::int64_t number = first_good_partition_; number <= last_good_partition_; ++number) {
