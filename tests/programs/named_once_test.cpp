@@ -55,10 +55,10 @@ protected:
     fs::path database() const { return dir.path() / "db"; }
     fs::path outside() const { return dir.path() / "outside"; }
 
-    // A fresh inspection of six files (Java ones in com.acme, Ada ones each
-    // in its own package), in `partitions` message files (0: one), with
-    // the annotation report, logging on when asked; its installation files
-    // those of `programs`.
+    // A fresh inspection of six files (Java ones in the package a/b, Ada
+    // ones each in its own package), in `partitions` message files (0:
+    // one), with the annotation report, logging on when asked; its
+    // installation files those of `programs`.
     void write_inspection(int partitions, bool logging,
                           const fs::path& programs = TRINDLE_BIN_DIR) {
         fs::remove_all(messages());
@@ -69,17 +69,26 @@ protected:
             messages(), {6, 12, 3}, partitions, database().string(), (programs / "data").string());
         set(d, "Annotations", "TRUE");
         set(d, "Logging_Output", logging ? "TRUE" : "FALSE");
-        test_support::write_message_directory(d);
+        for (const fs::path& file : test_support::write_message_directory(d).message_files) {
+            std::string text = read(file);
+            const std::string java = "Package_Name=\"com.acme\"";
+            for (std::size_t at = text.find(java); at != std::string::npos;
+                 at = text.find(java, at))
+                text.replace(at, java.size(), "Package_Name=\"a/b\"");
+            std::ofstream(file, std::ios::binary) << text;
+        }
     }
 };
 
 // Something the user put at a name the report writes: a file or a link at
 // a package folder of html/, a folder at the annotation overview (which
 // trindle writes first and its child writes again), a file at html/ itself
-// (which every partition's step and the race summaries write into); one
-// message file and three, logging off and on.  Each run ends with status
-// 29, names the entry with its reason once (on standard error, or with
-// logging on in the log, where standard error may repeat it once), and
+// (which every partition's step and the race summaries write into), a file
+// at the folder above a package's listings (list/a for the package a/b,
+// every listing of which it keeps out); one message file and three,
+// logging off and on.  Each run ends with status 29, names the entry with
+// its reason once (on standard error, or with logging on in the log, where
+// standard error may repeat it once), as no partition's failure, and
 // leaves the entry and what a link leads to as they were.
 TEST_F(NamedOnce, EachEntryInTheWayIsNamedOnceWhicheverProgramMetIt) {
     enum class kind { file, link, folder };
@@ -89,10 +98,11 @@ TEST_F(NamedOnce, EachEntryInTheWayIsNamedOnceWhicheverProgramMetIt) {
         const char* reason;  // follows the entry's name where it is named
     };
     const std::vector<row> rows = {
-        {"html/com.acme", kind::file, " already exists"},
-        {"html/com.acme", kind::link, " is a symbolic link; nothing is written through it"},
+        {"html/a/b", kind::file, " already exists"},
+        {"html/a/b", kind::link, " is a symbolic link; nothing is written through it"},
         {"html/annotations-overview.html", kind::folder, ":Errno 21: Is a directory"},
         {"html", kind::file, " already exists"},
+        {"list/a", kind::file, " already exists"},
     };
     int runs = 0;
     for (const row& r : rows) {
@@ -134,12 +144,14 @@ TEST_F(NamedOnce, EachEntryInTheWayIsNamedOnceWhicheverProgramMetIt) {
                     EXPECT_EQ(count_of(p.err, named), 1) << p.err;
                 }
                 EXPECT_EQ(count_of(p.err, "CONSTRAINT_ERROR"), 0) << p.err;
+                EXPECT_EQ(count_of(p.err, "Error generating output"), 0) << p.err;
+                EXPECT_EQ(count_of(p.err + log, entry.string() + "/"), 0) << p.err << log;
                 EXPECT_EQ(what_is(entry), before);
                 EXPECT_TRUE(fs::is_empty(outside()));
             }
         }
     }
-    EXPECT_EQ(runs, 16);
+    EXPECT_EQ(runs, 20);
 }
 
 // An empty folder at a package folder's name that the user who runs
@@ -156,7 +168,7 @@ TEST_F(NamedOnce, AFolderTheRunMayNotEnterIsNamedNotEachPageBelowIt) {
     for (const bool logging : {false, true}) {
         SCOPED_TRACE(logging ? "logging" : "no log");
         write_inspection(0, logging, programs);
-        const fs::path package = messages() / "html" / "com.acme";
+        const fs::path package = messages() / "html" / "a" / "b";
         fs::create_directories(package);
         fs::create_directories(database());
         for (const fs::path& top : {messages(), database(), dir.path() / "src"})
@@ -175,7 +187,7 @@ TEST_F(NamedOnce, AFolderTheRunMayNotEnterIsNamedNotEachPageBelowIt) {
         }
         EXPECT_EQ(count_of(p.err + log, package.string() + "/"), 0) << p.err << log;
         EXPECT_TRUE(fs::is_empty(package));
-        // The Ada files' packages have their pages.
+        // The Ada files' packages have their annotation pages.
         int package_pages = 0;
         for (const auto& entry : fs::recursive_directory_iterator(messages() / "html"))
             if (entry.path().parent_path() != messages() / "html" &&

@@ -313,20 +313,15 @@ void run_state::pass_2() {
         read_one_file(file_number, name);
     }
     // Every file of the run is listed: each listing takes the path the
-    // history and the run's files decide for it.  One that cannot is named
-    // on standard error, as a page that cannot be written is, and the
-    // others are moved all the same.
+    // history and the run's files decide for it.  One that cannot, or the
+    // entry in the way of its folder, is named on standard error as a page
+    // that cannot be written is (no partition failed), and the others are
+    // moved all the same.
     startup::guarded(
         [&] {
-            for (const std::exception_ptr& refused :
-                 st::source_listings::move_listings_to_their_paths(listing_paths_)) {
-                const std::string information = startup::exception_information(refused);
-                output_failed(0, information);
-                if (inspection().logging_output) {
-                    impure::put_line_err("Error generating output.");
-                    impure::put_line_err(information);
-                }
-            }
+            startup::name_pages_not_written(
+                st::source_listings::move_listings_to_their_paths(listing_paths_),
+                "Problem generating output: ");
         },
         [&](const std::string& information) { output_failed(0, information); });
 }
