@@ -456,6 +456,10 @@ struct kept_folder {
     // Whether the folder is noted as one written into (see place).
     bool written = false;
     std::uint64_t used = 0;
+    // What the run knows of the folder, once a place looked it up: the
+    // record stays while the handle is kept (both go when the run moves or
+    // removes the folder).
+    reached_folder* record = nullptr;
 };
 constexpr std::size_t kept_count = 16;
 
@@ -501,7 +505,7 @@ kept_folder& keep(std::string name, handle_ptr handle, const identity& id) {
     kept_folder& slot = same != nullptr      ? *same
                         : count < kept_count ? kept.emplace_back()
                                              : *least_used;
-    slot = {std::move(name), std::move(handle), id, false, false, next_use()};
+    slot = {std::move(name), std::move(handle), id, false, false, next_use(), nullptr};
     return slot;
 }
 
@@ -806,7 +810,8 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     // The guarded folder's own handle stays its own.
     if (w.entry == nullptr) return;
     kept_ = w.from_earlier;
-    record_ = &g->reached[way];
+    if (w.entry->record == nullptr) w.entry->record = &g->reached[way];
+    record_ = w.entry->record;
     // The folder reached is looked for at its name again at the end (see
     // moved_folder).
     if (!w.entry->written) {
@@ -945,7 +950,7 @@ int hold_folder(std::string_view name) {
     if (!identity_of_handle(fd, id)) return -1;
     note_reached(*g, way, id, fd);
     drop_kept(whole, false);
-    kept_folders().push_back({whole, std::move(handle), id, true, false, next_use()});
+    kept_folders().push_back({whole, std::move(handle), id, true, false, next_use(), nullptr});
     return fd;
 }
 
@@ -1001,8 +1006,10 @@ void guard_folder(std::string_view folder, bool itself_too) {
             g = &each;
         }
     if (g == nullptr) {
-        // A folder kept below it is reached from its own handle from now.
+        // A folder kept below it is reached from its own handle from now,
+        // and one held is known by this folder's record.
         drop_kept(f, false);
+        for (kept_folder& k : kept_folders()) k.record = nullptr;
         folders.push_back({});
         g = &folders.back();
         g->folder = std::move(f);
@@ -1213,8 +1220,10 @@ int rename_entry(std::string_view old_name, std::string_view new_name, bool repl
     std::erase_if(kept_folders(),
                   [&](const kept_folder& k) { return !k.held && at_or_below(k.name, old_whole); });
     for (kept_folder& k : kept_folders())
-        if (k.held && at_or_below(k.name, old_whole))
+        if (k.held && at_or_below(k.name, old_whole)) {
             k.name = new_whole + k.name.substr(old_whole.size());
+            k.record = nullptr;
+        }
     errno = error;
     return result;
 }
