@@ -560,15 +560,19 @@ TEST_F(RunsHeldAtSystemCalls, AFolderThatTookTheNumberOfTheRunsIsNamed) {
     // trindle wrote pages there.
     ASSERT_GE(files_in(folder), 2);
 
-    restore();
     bool replaced = false;
     const std::vector<held_call> holds = {
         {test_support::key_of(record, reaching), [&] {
              replaced = test_support::as_another_user(
                  [&] { return test_support::replace_with_folder_of_the_same_number(folder); });
          }}};
-    const test_support::process_result p =
-        test_support::run_traced(trindle_program, {messages().string()}, holds, nullptr, {}, true);
+    // Another process may take the freed number first: a few tries.
+    test_support::process_result p;
+    for (int attempt = 1; attempt <= 3 && !replaced; ++attempt) {
+        restore();
+        p = test_support::run_traced(trindle_program, {messages().string()}, holds, nullptr, {},
+                                     true);
+    }
     if (!replaced) GTEST_SKIP() << "this file system gave no folder the number of the one removed";
     EXPECT_EQ(files_in(folder), 0);
     EXPECT_EQ(p.status, 29) << p.err;

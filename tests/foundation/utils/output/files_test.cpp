@@ -682,19 +682,24 @@ TEST_F(OutputFiles, AFolderReachedAgainMustBeTheOneFirstReachedThere) {
     };
     for (const replacement& how : replacements) {
         SCOPED_TRACE(how.what);
-        fs::remove_all(msgs);
-        fs::create_directories(msgs / "html");
-        guarded::reset_guarded_folders();
-        guarded::guard_folder(m);
-        // Many more folders written into than are kept open, the first
-        // first.
-        for (int i = 0; i <= 40; ++i) {
-            const std::string folder = m + "/html/pk" + std::to_string(i);
-            uf::make_directory_if_nonexistent(folder);
-            utils::output::whole::write_file(folder + "/a.html", "a");
+        // Another process may take the freed number first: a few tries.
+        bool replaced = false;
+        for (int attempt = 1; attempt <= 3 && !replaced; ++attempt) {
+            fs::remove_all(msgs);
+            fs::create_directories(msgs / "html");
+            guarded::reset_guarded_folders();
+            guarded::guard_folder(m);
+            // Many more folders written into than are kept open, the first
+            // first.
+            for (int i = 0; i <= 40; ++i) {
+                const std::string folder = m + "/html/pk" + std::to_string(i);
+                uf::make_directory_if_nonexistent(folder);
+                utils::output::whole::write_file(folder + "/a.html", "a");
+            }
+            EXPECT_EQ(guarded::moved_folder(), "");
+            replaced = how.replace();
         }
-        EXPECT_EQ(guarded::moved_folder(), "");
-        if (!how.replace()) {
+        if (!replaced) {
             guarded::reset_guarded_folders();
             GTEST_SKIP() << "this file system gave no folder the number of the one removed";
         }
