@@ -26,6 +26,7 @@
 #include "support/other_user.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
+#include "support/same_number_folder.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/output/files.hpp"
 #include "utils/output/guarded_folders.hpp"
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::call_key;
+using test_support::count_of;
 using test_support::held_call;
 using test_support::system_call;
 
@@ -103,14 +105,16 @@ protected:
     fs::path database() const { return dir.path() / "db"; }
     fs::path start() const { return dir.path() / "start"; }
 
-    // The inspection of the day, of `files` Java files in one package, with
-    // the annotation report when asked.
-    void write_inspection(int day, int files = 6, bool annotations = false) {
+    // The inspection of the day, of `files` Java files in one package (or
+    // Ada files, each its own package), with the annotation report when
+    // asked.
+    void write_inspection(int day, int files = 6, bool annotations = false, bool ada = false) {
         fs::remove_all(messages());
         test_support::inspection_description d =
             small_inspection(messages(), {files, 12, 3}, 0, database().string(),
                              std::string(TRINDLE_BIN_DIR) + "/data");
-        d.languages = {st::languages::all_source_language::JAVA_LANGUAGE};
+        d.languages = {ada ? st::languages::all_source_language::ADA_LANGUAGE
+                           : st::languages::all_source_language::JAVA_LANGUAGE};
         set(d, "Start_Time", "2026-12-0" + std::to_string(day) + " 07:00:00");
         if (annotations) set(d, "Annotations", "TRUE");
         test_support::write_message_directory(d);
@@ -525,6 +529,55 @@ TEST_F(RunsHeldAtSystemCalls, TheAnnotationReportIsWrittenOnlyWhereTrindleWrote)
                   std::string::npos)
             << p.err;
     }
+}
+
+// A rerun of 40 package folders, more than the run keeps open, with the
+// annotation report; as the child is about to reach by its name a package
+// folder that trindle wrote into and holds no more, another user who may
+// write there removes it and makes another at its name that took its
+// device and inode number (the file system hands out a freed number
+// again).  The child writes nothing into that folder, and the run ends
+// with status 29 naming it once: trindle's pages are no longer where the
+// user looks.
+TEST_F(RunsHeldAtSystemCalls, AFolderThatTookTheNumberOfTheRunsIsNamed) {
+    write_inspection(1, 40, true, true);
+    ASSERT_EQ(trindle().status, 0);
+    const fs::path html = messages() / "html";
+    fs::permissions(html, fs::perms::all);
+    for (const auto& entry : fs::directory_iterator(html))
+        if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::all);
+    keep_start();
+    const std::vector<system_call> record = record_of_a_rerun(true);
+    // The child's first opening of a package folder by its name, from
+    // html/'s handle.
+    const std::size_t reaching = first_call(record, 0, [&](const system_call& c) {
+        return c.process == 1 && opens(c) && (c.arguments[2] & O_DIRECTORY) != 0 &&
+               !c.names.empty() && fs::path(c.names.front()).parent_path() == html &&
+               c.given.front() == fs::path(c.names.front()).filename().string();
+    });
+    ASSERT_LT(reaching, record.size());
+    const fs::path folder = record[reaching].names.front();
+    // trindle wrote pages there.
+    ASSERT_GE(files_in(folder), 2);
+
+    bool replaced = false;
+    const std::vector<held_call> holds = {
+        {test_support::key_of(record, reaching), [&] {
+             replaced = test_support::as_another_user(
+                 [&] { return test_support::replace_with_folder_of_the_same_number(folder); });
+         }}};
+    // Another process may take the freed number first: a few tries.
+    test_support::process_result p;
+    for (int attempt = 1; attempt <= 3 && !replaced; ++attempt) {
+        restore();
+        p = test_support::run_traced(trindle_program, {messages().string()}, holds, nullptr, {},
+                                     true);
+    }
+    if (!replaced) GTEST_SKIP() << "this file system gave no folder the number of the one removed";
+    EXPECT_EQ(files_in(folder), 0);
+    EXPECT_EQ(p.status, 29) << p.err;
+    EXPECT_EQ(count_of(p.err, folder.string() + " is no longer the folder this run wrote into"), 1)
+        << p.err;
 }
 
 // A rerun held right after it moved DB to save, where another user moves

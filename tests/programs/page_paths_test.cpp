@@ -755,11 +755,12 @@ TEST_F(PagePaths, APackageFolderNamedLikeAnotherFilesListingCostsNoListing) {
 // Something the run did not make at the name a listing takes once the
 // names are decided (a folder of the user's, with a file in it or empty),
 // or at the name of the folder it lies in: that listing cannot reach its
-// name.  The run ends with status 29 and names it with the reason on
-// standard error, logging or not, leaves the entry as it was, keeps that
-// listing under no other name, and every other listing, those moved after
-// it and the one whose name its written folder held too, reaches the name
-// it takes in a run without the entry.
+// name.  The run ends with status 29 and names it (or the entry at its
+// folder's name) with the reason on standard error, logging or not,
+// leaves the entry as it was, keeps that listing under no other name, and
+// every other listing, those moved after it and the one whose name its
+// written folder held too, reaches the name it takes in a run without the
+// entry.
 TEST_F(PagePaths, AListingRefusedByAForeignEntryCostsNoOtherListing) {
     const std::string package = "com/acme/Main.java.txt";
     // Of each pair, the copy in the first message file is written under the
@@ -812,8 +813,9 @@ TEST_F(PagePaths, AListingRefusedByAForeignEntryCostsNoOtherListing) {
         const test_support::process_result r =
             test_support::run_program(trindle_program, {messages().string()});
         EXPECT_EQ(r.status, 29) << r.out << r.err;
-        const std::string named =
-            (list() / listings.at(c.refused)).string() + ": cannot move the listing there";
+        const std::string named = c.folder ? (list() / listings.at(c.refused)).string() +
+                                                 ": cannot move the listing there"
+                                           : (list() / c.entry).string() + " " + c.reason;
         EXPECT_TRUE(holds(r.err, named)) << r.err;
         EXPECT_TRUE(holds(r.err, c.reason)) << r.err;
         if (c.logging) {
@@ -854,14 +856,14 @@ TEST_F(PagePaths, AListingOrPageBlockedWhereFirstWrittenCostsNoOtherFile) {
         const char* label;
         std::string entry;    // what the user made, below the message directory
         bool folder;          // a folder holding keep.txt, or a file
-        std::string blocked;  // the file named, below the message directory
+        std::string blocked;  // the entry named, below the message directory
         std::string reason;
         bool logging;
     } shapes[] = {
         {"a folder at the listing's name", "list/com/acme/Main.java.txt", true,
          "list/com/acme/Main.java.txt", "Is a directory", false},
-        {"a file at the listing's package folder", "list/com/acme", false,
-         "list/com/acme/Main.java.txt", "already exists", true},
+        {"a file at the listing's package folder", "list/com/acme", false, "list/com/acme",
+         "already exists", true},
         {"a folder at the listing page's name", "html/com/acme/Main.java.html", true,
          "html/com/acme/Main.java.html", "Is a directory", false},
     };

@@ -154,7 +154,8 @@ TEST_F(ReportFolders, ATopFolderSwappedForALinkChangesNothingTheRunWrites) {
 // writes its pages; the run is held at one of them meanwhile.  A run that
 // went on writing into the folder it holds would leave the report where
 // the user does not look: it ends with status 29 and names html/ as a
-// folder no longer at its name, whether it was at its top pages or in a
+// folder no longer at its name, once (where the next page would have been
+// written, or at the end), whether it was at its top pages or in a
 // package folder (which it must not take for a folder that exists).
 TEST_F(ReportFolders, AFolderMovedAwayWhileTheRunWritesIntoItIsNamed) {
     write_inspection({120, 12, 3}, false, false);
@@ -191,7 +192,9 @@ TEST_F(ReportFolders, AFolderMovedAwayWhileTheRunWritesIntoItIsNamed) {
             p = run.wait();
         }
         EXPECT_EQ(p.status, 29) << p.err;
-        EXPECT_NE(p.err.find(moved_line(html)), std::string::npos) << p.err;
+        // The moved line's text without its full stop and line end.
+        const std::string moved = moved_line(html).substr(0, moved_line(html).size() - 2);
+        EXPECT_EQ(test_support::count_of(p.err, moved), 1) << p.err;
         EXPECT_EQ(p.err.find("File exists"), std::string::npos) << p.err;
         // The next run writes the report where it belongs.
         fs::remove(r.page);

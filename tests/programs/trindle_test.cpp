@@ -44,13 +44,7 @@ const std::string trindle_program = std::string(TRINDLE_BIN_DIR) + "/trindle";
 
 std::string read(const fs::path& p) { return scratch_directory::read_file(p.string()); }
 
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
+using test_support::count_of;
 
 // Breaks a message file for the second pass only: a source group inside an
 // archive that is no archive, so the text listing of the group fails while
@@ -667,9 +661,10 @@ TEST_F(TrindleRun, ADatabaseWriteTheDiskCannotTakeSaysWhy) {
 
 // html/ a link in a partitioned inspection: the race summaries, written
 // after the database, are refused like the partitions' pages, and the run
-// ends as any run whose pages fail: status 29 and the refusal named, the
-// database updated, the annotation program started (it refuses the link
-// too), the closing line; nothing is written through the link.
+// ends as any run whose pages fail: status 29 and the refusal named once
+// in the run (though both partitions' steps, the race summaries and the
+// annotation program, started all the same, meet it), the database
+// updated, the closing line; nothing is written through the link.
 TEST_F(TrindleRun, ALinkAtTheHtmlFolderFailsTheRaceSummariesLikeThePages) {
     test_support::inspection_description d = description(2);
     set(d, "Annotations", "TRUE");
@@ -683,15 +678,14 @@ TEST_F(TrindleRun, ALinkAtTheHtmlFolderFailsTheRaceSummariesLikeThePages) {
         (messages() / "html").string() + " is a symbolic link; nothing is written through it";
     EXPECT_EQ(p.err.find("stopped"), std::string::npos) << p.err;
     EXPECT_EQ(p.err.find("Fatal"), std::string::npos) << p.err;
-    // Both partitions' pages, then the race summaries.
     EXPECT_EQ(count_of(p.err,
                        "A problem was encountered generating html output. The output may be "
                        "malformed or incomplete.\n" +
                            std::string("UTILS.CANNOT_CREATE_FILE: ")),
-              3)
+              1)
         << p.err;
-    EXPECT_NE(p.err.find(refusal), std::string::npos) << p.err;
-    EXPECT_NE(p.err.find("Error generating annotations.\n"), std::string::npos) << p.err;
+    EXPECT_EQ(count_of(p.err, refusal), 1) << p.err;
+    EXPECT_EQ(p.err.find("Error generating annotations.\n"), std::string::npos) << p.err;
     EXPECT_TRUE(p.err.ends_with("\nProcessed a total of 24 classes; Ignored 2 methods.\n"))
         << p.err;
     EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 1);

@@ -29,6 +29,15 @@ struct process_result {
     std::string err;
 };
 
+// How often `part` is in a program's output `text`, without overlaps.
+inline int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 // Where a started program's standard output and error are kept.
 enum class output_capture {
     // Each in a file of its own, which can be read while the program runs.

@@ -28,6 +28,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/run_context.hpp"
 #include "st/program_startup.hpp"
 #include "std_output/impure.hpp"
@@ -194,10 +195,12 @@ void annotations() {
 
     // A report that cannot be written where it belongs (its folder is a
     // link, the disk is full) fails the run, with the reason, as a
-    // partition's output does in trindle.  One page or folder of pages that
-    // something the run did not make keeps from being written is left out
-    // alone, and named after the step (st::page_files).
-    startup::guarded(
+    // partition's output does in trindle; what is in the way is named once
+    // in the run, so not again when trindle, which started this program,
+    // named it.  One page or folder of pages that something the run did
+    // not make keeps from being written is left out alone, and named after
+    // the step (st::page_files).
+    startup::guarded_failure(
         [&] {
             utils::files::make_directory_if_nonexistent(run.paths().html_directory());
             st::annotations::rename_to_original_file_mappings::mapping renames;
@@ -207,8 +210,10 @@ void annotations() {
             st::annotations::html::gen_html_annotations_overview(run, lists.all_files, renames,
                                                                  counts);
         },
-        [&](const std::string& information) {
+        [&](std::exception_ptr failure) {
             utils::program_exit::update_error_status(errors::recoverable_internal_error);
+            if (!st::page_files::first_naming(failure)) return;
+            const std::string information = startup::exception_information(failure);
             if (c.logging_output) {
                 st::logging::add_to_log_file("Problem generating output: " + information);
             } else {

@@ -22,6 +22,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "st/program_startup.hpp"
 #include "st/race_post_html.hpp"
@@ -312,25 +313,23 @@ void run_state::pass_2() {
         read_one_file(file_number, name);
     }
     // Every file of the run is listed: each listing takes the path the
-    // history and the run's files decide for it.  One that cannot is named
-    // on standard error, as a page that cannot be written is, and the
-    // others are moved all the same.
+    // history and the run's files decide for it.  One that cannot, or the
+    // entry in the way of its folder, is named on standard error as a page
+    // that cannot be written is (no partition failed), and the others are
+    // moved all the same.
     startup::guarded(
         [&] {
-            for (const std::exception_ptr& refused :
-                 st::source_listings::move_listings_to_their_paths(listing_paths_)) {
-                const std::string information = startup::exception_information(refused);
-                output_failed(0, information);
-                if (inspection().logging_output) {
-                    impure::put_line_err("Error generating output.");
-                    impure::put_line_err(information);
-                }
-            }
+            startup::name_pages_not_written(
+                st::source_listings::move_listings_to_their_paths(listing_paths_),
+                "Problem generating output: ");
         },
         [&](const std::string& information) { output_failed(0, information); });
 }
 
 void run_state::html() {
+    // A partitioned inspection none of whose records could be read has no
+    // partition to write pages for: there is no partition 0.
+    if (is_partitioned_inspection() && first_good_partition_ == 0) return;
     // Counted in a wider type, so the count stops at the last partition
     // whatever its number.
     for (std::int64_t number = first_good_partition_; number <= last_good_partition_; ++number) {
@@ -410,8 +409,11 @@ bool is_unwritten_file(std::exception_ptr failure) {
 // earlier run with it, so standard error names the first such file all
 // the same.
 void run_state::pages_failed(std::int32_t p, std::exception_ptr failure) {
-    const std::string information = startup::exception_information(failure);
     utils::program_exit::update_error_status(errors::recoverable_internal_error);
+    // Something in the way (html/ itself, which fails every partition's
+    // step and the race summaries) is named once in the run.
+    if (!st::page_files::first_naming(failure)) return;
+    const std::string information = startup::exception_information(failure);
     log_line("Error generating output for partition " + image(p) + " : " + information);
     impure::put_line_err(
         "A problem was encountered generating html output. The output may be malformed or "

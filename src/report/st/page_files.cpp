@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
 #include "utils/files/operations.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/guarded_folders.hpp"
 
 namespace st::page_files {
@@ -47,6 +50,26 @@ bool is_real_folder(const std::string& name) {
     return utils::output::guarded_folders::look_at_reached(name, status, AT_SYMLINK_NOFOLLOW) ==
                0 &&
            S_ISDIR(status.st_mode);
+}
+
+// The failure of the folder `folder` when it is one the run may not enter
+// or write into (a folder someone else made at the name of one of the
+// run's folders): what keeps every page below it from being written,
+// rather than each page's own trouble.  Null when the run may.
+std::exception_ptr refused_folder(std::string_view folder) {
+    const utils::output::guarded_folders::reached at =
+        utils::output::guarded_folders::reach(folder);
+    if (at.error != 0 || ::faccessat(at.folder, at.rest.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return nullptr;
+    const int error = errno;
+    if (error != EACCES && error != EPERM) return nullptr;
+    try {
+        utils::exceptions::raise_exception<utils::cannot_create_file>(
+            utils::output::files::errno_message(folder, error));
+    } catch (const utils::cannot_create_file&) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 // The first folder on the way to `folder` that is no real folder: the one
@@ -122,12 +145,39 @@ bool output_folder(std::string_view folder, pages_not_written* not_written) {
     }
 }
 
+bool first_naming(std::exception_ptr failure) {
+    if (!in_the_way(failure)) return true;
+    // Known by its message, which names the entry and gives the reason,
+    // whichever failure the other program met it as.
+    std::string text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const utils::exceptions::exception& e) {
+        text = e.message();
+    } catch (...) {
+        return true;
+    }
+    return utils::output::guarded_folders::first_naming(
+        std::string_view(text).substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+
 page_file::page_file(std::string_view name, pages_not_written* not_written) {
     if (not_written != nullptr && not_written->left_out(name)) return;
     try {
         files::create(*this, name);
     } catch (const utils::cannot_create_file&) {
         if (not_written == nullptr) throw;
+        // A folder the run may not enter keeps every page below it out: it
+        // is named, not each page.
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string_view::npos && slash > 0) {
+            const std::string_view folder = name.substr(0, slash);
+            if (const std::exception_ptr refused = refused_folder(folder)) {
+                not_written->add(folder, refused);
+                not_written->leave_out_folder(folder);
+                return;
+            }
+        }
         not_written->add(name, std::current_exception());
     }
 }

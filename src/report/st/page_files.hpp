@@ -10,13 +10,19 @@
 // listing and overview is written as it would be without it.  A folder of
 // pages that cannot be made (a file at a package folder's name) costs only
 // what lies below it: its failure is kept once, and the pages below it are
-// left out without being tried.  What a page writer puts into a page left
-// out goes nowhere, so the writer runs as it would for a page written, and
-// nothing it counts or stores depends on which pages were written.
+// left out without being tried; so does a folder of pages the run may not
+// enter or write into (one someone else made at its name).  What a page
+// writer puts into a page left out goes nowhere, so the writer runs as it
+// would for a page written, and nothing it counts or stores depends on
+// which pages were written.
 //
 // The output folders themselves (html/, list/) are the step's, not one
 // page's: one that cannot be made fails the step, but only once the step
 // has gone on without what lies below it (see output_folder).
+//
+// trindle and the annotation report it starts keep one account of what
+// they named (first_naming): each entry in the way is named once in the
+// run, with its reason, whichever program met it.
 #pragma once
 
 #include <exception>
@@ -76,13 +82,23 @@ bool page_folder(std::string_view folder, pages_not_written* not_written);
 // is written meanwhile, and false.
 bool output_folder(std::string_view folder, pages_not_written* not_written);
 
+// Whether the failure of an entry in the way (a page, a folder of pages, an
+// output folder that could not be made or written through) is named for
+// the first time in the run, by this program or the other: from now on it
+// counts as named (utils::output::guarded_folders::first_naming).  A
+// failure of another kind is always to be named.
+bool first_naming(std::exception_ptr failure);
+
 // A page created at `name` (the file replaced).  When the system will not
 // create it there (UTILS.CANNOT_CREATE_FILE: a folder at its name, a file
 // or a link on its way) and `not_written` is given, the failure is kept
 // there and what the page writer puts is dropped; without `not_written`
-// the failure is raised.  A page whose name not_written leaves out is not
-// tried.  The page is closed with utils::output::streams::files::close,
-// whose failures (a full disk) are raised as for any file.
+// the failure is raised.  When the page's folder is one the run may not
+// enter or write into, that folder is kept as the failure instead, and
+// left out with every page below it.  A page whose name not_written leaves
+// out is not tried.  The page is closed with
+// utils::output::streams::files::close, whose failures (a full disk) are
+// raised as for any file.
 class page_file final : public utils::output::streams::files::stream {
 public:
     page_file(std::string_view name, pages_not_written* not_written);

@@ -8,6 +8,7 @@
 #include "st/languages.hpp"
 #include "st/logging.hpp"
 #include "st/message_leveling_and_suppression.hpp"
+#include "st/page_files.hpp"
 #include "st/report_startup.hpp"
 #include "std_output/impure.hpp"
 #include "utils/command_line.hpp"
@@ -67,16 +68,22 @@ std::string exception_information(std::exception_ptr failure) {
 
 void guarded(const std::function<void()>& step,
              const std::function<void(const std::string&)>& on_failure) {
-    std::string information;
+    guarded_failure(
+        step, [&](std::exception_ptr failure) { on_failure(exception_information(failure)); });
+}
+
+void guarded_failure(const std::function<void()>& step,
+                     const std::function<void(std::exception_ptr)>& on_failure) {
+    std::exception_ptr failure;
     try {
         step();
         return;
     } catch (const utils::program_exit::exit_request&) {
         throw;
     } catch (...) {
-        information = exception_information(std::current_exception());
+        failure = std::current_exception();
     }
-    on_failure(information);
+    on_failure(failure);
 }
 
 int run_program(const program_description& program, int argc, const char* const* argv,
@@ -315,8 +322,9 @@ void clear_progress_line() {
 void name_pages_not_written(const std::vector<std::exception_ptr>& failures,
                             std::string_view log_prefix) {
     for (const std::exception_ptr& failure : failures) {
-        const std::string information = exception_information(failure);
         utils::program_exit::update_error_status(errors::recoverable_internal_error);
+        if (!page_files::first_naming(failure)) continue;
+        const std::string information = exception_information(failure);
         if (inspection().logging_output)
             logging::add_to_log_file(std::string(log_prefix) + information);
         impure::put_line_err(
@@ -327,12 +335,17 @@ void name_pages_not_written(const std::vector<std::exception_ptr>& failures,
 }
 
 void check_folders_written() {
-    const std::string moved = utils::output::guarded_folders::moved_folder();
+    namespace guarded = utils::output::guarded_folders;
+    const std::string moved = guarded::moved_folder();
     if (moved.empty()) return;
-    const std::string line = utils::output::guarded_folders::moved_folder_message(moved) + ".";
+    utils::program_exit::update_error_status(errors::recoverable_internal_error);
+    // Named once in the run: the child may have met it, where it would
+    // have written.
+    const std::string message = guarded::moved_folder_message(moved);
+    if (!guarded::first_naming(message)) return;
+    const std::string line = message + ".";
     if (inspection().logging_output) logging::add_to_log_file(line);
     impure::put_line_err(line);
-    utils::program_exit::update_error_status(errors::recoverable_internal_error);
 }
 
 }  // namespace st::program_startup

@@ -79,6 +79,9 @@ std::string exception_information(std::exception_ptr failure);
 // `on_failure` with its information and is then forgotten.
 void guarded(const std::function<void()>& step,
              const std::function<void(const std::string&)>& on_failure);
+// As guarded, giving `on_failure` the failure itself.
+void guarded_failure(const std::function<void()>& step,
+                     const std::function<void(std::exception_ptr)>& on_failure);
 
 // The plain arguments.  When their number is not 1: with -version the
 // revision on standard output and the end of the program with the current
@@ -160,14 +163,16 @@ void clear_progress_line();
 // its name (utils::output::guarded_folders::moved_folder).  One that is not (moved
 // away or replaced meanwhile, so that what was written there is not where
 // the user looks) is named on standard error, and in the log with logging
-// on, and the status becomes 29.
+// on, unless the run named it already (the child, where it would have
+// written), and the status becomes 29.
 void check_folders_written();
 
 // The pages and folders of pages the run left out (st::page_files), each
 // named with the reason on standard error, after the line "A problem was
 // encountered generating html output. The output may be malformed or
 // incomplete.", whether the run logs or not, and in the log after
-// `log_prefix` when it does; the status becomes 29.
+// `log_prefix` when it does, unless the run named it already (this program
+// or the other, st::page_files::first_naming); the status becomes 29.
 void name_pages_not_written(const std::vector<std::exception_ptr>& failures,
                             std::string_view log_prefix);
 

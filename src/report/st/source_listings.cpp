@@ -16,6 +16,7 @@
 #include "st/inspection_configuration.hpp"
 #include "st/lister_utils.hpp"
 #include "st/output_paths.hpp"
+#include "st/page_files.hpp"
 #include "st/page_names.hpp"
 #include "st/page_paths.hpp"
 #include "utils/exceptions.hpp"
@@ -299,9 +300,14 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
             listings.folder_removed(folder);
         }
     };
-    // A listing that cannot reach its path is named with the reason and
-    // kept under no other name (`at`, where it was set aside, is removed),
-    // so that its folder may go as well.
+    // A listing that cannot reach its path is kept under no other name
+    // (`at`, where it was set aside, is removed), so that its folder may go
+    // as well; it is named with the reason, unless what keeps it out is a
+    // folder on its way that could not be made (`folders` names that).
+    const auto drop = [&](std::size_t i, const std::string& at) {
+        if (!at.empty()) (void)utils::output::guarded_folders::remove_entry(at);
+        clear_folders(moves[i].first);
+    };
     std::vector<std::string> reasons(moves.size());
     const auto refuse = [&](std::size_t i, const std::string& at) {
         try {
@@ -313,9 +319,12 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
         } catch (const utils::cannot_create_file&) {
             refused.push_back(std::current_exception());
         }
-        if (!at.empty()) (void)utils::output::guarded_folders::remove_entry(at);
-        clear_folders(moves[i].first);
+        drop(i, at);
     };
+    // The folders of the listings' paths, made through the page step: what
+    // keeps one from being made (a file at list/a for the folder list/a/b)
+    // is named once, and every listing below it is left out with it.
+    st::page_files::pages_not_written folders;
 
     // Each listing is first set aside under a name that is no listing's
     // (which all end in ".txt") and lies on the way to none, so that no
@@ -363,7 +372,13 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
         for (const std::size_t i : pending) {
             const std::string& target = targets[i];
             try {
-                utils::files::make_directory_if_nonexistent(target.substr(0, target.rfind('/')));
+                if (!st::page_files::page_folder(target.substr(0, target.rfind('/')), &folders)) {
+                    for (std::exception_ptr& failure : folders.take())
+                        refused.push_back(std::move(failure));
+                    drop(i, aside[i]);
+                    changed = true;
+                    continue;
+                }
                 if (utils::output::guarded_folders::rename_entry(aside[i], target) == 0) {
                     clear_folders(moves[i].first);
                     changed = true;

@@ -49,7 +49,10 @@ void lister_one_file(utils::spellings::spelling file_name,
 // (something the run did not make is there, or on the way) is removed, and
 // the others are placed all the same; each such listing gives a
 // UTILS.CANNOT_CREATE_FILE that names its path and the reason, returned in
-// the order they are refused.
+// the order they are refused, except where a folder of its path cannot be
+// made: the entry in the way of that folder (a file at list/a for list/a/b)
+// gives the failure, once for every listing below it
+// (st::page_files::page_folder).
 std::vector<std::exception_ptr> move_listings_to_their_paths(
     st::page_paths::listing_paths& listings);
 

@@ -18,14 +18,6 @@ namespace {
 
 using utils::exceptions::system_reason;
 
-std::string errno_message(std::string_view name, int error) {
-    std::string text(name);
-    text += ":Errno ";
-    text += std::to_string(error);
-    text += system_reason(error);
-    return text;
-}
-
 std::string with(std::string_view name, std::string_view what) {
     std::string text(name);
     text += what;
@@ -140,7 +132,11 @@ opened_file open_at(const place& p, const std::string& path, opening how) {
         }
         // A link, or the regular file of an earlier run: removed, so that a
         // new file is made rather than one rewritten in place.
-        if (::unlinkat(p.folder(), p.leaf(), 0) == 0 || errno == ENOENT) continue;
+        if (::unlinkat(p.folder(), p.leaf(), 0) == 0) {
+            p.gone();
+            continue;
+        }
+        if (errno == ENOENT) continue;
         if (S_ISREG(st.st_mode) && (errno == EACCES || errno == EPERM)) {
             const int fd = rewrite_in_place(p);
             return {fd, fd != -1};
@@ -153,6 +149,14 @@ opened_file open_at(const place& p, const std::string& path, opening how) {
 
 }  // namespace
 
+std::string errno_message(std::string_view name, int error) {
+    std::string text(name);
+    text += ":Errno ";
+    text += std::to_string(error);
+    text += system_reason(error);
+    return text;
+}
+
 opened_file open_for_writing(std::string_view name, opening how) {
     const std::string path(name);
     if (path.find('\0') != std::string::npos) {
@@ -162,6 +166,10 @@ opened_file open_for_writing(std::string_view name, opening how) {
     opened_file opened;
     guarded_folders::at_place(path, [&](const place& p) {
         opened = open_at(p, path, how);
+        // The file made shows that its folder is the one the run wrote
+        // into.
+        struct stat st {};
+        if (opened.made && ::fstat(opened.fd, &st) == 0) p.made(st);
         return opened.fd;
     });
     return opened;

@@ -114,6 +114,11 @@ private:
 // A file created without a name.
 using unopened_file = file;
 
+// The text of the system's failure at `name`: the name, ":Errno", the error
+// number and the reason ("a.txt:Errno 13: Permission denied"), as create
+// raises it.
+std::string errno_message(std::string_view name, int error);
+
 // Opens `name` for writing, REPLACE (a new file in place of what was there,
 // see above) or NEW_ONLY (fail when anything is at the name).  Raises
 // UTILS.CANNOT_CREATE_FILE with the name, ":Errno", the error number and

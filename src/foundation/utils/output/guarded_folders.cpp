@@ -27,9 +27,6 @@ struct folder_handle {
 
 namespace {
 
-using utils::exceptions::system_reason;
-using handle_ptr = std::shared_ptr<folder_handle>;
-
 // The device and inode number of an entry: what it is, wherever its name.
 struct identity {
     unsigned long long device = 0;
@@ -41,6 +38,8 @@ identity identity_of(const struct stat& st) {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
+}  // namespace
+
 // A folder below a guarded one that the run reached, by its way below it.
 struct reached_folder {
     // The folder first reached there, then any the run made there anew
@@ -49,7 +48,19 @@ struct reached_folder {
     // Whether a name the run wrote, made or removed was reached through
     // it: such a folder is looked for at its name at the end.
     bool written = false;
+    // The entry the run made in it last, by its name there, and what it
+    // was then (see place::made); no name while none is known.  The
+    // device and inode number of a folder tell it from another only while
+    // it exists: once it is removed, a folder made at its name may take
+    // the same, but not the entries the run made in it.
+    std::string made;
+    identity made_is;
 };
+
+namespace {
+
+using utils::exceptions::system_reason;
+using handle_ptr = std::shared_ptr<folder_handle>;
 
 using reached_map = std::map<std::string, reached_folder, std::less<>>;
 
@@ -166,9 +177,18 @@ struct handed_reach {
 struct handed_state {
     std::vector<handed_folder> folders;
     std::vector<handed_reach> reached;
-    // The file this process hands back what it reached in, or -1.
+    // What the process that started this one named of what it left out.
+    std::vector<std::string> named;
+    // The file this process hands back what it reached and named in, or
+    // -1.
     int record = -1;
 };
+
+// The account of what this run named (first_naming), by the texts named.
+std::vector<std::string>& named_failures() {
+    static auto& named = *new std::vector<std::string>();
+    return named;
+}
 
 // Reads the numbers and names of a handed text: each number ends with ':'.
 class handed_text {
@@ -200,42 +220,67 @@ private:
 };
 
 // The folders reached below the guarded folders (only those written into
-// when `written_only`), as a text: each as "<length>:<folder><length>:
-// <way><0 or 1: written>:<count>:" then "<device>:<inode>:" for each
-// folder seen there.
+// when `written_only`), then what the run named, as a text: the count of
+// the folders, then each as "<length>:<folder><length>:<way><0 or 1:
+// written>:<count>:" and "<device>:<inode>:" for each folder seen there,
+// then "<length>:<name><device>:<inode>:" for the entry made there last
+// (an empty name when none is known); then each text named as
+// "<length>:<text>".
 std::string record_text(bool written_only) {
-    std::string text;
-    const auto number = [&text](unsigned long long n) {
+    std::string folders;
+    unsigned long long count = 0;
+    const auto number = [](std::string& text, unsigned long long n) {
         text += std::to_string(n);
         text += ':';
     };
     for (const guarded& g : guarded_folders())
         for (const auto& [way, r] : g.reached) {
             if (written_only && !r.written) continue;
-            number(g.folder.size());
-            text += g.folder;
-            number(way.size());
-            text += way;
-            number(r.written ? 1 : 0);
-            number(r.seen.size());
+            ++count;
+            number(folders, g.folder.size());
+            folders += g.folder;
+            number(folders, way.size());
+            folders += way;
+            number(folders, r.written ? 1 : 0);
+            number(folders, r.seen.size());
             for (const identity& id : r.seen) {
-                number(id.device);
-                number(id.inode);
+                number(folders, id.device);
+                number(folders, id.inode);
             }
+            number(folders, r.made.size());
+            folders += r.made;
+            number(folders, r.made_is.device);
+            number(folders, r.made_is.inode);
         }
+    std::string text;
+    number(text, count);
+    text += folders;
+    for (const std::string& named : named_failures()) {
+        number(text, named.size());
+        text += named;
+    }
     return text;
 }
 
-std::vector<handed_reach> parsed_record(std::string_view text) {
-    std::vector<handed_reach> entries;
+// What a record text holds: the folders (as far as they are whole) and
+// the texts named.
+struct parsed {
+    std::vector<handed_reach> reached;
+    std::vector<std::string> named;
+};
+
+parsed parsed_record(std::string_view text) {
+    parsed record;
     handed_text in(text);
-    while (!in.at_end()) {
+    unsigned long long folders = 0;
+    if (!in.number(folders)) return record;
+    for (unsigned long long k = 0; k < folders; ++k) {
         handed_reach e;
         unsigned long long written = 0;
         unsigned long long count = 0;
         if (!in.name(e.folder) || !in.name(e.way) || !in.number(written) || !in.number(count) ||
             count > text.size())
-            break;
+            return record;
         e.what.written = written != 0;
         bool whole = true;
         for (unsigned long long i = 0; whole && i < count; ++i) {
@@ -243,10 +288,17 @@ std::vector<handed_reach> parsed_record(std::string_view text) {
             whole = in.number(id.device) && in.number(id.inode);
             e.what.seen.push_back(id);
         }
-        if (!whole) break;
-        entries.push_back(std::move(e));
+        if (!whole || !in.name(e.what.made) || !in.number(e.what.made_is.device) ||
+            !in.number(e.what.made_is.inode))
+            return record;
+        record.reached.push_back(std::move(e));
     }
-    return entries;
+    while (!in.at_end()) {
+        std::string named;
+        if (!in.name(named)) break;
+        record.named.push_back(std::move(named));
+    }
+    return record;
 }
 
 // The whole contents of the file open as `fd`.
@@ -276,7 +328,9 @@ void put_record(int fd, std::string_view text) {
 }
 
 // Adds what was reached below the guarded folder elsewhere (the parent's
-// run, or the child's) to what this run reached there.
+// run, or the child's) to what this run reached there.  The entry made
+// there last is the other process's: the child began from the parent's,
+// and the parent hands its child what it made before the child started.
 void merge_reached(guarded& g, const handed_reach& e) {
     reached_folder& r = g.reached[e.way];
     for (const identity& id : e.what.seen)
@@ -284,6 +338,25 @@ void merge_reached(guarded& g, const handed_reach& e) {
     if (e.what.written) {
         r.written = true;
         g.written = true;
+    }
+    r.made = e.what.made;
+    r.made_is = e.what.made_is;
+}
+
+// Adds a text named elsewhere (the parent's run, or the child's) to what
+// this run named.
+void merge_named(const std::string& text) {
+    std::vector<std::string>& named = named_failures();
+    if (std::find(named.begin(), named.end(), text) == named.end()) named.push_back(text);
+}
+
+handed_state& handed();
+
+// In a child process, what it reached and wrote into and what it named,
+// put into the file its parent reads them back from.
+void hand_back() {
+    if (const int record = handed().record; record != -1) {
+        if (::ftruncate(record, 0) == 0) put_record(record, record_text(true));
     }
 }
 
@@ -336,7 +409,9 @@ handed_state& handed() {
             S_ISREG(st.st_mode)) {
             ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
             state.record = static_cast<int>(fd);
-            state.reached = parsed_record(contents_of(state.record));
+            parsed record = parsed_record(contents_of(state.record));
+            state.reached = std::move(record.reached);
+            state.named = std::move(record.named);
         }
     }
     return state;
@@ -381,6 +456,10 @@ struct kept_folder {
     // Whether the folder is noted as one written into (see place).
     bool written = false;
     std::uint64_t used = 0;
+    // What the run knows of the folder, once a place looked it up: the
+    // record stays while the handle is kept (both go when the run moves or
+    // removes the folder).
+    reached_folder* record = nullptr;
 };
 constexpr std::size_t kept_count = 16;
 
@@ -392,6 +471,13 @@ std::vector<kept_folder>& kept_folders() {
 std::uint64_t next_use() {
     static std::uint64_t clock = 0;
     return ++clock;
+}
+
+// Whether the run keeps or holds a handle on the folder `id` at `name`:
+// while it does, no other folder can take its number.
+bool pinned(std::string_view name, const identity& id) {
+    return std::any_of(kept_folders().begin(), kept_folders().end(),
+                       [&](const kept_folder& k) { return k.name == name && k.id == id; });
 }
 
 kept_folder* kept_named(std::string_view name, bool held_only) {
@@ -419,7 +505,7 @@ kept_folder& keep(std::string name, handle_ptr handle, const identity& id) {
     kept_folder& slot = same != nullptr      ? *same
                         : count < kept_count ? kept.emplace_back()
                                              : *least_used;
-    slot = {std::move(name), std::move(handle), id, false, false, next_use()};
+    slot = {std::move(name), std::move(handle), id, false, false, next_use(), nullptr};
     return slot;
 }
 
@@ -485,13 +571,24 @@ reached_map taken_at_or_below(reached_map& reached, const std::string& way) {
     return taken;
 }
 
-// Notes the folder reached at `way` below g by its name: the first one
-// reached there is noted; any other is refused, unless the run made it
-// there itself (make_folder).
-void note_reached(guarded& g, std::string_view way, const identity& id) {
+// Whether the folder open as `fd` holds the entry the run made in it last
+// (none known: it holds what is known).
+bool holds_made(const reached_folder& r, int fd) {
+    if (r.made.empty()) return true;
+    struct stat st {};
+    return ::fstatat(fd, r.made.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           identity_of(st) == r.made_is;
+}
+
+// Notes the folder reached at `way` below g by its name, open as `fd`: the
+// first one reached there is noted; any other is refused, unless the run
+// made it there itself (make_folder), and so is one that no longer holds
+// the entry the run made there last (another folder that took the device
+// and inode number of the one removed).
+void note_reached(guarded& g, std::string_view way, const identity& id, int fd) {
     auto at = g.reached.find(way);
     if (at == g.reached.end()) {
-        g.reached.emplace(std::string(way), reached_folder{{id}, false});
+        g.reached.emplace(std::string(way), reached_folder{{id}, false, {}, {}});
         return;
     }
     std::vector<identity>& seen = at->second.seen;
@@ -499,7 +596,7 @@ void note_reached(guarded& g, std::string_view way, const identity& id) {
         seen.push_back(id);
         return;
     }
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
+    if (std::find(seen.begin(), seen.end(), id) != seen.end() && holds_made(at->second, fd)) return;
     const std::string name = name_of(g, way);
     refuse_place(name, moved_folder_message(name).substr(name.size()));
 }
@@ -577,7 +674,7 @@ walked walk(guarded& g, const std::string& way, bool writing) {
         auto handle = std::make_shared<folder_handle>(fd);
         struct stat st {};
         if (::fstat(fd, &st) != 0) return {-1, nullptr, errno, false, nullptr};
-        note_reached(g, below, identity_of(st));
+        note_reached(g, below, identity_of(st), fd);
         kept_folder& k = keep(name_of(g, below), handle, identity_of(st));
         if (writing) w.entry = &k;
         w.handle = std::move(handle);
@@ -617,15 +714,6 @@ std::string kind_found(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return "a regular file";
     if (S_ISFIFO(st.st_mode)) return "a named pipe";
     return "a special file";
-}
-
-// The identity of what is at the place now (never a link followed).
-bool identity_at(const place& p, identity& id) {
-    struct stat st {};
-    if (p.error() != 0 || ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    id = identity_of(st);
-    return true;
 }
 
 bool identity_of_handle(int fd, identity& id) {
@@ -679,6 +767,12 @@ void forget_folder(std::string_view name) {
         return;
     }
     (void)taken_at_or_below(g->reached, way);
+    // Nor does it show its folder any more.
+    const std::size_t slash = way.rfind('/');
+    if (slash == std::string::npos) return;
+    if (const auto above = g->reached.find(std::string_view(way).substr(0, slash));
+        above != g->reached.end() && above->second.made == std::string_view(way).substr(slash + 1))
+        above->second.made.clear();
 }
 
 place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
@@ -716,15 +810,27 @@ place::place(std::string_view name) : folder_(AT_FDCWD), leaf_(name) {
     // The guarded folder's own handle stays its own.
     if (w.entry == nullptr) return;
     kept_ = w.from_earlier;
+    if (w.entry->record == nullptr) w.entry->record = &g->reached[way];
+    record_ = w.entry->record;
     // The folder reached is looked for at its name again at the end (see
     // moved_folder).
     if (!w.entry->written) {
-        g->reached[way].written = true;
+        record_->written = true;
         w.entry->written = true;
     }
 }
 
 place::~place() = default;
+
+void place::made(const struct stat& what) const {
+    if (record_ == nullptr || leaf_ == ".") return;
+    record_->made = leaf_;
+    record_->made_is = identity_of(what);
+}
+
+void place::gone() const {
+    if (record_ != nullptr && record_->made == leaf_) record_->made.clear();
+}
 
 reached reach(std::string_view name) {
     reached r;
@@ -842,9 +948,9 @@ int hold_folder(std::string_view name) {
     auto handle = std::make_shared<folder_handle>(fd);
     identity id;
     if (!identity_of_handle(fd, id)) return -1;
-    note_reached(*g, way, id);
+    note_reached(*g, way, id, fd);
     drop_kept(whole, false);
-    kept_folders().push_back({whole, std::move(handle), id, true, false, next_use()});
+    kept_folders().push_back({whole, std::move(handle), id, true, false, next_use(), nullptr});
     return fd;
 }
 
@@ -900,15 +1006,22 @@ void guard_folder(std::string_view folder, bool itself_too) {
             g = &each;
         }
     if (g == nullptr) {
-        // A folder kept below it is reached from its own handle from now.
+        // A folder kept below it is reached from its own handle from now,
+        // and one held is known by this folder's record.
         drop_kept(f, false);
+        for (kept_folder& k : kept_folders()) k.record = nullptr;
         folders.push_back({});
         g = &folders.back();
         g->folder = std::move(f);
         g->itself_too = itself_too;
-        // What the process that started this one reached below it.
-        for (const handed_reach& e : handed().reached)
-            if (e.folder == g->folder) merge_reached(*g, {e.folder, e.way, {e.what.seen, false}});
+        // What the process that started this one reached below it; this
+        // process looks for none of it at the end unless it writes there.
+        for (const handed_reach& e : handed().reached) {
+            if (e.folder != g->folder) continue;
+            handed_reach taken = e;
+            taken.what.written = false;
+            merge_reached(*g, taken);
+        }
     }
     if (g->fd != -1) return;
     // The handle the process that started this one holds on the folder of
@@ -954,6 +1067,7 @@ void reset_guarded_folders() {
     for (guarded& g : guarded_folders())
         if (g.fd != -1) ::close(g.fd);
     guarded_folders().clear();
+    named_failures().clear();
 }
 
 void check_way(std::string_view name, bool with_last) {
@@ -974,8 +1088,12 @@ void check_way(std::string_view name, bool with_last) {
 }
 
 int make_folder(std::string_view name) {
-    const int result =
-        act_at_place(name, [](const place& p) { return ::mkdirat(p.folder(), p.leaf(), 0777); });
+    const int result = act_at_place(name, [](const place& p) {
+        const int made = ::mkdirat(p.folder(), p.leaf(), 0777);
+        struct stat st {};
+        if (made == 0 && ::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0) p.made(st);
+        return made;
+    });
     const int error = errno;
     if (result != 0 && error != EEXIST) return result;
     // Where the run reached a folder before, the one at the name now (made
@@ -1012,7 +1130,11 @@ int make_folder(std::string_view name) {
 }
 
 int remove_entry(std::string_view name) {
-    return act_at_place(name, [](const place& p) { return ::unlinkat(p.folder(), p.leaf(), 0); });
+    return act_at_place(name, [](const place& p) {
+        const int removed = ::unlinkat(p.folder(), p.leaf(), 0);
+        if (removed == 0) p.gone();
+        return removed;
+    });
 }
 
 int remove_folder(std::string_view name) {
@@ -1026,6 +1148,7 @@ int remove_folder(std::string_view name) {
         }
         result = ::unlinkat(at.folder(), at.leaf(), AT_REMOVEDIR);
         error = errno;
+        if (result == 0) at.gone();
     } catch (const utils::exceptions::exception&) {
         // A link on the way: nothing is removed through it.
         errno = ENOTDIR;
@@ -1052,7 +1175,15 @@ int rename_entry(std::string_view old_name, std::string_view new_name, bool repl
                          : ::renameat2(from.folder(), from.leaf(), to.folder(), to.leaf(),
                                        RENAME_NOREPLACE);
         error = errno;
-        if (result == 0) known = identity_at(to, now);
+        if (result == 0) {
+            from.gone();
+            struct stat st {};
+            known = ::fstatat(to.folder(), to.leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (known) {
+                now = identity_of(st);
+                to.made(st);
+            }
+        }
     }
     if (result != 0) {
         // Nothing moved: every folder stays looked for where it is.
@@ -1089,8 +1220,10 @@ int rename_entry(std::string_view old_name, std::string_view new_name, bool repl
     std::erase_if(kept_folders(),
                   [&](const kept_folder& k) { return !k.held && at_or_below(k.name, old_whole); });
     for (kept_folder& k : kept_folders())
-        if (k.held && at_or_below(k.name, old_whole))
+        if (k.held && at_or_below(k.name, old_whole)) {
             k.name = new_whole + k.name.substr(old_whole.size());
+            k.record = nullptr;
+        }
     errno = error;
     return result;
 }
@@ -1102,8 +1235,9 @@ void remove_if_same(std::string_view name, unsigned long long device,
             struct stat st {};
             if (::fstatat(p.folder(), p.leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
             if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == device &&
-                static_cast<unsigned long long>(st.st_ino) == inode)
-                ::unlinkat(p.folder(), p.leaf(), 0);
+                static_cast<unsigned long long>(st.st_ino) == inode &&
+                ::unlinkat(p.folder(), p.leaf(), 0) == 0)
+                p.gone();
             return 0;
         });
     } catch (...) {
@@ -1123,9 +1257,7 @@ std::string moved_folder_message(std::string_view folder) {
 
 std::string moved_folder() {
     // A child hands back what it reached, for the end of its parent's run.
-    if (const int record = handed().record; record != -1) {
-        if (::ftruncate(record, 0) == 0) put_record(record, record_text(true));
-    }
+    hand_back();
     for (guarded& g : guarded_folders()) {
         if (g.fd == -1 || !g.written) continue;
         // The guarded folder, looked at by its name as at its first opening.
@@ -1175,6 +1307,15 @@ std::string moved_folder() {
                         S_ISDIR(st.st_mode) &&
                         std::all_of(r.seen.begin(), r.seen.end(),
                                     [&](const identity& was) { return identity_of(st) == was; });
+                // And, unless a handle the run keeps on it pins its number,
+                // hold the entry the run made there last.
+                if (found && !r.made.empty() && !pinned(name_of(g, below), identity_of(st))) {
+                    const int fd = ::openat(way.back(), last.c_str(), way_flags);
+                    struct stat now {};
+                    found = fd != -1 && ::fstat(fd, &now) == 0 &&
+                            identity_of(now) == identity_of(st) && holds_made(r, fd);
+                    if (fd != -1) ::close(fd);
+                }
             }
             if (!found) {
                 moved = g.folder == "/" ? std::string() : g.folder;
@@ -1189,6 +1330,24 @@ std::string moved_folder() {
         if (!moved.empty()) return moved;
     }
     return {};
+}
+
+// ------------------------------------------------------------ named
+
+bool first_naming(std::string_view failure) {
+    // What the process that started this one named is named in this run.
+    static const bool handed_named = [] {
+        for (const std::string& text : handed().named) merge_named(text);
+        return true;
+    }();
+    (void)handed_named;
+    std::vector<std::string>& named = named_failures();
+    if (std::find(named.begin(), named.end(), failure) != named.end()) return false;
+    named.emplace_back(failure);
+    // A child hands it back at once: the process that started it names
+    // nothing of it again, however this one ends.
+    hand_back();
+    return true;
 }
 
 // ------------------------------------------------------------ held entries
@@ -1258,11 +1417,13 @@ folders_for_child::~folders_for_child() {
 
 void folders_for_child::take_back() {
     if (record_ == -1) return;
-    for (const handed_reach& e : parsed_record(contents_of(record_))) {
+    const parsed back = parsed_record(contents_of(record_));
+    for (const handed_reach& e : back.reached) {
         if (!e.what.written) continue;
         for (guarded& g : guarded_folders())
             if (g.folder == e.folder) merge_reached(g, e);
     }
+    for (const std::string& text : back.named) merge_named(text);
 }
 
 }  // namespace utils::output::guarded_folders

@@ -46,8 +46,8 @@ namespace utils::output::guarded_folders {
 // `reach`).  A folder that the process that started this one handed it
 // (see folders_for_child) under the same name is taken as it is.
 void guard_folder(std::string_view folder, bool itself_too = false);
-// No folder guarded any more, and none held (tests, and a run started
-// afresh in the same process).
+// No folder guarded any more, none held and nothing named (tests, and a
+// run started afresh in the same process).
 void reset_guarded_folders();
 // Raises UTILS.CANNOT_CREATE_FILE "<folder> is a symbolic link; nothing is
 // written through it" for the first link on the way from a guarded folder
@@ -58,6 +58,8 @@ void check_way(std::string_view name, bool with_last);
 
 // An open folder, closed once nothing holds it any more.
 struct folder_handle;
+// What the run knows of a folder it reached below a guarded one.
+struct reached_folder;
 
 // The place of a name that is written, made or removed: the opened folder
 // that holds it and the name of its last part there.  Below a guarded
@@ -67,7 +69,8 @@ struct folder_handle;
 // opened by its name that is not the one the run first reached there
 // ("<folder> is no longer the folder this run wrote into: ...", see
 // moved_folder_message), unless the run made it there anew itself (see
-// make_folder).  Elsewhere the name is taken as given (the current
+// make_folder); so is one that no longer holds the entry the run made in
+// it last (see place::made).  Elsewhere the name is taken as given (the current
 // directory's handle and the whole name).  A folder missing on the way
 // leaves `error()` set to the system's error number; every call made at
 // the place then fails with it.
@@ -85,12 +88,26 @@ public:
     // forget_held_folders), rather than one opened for this place.
     bool kept() const { return kept_; }
 
+    // The run made the entry at the place (created a file, made a folder,
+    // moved an entry there), which is `what` now.  Below a guarded folder
+    // the entry the run made last in a folder is what shows that the
+    // folder at its name is still the one the run wrote into: another
+    // folder made there may take the freed device and inode number of one
+    // removed, but it holds none of the entries the run made (see
+    // moved_folder).
+    void made(const struct stat& what) const;
+    // The run removed or moved away the entry at the place: it shows
+    // nothing of its folder any more.
+    void gone() const;
+
 private:
     int folder_;
     std::shared_ptr<folder_handle> handle_;
     std::string leaf_;
     int error_ = 0;
     bool kept_ = false;
+    // What the run knows of the folder, below a guarded one.
+    reached_folder* record_ = nullptr;
 };
 
 // Where a name is looked at or read from: for a guarded folder, its handle
@@ -158,14 +175,25 @@ void forget_folder(std::string_view name);
 // those its child process handed back included), looked at once more by
 // their names, from the guarded folders' handles: the name of the first,
 // outermost first, that no longer leads to the folder the run reached
-// there (moved away, or another put in its place), so that a run cannot
-// end well with its output somewhere the user does not look; empty when
-// each is where it was.  In a child process, what it reached is handed
-// back to the process that started it first.
+// there (moved away, or another put in its place), or whose folder there
+// no longer holds the entry the run made in it last (another folder that
+// took the device and inode number of the one removed), so that a run
+// cannot end well with its output somewhere the user does not look; empty
+// when each is where it was.  In a child process, what it reached is
+// handed back to the process that started it first.
 std::string moved_folder();
 // The text that says so: "<folder> is no longer the folder this run wrote
 // into: it was moved or replaced while the run went on".
 std::string moved_folder_message(std::string_view folder);
+
+// The account of what the run left out and named (a page, a folder of
+// pages, an output folder, a folder moved away), shared by this process
+// and the child it starts (folders_for_child): the child is handed what
+// was named before it started, and hands back what it named.  Whether
+// `failure` (the text that names the entry in the way and gives the
+// reason) is named for the first time in the run; from now on it counts
+// as named.
+bool first_naming(std::string_view failure);
 
 // Acts on the place of `name` (0 or the act's result on success, -1 with
 // errno set on failure).  When the act fails through a kept handle, that

@@ -18,6 +18,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -28,6 +29,7 @@
 
 #include "compat/directories.hpp"
 #include "support/directory_tree.hpp"
+#include "support/same_number_folder.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/files/operations.hpp"
 #include "utils/files/processes.hpp"
@@ -652,9 +654,11 @@ TEST_F(OutputFiles, BelowAGuardedFolderNothingIsReadThroughALinkOnTheWay) {
 }
 
 // The run keeps only the last few folders it wrote into open.  A folder
-// whose handle went and that the owner has meanwhile moved away and
-// replaced is compared with the one first reached there before anything
-// is written or read in it: the next page for it is refused with the
+// whose handle went and that the owner has meanwhile replaced (moved it
+// away and made another at its name, or removed it and made another that
+// took its device and inode number, which the file system hands out
+// again) is compared with the one first reached there before anything is
+// written or read in it: the next page for it is refused with the
 // folder's name, not written into the other folder, and so is a look into
 // it; the end of the run names it too.
 TEST_F(OutputFiles, AFolderReachedAgainMustBeTheOneFirstReachedThere) {
@@ -662,40 +666,135 @@ TEST_F(OutputFiles, AFolderReachedAgainMustBeTheOneFirstReachedThere) {
     const fs::path msgs = scratch_.path() / "msgs";
     const std::string m = msgs.string();
     const std::string pk = m + "/html/pk0";
-    fs::create_directories(msgs / "html");
-    guarded::reset_guarded_folders();
-    guarded::guard_folder(m);
-    // Many more folders written into than are kept open, the first first.
-    for (int i = 0; i <= 40; ++i) {
-        const std::string folder = m + "/html/pk" + std::to_string(i);
-        uf::make_directory_if_nonexistent(folder);
-        utils::output::whole::write_file(folder + "/a.html", "a");
+    struct replacement {
+        const char* what;
+        std::function<bool()> replace;
+    };
+    const std::vector<replacement> replacements = {
+        {"moved away, another made at its name",
+         [&] {
+             fs::rename(pk, pk + ".old");
+             fs::create_directory(pk);
+             return true;
+         }},
+        {"removed, another of its number made",
+         [&] { return test_support::replace_with_folder_of_the_same_number(pk); }},
+    };
+    for (const replacement& how : replacements) {
+        SCOPED_TRACE(how.what);
+        // Another process may take the freed number first: a few tries.
+        bool replaced = false;
+        for (int attempt = 1; attempt <= 3 && !replaced; ++attempt) {
+            fs::remove_all(msgs);
+            fs::create_directories(msgs / "html");
+            guarded::reset_guarded_folders();
+            guarded::guard_folder(m);
+            // Many more folders written into than are kept open, the first
+            // first.
+            for (int i = 0; i <= 40; ++i) {
+                const std::string folder = m + "/html/pk" + std::to_string(i);
+                uf::make_directory_if_nonexistent(folder);
+                utils::output::whole::write_file(folder + "/a.html", "a");
+            }
+            EXPECT_EQ(guarded::moved_folder(), "");
+            replaced = how.replace();
+        }
+        if (!replaced) {
+            guarded::reset_guarded_folders();
+            GTEST_SKIP() << "this file system gave no folder the number of the one removed";
+        }
+        std::string moved = " ";
+        moved += guarded::moved_folder_message(pk);
+        struct row {
+            const char* what;
+            std::function<void()> act;
+        };
+        const std::vector<row> rows = {
+            {"a page written", [&] { utils::output::whole::write_file(pk + "/b.html", "b"); }},
+            {"a page looked for", [&] { (void)uf::file_exists(pk + "/a.html"); }},
+            {"a page read", [&] { (void)utils::input::whole::read_file(pk + "/a.html"); }},
+        };
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            try {
+                r.act();
+                ADD_FAILURE() << "reached the folder put in its place";
+            } catch (const utils::cannot_create_file& e) {
+                EXPECT_EQ(e.message(), moved);
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(pk));
+        EXPECT_EQ(guarded::moved_folder(), pk);
+        guarded::reset_guarded_folders();
     }
-    EXPECT_EQ(guarded::moved_folder(), "");
-    fs::rename(pk, pk + ".old");
-    fs::create_directory(pk);
-    const std::string moved = " " + guarded::moved_folder_message(pk);
+}
+
+// What the run itself removes, moves away or writes anew in a folder
+// whose handle went (a page written again, a file removed or moved to
+// another folder, a folder or a tree removed) leaves the folder the one
+// the run wrote into: reached again by its name, it takes the next page,
+// and the end of the run names nothing.
+TEST_F(OutputFiles, WhatTheRunChangesInItsOwnFolderLeavesItsOwn) {
+    namespace uf = utils::files;
+    const fs::path msgs = scratch_.path() / "msgs";
+    const std::string m = msgs.string();
+    const std::string pk = m + "/html/pk0";
     struct row {
         const char* what;
-        std::function<void()> act;
+        std::function<void()> change;  // the run's own, in pk
     };
     const std::vector<row> rows = {
-        {"a page written", [&] { utils::output::whole::write_file(pk + "/b.html", "b"); }},
-        {"a page looked for", [&] { (void)uf::file_exists(pk + "/a.html"); }},
-        {"a page read", [&] { (void)utils::input::whole::read_file(pk + "/a.html"); }},
+        {"a page written again", [&] { utils::output::whole::write_file(pk + "/a.html", "A"); }},
+        {"a page removed", [&] { uf::delete_file(pk + "/a.html"); }},
+        {"a page moved to another folder",
+         [&] { uf::rename(pk + "/a.html", m + "/html/pk1/moved.html", false); }},
+        {"a page moved within it", [&] { uf::rename(pk + "/a.html", pk + "/b.html", false); }},
+        {"a folder made and removed",
+         [&] {
+             uf::make_directory_if_nonexistent(pk + "/sub");
+             ASSERT_EQ(guarded::remove_folder(pk + "/sub"), 0);
+         }},
+        {"a tree made and removed",
+         [&] {
+             uf::make_directory_if_nonexistent(pk + "/tree/below");
+             utils::output::whole::write_file(pk + "/tree/below/c.html", "c");
+             uf::delete_tree(pk + "/tree");
+         }},
+        {"a file that could not be finished",
+         [&] {
+             try {
+                 ofiles::file f(pk + "/unfinished.html");
+                 throw std::runtime_error("a failure while it is written");
+             } catch (const std::runtime_error&) {
+             }
+             ASSERT_FALSE(fs::exists(pk + "/unfinished.html"));
+         }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        try {
-            r.act();
-            ADD_FAILURE() << "reached the folder put in its place";
-        } catch (const utils::cannot_create_file& e) {
-            EXPECT_EQ(e.message(), moved);
+        fs::remove_all(msgs);
+        fs::create_directories(msgs / "html");
+        guarded::reset_guarded_folders();
+        guarded::guard_folder(m);
+        for (int i = 0; i <= 40; ++i) {
+            const std::string folder = m + "/html/pk" + std::to_string(i);
+            uf::make_directory_if_nonexistent(folder);
+            utils::output::whole::write_file(folder + "/a.html", "a");
         }
+        r.change();
+        // The others written into since: pk0's handle goes.
+        for (int i = 1; i <= 40; ++i)
+            utils::output::whole::write_file(m + "/html/pk" + std::to_string(i) + "/z.html", "z");
+        EXPECT_EQ(guarded::moved_folder(), "");
+        try {
+            utils::output::whole::write_file(pk + "/next.html", "next");
+        } catch (const utils::exceptions::exception& e) {
+            ADD_FAILURE() << e.name() << ":" << e.message();
+        }
+        EXPECT_EQ(read(pk + "/next.html"), "next");
+        EXPECT_EQ(guarded::moved_folder(), "");
+        guarded::reset_guarded_folders();
     }
-    EXPECT_TRUE(fs::is_empty(pk));
-    EXPECT_EQ(guarded::moved_folder(), pk);
-    guarded::reset_guarded_folders();
 }
 
 // A rename that fails moves nothing, and forgets nothing: the folder it
