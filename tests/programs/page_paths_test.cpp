@@ -5,11 +5,16 @@
 // annotation report links the same pages, the text listings are apart too,
 // and the next run gives every file the same pages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "st/page_paths.hpp"
 #include "support/directory_tree.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
@@ -927,12 +933,16 @@ protected:
     }
 
     // A fresh message directory and database for the inspection, the
-    // sources dated the same in every run.
-    void fresh(int partitions, int main_in, bool logging) const {
+    // sources dated the same in every run; the records take the attributes
+    // of `more` besides.
+    void fresh(int partitions, int main_in, bool logging,
+               const test_support::attribute_list& more = {}) const {
         fs::remove_all(messages());
         fs::remove_all(dir.path() / "db");
         const std::vector<source_group> groups = groups_of(partitions, main_in);
-        write_inspection(groups, partitions, {{"Logging_Output", logging ? "TRUE" : "FALSE"}});
+        test_support::attribute_list record = {{"Logging_Output", logging ? "TRUE" : "FALSE"}};
+        record.insert(record.end(), more.begin(), more.end());
+        write_inspection(groups, partitions, record);
         for (const source_group& g : groups)
             fs::last_write_time(g.file_name, fs::file_time_type(std::chrono::hours(24 * 365 * 50)));
     }
@@ -1005,7 +1015,23 @@ protected:
         return runs;
     }
 
-private:
+    // The lines of `text` that name `path` itself, not as the folder of
+    // something below it.
+    static std::vector<std::string> lines_naming(const std::string& text, const std::string& path) {
+        std::vector<std::string> lines;
+        std::size_t begin = 0;
+        for (std::size_t at = text.find(path); at != std::string::npos;
+             at = text.find(path, at + 1)) {
+            const std::size_t end = at + path.size();
+            if (end != text.size() && text[end] != ' ' && text[end] != ':' && text[end] != '\n')
+                continue;
+            begin = text.rfind('\n', at);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            lines.push_back(text.substr(begin, text.find('\n', at) - begin));
+        }
+        return lines;
+    }
+
     // What the run without an entry writes, run once for each position.
     const files& without(int partitions, int main_in, bool logging) {
         const auto key = std::make_tuple(partitions, main_in, logging);
@@ -1019,6 +1045,8 @@ private:
         }
         return without_.at(key);
     }
+
+private:
     std::map<std::tuple<int, int, bool>, files> without_;
 };
 
@@ -1084,6 +1112,98 @@ TEST_F(BlockedPages, APartitionsPage) {
     for (const char* page : {"html/Part3_dirlist.html", "html/Part3_sourcelist.html"})
         shapes.push_back({page, true, "Is a directory", logging = !logging, true, 3});
     EXPECT_EQ(expect_only_the_blocked_lost(shapes), 36);
+}
+
+// A write that fails for one file: com/acme/Main.java's source grown so
+// that its listing page and its text listing cross the file size limit the
+// run is started with (as `ulimit -f` sets it), with one message file and
+// three, logging off and on.  Each run ends with status 29, names each file
+// that crosses the limit once on standard error (and with logging on once
+// in the log) with the reason, fails no partition, leaves no part of those
+// files, and writes every other page, listing, overview and the database
+// (the inspection's figures among them) as the run without the limit,
+// byte for byte.  A page that a full disk takes nothing of (a device that
+// takes nothing at its name; only root may make one) ends the HTML step,
+// but the database is stored as without it, the inspection's count
+// included.
+TEST_F(BlockedPages, AWriteThatFailsForOneFile) {
+    constexpr rlim_t limit = 64 * 1024;
+    const auto grow_main = [&] {
+        const std::string main = source("com/acme/Main.java");
+        const fs::file_time_type dated = fs::last_write_time(main);
+        std::ofstream grown(main, std::ios::app);
+        for (int n = 1; n <= 3000; ++n) grown << "// line " << n << " of a long comment\n";
+        grown.close();
+        fs::last_write_time(main, dated);
+    };
+    int runs = 0;
+    for (const auto& [partitions, main_in] : {std::pair{0, 1}, std::pair{3, 2}}) {
+        for (const bool logging : {false, true}) {
+            SCOPED_TRACE(std::to_string(partitions) + " message files" +
+                         (logging ? ", logging" : ""));
+            fresh(partitions, main_in, logging);
+            grow_main();
+            run_trindle();
+            const files unlimited = written();
+            std::vector<std::string> crossing;
+            for (const auto& [name, text] : unlimited)
+                if (text.size() >= limit) crossing.push_back(name);
+            EXPECT_EQ(crossing, (std::vector<std::string>{"html/com/acme/Main.java.html",
+                                                          "list/com/acme/Main.java.txt"}));
+
+            fresh(partitions, main_in, logging);
+            grow_main();
+            ++runs;
+            const test_support::process_result r = test_support::run_program_with_file_size_limit(
+                trindle_program, {messages().string()}, limit);
+            EXPECT_EQ(r.status, 29) << r.err;
+            const std::string log = logging ? read(messages() / "Inspection.log") : std::string();
+            for (const std::string& name : crossing) {
+                const std::vector<std::string> said =
+                    lines_naming(r.err, (messages() / name).string());
+                ASSERT_EQ(said.size(), 1u) << name << "\n" << r.err;
+                EXPECT_TRUE(holds(said[0], "File too large")) << said[0];
+                EXPECT_EQ(lines_naming(log, (messages() / name).string()).size(), logging ? 1u : 0u)
+                    << name << "\n"
+                    << log;
+            }
+            EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+            EXPECT_FALSE(holds(r.err, "CONSTRAINT_ERROR")) << r.err;
+            files expected = unlimited;
+            for (const std::string& name : crossing) expected.erase(name);
+            EXPECT_EQ(test_support::changes(expected, written()), "");
+        }
+    }
+    for (const auto& [partitions, main_in, logging] :
+         {std::tuple{0, 1, false}, std::tuple{3, 2, true}}) {
+        SCOPED_TRACE(std::to_string(partitions) + " message files, a full disk" +
+                     (logging ? ", logging" : ""));
+        const files& expected_all = without(partitions, main_in, logging);
+        fresh(partitions, main_in, logging);
+        const fs::path page = messages() / "html/com/acme/Main.java-sum.html";
+        fs::create_directories(page.parent_path());
+        if (::mknod(page.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+            std::cout << "no device made: " << std::strerror(errno) << "\n";
+            continue;
+        }
+        ++runs;
+        const test_support::process_result r =
+            test_support::run_program(trindle_program, {messages().string()});
+        EXPECT_EQ(r.status, 29) << r.err;
+        const std::vector<std::string> said = lines_naming(r.err, page.string());
+        ASSERT_EQ(said.size(), 1u) << r.err;
+        EXPECT_TRUE(holds(said[0], "No space left on device")) << said[0];
+        EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+        files stored;
+        for (const auto& [name, text] : expected_all)
+            if (name.starts_with("DB/")) stored.emplace(name, text);
+        files found;
+        for (const auto& [name, text] : written())
+            if (name.starts_with("DB/")) found.emplace(name, text);
+        EXPECT_EQ(test_support::changes(stored, found), "");
+        EXPECT_EQ(fs::symlink_status(page).type(), fs::file_type::character);
+    }
+    EXPECT_GE(runs, 4);
 }
 
 // Names whose ':' or backslash another system reads as a device or a

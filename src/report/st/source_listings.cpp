@@ -24,6 +24,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/output/streams/storage.hpp"
@@ -458,7 +459,8 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     // Something the run did not make at the listing's name, or on its way
     // below the list folder, blocks this listing alone: it is kept, to be
     // written under the path decided for it with the run's other listings
-    // (move_listings_to_their_paths), which that may not block.
+    // (move_listings_to_their_paths), which that may not block.  A write
+    // that fails for this listing alone is the same to it.
     utils::output::streams::files::unopened_stream listing;
     bool created = false;
     try {
@@ -470,15 +472,26 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
         if (listings.path_of(identity_of(source_file_name)) == nullptr) throw;
     }
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
-    if (!created) {
-        utils::output::streams::storage::stream kept;
-        gen_one_text_listing(kept, language, info, source);
-        listings.not_written(identity_of(source_file_name), kept.contents());
-        return counts;
+    if (created) {
+        try {
+            gen_one_text_listing(listing, language, info, source);
+            utils::output::streams::files::close(listing);
+            listings.written(identity_of(source_file_name));
+            return counts;
+        } catch (const utils::output::files::write_failure& e) {
+            // The file that could not be finished is gone already; a full
+            // disk fails every listing after it as well.
+            if (e.disk_full() || listings.path_of(identity_of(source_file_name)) == nullptr) throw;
+            listing.empty_buffer();
+            try {
+                utils::output::files::close(listing.f);
+            } catch (const utils::exceptions::exception&) {
+            }
+        }
     }
-    gen_one_text_listing(listing, language, info, source);
-    utils::output::streams::files::close(listing);
-    listings.written(identity_of(source_file_name));
+    utils::output::streams::storage::stream kept;
+    gen_one_text_listing(kept, language, info, source);
+    listings.not_written(identity_of(source_file_name), kept.contents());
     return counts;
 }
 

@@ -68,7 +68,10 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
 // of the text.  A listing whose file or folder below the list folder
 // cannot be made there (something the run did not make is at its name or
 // on the way) is kept by `listings` instead, for
-// move_listings_to_their_paths.
+// move_listings_to_their_paths; so is one whose write fails for that
+// listing alone (too large for the run's file size limit, an I/O error:
+// utils::output::files::write_failure, not disk_full), which leaves no
+// part of it at its name.
 check_counts gen_text_listing(std::string_view source_file_name,
                               be::be_messages::message_input_output::messages_per_file& info,
                               st::page_paths::listing_paths& listings);
