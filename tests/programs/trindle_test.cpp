@@ -469,13 +469,13 @@ TEST_F(TrindleRun, AMalformedMessageFileAmongGoodOnes) {
 
 // The output directory cannot take the listings and the report (their
 // folders are taken by plain files): the log says why, the status is 29,
-// and the database keeps what it held.
+// and the database takes the inspection all the same, as it does without
+// them: what lies outside the two folders is written as without them.
 TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     test_support::inspection_description d = description();
     set(d, "Logging_Output", "TRUE");
     write(d);
     ASSERT_EQ(trindle({messages().string()}).status, 0);
-    const std::string before = read(inspections_file());
 
     fs::remove_all(messages());
     write(d);
@@ -483,15 +483,14 @@ TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     std::ofstream(messages() / "html") << "taken\n";
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
-    EXPECT_EQ(p.err,
-              "A problem was encountered generating html output. The output may be malformed or "
-              "incomplete.\n"
-              "Last partition failed. Database not updated\n");
+    EXPECT_EQ(p.err.find("Database not updated"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find((messages() / "list").string() + " already exists\n"), std::string::npos)
+        << p.err;
     const std::string log = read(messages() / "Inspection.log");
-    EXPECT_NE(log.find("Problem generating output: "), std::string::npos) << log;
     EXPECT_NE(log.find("Error generating output for partition 0 : "), std::string::npos) << log;
     EXPECT_NE(log.find((messages() / "list").string()), std::string::npos) << log;
-    EXPECT_EQ(read(inspections_file()), before);
+    EXPECT_NE(log.find((messages() / "html").string()), std::string::npos) << log;
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 2);
 }
 
 // Runs trindle with every file it writes limited to `bytes`.  Its output

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
@@ -136,6 +137,9 @@ bool page_folder(std::string_view folder, pages_not_written* not_written) {
 bool output_folder(std::string_view folder, pages_not_written* not_written) {
     try {
         utils::files::make_directory_if_nonexistent(folder);
+        // One the run may not enter or write into is as much in the way.
+        if (const std::exception_ptr refused = refused_folder(folder))
+            std::rethrow_exception(refused);
         return true;
     } catch (const utils::exceptions::exception&) {
         if (not_written == nullptr || !in_the_way(std::current_exception())) throw;

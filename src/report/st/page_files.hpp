@@ -79,9 +79,11 @@ private:
 // false at once.  Without `not_written` the failure is raised.
 bool page_folder(std::string_view folder, pages_not_written* not_written);
 
-// Makes the output folder `folder` (html/ or list/), when missing.  When it
-// cannot be made, its failure is raised, unless `not_written` is given:
-// then the failure is kept there for the step to raise at its end
+// Makes the output folder `folder` (html/ or list/), when missing; a folder
+// there that the run may not enter or write into is as much in the way as
+// a file there ("Permission denied").  When it cannot be made, its failure
+// is raised, unless `not_written` is given: then the failure is kept there
+// for the step to raise at its end
 // (pages_not_written::take_output_folder_failure), nothing below the folder
 // is written meanwhile, and false.
 bool output_folder(std::string_view folder, pages_not_written* not_written);
