@@ -426,7 +426,8 @@ TEST_F(OutputContainment, NoRunWritesThroughALinkItFinds) {
 }
 
 // With logging off, a failure gives its fixed line and then its reason: the
-// html step's line is followed by why the pages could not be written.
+// line of the listings' step, then of the html step, each followed by why
+// the listings or the pages could not be written.
 TEST_F(OutputContainment, WithLoggingOffTheReasonFollowsTheFixedLine) {
     write_message_directory(description());
     std::ofstream(messages() / "list") << "taken\n";
@@ -434,14 +435,15 @@ TEST_F(OutputContainment, WithLoggingOffTheReasonFollowsTheFixedLine) {
     const test_support::process_result p = run_at_most(trindle_program, {messages().string()});
     EXPECT_EQ(p.status, 29);
     const std::vector<std::string> err = lines_of(p.err);
-    ASSERT_EQ(err.size(), 5u) << p.err;
-    EXPECT_EQ(err[0], "Error generating output.");
+    ASSERT_EQ(err.size(), 4u) << p.err;
+    EXPECT_EQ(err[0],
+              "A problem was encountered generating html output. The output may be malformed or "
+              "incomplete.");
     EXPECT_NE(err[1].find((messages() / "list").string()), std::string::npos) << p.err;
     EXPECT_EQ(err[2],
               "A problem was encountered generating html output. The output may be malformed or "
               "incomplete.");
     EXPECT_NE(err[3].find((messages() / "html").string()), std::string::npos) << p.err;
-    EXPECT_EQ(err[4], "Last partition failed. Database not updated");
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 // annotation report links the same pages, the text listings are apart too,
 // and the next run gives every file the same pages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,7 +23,9 @@
 
 #include "st/page_paths.hpp"
 #include "support/directory_tree.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/message_directory.hpp"
+#include "support/other_user.hpp"
 #include "support/program_process.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_directory.hpp"
@@ -986,12 +993,16 @@ protected:
     }
 
     // A fresh message directory and database for the inspection, the
-    // sources dated the same in every run.
-    void fresh(int partitions, int main_in, bool logging) const {
+    // sources dated the same in every run; the records take the attributes
+    // of `more` besides.
+    void fresh(int partitions, int main_in, bool logging,
+               const test_support::attribute_list& more = {}) const {
         fs::remove_all(messages());
         fs::remove_all(dir.path() / "db");
         const std::vector<source_group> groups = groups_of(partitions, main_in);
-        write_inspection(groups, partitions, {{"Logging_Output", logging ? "TRUE" : "FALSE"}});
+        test_support::attribute_list record = {{"Logging_Output", logging ? "TRUE" : "FALSE"}};
+        record.insert(record.end(), more.begin(), more.end());
+        write_inspection(groups, partitions, record);
         for (const source_group& g : groups)
             fs::last_write_time(g.file_name, fs::file_time_type(std::chrono::hours(24 * 365 * 50)));
     }
@@ -1064,7 +1075,23 @@ protected:
         return runs;
     }
 
-private:
+    // The lines of `text` that name `path` itself, not as the folder of
+    // something below it.
+    static std::vector<std::string> lines_naming(const std::string& text, const std::string& path) {
+        std::vector<std::string> lines;
+        std::size_t begin = 0;
+        for (std::size_t at = text.find(path); at != std::string::npos;
+             at = text.find(path, at + 1)) {
+            const std::size_t end = at + path.size();
+            if (end != text.size() && text[end] != ' ' && text[end] != ':' && text[end] != '\n')
+                continue;
+            begin = text.rfind('\n', at);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            lines.push_back(text.substr(begin, text.find('\n', at) - begin));
+        }
+        return lines;
+    }
+
     // What the run without an entry writes, run once for each position.
     const files& without(int partitions, int main_in, bool logging) {
         const auto key = std::make_tuple(partitions, main_in, logging);
@@ -1078,6 +1105,8 @@ private:
         }
         return without_.at(key);
     }
+
+private:
     std::map<std::tuple<int, int, bool>, files> without_;
 };
 
@@ -1143,6 +1172,275 @@ TEST_F(BlockedPages, APartitionsPage) {
     for (const char* page : {"html/Part3_dirlist.html", "html/Part3_sourcelist.html"})
         shapes.push_back({page, true, "Is a directory", logging = !logging, true, 3});
     EXPECT_EQ(expect_only_the_blocked_lost(shapes), 36);
+}
+
+// A write that fails for one file: com/acme/Main.java's source grown so
+// that its listing page and its text listing cross the file size limit the
+// run is started with (as `ulimit -f` sets it), with one message file and
+// three, logging off and on.  Each run ends with status 29, names each file
+// that crosses the limit once on standard error (and with logging on once
+// in the log) with the reason, fails no partition, leaves no part of those
+// files, and writes every other page, listing, overview and the database
+// (the inspection's figures among them) as the run without the limit,
+// byte for byte.  A page that a full disk takes nothing of (a device that
+// takes nothing at its name; only root may make one) ends the HTML step,
+// but the database is stored as without it, the inspection's count
+// included.
+TEST_F(BlockedPages, AWriteThatFailsForOneFile) {
+    constexpr rlim_t limit = 64 * 1024;
+    const auto grow_main = [&] {
+        const std::string main = source("com/acme/Main.java");
+        const fs::file_time_type dated = fs::last_write_time(main);
+        std::ofstream grown(main, std::ios::app);
+        for (int n = 1; n <= 3000; ++n) grown << "// line " << n << " of a long comment\n";
+        grown.close();
+        fs::last_write_time(main, dated);
+    };
+    int runs = 0;
+    for (const auto& [partitions, main_in] : {std::pair{0, 1}, std::pair{3, 2}}) {
+        for (const bool logging : {false, true}) {
+            SCOPED_TRACE(std::to_string(partitions) + " message files" +
+                         (logging ? ", logging" : ""));
+            fresh(partitions, main_in, logging);
+            grow_main();
+            run_trindle();
+            const files unlimited = written();
+            std::vector<std::string> crossing;
+            for (const auto& [name, text] : unlimited)
+                if (text.size() >= limit) crossing.push_back(name);
+            EXPECT_EQ(crossing, (std::vector<std::string>{"html/com/acme/Main.java.html",
+                                                          "list/com/acme/Main.java.txt"}));
+
+            fresh(partitions, main_in, logging);
+            grow_main();
+            ++runs;
+            const test_support::process_result r = test_support::run_program_with_file_size_limit(
+                trindle_program, {messages().string()}, limit);
+            EXPECT_EQ(r.status, 29) << r.err;
+            const std::string log = logging ? read(messages() / "Inspection.log") : std::string();
+            for (const std::string& name : crossing) {
+                const std::vector<std::string> said =
+                    lines_naming(r.err, (messages() / name).string());
+                ASSERT_EQ(said.size(), 1u) << name << "\n" << r.err;
+                EXPECT_TRUE(holds(said[0], "File too large")) << said[0];
+                EXPECT_EQ(lines_naming(log, (messages() / name).string()).size(), logging ? 1u : 0u)
+                    << name << "\n"
+                    << log;
+            }
+            EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+            EXPECT_FALSE(holds(r.err, "CONSTRAINT_ERROR")) << r.err;
+            files expected = unlimited;
+            for (const std::string& name : crossing) expected.erase(name);
+            EXPECT_EQ(test_support::changes(expected, written()), "");
+        }
+    }
+    for (const auto& [partitions, main_in, logging] :
+         {std::tuple{0, 1, false}, std::tuple{3, 2, true}}) {
+        SCOPED_TRACE(std::to_string(partitions) + " message files, a full disk" +
+                     (logging ? ", logging" : ""));
+        const files& expected_all = without(partitions, main_in, logging);
+        fresh(partitions, main_in, logging);
+        const fs::path page = messages() / "html/com/acme/Main.java-sum.html";
+        fs::create_directories(page.parent_path());
+        if (::mknod(page.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+            std::cout << "no device made: " << std::strerror(errno) << "\n";
+            continue;
+        }
+        ++runs;
+        const test_support::process_result r =
+            test_support::run_program(trindle_program, {messages().string()});
+        EXPECT_EQ(r.status, 29) << r.err;
+        const std::vector<std::string> said = lines_naming(r.err, page.string());
+        ASSERT_EQ(said.size(), 1u) << r.err;
+        EXPECT_TRUE(holds(said[0], "No space left on device")) << said[0];
+        EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+        files stored;
+        for (const auto& [name, text] : expected_all)
+            if (name.starts_with("DB/")) stored.emplace(name, text);
+        files found;
+        for (const auto& [name, text] : written())
+            if (name.starts_with("DB/")) found.emplace(name, text);
+        EXPECT_EQ(test_support::changes(stored, found), "");
+        EXPECT_EQ(fs::symlink_status(page).type(), fs::file_type::character);
+    }
+    EXPECT_GE(runs, 4);
+}
+
+// Something the run did not make at html/ or list/ itself: a file, a link
+// to a file or to a folder elsewhere, or a folder the run may not enter,
+// with one message file and with three, logging off and on.  Where the
+// tests run as root, every run of the table is made by another user than
+// the one that made the entry (the only way a folder is one the run may
+// not enter); elsewhere the rows of such a folder are passed over.  Each
+// run ends with status 29, names the entry and the reason once on standard
+// error (and with logging on once in the log), fails no partition, and
+// writes the other folder and the database as the run without the entry,
+// byte for byte: the inspection is stored with its figures; nothing is
+// written at, below or through the entry, which is left as it was, and so
+// is what a link leads to.
+class BlockedOutputFolders : public BlockedPages {
+protected:
+    // What the user made at the folder's name.
+    enum class entry_kind { FILE, LINK_TO_FILE, LINK_TO_FOLDER, FOLDER_NOT_ENTERED };
+
+    void SetUp() override {
+        as_another_user_ = test_support::can_run_as_another_user();
+        if (!as_another_user_) return;
+        // The other user reaches the sources and the database's folder
+        // through the scratch directory, and runs the programs from where
+        // that user may reach them.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    }
+
+    // A fresh inspection whose message directory and database folder are
+    // the runner's.
+    void fresh_for_runner(int partitions, int main_in, bool logging) const {
+        test_support::attribute_list more;
+        if (as_another_user_)
+            more.emplace_back(
+                "Auditra_Env_Var_Spelling",
+                (test_support::reachable_programs(TRINDLE_BIN_DIR) / "data").string());
+        fresh(partitions, main_in, logging, more);
+        if (!as_another_user_) return;
+        fs::create_directories(dir.path() / "db");
+        test_support::give_to(messages(), test_support::unprivileged_user);
+        test_support::give_to(dir.path() / "db", test_support::unprivileged_user);
+    }
+
+    test_support::process_result run() const {
+        if (!as_another_user_)
+            return test_support::run_program(trindle_program, {messages().string()});
+        return test_support::run_program_as(
+            test_support::unprivileged_user, 022,
+            (test_support::reachable_programs(TRINDLE_BIN_DIR) / "trindle").string(),
+            {messages().string()});
+    }
+
+    // The files of the output folders (but `blocked`, which is passed over
+    // whatever it is) and of the database.
+    files written_beside(const std::string& blocked) const {
+        std::vector<fs::path> folders;
+        for (const char* top : {"html", "list"})
+            if (top != blocked && fs::is_directory(fs::symlink_status(messages() / top)))
+                folders.push_back(messages() / top);
+        files all = test_support::files_under(folders, messages());
+        for (const auto& [name, text] : test_support::tree_of(dir.path() / "db" / "DB"))
+            all.emplace("DB/" + name, text);
+        return all;
+    }
+
+    // The entry at `at` as it is, not followed: its kind and mode, and a
+    // file's contents, a link's target, a folder's entries.
+    static std::string described(const fs::path& at) {
+        const fs::file_status st = fs::symlink_status(at);
+        std::string image = std::to_string(static_cast<int>(st.type())) + " mode " +
+                            std::to_string(static_cast<int>(st.permissions()));
+        if (st.type() == fs::file_type::symlink) image += " to " + fs::read_symlink(at).string();
+        if (st.type() == fs::file_type::regular) image += ": " + read(at);
+        if (st.type() == fs::file_type::directory)
+            for (const auto& [name, text] : test_support::described_tree_of(at))
+                image += "\n" + name + " " + text;
+        return image;
+    }
+
+    bool as_another_user_ = false;
+};
+
+TEST_F(BlockedOutputFolders, CostOnlyWhatLiesBelowThem) {
+    const std::string users = "the user's\n";
+    const struct {
+        const char* label;
+        entry_kind kind;
+        const char* reason;
+    } kinds[] = {
+        {"a file", entry_kind::FILE, "already exists"},
+        {"a link to a file elsewhere", entry_kind::LINK_TO_FILE,
+         "is a symbolic link; nothing is written through it"},
+        {"a link to a folder elsewhere", entry_kind::LINK_TO_FOLDER,
+         "is a symbolic link; nothing is written through it"},
+        {"a folder the run may not enter", entry_kind::FOLDER_NOT_ENTERED, "Permission denied"},
+    };
+    const fs::path outside_file = dir.path() / "outside.txt";
+    const fs::path outside_folder = dir.path() / "outside";
+    std::map<std::tuple<int, int, bool>, files> without;
+    int runs = 0;
+    for (const char* top : {"html", "list"}) {
+        for (const auto& k : kinds) {
+            if (k.kind == entry_kind::FOLDER_NOT_ENTERED && !as_another_user_) continue;
+            for (const auto& [partitions, main_in] : {std::pair{0, 1}, std::pair{3, 2}}) {
+                for (const bool logging : {false, true}) {
+                    SCOPED_TRACE(std::string(top) + ": " + k.label + ", " +
+                                 std::to_string(partitions) + " message files" +
+                                 (logging ? ", logging" : ""));
+                    const auto key = std::make_tuple(partitions, main_in, logging);
+                    if (!without.contains(key)) {
+                        fresh_for_runner(partitions, main_in, logging);
+                        const test_support::process_result r = run();
+                        ASSERT_EQ(r.status, 0) << r.err;
+                        without[key] = written_beside("");
+                    }
+                    fresh_for_runner(partitions, main_in, logging);
+                    fs::remove_all(outside_file);
+                    fs::remove_all(outside_folder);
+                    std::ofstream(outside_file) << "outside\n";
+                    fs::create_directories(outside_folder);
+                    std::ofstream(outside_folder / "keep.txt") << users;
+                    const fs::path entry = messages() / top;
+                    switch (k.kind) {
+                        case entry_kind::FILE:
+                            std::ofstream(entry) << users;
+                            break;
+                        case entry_kind::LINK_TO_FILE:
+                            fs::create_symlink(outside_file, entry);
+                            break;
+                        case entry_kind::LINK_TO_FOLDER:
+                            fs::create_symlink(outside_folder, entry);
+                            break;
+                        case entry_kind::FOLDER_NOT_ENTERED:
+                            fs::create_directories(entry);
+                            std::ofstream(entry / "keep.txt") << users;
+                            fs::permissions(entry, fs::perms::none);
+                            break;
+                    }
+                    const std::string entry_before = described(entry);
+                    const auto outside_before =
+                        test_support::described_tree_of(dir.path(), {"msgs", "db"});
+                    ++runs;
+
+                    const test_support::process_result r = run();
+                    EXPECT_EQ(r.status, 29) << r.err;
+                    const std::string log =
+                        logging ? read(messages() / "Inspection.log") : std::string();
+                    const std::vector<std::string> said = lines_naming(r.err, entry.string());
+                    const std::vector<std::string> logged = lines_naming(log, entry.string());
+                    EXPECT_EQ(said.size(), 1u) << r.err;
+                    EXPECT_EQ(logged.size(), logging ? 1u : 0u) << log;
+                    for (const std::string& line : said) EXPECT_TRUE(holds(line, k.reason)) << line;
+                    for (const std::string& line : logged)
+                        EXPECT_TRUE(holds(line, k.reason)) << line;
+                    EXPECT_FALSE(holds(r.err, "Error generating output")) << r.err;
+                    EXPECT_FALSE(holds(r.err, "Last partition failed")) << r.err;
+                    EXPECT_FALSE(holds(r.err, "CONSTRAINT_ERROR")) << r.err;
+
+                    files expected;
+                    for (const auto& [name, text] : without.at(key))
+                        if (!name.starts_with(std::string(top) + "/")) expected.emplace(name, text);
+                    EXPECT_EQ(test_support::changes(expected, written_beside(top)), "");
+                    EXPECT_EQ(described(entry), entry_before);
+                    EXPECT_EQ(
+                        test_support::changes(outside_before, test_support::described_tree_of(
+                                                                  dir.path(), {"msgs", "db"})),
+                        "");
+                    // The test's own user may remove it again.
+                    if (k.kind == entry_kind::FOLDER_NOT_ENTERED)
+                        fs::permissions(entry, fs::perms::owner_all);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(runs, as_another_user_ ? 32 : 24);
 }
 
 // Names whose ':' or backslash another system reads as a device or a

@@ -239,8 +239,9 @@ TEST_F(ReportFolders, APackageFolderNameTooLongForTheSystemIsNamedAsSuch) {
 
 // The owner of a report takes the right to write into html/ from the user
 // who runs it, before a run or while it writes package pages: standard
-// error names the folder the run could not make there and why, as it does
-// for a page it could not write, though the log takes the failure too.
+// error names html/ itself (before the run) or the folder the run could
+// not make there (while it writes) and why, as it does for a page it could
+// not write, though the log takes the failure too.
 TEST_F(ReportFolders, AnHtmlFolderTheRunMayNotWriteIsNamedOnStandardError) {
     if (!test_support::can_run_as_another_user())
         GTEST_SKIP() << "the runs must be of a user whom permissions stop: needs root to "
@@ -299,7 +300,7 @@ TEST_F(ReportFolders, AnHtmlFolderTheRunMayNotWriteIsNamedOnStandardError) {
         }
         fs::permissions(html, fs::perms::owner_all);
         EXPECT_EQ(status, 29) << err;
-        EXPECT_NE(err.find(html.string() + "/"), std::string::npos) << err;
+        EXPECT_NE(err.find(html.string() + (mid_run ? "/" : ":")), std::string::npos) << err;
         EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
     }
 }

@@ -27,6 +27,7 @@
 #include "support/bundled_example.hpp"
 #include "support/descriptor_contents.hpp"
 #include "support/directory_tree.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/held_lock.hpp"
 #include "support/message_directory.hpp"
 #include "support/program_process.hpp"
@@ -468,13 +469,13 @@ TEST_F(TrindleRun, AMalformedMessageFileAmongGoodOnes) {
 
 // The output directory cannot take the listings and the report (their
 // folders are taken by plain files): the log says why, the status is 29,
-// and the database keeps what it held.
+// and the database takes the inspection all the same, as it does without
+// them: what lies outside the two folders is written as without them.
 TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     test_support::inspection_description d = description();
     set(d, "Logging_Output", "TRUE");
     write(d);
     ASSERT_EQ(trindle({messages().string()}).status, 0);
-    const std::string before = read(inspections_file());
 
     fs::remove_all(messages());
     write(d);
@@ -482,40 +483,15 @@ TEST_F(TrindleRun, AnOutputDirectoryThatCannotBeWritten) {
     std::ofstream(messages() / "html") << "taken\n";
     const test_support::process_result p = trindle({messages().string()});
     EXPECT_EQ(p.status, 29);
-    EXPECT_EQ(p.err,
-              "A problem was encountered generating html output. The output may be malformed or "
-              "incomplete.\n"
-              "Last partition failed. Database not updated\n");
+    EXPECT_EQ(p.err.find("Database not updated"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find((messages() / "list").string() + " already exists\n"), std::string::npos)
+        << p.err;
     const std::string log = read(messages() / "Inspection.log");
-    EXPECT_NE(log.find("Problem generating output: "), std::string::npos) << log;
     EXPECT_NE(log.find("Error generating output for partition 0 : "), std::string::npos) << log;
     EXPECT_NE(log.find((messages() / "list").string()), std::string::npos) << log;
-    EXPECT_EQ(read(inspections_file()), before);
+    EXPECT_NE(log.find((messages() / "html").string()), std::string::npos) << log;
+    EXPECT_EQ(count_of(read(inspections_file()), "<Inspection_Record "), 2);
 }
-
-// While it lives, every file a program started then writes is limited to
-// `bytes`, as on a disk that fills up: the write that crosses the limit
-// writes up to it and then fails ("File too large") instead of ending the
-// process.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
-    ~file_size_limit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int);
-};
 
 // Runs trindle with every file it writes limited to `bytes`.  Its output
 // is captured as `capture` says: one pipe is what no file size limit cuts
@@ -523,17 +499,15 @@ private:
 test_support::process_result trindle_with_file_size_limit(
     const std::vector<std::string>& arguments, rlim_t bytes,
     test_support::output_capture capture = test_support::output_capture::separate_files) {
-    const auto run = [&] {
-        const file_size_limit limit(bytes);
-        return std::make_unique<test_support::running_program>(trindle_program, arguments, "",
-                                                               capture);
-    }();
-    return run->wait();
+    return test_support::run_program_with_file_size_limit(trindle_program, arguments, bytes,
+                                                          capture);
 }
 
-// The disk fills while the listings or the pages are written: the run
-// fails and says why in the log, and no file it could not finish is left,
-// neither cut off at the limit nor empty.
+// A file size limit cuts the listings or the pages while they are written,
+// as a disk that fills cuts the file it is writing: the run fails and says
+// why (in the log, and once the log cannot take a line on the console),
+// and no file it could not finish is left, neither cut off at the limit
+// nor empty.
 TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
     struct row {
         rlim_t limit;
@@ -541,11 +515,11 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
         bool writes_some;   // some files of the run are complete
     };
     const row rows[] = {
-        {1500, "/list/", false},
+        {1500, "/list/", true},
         {4000, "/list/", true},
         {12000, "/html/", true},
     };
-    const std::string failed_write = "PROGRAM_ERROR: ";
+    const std::string failed_write = ": cannot write: File too large";
     for (const row& r : rows) {
         SCOPED_TRACE(r.limit);
         fs::remove_all(messages());
@@ -553,24 +527,26 @@ TEST_F(TrindleRun, ARunWhoseDiskFillsLeavesNoUnfinishedFile) {
         test_support::inspection_description d = description();
         set(d, "Logging_Output", "TRUE");
         const test_support::written_inspection w = write(d);
-        const test_support::process_result p =
-            trindle_with_file_size_limit({messages().string()}, r.limit);
-        EXPECT_EQ(p.status, 29) << p.err;
-        const std::string log = read(messages() / "Inspection.log");
-        // Every file named as failing is gone.
+        // Every file left out is named: the console is one pipe, which the
+        // limit does not cut short.
+        const test_support::process_result p = trindle_with_file_size_limit(
+            {messages().string()}, r.limit, test_support::output_capture::one_pipe);
+        EXPECT_EQ(p.status, 29) << p.out;
+        const fs::path log = messages() / "Inspection.log";
+        const std::string said = read(log) + p.out;
+        // Every file named as failing is gone; the log keeps its lines.
         int failures = 0;
-        for (std::size_t at = log.find(failed_write); at != std::string::npos;
-             at = log.find(failed_write, at + 1)) {
-            const std::size_t from = at + failed_write.size();
-            const std::size_t to = log.find(": cannot write: File too large", from);
-            ASSERT_NE(to, std::string::npos) << log;
-            const std::string name = log.substr(from, to - from);
+        for (std::size_t to = said.find(failed_write); to != std::string::npos;
+             to = said.find(failed_write, to + 1)) {
+            const std::size_t from = said.rfind(' ', to) + 1;
+            const std::string name = said.substr(from, to - from);
+            if (name == log.string()) continue;
             if (failures++ == 0) {
                 EXPECT_NE(name.find(r.stops), std::string::npos) << name;
             }
             EXPECT_FALSE(fs::exists(name)) << name;
         }
-        EXPECT_GT(failures, 0) << log;
+        EXPECT_GT(failures, 0) << said;
         int written = 0;
         for (const fs::path& top : {messages(), database()}) {
             if (!fs::exists(top)) continue;
@@ -608,8 +584,9 @@ TEST_F(TrindleRun, ALogTheDiskCannotTakeFailsTheRunNotTheProgram) {
                          ": cannot write: File too large\nLister arguments : \n"),
               std::string::npos)
         << p.out;
-    EXPECT_NE(p.out.find("\nLast partition failed. Database not updated\n"), std::string::npos)
-        << p.out;
+    // The lines go on to the end of the run: the database cannot take the
+    // limit either.
+    EXPECT_NE(p.out.find("\nDatabase not updated\n"), std::string::npos) << p.out;
     EXPECT_EQ(p.out.find(" stopped"), std::string::npos) << p.out;
     EXPECT_FALSE(fs::exists(log));
 }
@@ -692,10 +669,11 @@ TEST_F(TrindleRun, ALinkAtTheHtmlFolderFailsTheRaceSummariesLikeThePages) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
-// The disk fills while a second run replaces the pages of the first, with
-// logging on: the page it could not write is gone (its earlier version
-// was replaced), and standard error, not only the log, names the first
-// file that could not be written and why.
+// A second run replaces the pages of the first under a file size limit
+// that some of them cross, as on a disk that fills, with logging on: each
+// page the limit cuts is gone (its earlier version was replaced, and no
+// part of it is left), and standard error, not only the log, names it
+// once, with the reason.
 TEST_F(TrindleRun, AFullDiskWhileReplacingPagesNamesTheFirstUnwrittenPage) {
     test_support::inspection_description d = description();
     set(d, "Logging_Output", "TRUE");
@@ -708,17 +686,22 @@ TEST_F(TrindleRun, AFullDiskWhileReplacingPagesNamesTheFirstUnwrittenPage) {
         "A problem was encountered generating html output. The output may be malformed or "
         "incomplete.\nPROGRAM_ERROR: " +
         (messages() / "html").string() + "/";
-    const std::size_t at = p.err.find(problem);
-    ASSERT_NE(at, std::string::npos) << p.err;
-    const std::size_t from =
-        p.err.find("PROGRAM_ERROR: ", at) + std::string("PROGRAM_ERROR: ").size();
-    const std::size_t to = p.err.find(": cannot write: File too large\n", from);
-    ASSERT_NE(to, std::string::npos) << p.err;
-    const std::string page = p.err.substr(from, to - from);
-    EXPECT_FALSE(fs::exists(page)) << page;
-    EXPECT_EQ(count_of(p.err, "File too large"), 1) << p.err;
-    EXPECT_NE(read(messages() / "Inspection.log").find(page + ": cannot write: File too large"),
-              std::string::npos);
+    const std::string log = read(messages() / "Inspection.log");
+    int pages = 0;
+    for (std::size_t at = p.err.find(problem); at != std::string::npos;
+         at = p.err.find(problem, at + 1)) {
+        const std::size_t from =
+            p.err.find("PROGRAM_ERROR: ", at) + std::string("PROGRAM_ERROR: ").size();
+        const std::size_t to = p.err.find(": cannot write: File too large\n", from);
+        ASSERT_NE(to, std::string::npos) << p.err;
+        const std::string page = p.err.substr(from, to - from);
+        ++pages;
+        EXPECT_FALSE(fs::exists(page)) << page;
+        EXPECT_EQ(count_of(p.err, page + ":"), 1) << page;
+        EXPECT_NE(log.find(page + ": cannot write: File too large"), std::string::npos) << page;
+    }
+    EXPECT_GT(pages, 0) << p.err;
+    EXPECT_EQ(count_of(p.err, "File too large"), pages) << p.err;
 }
 
 }  // namespace

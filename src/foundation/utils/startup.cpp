@@ -36,6 +36,8 @@ namespace utils::startup {
 
 void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
 
+void ignore_file_size_limit_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void keep_freed_heap_memory() {
     // The largest values the C library moves its thresholds up to by
     // itself, from the start: blocks below 32 MiB come from the heap, and
@@ -77,6 +79,7 @@ void initialize() {
     done = true;
     reopen_standard_descriptors();
     ignore_broken_pipe_signal();
+    ignore_file_size_limit_signal();
     keep_freed_heap_memory();
     utils::initialize();
     initialize_pools();

@@ -8,6 +8,12 @@ namespace utils::startup {
 // process, so console and file writers raise their write failures.
 void ignore_broken_pipe_signal();
 
+// A write beyond the file size limit the program was started with fails
+// with an error (EFBIG, "File too large") instead of ending the process,
+// so that the writer of that file raises its write failure and the run
+// goes on without that file.
+void ignore_file_size_limit_signal();
+
 // The C library keeps the heap memory the program frees for its later
 // allocations instead of handing it back to the system at once: a run
 // reads its message files one after the other, each through buffers of
@@ -26,7 +32,7 @@ void reopen_standard_descriptors();
 // sequence pools.  Idempotent.
 void initialize_pools();
 
-// The foundation's start-up list.  Idempotent.  In order: the three
+// The foundation's start-up list.  Idempotent.  In order: the four
 // process steps above, the root module, the pools, the exit-status table and the
 // shared statuses, the socket start-up, the statistics registry with its
 // exit hook, the record of the main thread, the clock, the initial

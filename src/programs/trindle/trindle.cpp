@@ -101,6 +101,10 @@ private:
     // The pages and folders of pages that the step of partition p left out
     // (st::page_files): each costs no other page, and is named.
     void pages_not_written(std::int32_t p);
+    // The list folder, when the listings of partition p found something
+    // the run did not make at its name: every listing is left out, and
+    // the folder named once, as a page left out is.
+    void listings_not_written(std::int32_t p);
     bool last_partition_failed() const;
     void finish_database();
     void check_expected_statistics();
@@ -133,6 +137,9 @@ private:
     // The paths of the run's text listings, chosen one message file at a
     // time in pass 2 and decided for the whole run after it.
     st::page_paths::listing_paths listing_paths_;
+    // The list folder, when the listings left it out (st::page_files
+    // output_folder); the HTML step leaves it out too.
+    st::page_files::pages_not_written listings_not_written_;
     std::optional<st::run_settings> report_settings_;
     // What the HTML step of every partition reports from.
     std::optional<st::run_context> run_context_;
@@ -247,7 +254,8 @@ void run_state::read_one_file(int file_number, const std::string& name) {
                                                      : std::string("Generating text listings"));
                     st::logging::close_log_file();
                 }
-                st::source_listings::lister_all_files(*result.all_messages, listing_paths_);
+                st::source_listings::lister_all_files(*result.all_messages, listing_paths_,
+                                                      &listings_not_written_);
                 es::expected_stats_file_name() = c.expected_stats_file_name;
                 db::reinit_partition_files();
                 utils::timing::timer timer("Time to add info for the files of one partition");
@@ -311,6 +319,7 @@ void run_state::pass_2() {
         last_file_succeeded_ = false;
         last_read_failed_ = false;
         read_one_file(file_number, name);
+        listings_not_written(inspection().partition_number);
     }
     // Every file of the run is listed: each listing takes the path the
     // history and the run's files decide for it.  One that cannot, or the
@@ -355,6 +364,12 @@ void run_state::html() {
                         run_context_.emplace(*database_, database_->current_id(),
                                              db::determine_inspection_id_for_old(),
                                              &st::output_paths::current(), report_settings());
+                        // What the listings left out of the list folder
+                        // (the folder itself) the text overview leaves out
+                        // too, without naming it again.
+                        const std::string& list = st::output_paths::current().list_directory();
+                        if (listings_not_written_.left_out(list))
+                            run_context_->pages_not_written()->leave_out_folder(list);
                     }
                     totals_.num_errors = st::html_listings::gen_listings_from_database(
                         *run_context_, p, partition_success_, last_good_partition_);
@@ -386,12 +401,15 @@ void run_state::write_pages(std::int32_t p, const std::function<void()>& write) 
 
 // Whether the failure is a file that the system would not create or
 // write (a full disk, say), a folder of the pages that it would not make
-// (one it may not write into, a name too long), or a place the output
-// refuses to write through; the failure names the file and the reason.
+// (one it may not write into, a name too long, a file at its name), or a
+// place the output refuses to write through; the failure names the file
+// and the reason.
 bool is_unwritten_file(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const utils::cannot_create_file&) {
+        return true;
+    } catch (const utils::file_already_exists&) {
         return true;
     } catch (const utils::program_error& e) {
         const std::string message = e.message();
@@ -430,6 +448,12 @@ void run_state::pages_not_written(std::int32_t p) {
     if (!run_context_) return;
     startup::name_pages_not_written(run_context_->take_pages_not_written(),
                                     "Error generating output for partition " + image(p) + " : ");
+}
+
+void run_state::listings_not_written(std::int32_t p) {
+    if (const std::exception_ptr failure = listings_not_written_.take_output_folder_failure())
+        startup::name_pages_not_written(
+            {failure}, "Error generating output for partition " + image(p) + " : ");
 }
 
 bool run_state::last_partition_failed() const {

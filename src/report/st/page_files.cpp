@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "utils/exceptions.hpp"
 #include "utils/files.hpp"
@@ -136,6 +137,9 @@ bool page_folder(std::string_view folder, pages_not_written* not_written) {
 bool output_folder(std::string_view folder, pages_not_written* not_written) {
     try {
         utils::files::make_directory_if_nonexistent(folder);
+        // One the run may not enter or write into is as much in the way.
+        if (const std::exception_ptr refused = refused_folder(folder))
+            std::rethrow_exception(refused);
         return true;
     } catch (const utils::exceptions::exception&) {
         if (not_written == nullptr || !in_the_way(std::current_exception())) throw;
@@ -161,7 +165,8 @@ bool first_naming(std::exception_ptr failure) {
         std::string_view(text).substr(std::min(text.find_first_not_of(' '), text.size())));
 }
 
-page_file::page_file(std::string_view name, pages_not_written* not_written) {
+page_file::page_file(std::string_view name, pages_not_written* not_written)
+    : not_written_(not_written) {
     if (not_written != nullptr && not_written->left_out(name)) return;
     try {
         files::create(*this, name);
@@ -193,7 +198,32 @@ void page_file::flush() {
         empty_buffer();
         return;
     }
-    files::stream::flush();
+    try {
+        files::stream::flush();
+    } catch (const utils::output::files::write_failure& e) {
+        if (not_written_ == nullptr || e.disk_full()) throw;
+        leave_out(std::current_exception());
+    }
+}
+
+void page_file::close_file() {
+    try {
+        files::stream::close_file();
+    } catch (const utils::output::files::write_failure& e) {
+        if (not_written_ == nullptr || e.disk_full()) throw;
+        leave_out(std::current_exception());
+    }
+}
+
+void page_file::leave_out(std::exception_ptr failure) {
+    // The file is removed already (utils::output::files::write); what the
+    // writer puts from now on goes nowhere, as for a page never created.
+    not_written_->add(f.name(), std::move(failure));
+    try {
+        utils::output::files::close(f);
+    } catch (const utils::exceptions::exception&) {
+    }
+    empty_buffer();
 }
 
 }  // namespace st::page_files

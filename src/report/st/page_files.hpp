@@ -4,7 +4,9 @@
 // installation's files and the folders they lie in.
 //
 // Something the run did not make at a page's name (a folder, say), or on
-// its way, keeps that one page from being written, and no other: the page
+// its way, keeps that one page from being written, and no other; so does a
+// write that fails for that page alone (a page too large for the run's
+// file size limit, an I/O error), which leaves no part of it: the page
 // is left out and its failure, which names it and gives the reason, is
 // kept for the program to name on standard error; every other page,
 // listing and overview is written as it would be without it.  A folder of
@@ -18,7 +20,9 @@
 //
 // The output folders themselves (html/, list/) are the step's, not one
 // page's: one that cannot be made fails the step, but only once the step
-// has gone on without what lies below it (see output_folder).
+// has gone on without what lies below it (see output_folder).  A full
+// disk, or a spent quota, fails the step at once: every page after it
+// would fail as well.
 //
 // trindle and the annotation report it starts keep one account of what
 // they named (first_naming): each entry in the way is named once in the
@@ -75,9 +79,11 @@ private:
 // false at once.  Without `not_written` the failure is raised.
 bool page_folder(std::string_view folder, pages_not_written* not_written);
 
-// Makes the output folder `folder` (html/ or list/), when missing.  When it
-// cannot be made, its failure is raised, unless `not_written` is given:
-// then the failure is kept there for the step to raise at its end
+// Makes the output folder `folder` (html/ or list/), when missing; a folder
+// there that the run may not enter or write into is as much in the way as
+// a file there ("Permission denied").  When it cannot be made, its failure
+// is raised, unless `not_written` is given: then the failure is kept there
+// for the step to raise at its end
 // (pages_not_written::take_output_folder_failure), nothing below the folder
 // is written meanwhile, and false.
 bool output_folder(std::string_view folder, pages_not_written* not_written);
@@ -97,8 +103,11 @@ bool first_naming(std::exception_ptr failure);
 // enter or write into, that folder is kept as the failure instead, and
 // left out with every page below it.  A page whose name not_written leaves
 // out is not tried.  The page is closed with
-// utils::output::streams::files::close, whose failures (a full disk) are
-// raised as for any file.
+// utils::output::streams::files::close.  A write or the close that fails
+// for the page alone (utils::output::files::write_failure, not disk_full)
+// is kept in `not_written` the same way, the page removed and the rest of
+// what the writer puts dropped; a full disk, and any failure without
+// `not_written`, is raised as for any file.
 class page_file final : public utils::output::streams::files::stream {
 public:
     page_file(std::string_view name, pages_not_written* not_written);
@@ -107,6 +116,14 @@ public:
     ~page_file() override;
 
     void flush() override;
+    void close_file() override;
+
+private:
+    // Keeps the failure of a write or close that is the page's alone, and
+    // drops the page.
+    void leave_out(std::exception_ptr failure);
+
+    pages_not_written* not_written_;
 };
 
 }  // namespace st::page_files

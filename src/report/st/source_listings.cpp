@@ -24,6 +24,7 @@
 #include "utils/files/operations.hpp"
 #include "utils/messages.hpp"
 #include "utils/messages/format.hpp"
+#include "utils/output/files.hpp"
 #include "utils/output/guarded_folders.hpp"
 #include "utils/output/streams/files.hpp"
 #include "utils/output/streams/storage.hpp"
@@ -232,7 +233,8 @@ std::string list_dir_name(spelling package_name) {
 }
 
 void lister_all_files(const mio::file_name_to_messages_mapping& files,
-                      st::page_paths::listing_paths& listings) {
+                      st::page_paths::listing_paths& listings,
+                      page_files::pages_not_written* not_written) {
     // The names of all the message file's listings are chosen before the
     // first is written.
     read_listing_history(listings);
@@ -243,19 +245,21 @@ void lister_all_files(const mio::file_name_to_messages_mapping& files,
                 listed.push_back(std::move(*file));
         });
     // The list folder is every listing's: a failure there is no one
-    // listing's.
-    if (!listed.empty())
-        utils::files::make_directory_if_nonexistent(st::output_paths::current().list_directory());
+    // listing's, and it leaves out every listing, kept once for the run.
+    const std::string& list = st::output_paths::current().list_directory();
+    if (!listed.empty() && (not_written == nullptr || !not_written->left_out(list)))
+        page_files::output_folder(list, not_written);
     listings.choose(std::move(listed));
-    mio::file_name_to_messages_mappings::iterate(files,
-                                                 [&](spelling name, mio::messages_per_file* info) {
-                                                     lister_one_file(name, *info, listings);
-                                                 });
+    mio::file_name_to_messages_mappings::iterate(
+        files, [&](spelling name, mio::messages_per_file* info) {
+            lister_one_file(name, *info, listings, not_written);
+        });
 }
 
 void lister_one_file(spelling file_name, mio::messages_per_file& info,
-                     st::page_paths::listing_paths& listings) {
-    (void)gen_text_listing(utils::spellings::string_ref(file_name), info, listings);
+                     st::page_paths::listing_paths& listings,
+                     page_files::pages_not_written* not_written) {
+    (void)gen_text_listing(utils::spellings::string_ref(file_name), info, listings, not_written);
 }
 
 std::vector<std::exception_ptr> move_listings_to_their_paths(
@@ -407,7 +411,8 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
 }
 
 check_counts gen_text_listing(std::string_view source_file_name, mio::messages_per_file& info,
-                              st::page_paths::listing_paths& listings) {
+                              st::page_paths::listing_paths& listings,
+                              page_files::pages_not_written* not_written) {
     const std::string nick_name(text(info.nick_name));
     // The names come from the message file; a name that would lead out of
     // the list folder is refused, naming the source file it belongs to.
@@ -458,27 +463,43 @@ check_counts gen_text_listing(std::string_view source_file_name, mio::messages_p
     // Something the run did not make at the listing's name, or on its way
     // below the list folder, blocks this listing alone: it is kept, to be
     // written under the path decided for it with the run's other listings
-    // (move_listings_to_their_paths), which that may not block.
+    // (move_listings_to_their_paths), which that may not block.  A write
+    // that fails for this listing alone is the same to it.  In a list
+    // folder left out, the listing is written nowhere and not kept.
+    const bool list_left_out = not_written != nullptr && not_written->left_out(list);
     utils::output::streams::files::unopened_stream listing;
     bool created = false;
-    try {
-        make_listing_folder(list, listing_folder, listings);
-        utils::output::streams::files::create(listing, listing_name);
-        created = true;
-    } catch (const utils::exceptions::exception&) {
-        // A listing without a path among the run's could not be kept.
-        if (listings.path_of(identity_of(source_file_name)) == nullptr) throw;
+    if (!list_left_out) {
+        try {
+            make_listing_folder(list, listing_folder, listings);
+            utils::output::streams::files::create(listing, listing_name);
+            created = true;
+        } catch (const utils::exceptions::exception&) {
+            // A listing without a path among the run's could not be kept.
+            if (listings.path_of(identity_of(source_file_name)) == nullptr) throw;
+        }
     }
     st::languages::set_current_language(utils::files::get_file_ext(nick_name));
-    if (!created) {
-        utils::output::streams::storage::stream kept;
-        gen_one_text_listing(kept, language, info, source);
-        listings.not_written(identity_of(source_file_name), kept.contents());
-        return counts;
+    if (created) {
+        try {
+            gen_one_text_listing(listing, language, info, source);
+            utils::output::streams::files::close(listing);
+            listings.written(identity_of(source_file_name));
+            return counts;
+        } catch (const utils::output::files::write_failure& e) {
+            // The file that could not be finished is gone already; a full
+            // disk fails every listing after it as well.
+            if (e.disk_full() || listings.path_of(identity_of(source_file_name)) == nullptr) throw;
+            listing.empty_buffer();
+            try {
+                utils::output::files::close(listing.f);
+            } catch (const utils::exceptions::exception&) {
+            }
+        }
     }
-    gen_one_text_listing(listing, language, info, source);
-    utils::output::streams::files::close(listing);
-    listings.written(identity_of(source_file_name));
+    utils::output::streams::storage::stream kept;
+    gen_one_text_listing(kept, language, info, source);
+    if (!list_left_out) listings.not_written(identity_of(source_file_name), kept.contents());
     return counts;
 }
 

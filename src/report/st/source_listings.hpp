@@ -12,6 +12,7 @@
 
 #include "be/be_messages/message_input_output.hpp"
 #include "st/languages.hpp"
+#include "st/page_files.hpp"
 #include "st/page_paths.hpp"
 #include "utils/output/streams.hpp"
 #include "utils/spellings.hpp"
@@ -32,12 +33,18 @@ std::string list_dir_name(utils::spellings::spelling package_name);
 // The listing of every source file of the mapping, in its iteration order,
 // the names of all of them chosen first among the run's listing paths
 // (`listings`, which the run keeps from one message file to the next).
+// The list folder is made through the page step (st::page_files
+// output_folder): when something the run did not make keeps it from being
+// made and `not_written` is given, its failure is kept there once for the
+// program to name, and every listing is left out (see gen_text_listing);
+// without `not_written` the failure is raised.
 void lister_all_files(
     const be::be_messages::message_input_output::file_name_to_messages_mapping& files,
-    st::page_paths::listing_paths& listings);
+    st::page_paths::listing_paths& listings, page_files::pages_not_written* not_written = nullptr);
 void lister_one_file(utils::spellings::spelling file_name,
                      be::be_messages::message_input_output::messages_per_file& info,
-                     st::page_paths::listing_paths& listings);
+                     st::page_paths::listing_paths& listings,
+                     page_files::pages_not_written* not_written = nullptr);
 
 // Once every message file of the run is listed: decides the run's listing
 // paths from the history and every file listed (st::page_paths::listing_paths
@@ -68,10 +75,16 @@ std::vector<std::exception_ptr> move_listings_to_their_paths(
 // of the text.  A listing whose file or folder below the list folder
 // cannot be made there (something the run did not make is at its name or
 // on the way) is kept by `listings` instead, for
-// move_listings_to_their_paths.
+// move_listings_to_their_paths; so is one whose write fails for that
+// listing alone (too large for the run's file size limit, an I/O error:
+// utils::output::files::write_failure, not disk_full), which leaves no
+// part of it at its name.  In a list folder that `not_written` leaves out
+// every listing is left out: its text is made as it would be, and written
+// nowhere nor kept.
 check_counts gen_text_listing(std::string_view source_file_name,
                               be::be_messages::message_input_output::messages_per_file& info,
-                              st::page_paths::listing_paths& listings);
+                              st::page_paths::listing_paths& listings,
+                              page_files::pages_not_written* not_written = nullptr);
 
 // Writes the listing of one file onto `listing`: the header (the marker,
 // the error and message counts with "," between thousands; then the marker

@@ -355,9 +355,10 @@ int gen_overview_listing(const run_context& run, mt::dir_seq all_dirs,
 
     const std::string list_dir = list_folder();
     // Written through the page step as the pages are: the counts are the
-    // same whether the listing could be written or not.
+    // same whether the listing could be written or not.  A list folder that
+    // the run's listings left out is left out here too, not tried again.
     page_files::pages_not_written* const not_written = run.pages_not_written();
-    page_files::output_folder(list_dir, not_written);
+    if (!not_written->left_out(list_dir)) page_files::output_folder(list_dir, not_written);
     page_files::page_file s(list_dir + "/overview.txt", not_written);
     put_line(s, "-- Quillmark Auditra Overview Listing");
     blank_line(s);

@@ -1,14 +1,18 @@
 #include "utils/startup.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "std_output/impure.hpp"
+#include "utils/output/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/statistics.hpp"
 
@@ -45,6 +49,31 @@ TEST(Startup, ClosedPipeRaisesTheConsoleFailureInsteadOfKillingTheProcess) {
             std::_Exit(4);
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+// A write beyond the file size limit the process was started with fails
+// with "File too large", which the file's writer raises, instead of ending
+// the process.
+TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProcess) {
+    const std::string name = ::testing::TempDir() + "startup_file_size_limit.txt";
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+            utils::startup::initialize();
+            try {
+                utils::output::files::file f(name);
+                utils::output::files::write(f, std::string(8192, 'x'));
+            } catch (const utils::output::files::write_failure& e) {
+                std::_Exit(e.error_number() == EFBIG && !e.disk_full() ? 3 : 4);
+            }
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 TEST(Startup, InitializeIsIdempotentAndSetsUpTheStatusTable) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "support/directory_tree.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
+#include "utils/output/files.hpp"
 
 namespace {
 
@@ -159,6 +162,55 @@ TEST_F(PageFiles, AnOutputFolderThatCannotBeMadeIsTheSteps) {
     // A folder there is taken as it is.
     EXPECT_TRUE(pf::output_folder(at("list"), &not_written));
     EXPECT_TRUE(fs::is_directory(at("list")));
+}
+
+// A write that fails for one page alone (a page too large for the run's
+// file size limit) leaves out that page as something in its way would: its
+// failure kept once, with its name and the reason, no part of it left at
+// its name, the page not tried again, and every other page written.  A
+// full disk (here a device that takes nothing) is no one page's: raised,
+// and kept nowhere.
+TEST_F(PageFiles, AWriteThatFailsForOnePageLeavesOutThatPageAlone) {
+    const auto page_of = [&](const std::string& name, std::size_t size) {
+        pf::page_file page(at(name), &not_written);
+        page.put_chars("<HTML>" + std::string(size, 'x'));
+        utils::output::streams::files::close(page);
+    };
+    fs::create_directories(d.path() / "html");
+    // Only the program's own writes are limited: the test is not ended by
+    // the signal a write beyond the limit sends.
+    void (*const handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    {
+        const test_support::file_size_limit limit(40000);
+        EXPECT_NO_THROW(page_of("html/a.html", 100));
+        EXPECT_NO_THROW(page_of("html/large.html", 70000));
+        EXPECT_NO_THROW(page_of("html/b.html", 100));
+        EXPECT_NO_THROW(page_of("html/large.html", 100));
+        // Cut off at the close, the whole page still buffered.
+        EXPECT_NO_THROW(page_of("html/larger.html", 50000));
+    }
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(messages_of(not_written.take()),
+              (std::vector<std::string>{
+                  "PROGRAM_ERROR: " + at("html/large.html") + ": cannot write: File too large",
+                  "PROGRAM_ERROR: " + at("html/larger.html") + ": cannot write: File too large"}));
+    std::vector<std::string> written;
+    for (const auto& [name, text] : test_support::files_under({d.path() / "html"}, d.path()))
+        written.push_back(name + " " + std::to_string(text.size()));
+    EXPECT_EQ(written, (std::vector<std::string>{"html/a.html 106", "html/b.html 106"}));
+    EXPECT_TRUE(not_written.left_out(at("html/large.html")));
+
+    try {
+        pf::page_file page("/dev/full", &not_written);
+        page.put_chars("<HTML>");
+        utils::output::streams::files::close(page);
+        ADD_FAILURE() << "a full disk was not raised";
+    } catch (const utils::output::files::write_failure& e) {
+        EXPECT_TRUE(e.disk_full());
+        EXPECT_EQ(e.message(), " /dev/full: cannot write: No space left on device");
+    }
+    EXPECT_EQ(messages_of(not_written.take()), std::vector<std::string>{});
+    EXPECT_FALSE(not_written.left_out("/dev/full"));
 }
 
 }  // namespace

@@ -28,8 +28,12 @@ std::string with(std::string_view name, std::string_view what) {
 // raised with the reason the system gave.
 [[noreturn]] void raise_unfinished(basic_file& f, std::string_view what, int error) {
     f.discard();
-    utils::exceptions::raise_exception<utils::program_error>(with(f.name(), what) +
-                                                             system_reason(error));
+    // The message behind one blank, as every named failure has it.
+    std::string text(1, ' ');
+    text += f.name();
+    text += what;
+    text += system_reason(error);
+    throw write_failure(std::move(text), error);
 }
 
 // Closes a descriptor that is being replaced or dropped; errors are ignored.

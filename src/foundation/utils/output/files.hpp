@@ -41,9 +41,11 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace utils::output::files {
 
@@ -128,7 +130,25 @@ void create(file& f, std::string_view name, opening how = opening::REPLACE);
 // link at its place).  Raises
 // UTILS.CANNOT_CREATE_FILE with name & ": cannot append" and the reason.
 void append(file& f, std::string_view name);
-// Writes all of `data`.  Raises PROGRAM_ERROR with name & ": cannot write"
+// The failure of a write or a close that the system refused: PROGRAM_ERROR
+// with name & ": cannot write" (or ": cannot close") and the reason, and
+// the system's error number, so that a writer can tell the trouble of one
+// file (too large for the file size limit, an I/O error) from the disk's,
+// which every file written after it would meet as well.
+class write_failure : public utils::program_error {
+public:
+    write_failure(std::string message, int error_number)
+        : program_error(std::move(message)), error_number_(error_number) {}
+    int error_number() const noexcept { return error_number_; }
+    // Whether the disk takes no more: it is full, or the user's quota is
+    // spent.
+    bool disk_full() const noexcept { return error_number_ == ENOSPC || error_number_ == EDQUOT; }
+
+private:
+    int error_number_;
+};
+
+// Writes all of `data`.  Raises write_failure with name & ": cannot write"
 // and the reason when the system refuses; the file is discarded first.  A
 // pipe or device that is full for now is waited for, up to
 // write_wait_limit() for the file in all, however little it takes at a
@@ -138,7 +158,7 @@ void write(basic_file& f, std::string_view data);
 // to take more: 30 seconds, or TRINDLE_WRITE_WAIT_SECONDS of the
 // environment (a decimal number of seconds) where that is set.
 std::chrono::milliseconds write_wait_limit();
-// Closes when open; closing twice is harmless.  Raises PROGRAM_ERROR with
+// Closes when open; closing twice is harmless.  Raises write_failure with
 // name & ": cannot close" and the reason when the system reports a failure
 // (the data may not have reached the file); the file is discarded first.
 void close(file& f);

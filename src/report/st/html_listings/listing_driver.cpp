@@ -89,6 +89,62 @@ struct file_lists {
     mt::dir_to_dir_info_mapping dir_mapping;
 };
 
+// The tables of one source file (counted into its file and directory
+// records) and, in the last good partition's call and while `pages`, its
+// pages (gen_html_listing_from_database).  A named failure while the pages
+// are written (a full disk, a source that cannot be read) is returned
+// rather than raised: the file's tables are counted whatever became of its
+// pages.
+std::exception_ptr file_tables_and_pages(run_context& run,
+                                         const db::source_history_record& file_rec,
+                                         mt::file_info_ptr current_file_info,
+                                         mt::dir_ptr current_dir_info,
+                                         const file_messages& messages,
+                                         mt::dropped_file_mapping* dropped_files, bool pages) {
+    if (current_file_info == nullptr) throw utils::constraint_error("null file record");
+    const bool is_dropped_file = mt::is_dropped(current_file_info->presence);
+    const std::string html_file_dir = page_names::page_folder(run, file_rec);
+    // A current file's line and age mappings live for the file only.
+    std::optional<subpool> per_file;
+    std::optional<within_pool> in_per_file;
+    if (!is_dropped_file) {
+        per_file.emplace("Local_Pool_Gen_Html_Listing_From_Database_Per_File");
+        in_per_file.emplace(*per_file);
+    }
+    leveling_for_file leveling;
+    const mt::file_tables tables = mt::build_message_representation_for_file(
+        run, file_rec, current_file_info, current_dir_info, messages, dropped_files);
+    if (is_dropped_file)
+        mt::update_dropped_file_mapping(run, dropped_files, file_rec, current_file_info,
+                                        tables.module_list, tables.module_mapping, tables.line_seq);
+    if (!pages || !run.listing_step().is_last_good_partition()) return nullptr;
+    try {
+        // gen_html_listing makes html_file_dir before its first page.
+        source_file_tables file_pages;
+        file_pages.file_rec = &file_rec;
+        file_pages.line_seq = tables.line_seq;
+        file_pages.modules_in_file = tables.module_list;
+        file_pages.current_file_info = current_file_info;
+        file_pages.is_dropped_file = is_dropped_file;
+        file_pages.message_age_mapping = tables.message_age_mapping;
+        file_pages.module_mapping = tables.module_mapping;
+        file_pages.dropped_messages = tables.dropped_messages;
+        gen_html_listing(run, html_file_dir, file_pages);
+        if (run.settings().gen_message_status) {
+            // Whether the listing found the file's text.
+            file_pages.source_exists =
+                current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
+            st::message_status::html::process_one_file_for_message_status(
+                run, html_file_dir, file_pages, dropped_files);
+        }
+    } catch (const utils::storage_error&) {
+        throw;
+    } catch (const utils::exceptions::exception&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 // One call of the listing step.
 class listing_call {
 public:
@@ -120,9 +176,10 @@ private:
     // goes with the call.
     db::source_history_seqs::seq files_in_call_pool(db::inspection_id_type id);
     // The tables and pages of one file, in its directory's and the run's
-    // lists.
-    void one_file(const db::source_history_record& file_rec, spelling file_name,
-                  const file_messages& messages, bool is_dropped_file);
+    // lists; once the pages of a file have failed, the tables alone.  The
+    // failure of its pages, or null.
+    std::exception_ptr one_file(const db::source_history_record& file_rec, spelling file_name,
+                                const file_messages& messages, bool is_dropped_file);
 
     run_context& run_;
     listing_step_state& state_;
@@ -142,6 +199,11 @@ private:
     file_lists lists_;
     // The current files, in order, as generate_current_files met them.
     std::vector<spelling> current_file_names_;
+    // The first failure while the pages of a file were written that is not
+    // the page's alone (st::page_files): the call ends with it, but only
+    // once every file's tables are counted, so that the count the run
+    // stores is the same whichever page could not be written.
+    std::exception_ptr pages_failure_;
 };
 
 db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_type id) {
@@ -149,15 +211,16 @@ db::source_history_seqs::seq listing_call::files_in_call_pool(db::inspection_id_
     return run_.database().source_files_in_inspection(id);
 }
 
-void listing_call::one_file(const db::source_history_record& file_rec, spelling file_name,
-                            const file_messages& messages, bool is_dropped_file) {
+std::exception_ptr listing_call::one_file(const db::source_history_record& file_rec,
+                                          spelling file_name, const file_messages& messages,
+                                          bool is_dropped_file) {
     const mt::dir_ptr dir_info = mt::get_dir_info(file_name, lists_.all_dirs, lists_.dir_mapping);
     const mt::file_info_ptr file_info = mt::create_new_file_info(
         run_, file_rec, dir_info, lists_.all_files,
         is_dropped_file ? mt::dropped_enum::IS_DROPPED : mt::dropped_enum::IN_CURRENT);
     language_of_file language(db::text(file_name));
-    gen_html_listing_from_database(run_, file_rec, file_info, dir_info, messages,
-                                   the_dropped_file_mapping_);
+    return file_tables_and_pages(run_, file_rec, file_info, dir_info, messages,
+                                 the_dropped_file_mapping_, !pages_failure_);
 }
 
 // Files of the comparison inspection that are gone from the current one get
@@ -182,7 +245,9 @@ void listing_call::handle_dropped_files() {
         // A dropped file's tables stay for its rename: they live in the
         // call's pool, not in a per-file one.
         within_pool in_error_msg_pool(error_msg_pool_);
-        one_file(file_rec, handle.source_file_name(file_rec), old_messages, true);
+        if (std::exception_ptr failure =
+                one_file(file_rec, handle.source_file_name(file_rec), old_messages, true))
+            pages_failure_ = std::move(failure);
     }
 }
 
@@ -196,17 +261,22 @@ void listing_call::generate_current_files() {
         ++i;
         const spelling file_name = handle.source_file_name(file_rec);
         current_file_names_.push_back(file_name);
+        const auto log_failure = [&](std::exception_ptr failure) {
+            if (run_.settings().logging_output)
+                st::logging::add_to_log_file(
+                    "Tool limitation " + st::program_startup::exception_information(failure) +
+                    " encountered generating web output for " + std::string(db::text(file_name)));
+        };
         try {
             if (progress_shown()) progress_line(file_progress_text(i, db::text(file_name)));
-            one_file(file_rec, file_name, messages, false);
+            if (std::exception_ptr failure = one_file(file_rec, file_name, messages, false)) {
+                log_failure(failure);
+                pages_failure_ = std::move(failure);
+            }
         } catch (const utils::program_exit::exit_request&) {
             throw;
         } catch (...) {
-            if (run_.settings().logging_output)
-                st::logging::add_to_log_file(
-                    "Tool limitation " +
-                    st::program_startup::exception_information(std::current_exception()) +
-                    " encountered generating web output for " + std::string(db::text(file_name)));
+            log_failure(std::current_exception());
             throw;
         }
     }
@@ -276,6 +346,7 @@ int listing_call::write(const std::vector<bool>& partition_success) {
         // Counted before any overview is written: what the run stores with
         // the inspection does not depend on which pages could be written.
         state_.total_errors = st::text_listing::total_now_count(lists.all_files);
+        if (pages_failure_) std::rethrow_exception(pages_failure_);
         if (run_.settings().partitioned) gen_partition_description(run_, state_.dropped_files);
         if (state_.is_last_good_partition()) {
             if (progress_shown()) progress_line("Generating Overview Output");
@@ -324,41 +395,9 @@ void gen_html_listing_from_database(run_context& run, const db::source_history_r
                                     mt::file_info_ptr current_file_info,
                                     mt::dir_ptr current_dir_info, const file_messages& messages,
                                     mt::dropped_file_mapping* dropped_files) {
-    if (current_file_info == nullptr) throw utils::constraint_error("null file record");
-    const bool is_dropped_file = mt::is_dropped(current_file_info->presence);
-    const std::string html_file_dir = page_names::page_folder(run, file_rec);
-    // A current file's line and age mappings live for the file only.
-    std::optional<subpool> per_file;
-    std::optional<within_pool> in_per_file;
-    if (!is_dropped_file) {
-        per_file.emplace("Local_Pool_Gen_Html_Listing_From_Database_Per_File");
-        in_per_file.emplace(*per_file);
-    }
-    leveling_for_file leveling;
-    const mt::file_tables tables = mt::build_message_representation_for_file(
-        run, file_rec, current_file_info, current_dir_info, messages, dropped_files);
-    if (is_dropped_file)
-        mt::update_dropped_file_mapping(run, dropped_files, file_rec, current_file_info,
-                                        tables.module_list, tables.module_mapping, tables.line_seq);
-    if (!run.listing_step().is_last_good_partition()) return;
-    // gen_html_listing makes html_file_dir before its first page.
-    source_file_tables pages;
-    pages.file_rec = &file_rec;
-    pages.line_seq = tables.line_seq;
-    pages.modules_in_file = tables.module_list;
-    pages.current_file_info = current_file_info;
-    pages.is_dropped_file = is_dropped_file;
-    pages.message_age_mapping = tables.message_age_mapping;
-    pages.module_mapping = tables.module_mapping;
-    pages.dropped_messages = tables.dropped_messages;
-    gen_html_listing(run, html_file_dir, pages);
-    if (run.settings().gen_message_status) {
-        // Whether the listing found the file's text.
-        pages.source_exists =
-            current_file_info->file_available != mt::availability_enum::NOT_AVAILABLE;
-        st::message_status::html::process_one_file_for_message_status(run, html_file_dir, pages,
-                                                                      dropped_files);
-    }
+    if (const std::exception_ptr failure = file_tables_and_pages(
+            run, file_rec, current_file_info, current_dir_info, messages, dropped_files, true))
+        std::rethrow_exception(failure);
 }
 
 }  // namespace st::html_listings

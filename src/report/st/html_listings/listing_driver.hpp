@@ -47,8 +47,10 @@ namespace st::html_listings {
 // last good partition.  Returns the inspection's total error count (the
 // text overview's total), which the call also keeps in
 // run.listing_step().total_errors as soon as it is counted, before any
-// overview is written.  A failure while one file's pages are written is
-// logged ("Tool limitation ...") and passed on.  Every page and folder of
+// overview is written.  A failure while one file's pages are written (a
+// full disk, a source that cannot be read) is logged ("Tool limitation
+// ...") and passed on once every other file's tables are counted, without
+// their pages: the count does not depend on it.  Every page and folder of
 // pages goes through the page step (st::page_files): one that something
 // the run did not make keeps from being created is none; it goes to
 // run.pages_not_written(), and the call writes every other page.  The html

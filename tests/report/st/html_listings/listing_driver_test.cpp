@@ -7,12 +7,17 @@
 #include "st/html_listings/listing_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,6 +39,7 @@
 #include "support/message_directory.hpp"
 #include "support/partition_history.hpp"
 #include "support/report_state.hpp"
+#include "utils/exceptions.hpp"
 #include "utils/output/guarded_folders.hpp"
 #include "utils/storage_management/config.hpp"
 #include "utils/storage_management/subpools.hpp"
@@ -673,6 +679,63 @@ TEST_F(DriverHistory, AFailureWhileAFilesPagesAreWrittenIsLoggedAndEndsTheCall) 
     // The call ended there: neither overview was written.
     EXPECT_FALSE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
     EXPECT_FALSE(fs::exists(html_dir() / "status_overview.html"));
+}
+
+// The pages of a file that end the call (a source that cannot be read; a
+// page that a full disk takes nothing of, played by a device that takes
+// nothing at its name, which only root may make) cost no count: the call
+// builds every other file's tables all the same, without their pages,
+// counts the inspection's errors, and only then ends with the failure,
+// before any overview is written.
+TEST_F(DriverHistory, PagesThatEndTheCallCostNoCount) {
+    two_runs();
+    const int counted = html(2, {true, true}, 2);
+    const fs::path source = dir.path() / "src/b/fresh.adb";
+    const std::string source_text = read(source);
+    const fs::path page = html_dir() / "a" / "keep.adb.html";
+    const struct {
+        const char* label;
+        std::function<bool()> make;  // false: the case cannot be made here
+        std::function<void()> undo;
+        std::string says;  // a part of the failure's message
+    } cases[] = {
+        {"a source that cannot be read",
+         [&] {
+             fs::remove(source);
+             return fs::create_directories(source);
+         },
+         [&] {
+             fs::remove_all(source);
+             std::ofstream(source) << source_text;
+         },
+         source.filename().string()},
+        {"a page a full disk takes nothing of",
+         [&] {
+             fs::create_directories(page.parent_path());
+             return ::mknod(page.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0;
+         },
+         [&] { fs::remove(page); }, page.string() + ": cannot write: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out());
+        utils::output::guarded_folders::forget_folder(out());
+        if (!c.make()) {
+            std::cout << c.label << ": not made here (" << std::strerror(errno) << ")\n";
+            continue;
+        }
+        run_.reset();
+        try {
+            html(2, {true, true}, 2);
+            ADD_FAILURE() << "the call went on";
+        } catch (const utils::exceptions::exception& e) {
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(run_->listing_step().total_errors, std::optional<int>(counted));
+        EXPECT_FALSE(fs::exists(fs::path(out()) / "list" / "overview.txt"));
+        EXPECT_FALSE(fs::exists(html_dir() / "status_overview.html"));
+        c.undo();
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void close(stream& s) {
         }
         throw;
     }
-    utils::output::files::close(s.f);
+    s.close_file();
 }
 
 }  // namespace utils::output::streams::files

@@ -35,6 +35,8 @@ public:
     }
     // Writes the buffered characters.  On failure they stay buffered.
     void flush() override;
+    // Closes the file once its characters are written (`close`).
+    virtual void close_file() { utils::output::files::close(f); }
     virtual std::string name() const { return f.name(); }
     // The number of buffered characters.
     std::size_t buffered() const { return static_cast<std::size_t>(room_next_ - buffer); }
