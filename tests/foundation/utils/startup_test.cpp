@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "std_output/impure.hpp"
+#include "support/sanitizers.hpp"
 #include "utils/output/files.hpp"
 #include "utils/program_exit.hpp"
 #include "utils/statistics.hpp"
@@ -89,7 +90,7 @@ TEST(Startup, InitializeIsIdempotentAndSetsUpTheStatusTable) {
 // A block the program frees is kept for its next allocation of that size
 // instead of being handed back to the system and faulted in again.
 TEST(Startup, FreedHeapMemoryIsTakenAgainWithoutNewPageFaults) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TRINDLE_UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in its own quarantine";
 #else
     utils::startup::initialize();

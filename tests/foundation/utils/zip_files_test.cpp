@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 
@@ -357,7 +358,7 @@ std::string in_limited_child(const std::function<std::string()>& f) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TRINDLE_UNDER_ADDRESS_SANITIZER
         const rlimit limit{512ul << 20, 512ul << 20};
         ::setrlimit(RLIMIT_AS, &limit);
 #endif

@@ -19,6 +19,7 @@
 
 #include "compat/directories.hpp"
 #include "support/other_user.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/scratch_region.hpp"
 #include "utils/input/whole.hpp"
@@ -444,7 +445,7 @@ TEST_F(FileOperations, FailuresOfTheSystemSayWhy) {
 }
 
 TEST_F(FileOperations, AWholeReadThatRunsOutOfMemorySaysSoAndNotThatTheFileIsTooBig) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TRINDLE_UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer's allocator does not honour an address-space limit";
 #else
     // A child process whose address space is all but used up reads a file

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 #include "utils/exceptions.hpp"
 #include "utils/files/operations.hpp"
@@ -101,7 +102,7 @@ TEST_F(WildcardTest, NothingFoundMessages) {
 TEST_F(WildcardTest, ADirectoryThatCannotBeListedIsNoFileNotFound) {
     // Out of descriptors, a directory full of matches cannot be opened; the
     // failure says why instead of reporting that nothing matched.
-#if defined(__SANITIZE_ADDRESS__)
+#if TRINDLE_UNDER_ADDRESS_SANITIZER
     // The sanitizers' own checks (the undefined-behaviour sanitizer's
     // dynamic-type check probes memory through a pipe) need descriptors
     // too, so they report the run out of them as a fault of the code.
