@@ -268,8 +268,8 @@ TEST(PagePaths, LongNamesAreFittedWithTheirDigits) {
             EXPECT_TRUE(seen.insert(path).second) << c.label << ": " << path;
             // A path cut for its digits begins as the plain path does.
             const std::string plain =
-                std::find_if(c.files.begin(), c.files.end(), [&](const source_file& f) {
-                    return f.file_name == name;
+                std::find_if(c.files.begin(), c.files.end(), [&file = name](const source_file& f) {
+                    return f.file_name == file;
                 })->plain_path;
             if (path != plain) {
                 EXPECT_TRUE(plain.starts_with(path.substr(0, path.rfind('~'))))
