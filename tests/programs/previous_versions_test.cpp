@@ -215,10 +215,7 @@ TEST_P(PreviousVersions, AStoredSetIsContinuedWithTheReportTodaysProgramsMakeThe
         made = what_was_written(anew);
         folder.clear();
     }
-    const bool anew_left_out_a_file =
-        std::find(anew_statuses.begin(), anew_statuses.end(), 29) != anew_statuses.end();
 
-    std::vector<std::string> refused;
     for (const fs::path& set : sets) {
         SCOPED_TRACE(set.filename().string());
         // Continued where it was made, and in a folder of the test's own.
@@ -233,15 +230,6 @@ TEST_P(PreviousVersions, AStoredSetIsContinuedWithTheReportTodaysProgramsMakeThe
         }
         const contents written = what_was_written(continued[0]);
         folder.clear();
-        // A name that an earlier version gave pages and today's programs
-        // refuse on entry (the history made anew leaves its file out, 29)
-        // makes the set a set they refuse (110) until they take the name
-        // again: such a set is named, not failed, for as long as both hold.
-        if (last[0].status == 110 && anew_left_out_a_file) {
-            refused.push_back(set.filename().string() + " (" +
-                              last[0].err.substr(0, last[0].err.find('\n')) + ")");
-            continue;
-        }
         EXPECT_EQ(anew_statuses, std::vector<int>(anew_statuses.size(), 0));
         for (const test_support::process_result& r : last) {
             EXPECT_EQ(r.status, 0) << r.err;
@@ -250,10 +238,6 @@ TEST_P(PreviousVersions, AStoredSetIsContinuedWithTheReportTodaysProgramsMakeThe
         EXPECT_EQ(first_difference(written, made), "");
         EXPECT_EQ(pages_and_listings(what_was_written(continued[1])), pages_and_listings(written));
     }
-    if (!refused.empty())
-        GTEST_SKIP() << "today's programs refuse on entry a name these sets hold, and so refuse "
-                        "the sets: "
-                     << ::testing::PrintToString(refused);
 }
 
 // The bundled example (its history of two inspections with two message
